@@ -1,0 +1,21 @@
+# Embeds the fonts from the npm packages and the application's own images and sounds.
+function(rostela_add_resources target)
+  set(UBUNTU ${CMAKE_SOURCE_DIR}/node_modules/@expo-google-fonts/ubuntu)
+  set(FA ${CMAKE_SOURCE_DIR}/node_modules/@fortawesome/fontawesome-free/webfonts)
+  set(fonts ${UBUNTU}/400Regular/Ubuntu_400Regular.ttf ${UBUNTU}/500Medium/Ubuntu_500Medium.ttf
+            ${FA}/fa-solid-900.ttf ${FA}/fa-regular-400.ttf)
+  foreach(f IN LISTS fonts)
+    get_filename_component(alias ${f} NAME)
+    set_source_files_properties(${f} PROPERTIES QT_RESOURCE_ALIAS ${alias})
+  endforeach()
+  qt_add_resources(${target} "fonts" PREFIX "/fonts" FILES ${fonts})
+
+  file(GLOB images CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/images/*)
+  file(GLOB sounds CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/sounds/*)
+  if(images)
+    qt_add_resources(${target} "images" PREFIX "/" BASE ${CMAKE_SOURCE_DIR}/assets FILES ${images})
+  endif()
+  if(sounds)
+    qt_add_resources(${target} "sounds" PREFIX "/" BASE ${CMAKE_SOURCE_DIR}/assets FILES ${sounds})
+  endif()
+endfunction()

@@ -1,0 +1,38 @@
+#include "app/background_entry.h"
+#include "app/rostela_application.h"
+#include "app/startup.h"
+#include "core/async.h"
+#include "core/constants.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char **argv)
+{
+    // The background task runs in a process of its own, without any window.
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--background-task") == 0) {
+            QCoreApplication app(argc, argv);
+            return runBackgroundEntry(QCoreApplication::arguments());
+        }
+    }
+
+    RostelaApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Rostela"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kAppVersion));
+    bool failed = false;
+    auto start = [](bool &failed) -> QCoro::Task<void> {
+        try {
+            co_await runStartup();
+        } catch (const std::exception &e) {
+            QTextStream(stderr) << "Start-up failed: " << e.what() << Qt::endl;
+            failed = true;
+            QCoreApplication::exit(1);
+        }
+    };
+    start(failed);
+    if (failed)
+        return 1;
+    return app.exec();
+}

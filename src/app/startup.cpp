@@ -1,0 +1,94 @@
+#include "app/startup.h"
+
+#include "app/root_window.h"
+#include "core/app_state.h"
+#include "core/async.h"
+#include "core/crash_reporting.h"
+#include "core/environment_values.h"
+#include "core/installation_settings.h"
+#include "platform/background_scheduler.h"
+#include "platform/keep_awake.h"
+#include "platform/secure_store.h"
+#include "sync/sync_service.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+std::shared_ptr<SecureStore> createSecureStore()
+{
+    const InstallationSettings &s = InstallationSettings::instance();
+    if (s.secureStore == InstallationSettings::SecureStoreBackend::File) {
+        QString path = s.secureStoreFile;
+        if (path.isEmpty())
+            path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/secure_store.json");
+        return makeFileSecureStore(path);
+    }
+    return makeKeychainSecureStore(QStringLiteral("Rostela"));
+}
+
+// Seam: the database layer's SQLiteManager::initialize() takes this place.
+QCoro::Task<void> openDatabase()
+{
+    co_return;
+}
+
+namespace {
+// Seam: the router's option that reports imperatively pushed locations.
+void enableImperativeLocations() { }
+
+// Seam: TesselTheme::initialize(), the preferences store of the theme mode.
+QCoro::Task<void> initializeTheme()
+{
+    co_return;
+}
+
+// Seam: setupDatabase(), schema creation and migration.
+QCoro::Task<void> setupDatabase()
+{
+    co_return;
+}
+
+QCoro::Task<void> setupScreenSleep()
+{
+    screenSleep(FFAppState::instance().Settings().screenAwake());
+    co_return;
+}
+
+QCoro::Task<void> registerBackgroundTask()
+{
+    BackgroundScheduler &scheduler = BackgroundScheduler::instance();
+    scheduler.initialize(QCoreApplication::applicationFilePath());
+    BackgroundScheduler::PeriodicTask task;
+    task.uniqueName = QStringLiteral("com-varn-attendanceSync");
+    task.taskName = QStringLiteral("com-varn-attendanceSync");
+    task.frequency = std::chrono::hours(1);
+    task.initialDelay = std::chrono::hours(1);
+    task.inputData = QJsonObject{{QStringLiteral("track"), 3}};
+    scheduler.registerPeriodicTask(task);
+    co_return;
+}
+
+RootWindow *s_rootWindow = nullptr;
+}
+
+QCoro::Task<void> runStartup()
+{
+    enableImperativeLocations();
+    InstallationSettings::instance().load();
+    co_await FFDevEnvironmentValues::instance().initialize();
+    co_await openDatabase();
+    co_await initializeTheme();
+    co_await FFAppState::instance().initializePersistedState(createSecureStore());
+    co_await setupRaygunReport();
+    co_await setupDatabase();
+    co_await setupScreenSleep();
+    co_await setupDataUpdate();
+    co_await setupSignalr();
+    // A platform without a scheduler must not stop the start.
+    fireAndForget(registerBackgroundTask(), QStringLiteral("background task registration"));
+    s_rootWindow = new RootWindow;
+    s_rootWindow->show();
+}

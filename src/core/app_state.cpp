@@ -1,0 +1,303 @@
+#include "core/app_state.h"
+
+#include "core/async.h"
+#include "platform/secure_store.h"
+
+#include <QCoroSignal>
+#include <QDebug>
+#include <QPointer>
+#include <QJsonDocument>
+#include <deque>
+
+namespace {
+const QString kCompanyLogo = QStringLiteral("ff_companyLogo");
+const QString kCrossAxisCount = QStringLiteral("ff_crossAxisCount");
+const QString kDay = QStringLiteral("ff_day");
+const QString kExpires = QStringLiteral("ff_expires");
+const QString kLessonNameFilters = QStringLiteral("ff_lessonNameFilters");
+const QString kLoginDetails = QStringLiteral("ff_LoginDetails");
+const QString kMonth = QStringLiteral("ff_month");
+const QString kScannedCodeV2 = QStringLiteral("ff_scannedCodeV2");
+const QString kSettings = QStringLiteral("ff_Settings");
+const QString kToken = QStringLiteral("ff_token");
+const QString kClientId = QStringLiteral("ff_clientId");
+const QString kClientName = QStringLiteral("ff_clientName");
+const QString kCameraFacingBack = QStringLiteral("ff_cameraFacingBack");
+const QString kInitialUploadFinished = QStringLiteral("ff_initialUploadFinished");
+
+QString flagText(bool v)
+{
+    return v ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// Decimal digits with an optional sign, as a whole number in range; else nullopt.
+std::optional<int> decimal(const QString &text)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    if (!ok || text.trimmed() != text || text.startsWith(QLatin1Char('+')))
+        return std::nullopt;
+    return v;
+}
+
+template<typename Record>
+std::optional<Record> decodeRecord(const QString &text)
+{
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
+    QJsonObject object;
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+        if (!text.isEmpty()) {
+            qWarning().noquote() << QStringLiteral("Can't decode persisted data type. Error: ")
+                    + (err.error != QJsonParseError::NoError ? err.errorString() : QStringLiteral("not a JSON object"))
+                    + QStringLiteral(".");
+            return std::nullopt;
+        }
+    } else {
+        object = doc.object();
+    }
+    return Record::fromSerializableMap(object);
+}
+}
+
+// Writes and removals in the order requested, one at a time.
+struct FFAppState::WriteQueue
+{
+    struct Op
+    {
+        QString key;
+        std::optional<QString> text; // nullopt: remove the key
+    };
+    std::deque<Op> pending;
+    bool draining = false;
+};
+
+FFAppState &FFAppState::instance()
+{
+    static FFAppState *state = new FFAppState; // lives for the whole process
+    return *state;
+}
+
+FFAppState::FFAppState()
+    : m_writes(std::make_unique<WriteQueue>()),
+      m_lessonNameFilters(LessonNameFiltersStruct::firstStart()),
+      m_settings(SettingsStruct::firstStart())
+{
+}
+
+FFAppState::~FFAppState() = default;
+
+QCoro::Task<void> FFAppState::initializePersistedState(std::shared_ptr<SecureStore> store)
+{
+    m_store = std::move(store);
+    m_readFailed = false;
+    // Each step on its own: a failed read leaves that field at its default.
+    const auto read = [this](const QString &key) -> QCoro::Task<std::optional<QString>> {
+        try {
+            co_return co_await m_store->read(key);
+        } catch (const std::exception &) {
+            m_readFailed = true;
+            co_return std::nullopt;
+        }
+    };
+    if (auto v = co_await read(kCompanyLogo))
+        m_companyLogo = *v;
+    if (auto v = co_await read(kCrossAxisCount))
+        m_crossAxisCount = decimal(*v).value_or(6);
+    if (auto v = co_await read(kDay))
+        m_day = decimal(*v).value_or(1);
+    if (auto v = co_await read(kExpires))
+        m_expires = *v;
+    if (auto v = co_await read(kLessonNameFilters))
+        if (auto r = decodeRecord<LessonNameFiltersStruct>(*v))
+            m_lessonNameFilters = *r;
+    if (auto v = co_await read(kLoginDetails))
+        if (auto r = decodeRecord<LoginDetailsStruct>(*v))
+            m_loginDetails = *r;
+    if (auto v = co_await read(kMonth))
+        m_month = decimal(*v).value_or(1);
+    if (auto v = co_await read(kScannedCodeV2))
+        m_scannedCodeV2 = *v;
+    if (auto v = co_await read(kSettings))
+        if (auto r = decodeRecord<SettingsStruct>(*v))
+            m_settings = *r;
+    if (auto v = co_await read(kToken))
+        m_token = *v;
+    if (auto v = co_await read(kClientId))
+        m_clientId = decimal(*v).value_or(0);
+    if (auto v = co_await read(kClientName))
+        m_clientName = *v;
+    if (auto v = co_await read(kCameraFacingBack))
+        m_cameraFacingBack = *v == QLatin1String("true");
+    if (auto v = co_await read(kInitialUploadFinished))
+        m_initialUploadFinished = *v == QLatin1String("true");
+}
+
+void FFAppState::update(const std::function<void()> &change)
+{
+    if (change)
+        change();
+    emit changed();
+}
+
+void FFAppState::persist(const QString &key, const QString &text)
+{
+    enqueue(key, text);
+}
+
+void FFAppState::removeKey(const QString &key)
+{
+    // Removals share the write queue, so a removal followed by a write of the
+    // same key can never reach the store in the other order.
+    enqueue(key, std::nullopt);
+}
+
+void FFAppState::enqueue(const QString &key, const std::optional<QString> &text)
+{
+    if (!m_store)
+        return; // nothing restored yet, so nothing to write through to
+    m_writes->pending.push_back({key, text});
+    if (m_writes->draining)
+        return;
+    m_writes->draining = true;
+    fireAndForget(drainWrites(), QStringLiteral("app state write"));
+}
+
+QCoro::Task<void> FFAppState::drainWrites()
+{
+    QPointer<FFAppState> self(this);
+    while (self && !m_writes->pending.empty()) {
+        const WriteQueue::Op op = m_writes->pending.front();
+        m_writes->pending.pop_front();
+        try {
+            if (op.text)
+                co_await m_store->write(op.key, *op.text);
+            else
+                co_await m_store->remove(op.key);
+        } catch (const std::exception &e) {
+            // The value stays in memory; a key's content is never printed.
+            qWarning().noquote() << QStringLiteral("Secure store write of %1 failed: %2")
+                                            .arg(op.key, QString::fromUtf8(e.what()));
+        }
+    }
+    if (!self)
+        co_return;
+    m_writes->draining = false;
+    emit writesIdle();
+}
+
+QCoro::Task<void> FFAppState::waitForWrites()
+{
+    if (m_writes->draining)
+        co_await qCoro(this, &FFAppState::writesIdle);
+}
+
+void FFAppState::setCompanyLogo(const QString &v)
+{
+    m_companyLogo = v;
+    persist(kCompanyLogo, v);
+}
+
+void FFAppState::setCrossAxisCount(int v)
+{
+    m_crossAxisCount = v;
+    persist(kCrossAxisCount, QString::number(v));
+}
+
+void FFAppState::setDay(int v)
+{
+    m_day = v;
+    persist(kDay, QString::number(v));
+}
+
+void FFAppState::setExpires(const QString &v)
+{
+    m_expires = v;
+    persist(kExpires, v);
+}
+
+void FFAppState::deleteExpires()
+{
+    removeKey(kExpires);
+}
+
+void FFAppState::setLessonNameFilters(const LessonNameFiltersStruct &v)
+{
+    m_lessonNameFilters = v;
+    persist(kLessonNameFilters, QString::fromUtf8(v.serialize()));
+}
+
+void FFAppState::updateLessonNameFiltersStruct(const std::function<void(LessonNameFiltersStruct &)> &change)
+{
+    change(m_lessonNameFilters);
+    persist(kLessonNameFilters, QString::fromUtf8(m_lessonNameFilters.serialize()));
+}
+
+void FFAppState::deleteLessonNameFilters()
+{
+    removeKey(kLessonNameFilters);
+}
+
+void FFAppState::updateLoginDetailsStruct(const std::function<void(LoginDetailsStruct &)> &change)
+{
+    change(m_loginDetails);
+    persist(kLoginDetails, QString::fromUtf8(m_loginDetails.serialize()));
+}
+
+void FFAppState::setMonth(int v)
+{
+    m_month = v;
+    persist(kMonth, QString::number(v));
+}
+
+void FFAppState::setScannedCodeV2(const QString &v)
+{
+    m_scannedCodeV2 = v;
+    persist(kScannedCodeV2, v);
+}
+
+void FFAppState::deleteScannedCodeV2()
+{
+    removeKey(kScannedCodeV2);
+}
+
+void FFAppState::updateSettingsStruct(const std::function<void(SettingsStruct &)> &change)
+{
+    change(m_settings);
+    persist(kSettings, QString::fromUtf8(m_settings.serialize()));
+}
+
+void FFAppState::setToken(const QString &v)
+{
+    m_token = v;
+    persist(kToken, v);
+}
+
+void FFAppState::deleteToken()
+{
+    removeKey(kToken);
+}
+
+void FFAppState::setClientId(int v)
+{
+    m_clientId = v;
+    persist(kClientId, QString::number(v));
+}
+
+void FFAppState::setClientName(const QString &v)
+{
+    m_clientName = v;
+    persist(kClientName, v);
+}
+
+void FFAppState::setCameraFacingBack(bool v)
+{
+    m_cameraFacingBack = v;
+    persist(kCameraFacingBack, flagText(v));
+}
+
+void FFAppState::setInitialUploadFinished(bool v)
+{
+    m_initialUploadFinished = v;
+    persist(kInitialUploadFinished, flagText(v));
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "core/settings_records.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class SecureStore;
+
+// The one observable state of this process. Fourteen fields persist in the
+// secure store under "ff_" keys; the rest live in memory. Setters write
+// through without waiting and notify nobody; `update` notifies.
+class FFAppState : public QObject
+{
+    Q_OBJECT
+
+public:
+    static FFAppState &instance();
+    FFAppState();
+    ~FFAppState() override;
+
+    // Restores the persisted fields in declaration order; a field whose read
+    // fails keeps its default. Notifies nobody.
+    QCoro::Task<void> initializePersistedState(std::shared_ptr<SecureStore> store);
+    // Whether a read of the secure store failed during the restore: the
+    // stored state is unknown, which is not the same as "nothing stored".
+    bool secureStoreReadFailed() const { return m_readFailed; }
+
+    // Runs `change` at once, then notifies every observer.
+    void update(const std::function<void()> &change = {});
+
+    // Persisted fields.
+    QString companyLogo() const { return m_companyLogo; }
+    void setCompanyLogo(const QString &v);
+    int crossAxisCount() const { return m_crossAxisCount; }
+    void setCrossAxisCount(int v);
+    int day() const { return m_day; }
+    void setDay(int v);
+    QString expires() const { return m_expires; }
+    void setExpires(const QString &v);
+    void deleteExpires();
+    const LessonNameFiltersStruct &lessonNameFilters() const { return m_lessonNameFilters; }
+    void setLessonNameFilters(const LessonNameFiltersStruct &v);
+    void updateLessonNameFiltersStruct(const std::function<void(LessonNameFiltersStruct &)> &change);
+    void deleteLessonNameFilters();
+    const LoginDetailsStruct &LoginDetails() const { return m_loginDetails; }
+    void updateLoginDetailsStruct(const std::function<void(LoginDetailsStruct &)> &change);
+    int month() const { return m_month; }
+    void setMonth(int v);
+    QString scannedCodeV2() const { return m_scannedCodeV2; }
+    void setScannedCodeV2(const QString &v);
+    void deleteScannedCodeV2();
+    const SettingsStruct &Settings() const { return m_settings; }
+    void updateSettingsStruct(const std::function<void(SettingsStruct &)> &change);
+    QString token() const { return m_token; }
+    void setToken(const QString &v);
+    void deleteToken();
+    int clientId() const { return m_clientId; }
+    void setClientId(int v);
+    QString clientName() const { return m_clientName; }
+    void setClientName(const QString &v);
+    bool cameraFacingBack() const { return m_cameraFacingBack; }
+    void setCameraFacingBack(bool v);
+    bool initialUploadFinished() const { return m_initialUploadFinished; }
+    void setInitialUploadFinished(bool v);
+
+    // Memory only; a write notifies nobody.
+    bool crossTrainingSessionOnly = true;
+    bool syncCompleted = false;
+    bool shouldStopSync = false;
+    QString emailError;
+    QString mobileError;
+    bool tokenRefreshFailed = false;
+    bool syncInProgress = false;
+
+    // Completes when every store write requested so far has ended.
+    QCoro::Task<void> waitForWrites();
+
+signals:
+    // One notification of `update` (or of the reset).
+    void changed();
+    void writesIdle();
+
+private:
+    void persist(const QString &key, const QString &text);
+    void removeKey(const QString &key);
+    void enqueue(const QString &key, const std::optional<QString> &text);
+    QCoro::Task<void> drainWrites();
+
+    std::shared_ptr<SecureStore> m_store;
+    struct WriteQueue;
+    std::unique_ptr<WriteQueue> m_writes;
+    bool m_readFailed = false;
+
+    QString m_companyLogo;
+    int m_crossAxisCount = 6;
+    int m_day = 1;
+    QString m_expires;
+    LessonNameFiltersStruct m_lessonNameFilters;
+    LoginDetailsStruct m_loginDetails;
+    int m_month = 1;
+    QString m_scannedCodeV2;
+    SettingsStruct m_settings;
+    QString m_token;
+    int m_clientId = 0;
+    QString m_clientName;
+    bool m_cameraFacingBack = true;
+    bool m_initialUploadFinished = false;
+};

@@ -1,0 +1,51 @@
+#include "core/crash_reporting.h"
+
+#include "core/app_state.h"
+#include "core/constants.h"
+#include "core/error_reporting.h"
+#include "core/installation_settings.h"
+#include "platform/crash_reporter.h"
+#include "platform/network_reachability.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+
+namespace {
+CrashReporter *s_reporter = nullptr;
+}
+
+CrashReporter *crashReporter()
+{
+    return s_reporter;
+}
+
+QCoro::Task<void> setupRaygunReport()
+{
+    const InstallationSettings &settings = InstallationSettings::instance();
+    CrashReporter::Config config;
+    config.apiKey = settings.crashReportingApiKey;
+    config.endpoint = settings.crashReportingEndpoint;
+    config.version = QString::fromLatin1(kAppVersion);
+    config.storeDirectory =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/crash_reports");
+    config.timeoutMs = settings.httpTimeoutSeconds * 1000;
+    delete s_reporter;
+    s_reporter = new CrashReporter(config, QCoreApplication::instance());
+
+    s_reporter->setFilter([](const CrashReporter::Report &r) {
+        return r.className != QLatin1String("NetworkImageLoadException");
+    });
+    // Set once, here: a later sign-in under another name keeps this one for the run.
+    s_reporter->setUserIdentifier(FFAppState::instance().LoginDetails().username());
+
+    QObject::connect(&NetworkReachability::instance(), &NetworkReachability::becameOnline, s_reporter,
+                     [] { s_reporter->sendStored(); });
+    if (NetworkReachability::instance().isOnline())
+        s_reporter->sendStored();
+
+    setErrorSink([](const ErrorReport &e) {
+        if (s_reporter)
+            s_reporter->send({e.className, e.message, e.stackTrace, e.tags, e.customData});
+    });
+    co_return;
+}

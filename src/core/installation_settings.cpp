@@ -1,0 +1,55 @@
+#include "core/installation_settings.h"
+
+#include "core/asset_paths.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+InstallationSettings &InstallationSettings::instance()
+{
+    static InstallationSettings settings;
+    return settings;
+}
+
+void InstallationSettings::load()
+{
+    loadFrom(installationAssetDir() + QStringLiteral("/environment_values/installation.json"));
+}
+
+void InstallationSettings::loadFrom(const QString &path)
+{
+    *this = InstallationSettings();
+    QFile file(path);
+    if (!file.exists()) {
+        qWarning().noquote() << QStringLiteral("No installation settings at ") + path
+                + QStringLiteral(": crash reporting, record links and the default PIN are off");
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << QStringLiteral("Installation settings unreadable: ") + file.errorString();
+        return;
+    }
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &err);
+    if (!doc.isObject()) {
+        qWarning().noquote() << QStringLiteral("Installation settings are not a JSON object: ") + err.errorString();
+        return;
+    }
+    const QJsonObject o = doc.object();
+    defaultAppPin = o.value(QLatin1String("DefaultAppPin")).toString();
+    crashReportingApiKey = o.value(QLatin1String("CrashReportingApiKey")).toString();
+    crashReportingEndpoint = o.value(QLatin1String("CrashReportingEndpoint")).toString();
+    kelvoLinkKey = o.value(QLatin1String("KelvoLinkKey")).toString().toUtf8();
+    passwordResetRoot = o.value(QLatin1String("PasswordResetRoot")).toString();
+    const QString backend = o.value(QLatin1String("SecureStore")).toString(QStringLiteral("keychain"));
+    if (backend == QLatin1String("file"))
+        secureStore = SecureStoreBackend::File;
+    else if (backend != QLatin1String("keychain"))
+        qWarning().noquote() << QStringLiteral("Unknown SecureStore \"") + backend + QStringLiteral("\": using the keychain");
+    secureStoreFile = o.value(QLatin1String("SecureStoreFile")).toString();
+    httpTimeoutSeconds = o.value(QLatin1String("HttpTimeoutSeconds")).toInt(60);
+    if (httpTimeoutSeconds <= 0)
+        httpTimeoutSeconds = 60;
+}

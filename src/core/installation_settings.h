@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Settings of one installation that must not live in the code: secrets and
+// addresses that each build provides. Read from
+// "assets/environment_values/installation.json"; a missing key leaves its
+// feature off, and the feature says so when it is used.
+struct InstallationSettings
+{
+    enum class SecureStoreBackend { Keychain, File };
+
+    QString defaultAppPin;          // "DefaultAppPin": four decimal digits
+    QString crashReportingApiKey;   // "CrashReportingApiKey"
+    QString crashReportingEndpoint; // "CrashReportingEndpoint": where reports are posted
+    QByteArray kelvoLinkKey;        // "KelvoLinkKey": 16 bytes, as text
+    QString passwordResetRoot;      // "PasswordResetRoot": the web front end's sign-in site
+    SecureStoreBackend secureStore = SecureStoreBackend::Keychain; // "SecureStore": "keychain" or "file"
+    QString secureStoreFile;        // "SecureStoreFile": overrides the file backend's path
+    int httpTimeoutSeconds = 60;    // "HttpTimeoutSeconds"
+
+    static InstallationSettings &instance();
+    // Reads the installation file; problems are printed and leave the defaults.
+    void load();
+    void loadFrom(const QString &path);
+};

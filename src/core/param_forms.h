@@ -1,0 +1,106 @@
+#pragma once
+
+#include "core/base_struct.h"
+#include "core/sqlite_row.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+// The text forms in which values travel in routes and in record maps.
+// Neither function fails to its caller: a value that cannot be written or
+// read gives nullopt / a null QVariant and one console line.
+
+enum class ParamType {
+    Int,            // qint64
+    Double,         // double
+    String,         // QString
+    Bool,           // bool
+    DateTime,       // QDateTime (UTC or local)
+    DateTimeRange,  // DateTimeRange
+    LatLng,         // LatLng
+    Color,          // QColor
+    FFPlace,        // FFPlace
+    FFUploadedFile, // FFUploadedFile
+    JSON,           // QJsonValue
+    DataStruct,     // BaseStructPtr
+    Enum,           // EnumValue
+    SqliteRow,      // ::SqliteRow (or a class derived from it)
+};
+
+struct DateTimeRange
+{
+    QDateTime start;
+    QDateTime end;
+    bool operator==(const DateTimeRange &) const = default;
+};
+
+struct LatLng
+{
+    double latitude = 0.0;
+    double longitude = 0.0;
+    bool operator==(const LatLng &) const = default;
+    QString serialize() const;
+    QString toString() const; // "LatLng(lat: 1.0, lng: 2.0)"
+};
+size_t qHash(const LatLng &p, size_t seed = 0);
+
+struct FFPlace
+{
+    LatLng latLng;
+    QString name, address, city, state, country, zipCode;
+    bool operator==(const FFPlace &) const = default;
+    QString toString() const;
+};
+size_t qHash(const FFPlace &p, size_t seed = 0);
+
+struct FFUploadedFile
+{
+    std::optional<QString> name;
+    std::optional<QByteArray> bytes;
+    std::optional<double> height;
+    std::optional<double> width;
+    std::optional<QString> blurHash;
+    QString originalFilename;
+    bool operator==(const FFUploadedFile &) const = default;
+    QString serialize() const;
+    static std::optional<FFUploadedFile> deserialize(const QString &text);
+    QString toString() const;
+};
+size_t qHash(const FFUploadedFile &f, size_t seed = 0);
+
+// A value of an enumeration that has a lookup by name (ApiPersonStatusEnum).
+struct EnumValue
+{
+    QString type; // the enum type's name
+    QString name; // the value's name
+    bool operator==(const EnumValue &) const = default;
+};
+
+Q_DECLARE_METATYPE(DateTimeRange)
+Q_DECLARE_METATYPE(LatLng)
+Q_DECLARE_METATYPE(FFPlace)
+Q_DECLARE_METATYPE(FFUploadedFile)
+Q_DECLARE_METATYPE(EnumValue)
+
+using StructBuilder = std::function<BaseStructPtr(const QJsonObject &)>;
+// Checks that a name is a value of an enum type; registered by the type's owner.
+using EnumLookup = std::function<bool(const QString &name)>;
+void registerEnumType(const QString &type, EnumLookup lookup);
+
+// `isList`: the value is a QVariantList, written as a JSON array of texts.
+std::optional<QString> serializeParam(const QVariant &value, ParamType type, bool isList = false);
+
+// `typeName`: for Enum the enum type, for SqliteRow the expected row class
+// (one of sqliteRowClassNames()). A list reads as a QVariantList.
+QVariant deserializeParam(const std::optional<QString> &text, ParamType type, bool isList = false,
+                          const StructBuilder &structBuilder = {}, const QString &typeName = {});
+
+// The 46 row classes a SqliteRow text can be read as.
+const QStringList &sqliteRowClassNames();
