@@ -1,11 +1,11 @@
 #include "app/session_expiry_listener.h"
 
-#include "api/login_token_refresh.h"
 #include "core/app_state.h"
 #include "core/async.h"
 
-SessionExpiryListener::SessionExpiryListener(FFAppState &state, DialogFn showDialog, QObject *parent)
-    : QObject(parent), m_state(state), m_showDialog(std::move(showDialog))
+SessionExpiryListener::SessionExpiryListener(FFAppState &state, RefreshFn refresh, DialogFn showDialog,
+                                             QObject *parent)
+    : QObject(parent), m_state(state), m_refresh(std::move(refresh)), m_showDialog(std::move(showDialog))
 {
     connect(&m_state, &FFAppState::changed, this, &SessionExpiryListener::onNotified);
 }
@@ -25,7 +25,7 @@ QCoro::Task<void> SessionExpiryListener::check()
     QPointer<SessionExpiryListener> self(this);
     QString answer;
     try {
-        answer = co_await loginTokenRefresh(m_state.LoginDetails().username(), m_state.LoginDetails().password());
+        answer = co_await m_refresh(m_state.LoginDetails().username(), m_state.LoginDetails().password());
     } catch (...) {
         if (self) {
             m_checking = false;

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <functional>
 
 class FFAppState;
@@ -19,7 +20,9 @@ class SessionExpiryListener : public QObject
 public:
     // `showDialog` shows "Session Expired" and completes when it is closed.
     using DialogFn = std::function<QCoro::Task<void>()>;
-    SessionExpiryListener(FFAppState &state, DialogFn showDialog, QObject *parent = nullptr);
+    // Signs in again with the given credentials (loginTokenRefresh in the application).
+    using RefreshFn = std::function<QCoro::Task<QString>(QString, QString)>;
+    SessionExpiryListener(FFAppState &state, RefreshFn refresh, DialogFn showDialog, QObject *parent = nullptr);
 
     bool checkRunning() const { return m_checking; }
 
@@ -31,6 +34,7 @@ private:
     QCoro::Task<void> check();
 
     FFAppState &m_state;
+    RefreshFn m_refresh;
     DialogFn m_showDialog;
     bool m_checking = false;
     bool m_dialogOpen = false;

@@ -1,0 +1,175 @@
+#include "core/app_state.h"
+#include "memory_secure_store.h"
+#include "run_sync.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::shared_ptr<MemorySecureStore> storeWith(QMap<QString, QString> values)
+{
+    auto store = std::make_shared<MemorySecureStore>();
+    store->values = std::move(values);
+    return store;
+}
+
+struct RestoreCase
+{
+    const char *name;
+    QString key;
+    QString stored;
+    std::function<bool(const FFAppState &)> holds;
+};
+
+class AppStateRestore : public ::testing::TestWithParam<RestoreCase>
+{
+};
+
+TEST_P(AppStateRestore, DecodesStoredText)
+{
+    const RestoreCase &c = GetParam();
+    FFAppState state;
+    runSync(state.initializePersistedState(storeWith({{c.key, c.stored}})));
+    EXPECT_TRUE(c.holds(state)) << c.name;
+    EXPECT_FALSE(state.secureStoreReadFailed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppStateRestore,
+    ::testing::Values(
+        RestoreCase{"decimal client id", "ff_clientId", "12", [](const FFAppState &s) { return s.clientId() == 12; }},
+        RestoreCase{"non-decimal client id keeps 0", "ff_clientId", "12a",
+                    [](const FFAppState &s) { return s.clientId() == 0; }},
+        RestoreCase{"negative day", "ff_day", "-3", [](const FFAppState &s) { return s.day() == -3; }},
+        RestoreCase{"cross axis count text keeps 6", "ff_crossAxisCount", "six",
+                    [](const FFAppState &s) { return s.crossAxisCount() == 6; }},
+        RestoreCase{"camera facing TRUE reads false", "ff_cameraFacingBack", "TRUE",
+                    [](const FFAppState &s) { return !s.cameraFacingBack(); }},
+        RestoreCase{"camera facing true", "ff_cameraFacingBack", "true",
+                    [](const FFAppState &s) { return s.cameraFacingBack(); }},
+        RestoreCase{"initial upload finished", "ff_initialUploadFinished", "true",
+                    [](const FFAppState &s) { return s.initialUploadFinished(); }},
+        RestoreCase{"token text as it is", "ff_token", "a b=c", [](const FFAppState &s) { return s.token() == "a b=c"; }},
+        RestoreCase{"login details", "ff_LoginDetails", R"({"Username":"amy","Password":"pw"})",
+                    [](const FFAppState &s) {
+                        return s.LoginDetails().username() == "amy" && s.LoginDetails().password() == "pw";
+                    }},
+        RestoreCase{"settings not JSON keeps first start", "ff_Settings", "not json",
+                    [](const FFAppState &s) { return s.Settings() == SettingsStruct::firstStart(); }},
+        RestoreCase{"settings {} reads getter defaults", "ff_Settings", "{}",
+                    [](const FFAppState &s) {
+                        return s.Settings().messageDisplayTime().isEmpty() && s.Settings().biometricAuth();
+                    }}),
+    [](const auto &info) {
+        std::string n = info.param.name;
+        for (char &ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return n;
+    });
+
+TEST(AppState, EmptyStoreKeepsEveryDefault)
+{
+    FFAppState state;
+    runSync(state.initializePersistedState(storeWith({})));
+    EXPECT_TRUE(state.cameraFacingBack());
+    EXPECT_FALSE(state.initialUploadFinished());
+    EXPECT_EQ(state.crossAxisCount(), 6);
+    EXPECT_EQ(state.day(), 1);
+    EXPECT_EQ(state.month(), 1);
+    EXPECT_EQ(state.clientId(), 0);
+    EXPECT_TRUE(state.token().isEmpty());
+    EXPECT_EQ(state.Settings().messageDisplayTime(), "3 seconds");
+    EXPECT_FALSE(state.Settings().biometricAuth());
+    EXPECT_EQ(state.lessonNameFilters().photoConsent(), "All");
+    EXPECT_FALSE(state.secureStoreReadFailed());
+}
+
+TEST(AppState, BrokenRecordDoesNotStopTheOtherFields)
+{
+    FFAppState state;
+    runSync(state.initializePersistedState(
+        storeWith({{"ff_Settings", "{broken"}, {"ff_token", "tok"}, {"ff_clientId", "7"}})));
+    EXPECT_EQ(state.token(), "tok");
+    EXPECT_EQ(state.clientId(), 7);
+    EXPECT_EQ(state.Settings(), SettingsStruct::firstStart());
+}
+
+TEST(AppState, FailedReadIsNotAbsent)
+{
+    auto store = storeWith({{"ff_token", "tok"}, {"ff_clientId", "7"}});
+    store->failingReads = {"ff_LoginDetails"};
+    FFAppState state;
+    runSync(state.initializePersistedState(store));
+    // The other keys are restored; the failure is remembered, not taken for "nothing stored".
+    EXPECT_EQ(state.token(), "tok");
+    EXPECT_EQ(state.clientId(), 7);
+    EXPECT_TRUE(state.secureStoreReadFailed());
+}
+
+TEST(AppState, UpdateNotifiesOnceAndSettersNotifyNobody)
+{
+    FFAppState state;
+    runSync(state.initializePersistedState(storeWith({})));
+    QSignalSpy spy(&state, &FFAppState::changed);
+    state.setClientId(3);
+    state.updateSettingsStruct([](SettingsStruct &s) { s.ScreenAwake = true; });
+    state.syncInProgress = true;
+    EXPECT_EQ(spy.count(), 0);
+    state.update();
+    EXPECT_EQ(spy.count(), 1);
+    state.update([&] { state.tokenRefreshFailed = true; });
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_TRUE(state.tokenRefreshFailed);
+}
+
+TEST(AppState, WritesReachTheStoreInTheOrderRequested)
+{
+    auto store = storeWith({{"ff_token", "old"}});
+    store->writeDelayMs = 5;
+    FFAppState state;
+    runSync(state.initializePersistedState(store));
+    state.setMonth(4);
+    state.setMonth(9);
+    state.deleteToken();
+    state.setToken(QString());
+    state.updateLoginDetailsStruct([](LoginDetailsStruct &d) {
+        d.Username = QStringLiteral("amy");
+        d.Password.reset();
+    });
+    runSync(state.waitForWrites());
+    EXPECT_EQ(store->log, (QStringList{"write ff_month=4", "write ff_month=9", "remove ff_token", "write ff_token=",
+                                       R"(write ff_LoginDetails={"Username":"amy"})"}));
+    EXPECT_EQ(store->values.value("ff_month"), "9");
+    EXPECT_EQ(store->values.value("ff_token"), "");
+}
+
+TEST(AppState, RestoresWhatItWrote)
+{
+    auto store = storeWith({});
+    {
+        FFAppState state;
+        runSync(state.initializePersistedState(store));
+        state.setClientName(QStringLiteral("North Dojo"));
+        state.setCameraFacingBack(false);
+        state.updateLessonNameFiltersStruct([](LessonNameFiltersStruct &f) {
+            f.Tags = QStringList{"Medical Condition"};
+            f.PhotoConsent = QStringLiteral("NoConsent");
+        });
+        state.updateSettingsStruct([](SettingsStruct &s) {
+            s.updateSoundsIndividual([](SoundOptionsStruct &o) { o.UnsuccessfulAttendance = false; });
+        });
+        runSync(state.waitForWrites());
+    }
+    FFAppState again;
+    runSync(again.initializePersistedState(store));
+    EXPECT_EQ(again.clientName(), "North Dojo");
+    EXPECT_FALSE(again.cameraFacingBack());
+    EXPECT_EQ(again.lessonNameFilters().tags(), QStringList{"Medical Condition"});
+    EXPECT_EQ(again.lessonNameFilters().photoConsent(), "NoConsent");
+    EXPECT_FALSE(again.Settings().soundsIndividual().unsuccessfulAttendance());
+    EXPECT_TRUE(again.Settings().soundsIndividual().successfulAttendance());
+}
+
+} // namespace
