@@ -1,5 +1,6 @@
 #include "app/root_window.h"
 
+#include "api/login_token_refresh.h"
 #include "app/session_expiry_listener.h"
 #include "core/app_state.h"
 
@@ -53,7 +54,7 @@ RootWindow::RootWindow(QWidget *parent) : QWidget(parent)
     // Registered after the first frame; lives as long as the window.
     QTimer::singleShot(0, this, [this] {
         m_sessionExpiry = new SessionExpiryListener(
-            FFAppState::instance(), [this] { return showSessionExpired(); }, this);
+            FFAppState::instance(), loginTokenRefresh, [this] { return showSessionExpired(); }, this);
     });
 }
 
