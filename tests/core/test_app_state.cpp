@@ -22,6 +22,11 @@ struct RestoreCase
     std::function<bool(const FFAppState &)> holds;
 };
 
+void PrintTo(const RestoreCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class AppStateRestore : public ::testing::TestWithParam<RestoreCase>
 {
 };

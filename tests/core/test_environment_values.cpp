@@ -23,6 +23,11 @@ struct EnvCase
     bool reportsError;
 };
 
+void PrintTo(const EnvCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class EnvironmentLoading : public ::testing::TestWithParam<EnvCase>
 {
 };
