@@ -6,6 +6,8 @@
 #include "core/crash_reporting.h"
 #include "core/environment_values.h"
 #include "core/installation_settings.h"
+#include "db/database_actions.h"
+#include "db/sqlite_manager.h"
 #include "platform/background_scheduler.h"
 #include "platform/keep_awake.h"
 #include "platform/secure_store.h"
@@ -29,10 +31,9 @@ std::shared_ptr<SecureStore> createSecureStore()
     return makeKeychainSecureStore(QStringLiteral("Rostela"));
 }
 
-// Seam: the database layer's SQLiteManager::initialize() takes this place.
 QCoro::Task<void> openDatabase()
 {
-    co_return;
+    co_await SQLiteManager::instance().initialize();
 }
 
 namespace {
@@ -41,12 +42,6 @@ void enableImperativeLocations() { }
 
 // Seam: TesselTheme::initialize(), the preferences store of the theme mode.
 QCoro::Task<void> initializeTheme()
-{
-    co_return;
-}
-
-// Seam: setupDatabase(), schema creation and migration.
-QCoro::Task<void> setupDatabase()
 {
     co_return;
 }

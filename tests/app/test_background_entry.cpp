@@ -14,6 +14,7 @@ struct EntryCase
     const char *stdoutHas;  // nullptr: nothing expected
     const char *stdoutLacks;
     const char *stderrHas;
+    bool blockDatabase = false; // a file stands where the database folder should be
 };
 
 void PrintTo(const EntryCase &c, std::ostream *os)
@@ -45,6 +46,8 @@ protected:
 TEST_P(BackgroundEntry, AnswersForEachTaskAndInput)
 {
     const EntryCase &c = GetParam();
+    if (c.blockDatabase)
+        write("assets/sqlite_db_files", "not a folder");
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ROSTELA_ASSET_DIR", dir.filePath("assets"));
@@ -87,6 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"track_not_an_integer_fails",
                   {"--background-task", "com-varn-attendanceSync", "--input", R"({"track":"3"})"}, 1, nullptr,
                   "sync of track", "failed"},
+        EntryCase{"database_that_cannot_open_fails",
+                  {"--background-task", "com-varn-attendanceSync", "--input", R"({"track":3})"}, 1, nullptr,
+                  "sync of track", "failed", true},
         EntryCase{"missing_task_name_is_a_usage_error", {"--background-task"}, 2, nullptr, nullptr, "usage"}),
     [](const auto &info) { return std::string(info.param.name); });
 
