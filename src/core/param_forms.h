@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <optional>
@@ -31,7 +32,8 @@ enum class ParamType {
     JSON,           // QJsonValue
     DataStruct,     // BaseStructPtr
     Enum,           // EnumValue
-    SqliteRow,      // ::SqliteRow (or a class derived from it)
+    SqliteRow,      // ::SqliteRow; a derived row class is written when its
+                    // QVariant converts to ::SqliteRow (a registered converter)
 };
 
 struct DateTimeRange
@@ -102,5 +104,13 @@ std::optional<QString> serializeParam(const QVariant &value, ParamType type, boo
 QVariant deserializeParam(const std::optional<QString> &text, ParamType type, bool isList = false,
                           const StructBuilder &structBuilder = {}, const QString &typeName = {});
 
-// The 46 row classes a SqliteRow text can be read as.
+// The 46 row classes a SqliteRow text can be read as. Reading gives the core
+// ::SqliteRow (columns in text order); the database layer wraps it in its class.
 const QStringList &sqliteRowClassNames();
+
+// The shortest text that reads back to the same number; whole numbers keep
+// one decimal place ("2.0"), very large or small ones use an exponent ("1e+21").
+QString shortestDoubleText(double value);
+// A CSS colour: "#" with 3, 4, 6 or 8 hex digits, rgb()/rgba(), hsl()/hsla()
+// or a colour keyword. nullopt when unreadable.
+std::optional<QColor> parseCssColor(const QString &text);

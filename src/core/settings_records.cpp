@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <cmath>
 
 namespace {
 // The text stored under a key; a non-text value is unreadable and counts as none.
@@ -340,9 +341,11 @@ std::optional<QVariantList> getDataList(const QJsonValue &value, ListElement typ
         switch (type) {
         case ListElement::Int: {
             const double d = e.toDouble();
-            if (!e.isDouble() || d != static_cast<double>(static_cast<qint64>(d)))
+            // Range first: casting a double beyond 64 bits is undefined.
+            if (!e.isDouble() || !(d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+                || d != std::trunc(d))
                 throw std::runtime_error("a list element is not an integer");
-            out.append(static_cast<qint64>(d));
+            out.append(e.toInteger(static_cast<qint64>(d)));
             break;
         }
         case ListElement::Double:
@@ -372,10 +375,12 @@ std::optional<QJsonObject> deserializeStructParam(const QJsonValue &value)
     if (value.isObject())
         return value.toObject();
     if (value.isString()) {
+        // The JSON text "null" is no value, read as an empty record
+        // (QJsonDocument reads only objects and arrays).
+        if (value.toString().trimmed() == QLatin1String("null"))
+            return QJsonObject();
         QJsonParseError err;
         const QJsonDocument doc = QJsonDocument::fromJson(value.toString().toUtf8(), &err);
-        if (doc.isNull() && err.error == QJsonParseError::NoError)
-            return QJsonObject();
         if (!doc.isObject())
             throw std::runtime_error("the inner record is not a JSON object: " + err.errorString().toStdString());
         return doc.object();
