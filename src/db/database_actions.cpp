@@ -1,0 +1,27 @@
+#include "db/database_actions.h"
+
+#include "db/sqlite_manager.h"
+
+QCoro::Task<void> setupDatabase()
+{
+    QCoro::Task<void> t = SQLiteManager::instance().setupDatabase();
+    co_await t;
+}
+
+QCoro::Task<bool> anyDataToUpload()
+{
+    QCoro::Task<bool> t = SQLiteManager::instance().anyDataToUpload();
+    co_return co_await t;
+}
+
+QCoro::Task<void> clearDatabase()
+{
+    QCoro::Task<void> t = SQLiteManager::instance().clearDatabase();
+    co_await t;
+}
+
+QCoro::Task<FFUploadedFile> getDatabaseBackupFile()
+{
+    QCoro::Task<FFUploadedFile> t = SQLiteManager::instance().getDatabaseBackupFile();
+    co_return co_await t;
+}

@@ -1,0 +1,55 @@
+#include "db/database_worker.h"
+
+#include "db/sqlite_database.h"
+
+#include <QThread>
+
+DatabaseWorker::DatabaseWorker()
+{
+    m_thread.reset(QThread::create([this] { loop(); }));
+    m_thread->setObjectName(QStringLiteral("SQLiteWorker"));
+    m_thread->start();
+}
+
+DatabaseWorker::~DatabaseWorker()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_thread->wait();
+    m_db.reset();
+}
+
+void DatabaseWorker::post(std::unique_ptr<Job> job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_stopping) {
+            m_queue.push_back(std::move(job));
+            m_wake.notify_one();
+            return;
+        }
+    }
+    // Too late to run: the job still answers its awaiter.
+    std::unique_ptr<SqliteDatabase> none;
+    job->run(none, true);
+}
+
+void DatabaseWorker::loop()
+{
+    for (;;) {
+        std::unique_ptr<Job> job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            // Drains the queue before it stops: every awaiter gets its answer.
+            if (m_queue.empty())
+                return;
+            job = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        job->run(m_db, false);
+    }
+}

@@ -1,0 +1,216 @@
+#include "db/queries/admin_queries.h"
+
+#include "db/queries/read_query.h"
+#include "db/sqlite_database.h"
+
+namespace {
+#define DISPLAY_NAME(p) "(COALESCE(" p ".FirstName, '') || ' ' || COALESCE(" p ".Surname, ''))"
+
+// ?1 client (0 all), ?2 location (0 all), ?3 date. Counts are of people
+// (each linked person once, whatever rows link them), and only of people
+// the device holds. The location name prefers the occurrence's own school
+// when two schools share a location id, so each occurrence gives one row.
+constexpr const char *kQrySessionSelect = R"sql(
+WITH Occ AS (
+  SELECT si.ClientId, si.SessionId, si.Name, si.Time, si.SessionType, si.IsOpen, si.BookingCondition,
+    COALESCE(
+      (SELECT sl.LocationName FROM SessionLocation sl WHERE sl.LocationId = si.LocationId AND sl.ClientId = si.ClientId),
+      (SELECT sl.LocationName FROM SessionLocation sl WHERE sl.LocationId = si.LocationId
+        ORDER BY sl.ClientId LIMIT 1)) AS LocationName
+  FROM SessionInstance si
+  WHERE si.SessionDate = ?3 AND (?2 = 0 OR si.LocationId = ?2) AND (?1 = 0 OR si.ClientId = ?1)
+),
+Links AS (
+  SELECT o.SessionId, sp.PersonId FROM Occ o JOIN SessionPerson sp ON sp.SessionId = o.SessionId
+  UNION
+  SELECT o.SessionId, a.PersonId FROM Occ o JOIN Attendance a ON a.SessionId = o.SessionId AND a.SessionDate = ?3
+  UNION
+  SELECT o.SessionId, ap.PersonId FROM Occ o JOIN Appointment ap ON ap.SessionId = o.SessionId AND ap.SessionDate = ?3
+),
+Status AS (
+  SELECT l.SessionId, l.PersonId,
+    COALESCE((SELECT a.Attended FROM Attendance a
+               WHERE a.PersonId = l.PersonId AND a.SessionId = l.SessionId AND a.SessionDate = ?3), 0) AS AttAttended,
+    COALESCE((SELECT a.Booked FROM Attendance a
+               WHERE a.PersonId = l.PersonId AND a.SessionId = l.SessionId AND a.SessionDate = ?3), 0) AS AttBooked,
+    (SELECT MAX(ap.Attended) FROM Appointment ap
+      WHERE ap.PersonId = l.PersonId AND ap.SessionId = l.SessionId AND ap.SessionDate = ?3) AS ApAttended
+  FROM Links l
+  JOIN Person p ON p.PersonId = l.PersonId
+),
+Counts AS (
+  SELECT SessionId,
+    SUM(CASE WHEN AttAttended = 1 OR ApAttended = 1 THEN 1 ELSE 0 END) AS Attended,
+    SUM(CASE WHEN AttBooked = 1 OR ApAttended IS NOT NULL THEN 1 ELSE 0 END) AS Booked,
+    SUM(CASE WHEN AttAttended = 1 OR ApAttended = 1 THEN 0 ELSE 1 END) AS Registered
+  FROM Status
+  GROUP BY SessionId
+)
+SELECT o.ClientId, o.SessionId, o.Name AS SessionName, o.Time AS SessionTime, o.LocationName, o.SessionType,
+  COALESCE(c.Attended, 0) AS Attended, COALESCE(c.Booked, 0) AS Booked, COALESCE(c.Registered, 0) AS Registered,
+  o.IsOpen, o.BookingCondition
+FROM Occ o
+LEFT JOIN Counts c ON c.SessionId = o.SessionId
+-- every occurrence is paired with the people on the device
+WHERE EXISTS (SELECT 1 FROM Person)
+ORDER BY SessionTime, SessionName
+)sql";
+
+// ?1 search, ?2 date, ?3 session, ?4 .. ?15 the twelve flags in order.
+constexpr const char *kQryAdminAttendance = R"sql(
+WITH Links AS (
+  SELECT PersonId FROM SessionPerson WHERE SessionId = ?3
+  UNION SELECT PersonId FROM Attendance WHERE SessionId = ?3 AND SessionDate = ?2
+  UNION SELECT PersonId FROM Appointment WHERE SessionId = ?3 AND SessionDate = ?2
+),
+-- The rows of vwPeopleOvertraining for the linked people only: the view itself
+-- counts for everyone. Same rule: a held package with a weekly or monthly
+-- allowance above 0 whose attended lessons this week or month exceed it.
+Over AS (
+  SELECT pp.PersonId
+  FROM PackagePerson pp
+  JOIN Package pk ON pk.PackageId = pp.PackageId
+  WHERE pp.PersonId IN (SELECT PersonId FROM Links)
+    AND ((pk.WeeklySessions > 0
+          AND (SELECT COUNT(*) FROM Attendance a
+                 JOIN PackageSession ps ON ps.SessionId = a.SessionId AND ps.PackageId = pk.PackageId
+                WHERE a.PersonId = pp.PersonId AND a.Attended = 1
+                  AND a.SessionDate BETWEEN date('now', 'weekday 0', '-6 days') AND date('now', 'weekday 0'))
+              > pk.WeeklySessions)
+      OR (pk.MonthlySessions > 0
+          AND (SELECT COUNT(*) FROM Attendance a
+                 JOIN PackageSession ps ON ps.SessionId = a.SessionId AND ps.PackageId = pk.PackageId
+                WHERE a.PersonId = pp.PersonId AND a.Attended = 1
+                  AND a.SessionDate BETWEEN date('now', 'start of month')
+                                        AND date('now', 'start of month', '1 months', '-1 days'))
+              > pk.MonthlySessions))
+),
+Base AS (
+  SELECT p.PersonId, )sql" DISPLAY_NAME("p") R"sql( AS StudentName, p.ImageUrl,
+    CASE WHEN p.RoleId = 16 THEN 1 ELSE 0 END AS IsProspect,
+    CASE WHEN p.Status = 2 THEN 1 ELSE 0 END AS IsCancelled,
+    CASE WHEN p.Status = 3 THEN 1 ELSE 0 END AS IsSuspended,
+    EXISTS (SELECT 1 FROM MedicalCondition m WHERE m.PersonId = p.PersonId) AS HasMedical,
+    p.PhotoConsent AS HasPhotoConsent,
+    CASE WHEN p.PersonId IN (SELECT PersonId FROM Over) THEN 1 ELSE 0 END AS IsOvertraining,
+    p.MissedPayment AS FailedPayment,
+    CASE WHEN substr(p.DateOfBirth, 6, 5) = strftime('%m-%d', 'now') THEN 1 ELSE 0 END AS IsBirthday,
+    CASE
+      WHEN (SELECT a.Booked FROM Attendance a
+             WHERE a.PersonId = p.PersonId AND a.SessionId = ?3 AND a.SessionDate = ?2) = 1 THEN 1
+      WHEN EXISTS (SELECT 1 FROM Appointment ap
+                    WHERE ap.PersonId = p.PersonId AND ap.SessionId = ?3 AND ap.SessionDate = ?2) THEN 1
+      ELSE 0
+    END AS IsRegistered,
+    -- the appointment is asked first here
+    COALESCE((SELECT MAX(ap.Attended) FROM Appointment ap
+               WHERE ap.PersonId = p.PersonId AND ap.SessionId = ?3 AND ap.SessionDate = ?2),
+             (SELECT a.Attended FROM Attendance a
+               WHERE a.PersonId = p.PersonId AND a.SessionId = ?3 AND a.SessionDate = ?2),
+             0) AS IsAttended,
+    CASE WHEN COALESCE(p.AgreementNo, '') <> '' THEN 1 ELSE 0 END AS IsDD
+  FROM Person p
+  WHERE p.PersonId IN (SELECT PersonId FROM Links)
+    AND )sql" DISPLAY_NAME("p") R"sql( LIKE '%' || ?1 || '%'
+)
+SELECT PersonId, StudentName, ImageUrl, IsProspect, IsCancelled, IsSuspended, HasMedical, HasPhotoConsent,
+  IsOvertraining, FailedPayment, IsBirthday, IsRegistered, IsAttended, IsDD
+FROM Base
+WHERE (?4 OR IsBirthday = 1)
+  AND (?5 OR IsRegistered = 1)
+  AND (?6 OR IsCancelled = 0)
+  -- active DD students are left out
+  AND (?7 OR IsProspect = 1 OR IsCancelled = 1 OR IsSuspended = 1 OR IsDD = 0)
+  AND (?8 OR FailedPayment = 1)
+  AND (?9 OR HasMedical = 1)
+  AND (?10 OR HasPhotoConsent = 1)
+  AND (?11 OR IsOvertraining = 1)
+  AND (?12 OR HasPhotoConsent = 0)
+  AND (?13 OR IsProspect = 0)
+  -- active students without DD are left out
+  AND (?14 OR IsProspect = 1 OR IsCancelled = 1 OR IsSuspended = 1 OR IsDD = 1)
+  AND (?15 OR IsSuspended = 0)
+ORDER BY IsProspect DESC, IsRegistered DESC, IsCancelled + IsSuspended ASC, StudentName
+)sql";
+
+// ?1 include prospects (1 includes them), ?2 search, ?3 date, ?4 session.
+// Set-based (roles grouped once, linked people once): it lists most of the
+// people on the device.
+constexpr const char *kQryCrossTraining = R"sql(
+WITH Linked AS (
+  SELECT PersonId FROM SessionPerson WHERE SessionId = ?4
+  UNION SELECT PersonId FROM Attendance WHERE SessionId = ?4 AND SessionDate = ?3
+  UNION SELECT PersonId FROM Appointment WHERE SessionId = ?4 AND SessionDate = ?3
+),
+Roles AS (
+  SELECT PersonId, MAX(RoleId IN (2, 14, 15)) AS Student, MAX(RoleId = 16) AS Prospect
+  FROM ClientPerson
+  GROUP BY PersonId
+)
+SELECT p.PersonId, )sql" DISPLAY_NAME("p") R"sql( AS StudentName, p.ImageUrl,
+  -- decided by the school roles, not by Person.RoleId
+  CASE WHEN r.Prospect = 1 AND r.Student = 0 THEN 1 ELSE 0 END AS IsProspect,
+  CASE WHEN p.Status = 2 THEN 1 ELSE 0 END AS IsCancelled,
+  CASE WHEN p.Status = 3 THEN 1 ELSE 0 END AS IsSuspended,
+  CASE WHEN COALESCE(p.AgreementNo, '') <> '' THEN 1 ELSE 0 END AS IsDD
+FROM Roles r
+JOIN Person p ON p.PersonId = r.PersonId
+WHERE (r.Student = 1 -- Include Students (DD/Non-DD)
+       OR (?1 = 1 AND r.Prospect = 1)) -- Include Prospects if selected
+  -- Filter out those already having appointments/attendances
+  AND p.PersonId NOT IN (SELECT PersonId FROM Linked)
+  AND )sql" DISPLAY_NAME("p") R"sql( LIKE '%' || ?2 || '%'
+ORDER BY p.FirstName, p.Surname
+)sql";
+
+// ?1 date, ?2 client (0 all). An empty name counts as none.
+constexpr const char *kQryAppointmentList = "SELECT ap.PersonId, " DISPLAY_NAME("p") R"sql( AS ProspectName,
+  COALESCE(NULLIF(si.Name, ''), NULLIF(ap.AppointmentName, ''), ' - ') AS SessionName,
+  COALESCE(ap.SessionTime, '') AS SessionTime,
+  ap.ClientId
+FROM Appointment ap
+JOIN Person p ON p.PersonId = ap.PersonId
+LEFT JOIN SessionInstance si ON si.SessionId = ap.SessionId AND si.SessionDate = ap.SessionDate
+WHERE ap.SessionDate = ?1 AND (?2 = 0 OR ap.ClientId = ?2)
+ORDER BY ap.SessionTime, ap.AppointmentName, ProspectName
+)sql";
+
+// -1 when no local (negative) id exists yet, else the lowest minus 1.
+constexpr const char *kNextAppointmentId = R"sql(
+SELECT CASE WHEN MIN(AppointmentId) < 0 THEN MIN(AppointmentId) - 1 ELSE -1 END AS NextAppointmentId
+FROM Appointment
+)sql";
+
+#undef DISPLAY_NAME
+}
+
+QList<QrySessionSelectRow> performQrySessionSelect(
+    SqliteDatabase &db, qint64 clientId, qint64 locationId, QString sessionDate)
+{
+    return readQuery<QrySessionSelectRow>(db, kQrySessionSelect, { clientId, locationId, sessionDate });
+}
+
+QList<QryAdminAttendanceRow> performQryAdminAttendance(SqliteDatabase &db, QString search, QString sessionDate,
+    qint64 sessionId, bool birthday, bool registered, bool cancelled, bool ddStudents, bool failedPayment, bool medical,
+    bool photoConsent, bool overtraining, bool noPhotoConsent, bool prospects, bool students, bool suspended)
+{
+    return readQuery<QryAdminAttendanceRow>(db, kQryAdminAttendance,
+        { search, sessionDate, sessionId, birthday, registered, cancelled, ddStudents, failedPayment, medical,
+            photoConsent, overtraining, noPhotoConsent, prospects, students, suspended });
+}
+
+QList<QryCrossTrainingRow> performQryCrossTraining(
+    SqliteDatabase &db, qint64 includeProspects, QString search, QString sessionDate, qint64 sessionId)
+{
+    return readQuery<QryCrossTrainingRow>(db, kQryCrossTraining, { includeProspects, search, sessionDate, sessionId });
+}
+
+QList<QryAppointmentListRow> performQryAppointmentList(SqliteDatabase &db, QString date, qint64 clientId)
+{
+    return readQuery<QryAppointmentListRow>(db, kQryAppointmentList, { date, clientId });
+}
+
+QList<NextAppointmentIdRow> performNextAppointmentId(SqliteDatabase &db)
+{
+    return readQuery<NextAppointmentIdRow>(db, kNextAppointmentId);
+}

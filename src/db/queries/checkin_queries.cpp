@@ -1,0 +1,306 @@
+#include "db/queries/checkin_queries.h"
+
+#include "db/queries/read_query.h"
+#include "db/sqlite_database.h"
+
+namespace {
+// The local date and two-digit hour that the open-now rule compares with.
+QVariantList nowValues(const QDateTime &nowLocal)
+{
+    return { nowLocal.date().toString(QStringLiteral("yyyy-MM-dd")), nowLocal.toString(QStringLiteral("HH")) };
+}
+
+// The open-now rule, shared word for word by qryProfile, qryMonthPage,
+// qryDayPage and qrySelectProfile: any change here changes all four.
+// Values: ?1 client (0 all), ?2 location (0 all), ?3 today, ?4 hour "HH",
+// ?5 one person or NULL for everyone.
+// An occurrence stays listed until the end of the hour in which it ends;
+// one ending at "00" counts as ending at 24, so it is listed all day.
+#define OPEN_NOW_CTE                                                                                                   \
+    "WITH RECURSIVE TodayOpen AS (\n"                                                                                  \
+    "  SELECT si.SessionId, si.SessionDate FROM SessionInstance si\n"                                                  \
+    "  WHERE si.SessionDate = ?3\n"                                                                                    \
+    "    AND (CASE substr(si.Time, 9, 2) WHEN '00' THEN '24' ELSE substr(si.Time, 9, 2) END) >= ?4\n"                  \
+    "    AND si.IsOpen = 1\n"                                                                                          \
+    "    AND (?2 = 0 OR si.LocationId = ?2)\n"                                                                         \
+    "    AND (?1 = 0 OR si.ClientId = ?1)\n"                                                                           \
+    "),\n"                                                                                                             \
+    "Linked AS (\n"                                                                                                    \
+    "  SELECT a.PersonId, t.SessionId, t.SessionDate FROM TodayOpen t\n"                                               \
+    "    JOIN Attendance a ON a.SessionId = t.SessionId AND a.SessionDate = t.SessionDate\n"                           \
+    "    WHERE ?5 IS NULL OR a.PersonId = ?5\n"                                                                        \
+    "  UNION\n"                                                                                                        \
+    "  SELECT sp.PersonId, t.SessionId, t.SessionDate FROM TodayOpen t\n"                                              \
+    "    JOIN SessionPerson sp ON sp.SessionId = t.SessionId\n"                                                        \
+    "    WHERE ?5 IS NULL OR sp.PersonId = ?5\n"                                                                       \
+    "  UNION\n"                                                                                                        \
+    "  SELECT ap.PersonId, t.SessionId, t.SessionDate FROM TodayOpen t\n"                                              \
+    "    JOIN Appointment ap ON ap.SessionId = t.SessionId AND ap.SessionDate = t.SessionDate\n"                       \
+    "    WHERE ?5 IS NULL OR ap.PersonId = ?5\n"                                                                       \
+    "),\n"                                                                                                             \
+    "OpenNow AS (\n"                                                                                                   \
+    "  SELECT l.PersonId, l.SessionId, l.SessionDate FROM Linked l\n"                                                  \
+    "  -- the attendance row decides; without one, any appointment row for the occurrence\n"                           \
+    "  WHERE COALESCE(\n"                                                                                              \
+    "    (SELECT a.Attended FROM Attendance a\n"                                                                       \
+    "      WHERE a.PersonId = l.PersonId AND a.SessionId = l.SessionId AND a.SessionDate = l.SessionDate),\n"          \
+    "    (SELECT MAX(ap.Attended) FROM Appointment ap\n"                                                               \
+    "      WHERE ap.PersonId = l.PersonId AND ap.SessionId = l.SessionId AND ap.SessionDate = l.SessionDate),\n"       \
+    "    0) = 0\n"                                                                                                     \
+    ")\n"
+
+#define DISPLAY_NAME(p) "COALESCE(" p ".FirstName, '') || ' ' || COALESCE(" p ".Surname, '')"
+
+// One row per occurrence, however many appointment rows the person holds for it.
+constexpr const char *kQryProfile = OPEN_NOW_CTE R"sql(
+SELECT si.SessionId, si.Name AS SessionName, si.Time AS SessionTime, si.SessionType, si.BookingCondition,
+  CASE
+    WHEN si.Capacity IS NULL THEN 0
+    WHEN si.Capacity > (SELECT COUNT(*) FROM Attendance x
+                         WHERE x.SessionId = si.SessionId AND x.SessionDate = si.SessionDate AND x.Attended = 1)
+                     + (SELECT COUNT(DISTINCT y.PersonId) FROM Appointment y
+                         WHERE y.SessionId = si.SessionId AND y.SessionDate = si.SessionDate AND y.Attended = 1)
+      THEN 0
+    ELSE 1
+  END AS IsFull,
+  CASE
+    WHEN (SELECT a.Booked FROM Attendance a
+           WHERE a.PersonId = ?5 AND a.SessionId = si.SessionId AND a.SessionDate = si.SessionDate) = 1 THEN 1
+    WHEN EXISTS (SELECT 1 FROM Appointment ap
+                  WHERE ap.PersonId = ?5 AND ap.SessionId = si.SessionId AND ap.SessionDate = si.SessionDate) THEN 1
+    ELSE 0
+  END AS IsRegistered,
+  (SELECT COUNT(*) FROM PackagePerson pp
+    WHERE pp.PersonId = ?5
+      AND EXISTS (SELECT 1 FROM PackageSession ps WHERE ps.PackageId = pp.PackageId AND ps.SessionId = si.SessionId))
+    AS InSessionPackage
+FROM (SELECT DISTINCT SessionId, SessionDate FROM OpenNow WHERE PersonId = ?5) o
+JOIN SessionInstance si ON si.SessionId = o.SessionId AND si.SessionDate = o.SessionDate
+ORDER BY si.Time, si.Name
+)sql";
+
+constexpr const char *kQryMonthPage = OPEN_NOW_CTE R"sql(,
+Months(MonthNo, MonthName) AS (
+  VALUES (1, 'January'), (2, 'February'), (3, 'March'), (4, 'April'), (5, 'May'), (6, 'June'), (7, 'July'),
+         (8, 'August'), (9, 'September'), (10, 'October'), (11, 'November'), (12, 'December')
+),
+BirthMonths AS (
+  SELECT DISTINCT CAST(substr(p.DateOfBirth, 6, 2) AS INTEGER) AS BirthMonth
+  FROM Person p
+  WHERE p.DateOfBirth IS NOT NULL AND p.PersonId IN (SELECT PersonId FROM OpenNow)
+)
+SELECT m.MonthNo, m.MonthName,
+  CASE WHEN m.MonthNo IN (SELECT BirthMonth FROM BirthMonths) THEN 0 ELSE 1 END AS IsDisabled
+FROM Months m
+ORDER BY m.MonthNo
+)sql";
+
+// The 29th of February is always offered.
+constexpr const char *kQryDayPage = OPEN_NOW_CTE R"sql(,
+Days(day) AS (
+  SELECT 1
+  UNION ALL
+  SELECT day + 1 FROM Days
+  WHERE day < CASE WHEN ?6 IN (4, 6, 9, 11) THEN 30 WHEN ?6 = 2 THEN 29 ELSE 31 END
+),
+BirthDays AS (
+  SELECT DISTINCT CAST(substr(p.DateOfBirth, 9, 2) AS INTEGER) AS BirthDay
+  FROM Person p
+  WHERE p.DateOfBirth IS NOT NULL AND CAST(substr(p.DateOfBirth, 6, 2) AS INTEGER) = ?6
+    AND p.PersonId IN (SELECT PersonId FROM OpenNow)
+)
+SELECT d.day AS day, CASE WHEN d.day IN (SELECT BirthDay FROM BirthDays) THEN 1 ELSE 0 END AS IsEnabled
+FROM Days d
+ORDER BY d.day
+)sql";
+
+constexpr const char *kQrySelectProfile = OPEN_NOW_CTE "SELECT p.PersonId, " DISPLAY_NAME("p") R"sql( AS Name,
+  p.ImageUrl, CASE WHEN p.RoleId = 16 THEN 1 ELSE 0 END AS IsProspect
+FROM Person p
+WHERE p.DateOfBirth IS NOT NULL
+  AND CAST(substr(p.DateOfBirth, 6, 2) AS INTEGER) = ?6
+  AND CAST(substr(p.DateOfBirth, 9, 2) AS INTEGER) = ?7
+  AND p.PersonId IN (SELECT PersonId FROM OpenNow)
+ORDER BY Name
+)sql";
+
+// Compared exactly: no trimming, case kept.
+constexpr const char *kQryScanBarcode = "SELECT p.PersonId, p.ImageUrl, " DISPLAY_NAME("p") R"sql( AS Name,
+  CASE WHEN p.RoleId = 16 THEN 1 ELSE 0 END AS IsProspect
+FROM Barcode b
+JOIN Person p ON p.PersonId = b.PersonId
+WHERE b.Barcode = ?1
+)sql";
+
+// ?1 person, ?2 date D, ?3 session S. The greatest room left over the
+// monthly and weekly parts of the session packages that cover S.
+constexpr const char *kPackagesLogicSessionAllowed = R"sql(
+WITH Held AS (
+  SELECT pk.PackageId, pk.MonthlySessions, pk.WeeklySessions
+  FROM PackagePerson pp
+  JOIN Package pk ON pk.PackageId = pp.PackageId
+  WHERE pp.PersonId = ?1
+    AND EXISTS (SELECT 1 FROM PackageSession ps WHERE ps.PackageId = pk.PackageId AND ps.SessionId = ?3)
+),
+Used AS (
+  SELECT h.PackageId, a.SessionDate
+  FROM Held h
+  JOIN PackageSession ps ON ps.PackageId = h.PackageId
+  JOIN Attendance a ON a.SessionId = ps.SessionId AND a.PersonId = ?1 AND a.Attended = 1
+  JOIN SessionInstance si ON si.SessionId = a.SessionId AND si.SessionDate = a.SessionDate AND si.SessionType = 2
+),
+Parts AS (
+  SELECT 'Month Sessions' AS Part,
+    h.MonthlySessions - (SELECT COUNT(*) FROM Used u WHERE u.PackageId = h.PackageId
+      AND u.SessionDate BETWEEN date(?2, 'start of month') AND date(?2, 'start of month', '1 months', '-1 days'))
+      AS Remaining
+  FROM Held h WHERE h.MonthlySessions > 0
+  UNION ALL
+  SELECT 'Week Sessions' AS Part,
+    h.WeeklySessions - (SELECT COUNT(*) FROM Used u WHERE u.PackageId = h.PackageId
+      AND u.SessionDate BETWEEN date(?2, 'weekday 0', '-6 days') AND date(?2, 'weekday 0'))
+  FROM Held h WHERE h.WeeklySessions > 0
+)
+SELECT PersonId, Availability FROM (
+  SELECT ?1 AS PersonId, MAX(Remaining) AS Availability, COUNT(*) AS PartCount FROM Parts
+) WHERE PartCount > 0
+)sql";
+
+// ?1 person, ?2 date D. The smallest room left in the open packages
+// (those without any PackageSession row), by month and by week.
+constexpr const char *kPackagesLogicNonSessionAllowed = R"sql(
+WITH OpenHeld AS (
+  SELECT MAX(pk.MonthlySessions) AS MonthAllowance, MAX(pk.WeeklySessions) AS WeekAllowance
+  FROM PackagePerson pp
+  JOIN Package pk ON pk.PackageId = pp.PackageId
+  WHERE pp.PersonId = ?1
+    AND NOT EXISTS (SELECT 1 FROM PackageSession ps WHERE ps.PackageId = pk.PackageId)
+    AND (pk.WeeklySessions > 0 OR pk.MonthlySessions > 0)
+),
+OpenUse AS (
+  SELECT a.SessionDate
+  FROM Attendance a
+  JOIN SessionInstance si ON si.SessionId = a.SessionId AND si.SessionDate = a.SessionDate AND si.SessionType = 2
+  WHERE a.PersonId = ?1 AND a.Attended = 1
+    AND NOT EXISTS (SELECT 1 FROM PackageSession ps
+                     JOIN PackagePerson pp ON pp.PackageId = ps.PackageId AND pp.PersonId = ?1
+                    WHERE ps.SessionId = a.SessionId)
+),
+Parts AS (
+  SELECT 'Month Open' AS Part,
+    o.MonthAllowance - (SELECT COUNT(*) FROM OpenUse u
+      WHERE u.SessionDate BETWEEN date(?2, 'start of month') AND date(?2, 'start of month', '1 months', '-1 days'))
+      AS Remaining
+  FROM OpenHeld o WHERE o.MonthAllowance > 0
+  UNION ALL
+  SELECT 'Week Open' AS Part,
+    o.WeekAllowance - (SELECT COUNT(*) FROM OpenUse u
+      WHERE u.SessionDate BETWEEN date(?2, 'weekday 0', '-6 days') AND date(?2, 'weekday 0'))
+  FROM OpenHeld o WHERE o.WeekAllowance > 0
+)
+SELECT PersonId, Availability FROM (
+  SELECT ?1 AS PersonId, MIN(Remaining) AS Availability, COUNT(*) AS PartCount FROM Parts
+) WHERE PartCount > 0
+)sql";
+
+constexpr const char *kGetClients = R"sql(
+SELECT ClientId, ClientName, AllowOvertraining FROM Client
+WHERE ?1 = 0 OR ClientId = ?1
+ORDER BY ClientName
+)sql";
+
+constexpr const char *kGetSessionLocations = R"sql(
+-- Used for dropdowns
+SELECT 0 AS LocationId, ' All Locations' AS LocationName
+UNION
+SELECT sl.LocationId, sl.LocationName FROM SessionLocation sl
+WHERE EXISTS (SELECT 1 FROM SessionInstance si
+               WHERE si.LocationId = sl.LocationId AND si.SessionDate = ?2
+                 AND (?1 IS NULL OR ?1 = 0 OR si.ClientId = ?1))
+ORDER BY LocationName
+)sql";
+
+constexpr const char *kQryQRCode = "SELECT LocationName FROM SessionLocation WHERE LocationId = ?1";
+
+constexpr const char *kQrySchoolSelect = R"sql(
+SELECT c.ClientId, c.ClientName,
+  (SELECT s.Value FROM AppSetting s WHERE s.ClientId = c.ClientId AND s.Key = 'CompanyLogo') AS CompanyLogoUrl
+FROM Client c
+ORDER BY c.ClientName
+)sql";
+
+constexpr const char *kGetAppSetting = "SELECT Value AS SettingValue FROM AppSetting WHERE ClientId = ?1 AND Key = ?2";
+
+#undef OPEN_NOW_CTE
+#undef DISPLAY_NAME
+}
+
+QList<QryProfileRow> performQryProfile(
+    SqliteDatabase &db, qint64 clientId, qint64 locationId, qint64 personId, const QDateTime &nowLocal)
+{
+    return readQuery<QryProfileRow>(
+        db, kQryProfile, QVariantList { clientId, locationId } + nowValues(nowLocal) + QVariantList { personId });
+}
+
+QList<QryMonthPageRow> performQryMonthPage(
+    SqliteDatabase &db, qint64 clientId, qint64 locationId, const QDateTime &nowLocal)
+{
+    return readQuery<QryMonthPageRow>(
+        db, kQryMonthPage, QVariantList { clientId, locationId } + nowValues(nowLocal) + QVariantList { QVariant() });
+}
+
+QList<QryDayPageRow> performQryDayPage(
+    SqliteDatabase &db, qint64 clientId, qint64 locationId, qint64 monthNo, const QDateTime &nowLocal)
+{
+    return readQuery<QryDayPageRow>(db, kQryDayPage,
+        QVariantList { clientId, locationId } + nowValues(nowLocal) + QVariantList { QVariant(), monthNo });
+}
+
+QList<QrySelectProfileRow> performQrySelectProfile(
+    SqliteDatabase &db, qint64 clientId, qint64 day, qint64 locationId, qint64 monthNo, const QDateTime &nowLocal)
+{
+    return readQuery<QrySelectProfileRow>(db, kQrySelectProfile,
+        QVariantList { clientId, locationId } + nowValues(nowLocal) + QVariantList { QVariant(), monthNo, day });
+}
+
+QList<QryScanBarcodeRow> performQryScanBarcode(SqliteDatabase &db, QString barcode)
+{
+    return readQuery<QryScanBarcodeRow>(db, kQryScanBarcode, { barcode });
+}
+
+QList<PackagesLogicSessionAllowedRow> performPackagesLogicSessionAllowed(
+    SqliteDatabase &db, qint64 personId, QString date, qint64 sessionId)
+{
+    return readQuery<PackagesLogicSessionAllowedRow>(db, kPackagesLogicSessionAllowed, { personId, date, sessionId });
+}
+
+QList<PackagesLogicNonSessionAllowedRow> performPackagesLogicNonSessionAllowed(
+    SqliteDatabase &db, qint64 personId, QString date)
+{
+    return readQuery<PackagesLogicNonSessionAllowedRow>(db, kPackagesLogicNonSessionAllowed, { personId, date });
+}
+
+QList<GetClientsRow> performGetClients(SqliteDatabase &db, qint64 clientId)
+{
+    return readQuery<GetClientsRow>(db, kGetClients, { clientId });
+}
+
+QList<GetSessionLocationsRow> performGetSessionLocations(SqliteDatabase &db, qint64 clientId, QString sessionDate)
+{
+    return readQuery<GetSessionLocationsRow>(db, kGetSessionLocations, { clientId, sessionDate });
+}
+
+QList<QryQRCodeRow> performQryQRCode(SqliteDatabase &db, qint64 locationId)
+{
+    return readQuery<QryQRCodeRow>(db, kQryQRCode, { locationId });
+}
+
+QList<QrySchoolSelectRow> performQrySchoolSelect(SqliteDatabase &db)
+{
+    return readQuery<QrySchoolSelectRow>(db, kQrySchoolSelect);
+}
+
+QList<GetAppSettingRow> performGetAppSetting(SqliteDatabase &db, qint64 clientId, QString key)
+{
+    return readQuery<GetAppSettingRow>(db, kGetAppSetting, { clientId, key });
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class SqliteDatabase;
+
+// The schema version this code works with.
+constexpr int kSchemaVersion = 20;
+
+// Step n takes the schema from version n to n + 1. Its statements are fixed
+// texts without values; the version update that ends the step is added when
+// it runs.
+struct MigrationStep
+{
+    int from;
+    std::vector<const char *> statements;
+};
+const std::vector<MigrationStep> &migrationSteps();
+
+// Called inside each step's transaction just before its version update;
+// a throw there fails the step (tests inject faults with it).
+using MigrationFaultHook = std::function<void(int step)>;
+
+// Brings the file to kSchemaVersion: the entry check (one transaction), then
+// every missing step, each one transaction ending with its version. A failed
+// step leaves the last completed version and throws DatabaseError.
+void performSetupDatabase(SqliteDatabase &db, const MigrationFaultHook &beforeVersionUpdate = {});
+// Runs step n alone in one transaction (the file must be at version n).
+void performMigrationStep(SqliteDatabase &db, int step, const MigrationFaultHook &beforeVersionUpdate = {});
+// The highest DBVersion; nullopt when Version is missing or empty.
+std::optional<int> readSchemaVersion(SqliteDatabase &db);

@@ -1,0 +1,213 @@
+#include "db/sqlite_database.h"
+
+#include "db/database_error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace {
+constexpr int kBusyTimeoutMs = 5000;
+}
+
+std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw DatabaseError(
+            QStringLiteral("Cannot create the database folder %1").arg(info.absolutePath()), SQLITE_CANTOPEN);
+
+    sqlite3 *raw = nullptr;
+    const QByteArray native = QDir::toNativeSeparators(path).toUtf8();
+    const int rc = sqlite3_open_v2(native.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(raw);
+        throw DatabaseError(QStringLiteral("Cannot open the database %1: %2").arg(path, message), rc);
+    }
+    std::unique_ptr<SqliteDatabase> db(new SqliteDatabase(raw, path));
+    sqlite3_extended_result_codes(raw, 1);
+    // A second process (the background task) waits for the lock instead of failing.
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    if (sqlite3_db_readonly(raw, "main") == 1)
+        throw DatabaseError(QStringLiteral("The database %1 is read-only").arg(path), SQLITE_READONLY);
+    try {
+        // Reading the catalogue first makes a file that is not a database fail here.
+        db->scalar("SELECT count(*) FROM sqlite_master");
+        // A written check-in must survive a crash or a power cut.
+        const QVariant mode = db->scalar("PRAGMA journal_mode=DELETE");
+        if (mode.toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+            throw DatabaseError(QStringLiteral("journal_mode stays %1").arg(mode.toString()));
+        db->execute("PRAGMA synchronous=FULL");
+    } catch (const DatabaseError &e) {
+        throw DatabaseError(
+            QStringLiteral("Cannot open the database %1: %2").arg(path, QString::fromStdString(e.what())), e.code());
+    }
+    return db;
+}
+
+SqliteDatabase::SqliteDatabase(sqlite3 *db, QString path)
+    : m_db(db)
+    , m_path(std::move(path))
+{
+}
+
+SqliteDatabase::~SqliteDatabase()
+{
+    for (auto &[sql, cached] : m_cache)
+        sqlite3_finalize(cached.stmt);
+    sqlite3_close_v2(m_db);
+}
+
+void SqliteDatabase::fail(std::string_view sql) const
+{
+    throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)), sqlite3_extended_errcode(m_db),
+        QString::fromUtf8(sql.data(), qsizetype(sql.size())));
+}
+
+SqliteStatement SqliteDatabase::prepare(std::string_view sql)
+{
+    auto it = m_cache.find(sql);
+    if (it == m_cache.end()) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v3(m_db, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr)
+            != SQLITE_OK)
+            fail(sql);
+        it = m_cache.emplace(std::string(sql), CachedStatement { stmt, false }).first;
+    }
+    // The same text used twice at once (a read inside a loop over another) gets its own statement.
+    if (it->second.inUse)
+        return prepareUncached(sql);
+    it->second.inUse = true;
+    CachedStatement *slot = &it->second; // node-based map: the address stays valid
+    return SqliteStatement(m_db, slot->stmt, [slot](sqlite3_stmt *) { slot->inUse = false; });
+}
+
+SqliteStatement SqliteDatabase::prepareUncached(std::string_view sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.data(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
+        fail(sql);
+    if (!stmt)
+        throw DatabaseError(
+            QStringLiteral("empty statement"), SQLITE_MISUSE, QString::fromUtf8(sql.data(), qsizetype(sql.size())));
+    return SqliteStatement(m_db, stmt, {});
+}
+
+void SqliteDatabase::execute(std::string_view sql, const QVariantList &values)
+{
+    SqliteStatement st = prepare(sql);
+    st.bindAll(values);
+    st.run();
+}
+
+QList<SqliteRow> SqliteDatabase::query(std::string_view sql, const QVariantList &values)
+{
+    SqliteStatement st = prepare(sql);
+    st.bindAll(values);
+    return st.readAll();
+}
+
+QVariant SqliteDatabase::scalar(std::string_view sql, const QVariantList &values)
+{
+    SqliteStatement st = prepare(sql);
+    st.bindAll(values);
+    if (!st.step())
+        return {};
+    const SqliteRow row = st.row();
+    return row.data().isEmpty() ? QVariant() : row.data().first().second;
+}
+
+void SqliteDatabase::executeBatch(std::string_view sql, const QList<QVariantList> &rows)
+{
+    transaction([&] {
+        SqliteStatement st = prepare(sql);
+        for (const QVariantList &values : rows) {
+            st.bindAll(values);
+            st.run();
+            st.reset();
+        }
+    });
+}
+
+void SqliteDatabase::executeScript(std::string_view sql)
+{
+    const std::string text(sql);
+    char *error = nullptr;
+    if (sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_free(error);
+        throw DatabaseError(message, sqlite3_extended_errcode(m_db), QString::fromStdString(text));
+    }
+}
+
+void SqliteDatabase::begin(bool write)
+{
+    if (inTransaction()) {
+        // Nested: a savepoint, so an inner failure undoes only the inner part.
+        executeScript("SAVEPOINT nested");
+        ++m_savepointDepth;
+        return;
+    }
+    // IMMEDIATE takes the write lock up front: a busy file is waited for
+    // here, never half-way through the work.
+    execute(write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+    if (!write) {
+        try {
+            // A deferred transaction takes the shared lock at its first read.
+            scalar("SELECT count(*) FROM sqlite_master");
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+}
+
+void SqliteDatabase::commit()
+{
+    if (m_savepointDepth > 0) {
+        executeScript("RELEASE nested");
+        --m_savepointDepth;
+        return;
+    }
+    execute("COMMIT");
+}
+
+void SqliteDatabase::rollback() noexcept
+{
+    if (m_savepointDepth > 0) {
+        sqlite3_exec(m_db, "ROLLBACK TO nested; RELEASE nested", nullptr, nullptr, nullptr);
+        --m_savepointDepth;
+        return;
+    }
+    // After some errors SQLite has already rolled back by itself.
+    if (inTransaction())
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool SqliteDatabase::inTransaction() const
+{
+    return sqlite3_get_autocommit(m_db) == 0;
+}
+
+qint64 SqliteDatabase::changes() const
+{
+    return sqlite3_changes64(m_db);
+}
+
+qint64 SqliteDatabase::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+QByteArray SqliteDatabase::serialize()
+{
+    sqlite3_int64 size = 0;
+    unsigned char *data = sqlite3_serialize(m_db, "main", &size, 0);
+    if (!data)
+        throw DatabaseError(QStringLiteral("Cannot copy the database: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))),
+            sqlite3_extended_errcode(m_db));
+    QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    sqlite3_free(data);
+    return bytes;
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/sqlite_row.h"
+#include "db/sqlite_statement.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+
+struct sqlite3;
+
+// The one open connection of a process. It lives on the database worker and
+// is only ever touched there, inside a job (see SQLiteManager::run).
+class SqliteDatabase
+{
+public:
+    // Opens (creating the file and its missing folders) for reading and
+    // writing, then sets journal_mode=DELETE, synchronous=FULL and a 5000 ms
+    // busy timeout. A file that is not a database, a read-only file or a
+    // folder that cannot be created throws DatabaseError.
+    static std::unique_ptr<SqliteDatabase> open(const QString &path);
+    ~SqliteDatabase();
+    SqliteDatabase(const SqliteDatabase &) = delete;
+    SqliteDatabase &operator=(const SqliteDatabase &) = delete;
+
+    sqlite3 *handle() const { return m_db; }
+    // The path the connection was opened with.
+    const QString &path() const { return m_path; }
+
+    // A prepared statement from the cache, keyed by its fixed text.
+    SqliteStatement prepare(std::string_view sql);
+    // For text that runs once (schema steps).
+    SqliteStatement prepareUncached(std::string_view sql);
+
+    // One statement with its values, run to its end.
+    void execute(std::string_view sql, const QVariantList &values = {});
+    // One statement with its values; every row in delivery order.
+    QList<SqliteRow> query(std::string_view sql, const QVariantList &values = {});
+    // The first column of the first row (a null QVariant when there is none).
+    QVariant scalar(std::string_view sql, const QVariantList &values = {});
+    // The same statement once per value list, in one transaction.
+    void executeBatch(std::string_view sql, const QList<QVariantList> &rows);
+    // Statements without values, separated by ';' (schema text only).
+    void executeScript(std::string_view sql);
+
+    // Runs f inside BEGIN IMMEDIATE ... COMMIT (a savepoint when already in a
+    // transaction); rolls back and rethrows when f or the commit throws.
+    template <typename F> auto transaction(F &&f) -> std::invoke_result_t<F &>;
+    // Runs f inside a read transaction that holds SQLite's shared lock, so no
+    // writer (of this or another process) commits while f reads.
+    template <typename F> auto readTransaction(F &&f) -> std::invoke_result_t<F &>;
+
+    bool inTransaction() const;
+    qint64 changes() const;
+    qint64 lastInsertRowId() const;
+    // A consistent image of the main database (call inside readTransaction).
+    QByteArray serialize();
+
+private:
+    explicit SqliteDatabase(sqlite3 *db, QString path);
+    [[noreturn]] void fail(std::string_view sql) const;
+    void begin(bool write);
+    void commit();
+    void rollback() noexcept;
+
+    struct CachedStatement
+    {
+        sqlite3_stmt *stmt = nullptr;
+        bool inUse = false;
+    };
+    struct StringHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view> {}(s); }
+    };
+
+    sqlite3 *m_db;
+    QString m_path;
+    std::unordered_map<std::string, CachedStatement, StringHash, std::equal_to<>> m_cache;
+    int m_savepointDepth = 0;
+};
+
+template <typename F> auto SqliteDatabase::transaction(F &&f) -> std::invoke_result_t<F &>
+{
+    begin(true);
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<F &>>) {
+            f();
+            commit();
+        } else {
+            auto result = f();
+            commit();
+            return result;
+        }
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+template <typename F> auto SqliteDatabase::readTransaction(F &&f) -> std::invoke_result_t<F &>
+{
+    begin(false);
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<F &>>) {
+            f();
+            commit();
+        } else {
+            auto result = f();
+            commit();
+            return result;
+        }
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}

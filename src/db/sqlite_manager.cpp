@@ -1,0 +1,214 @@
+#include "db/sqlite_manager.h"
+
+#include "db/schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+void finishJob(SqliteDatabase &db)
+{
+    if (db.inTransaction()) {
+        db.executeScript("ROLLBACK");
+        throw DatabaseError(QStringLiteral("A database job ended with its transaction still open; it was rolled back"));
+    }
+}
+
+// A job on the connection slot itself: open and close.
+class SQLiteManager::SlotJob : public DatabaseWorker::Job
+{
+public:
+    using Fn = std::function<void(std::unique_ptr<SqliteDatabase> &)>;
+    explicit SlotJob(Fn fn)
+        : m_fn(std::move(fn))
+    {
+    }
+    QFuture<void> future() { return m_promise.future(); }
+
+    void run(std::unique_ptr<SqliteDatabase> &db, bool closed) override
+    {
+        m_promise.start();
+        try {
+            if (closed)
+                throw DatabaseError(QStringLiteral("The database is closed"));
+            m_fn(db);
+        } catch (...) {
+            m_promise.setException(std::current_exception());
+        }
+        m_promise.finish();
+    }
+
+private:
+    Fn m_fn;
+    QPromise<void> m_promise;
+};
+
+template <typename F> QFuture<void> SQLiteManager::runOnSlot(F job)
+{
+    auto j = std::make_unique<SlotJob>(std::move(job));
+    QFuture<void> f = j->future();
+    m_worker->post(std::move(j));
+    return f;
+}
+
+SQLiteManager &SQLiteManager::instance()
+{
+    static SQLiteManager manager;
+    return manager;
+}
+
+SQLiteManager::SQLiteManager()
+    : m_worker(std::make_unique<DatabaseWorker>())
+{
+}
+
+SQLiteManager::~SQLiteManager() = default;
+
+QString SQLiteManager::defaultDatabasePath()
+{
+    const QString relative = QStringLiteral("assets") + QDir::separator() + QStringLiteral("sqlite_db_files")
+        + QDir::separator() + QStringLiteral("varnrosteladb.db");
+    return QDir::toNativeSeparators(QDir::currentPath()) + QDir::separator() + relative;
+}
+
+QCoro::Task<void> SQLiteManager::initialize()
+{
+    const QString path = defaultDatabasePath();
+    QCoro::Task<void> opened = initialize(path);
+    co_await opened;
+}
+
+QCoro::Task<void> SQLiteManager::initialize(const QString &path)
+{
+    // Futures are named, never temporaries of the co_await: GCC 12 destroys
+    // such temporaries twice.
+    QFuture<void> opened = runOnSlot([this, path](std::unique_ptr<SqliteDatabase> &db) {
+        db.reset();
+        m_initialized = false;
+        db = SqliteDatabase::open(path);
+        m_initialized = true;
+    });
+    co_await opened;
+}
+
+QCoro::Task<void> SQLiteManager::close()
+{
+    QFuture<void> closed = runOnSlot([this](std::unique_ptr<SqliteDatabase> &db) {
+        db.reset();
+        m_initialized = false;
+    });
+    co_await closed;
+}
+
+QFuture<void> SQLiteManager::executeBatch(std::string sql, QList<QVariantList> rows)
+{
+    return run([sql = std::move(sql), rows = std::move(rows)](SqliteDatabase &db) { db.executeBatch(sql, rows); });
+}
+
+QCoro::Task<QList<GetSyncLogRow>> SQLiteManager::getSyncLog(qint64 syncTrack)
+{
+    auto rows = call(performGetSyncLog, syncTrack);
+    co_return co_await rows;
+}
+
+QCoro::Task<void> SQLiteManager::addSyncLog(std::optional<QString> syncDate, qint64 syncTrack)
+{
+    QFuture<void> done = call(performAddSyncLog, std::move(syncDate), syncTrack);
+    co_await done;
+}
+
+QCoro::Task<void> SQLiteManager::syncTable(qint64 newState, qint64 oldState, SyncTable table)
+{
+    QFuture<void> done = call(performSyncTable, newState, oldState, table);
+    co_await done;
+}
+
+QCoro::Task<QList<GetTableCountsRow>> SQLiteManager::getTableCounts()
+{
+    auto rows = call(performGetTableCounts);
+    co_return co_await rows;
+}
+
+QCoro::Task<void> SQLiteManager::setupDatabase()
+{
+    QFuture<void> done = run([](SqliteDatabase &db) { performSetupDatabase(db); });
+    co_await done;
+}
+
+QCoro::Task<bool> SQLiteManager::anyDataToUpload()
+{
+    QFuture<qint64> counted = call(performNeedingSyncCount);
+    const qint64 count = co_await counted;
+    co_return count > 0;
+}
+
+namespace {
+void clearAllTables(SqliteDatabase &db)
+{
+    static constexpr const char *kDeletes[] = {
+        "DELETE FROM Agreement",
+        "DELETE FROM Appointment",
+        "DELETE FROM AppSetting",
+        "DELETE FROM Attendance",
+        "DELETE FROM Barcode",
+        "DELETE FROM Client",
+        "DELETE FROM ClientPerson",
+        "DELETE FROM EmergencyContact",
+        "DELETE FROM Grade",
+        "DELETE FROM Interest",
+        "DELETE FROM Licence",
+        "DELETE FROM LookupGender",
+        "DELETE FROM LookupMedicalCondition",
+        "DELETE FROM MedicalCondition",
+        "DELETE FROM Package",
+        "DELETE FROM PackagePerson",
+        "DELETE FROM PackageSession",
+        "DELETE FROM Person",
+        "DELETE FROM PersonNew",
+        "DELETE FROM ProspectSource",
+        "DELETE FROM ProspectStage",
+        "DELETE FROM SessionInstance",
+        "DELETE FROM SessionLocation",
+        "DELETE FROM SessionNote",
+        "DELETE FROM SessionPerson",
+        "DELETE FROM StudentNote",
+        "DELETE FROM SyncLog",
+        "DELETE FROM Tag",
+    };
+    db.transaction([&] {
+        for (const char *sql : kDeletes)
+            db.execute(sql);
+    });
+}
+}
+
+QCoro::Task<void> SQLiteManager::clearDatabase()
+{
+    for (int round = 0; round < kMaxClearRounds; ++round) {
+        QFuture<void> cleared = run(clearAllTables);
+        co_await cleared;
+        // A separate job: writes issued while the clearing ran are queued
+        // before it, so it sees them.
+        QCoro::Task<bool> check = anyDataToUpload();
+        if (!co_await check)
+            co_return;
+    }
+    throw DatabaseError(QStringLiteral("The database could not be cleared: rows waiting for upload were still being "
+                                       "written after %1 rounds")
+                            .arg(kMaxClearRounds));
+}
+
+QCoro::Task<FFUploadedFile> SQLiteManager::getDatabaseBackupFile()
+{
+    QFuture<QByteArray> copied = run([](SqliteDatabase &db) {
+        if (!QFileInfo::exists(db.path()))
+            throw std::runtime_error(("Database file not found at: " + db.path()).toStdString());
+        // The shared lock keeps every writer, here or in another process, from committing mid-copy.
+        return db.readTransaction([&] { return db.serialize(); });
+    });
+    const QByteArray bytes = co_await copied;
+    FFUploadedFile file;
+    file.name = QStringLiteral("rostela_backup.db");
+    file.bytes = bytes;
+    file.originalFilename = QString();
+    co_return file;
+}

@@ -1,0 +1,46 @@
+#include "db_fixture.h"
+
+#include <QProcess>
+#include <QTimer>
+
+// A lock held by another connection is waited for (busy_timeout), not failed.
+TEST_F(DbFixture, AWriteWaitsForALockHeldByAnotherConnection)
+{
+    openAndSetUp();
+    auto other = raw();
+    other->execute("BEGIN EXCLUSIVE");
+    other->execute("INSERT INTO LookupGender (GenderId, Description) VALUES (1, 'other')");
+
+    QFuture<void> write = db().run(
+        [](SqliteDatabase &d) { d.execute("INSERT INTO LookupGender (GenderId, Description) VALUES (2, 'ours')"); });
+    // The other side finishes its transaction while ours is already waiting.
+    QTimer::singleShot(300, [&other] { other->execute("COMMIT"); });
+    EXPECT_NO_THROW(runSync(std::move(write)));
+    EXPECT_EQ(count("SELECT count(*) FROM LookupGender"), 2);
+}
+
+TEST_F(DbFixture, TwoProcessesWriteOneFileAndLoseNothing)
+{
+    openAndSetUp();
+    QProcess child;
+    child.start(QStringLiteral(DB_WRITER_PROCESS), { m_path, "10000", "150" });
+    ASSERT_TRUE(child.waitForStarted());
+
+    QList<QFuture<void>> writes;
+    for (qint64 id = 0; id < 150; ++id)
+        writes << db().run([id](SqliteDatabase &d) {
+            d.execute("INSERT INTO LookupGender (GenderId, Description) VALUES (?, 'parent')", { id });
+        });
+    for (QFuture<void> &w : writes)
+        EXPECT_NO_THROW(runSync(std::move(w)));
+
+    // The nested event loops above may have seen it finish already.
+    if (child.state() != QProcess::NotRunning) {
+        ASSERT_TRUE(child.waitForFinished(60000));
+    }
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    EXPECT_EQ(count("SELECT count(*) FROM LookupGender WHERE Description = 'parent'"), 150);
+    EXPECT_EQ(count("SELECT count(*) FROM LookupGender WHERE Description = 'child'"), 150);
+    EXPECT_EQ(raw()->scalar("PRAGMA integrity_check").toString(), "ok");
+}
