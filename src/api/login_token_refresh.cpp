@@ -1,7 +1,123 @@
 #include "api/login_token_refresh.h"
 
-// Seam: the sign-in of the API client replaces this body.
-QCoro::Task<QString> loginTokenRefresh(QString, QString)
+#include "api/endpoints/sign_in_calls.h"
+#include "api/records/api_records.h"
+#include "core/app_state.h"
+#include "core/clock.h"
+#include "core/error_reporting.h"
+#include "db/sqlite_manager.h"
+
+#include <QDebug>
+#include <QJsonArray>
+
+namespace {
+const QString kSuccess = QStringLiteral("Success");
+const QString kFailed = QStringLiteral("Failed");
+const QString kPasswordChanged = QStringLiteral("PasswordChanged");
+const QString kNotPermitted = QStringLiteral("You are not permitted.");
+constexpr qint64 kRefreshMarginSeconds = 300;
+
+struct SettingRow
 {
-    co_return QStringLiteral("Failed");
+    qint64 clientId;
+    QString key;
+    QString value;
+};
+} // namespace
+
+bool isExpired(const QString &token, const QString &expires)
+{
+    if (token.isEmpty() || expires.isEmpty())
+        return true;
+    const QString text = expires.endsWith(QLatin1Char('Z')) ? expires : expires + QLatin1Char('Z');
+    const QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!when.isValid()) {
+        qDebug().noquote() << QStringLiteral("Error parsing date: ") + QStringLiteral("Invalid date format ") + text;
+        return true;
+    }
+    return !(when.toUTC() > Clock::instance().nowUtc().addSecs(kRefreshMarginSeconds));
+}
+
+QCoro::Task<QString> importAppSettings()
+{
+    FFAppState &state = FFAppState::instance();
+    if (state.shouldStopSync)
+        co_return QString();
+    const ApiCallResponse response = co_await ApiGetApplicationSettingsCall::call(state.token());
+    if (!response.succeeded())
+        co_return response.statusCode == 403 ? kNotPermitted : kFailed;
+    if (!response.jsonBody || !response.jsonBody->isArray())
+        co_return kFailed;
+
+    QList<QVariantList> rows;
+    for (const QJsonValue &element : response.jsonBody->toArray()) {
+        if (state.shouldStopSync)
+            co_return QString();
+        std::optional<ApiAppSettingStruct> record;
+        try {
+            record = ApiAppSettingStruct::maybeFromMap(element);
+        } catch (...) {
+            // One wrongly typed setting is skipped and reported; the rest still count.
+            reportError(reportFromCurrentException({ QStringLiteral("Sync") }, QStringLiteral("importAppSettings")));
+            continue;
+        }
+        if (!record)
+            continue;
+        rows.append({ record->clientId(), record->key(), record->value() });
+    }
+    if (state.shouldStopSync)
+        co_return QString();
+    if (rows.isEmpty())
+        co_return kSuccess;
+    try {
+        // The job is built outside the co_await: GCC 12 mishandles a capturing
+        // lambda temporary inside one (destroyed twice).
+        auto job = [rows](SqliteDatabase &db) {
+            for (const QVariantList &r : rows)
+                db.execute("REPLACE INTO AppSetting (ClientId, Key, Value) VALUES (?, ?, ?)", r);
+        };
+        QFuture<void> written = SQLiteManager::instance().transaction(std::move(job));
+        co_await written;
+    } catch (...) {
+        reportError(reportFromCurrentException({ QStringLiteral("Sync") }, QStringLiteral("importAppSettings")));
+        co_return kFailed;
+    }
+    co_return kSuccess;
+}
+
+QCoro::Task<QString> loginTokenRefresh(QString username, QString password)
+{
+    FFAppState &state = FFAppState::instance();
+    if (!isExpired(state.token(), state.expires())) {
+        const QString reload = co_await importAppSettings();
+        // Compared after the reload, so the settings are current either way.
+        if (reload == kSuccess && username == state.LoginDetails().username()
+            && password == state.LoginDetails().password())
+            co_return kSuccess;
+    }
+
+    const ApiCallResponse signIn = co_await ApiSecurityCall::call(username, password);
+    if (signIn.statusCode == 401)
+        co_return kPasswordChanged;
+    if (!signIn.succeeded())
+        co_return kFailed;
+    QString newToken;
+    QString newExpires;
+    try {
+        newToken = ApiSecurityCall::token(signIn.jsonBody).value_or(QStringLiteral("null"));
+        newExpires = ApiSecurityCall::expires(signIn.jsonBody).value_or(QStringLiteral("null"));
+    } catch (...) {
+        co_return kFailed;
+    }
+
+    state.updateLoginDetailsStruct([&](LoginDetailsStruct &d) {
+        d.Username = username;
+        d.Password = password;
+    });
+    state.update([&] {
+        state.setToken(newToken);
+        state.setExpires(newExpires);
+        state.tokenRefreshFailed = false;
+    });
+    co_return co_await importAppSettings();
 }

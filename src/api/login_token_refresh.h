@@ -4,6 +4,16 @@
 #include <QString>
 
 // Reloads the application settings and signs in again when the token is
-// missing or near its expiry. Answers "Success", "Failed", "PasswordChanged",
-// "You are not permitted." or another text to be shown as it is.
+// missing or near its expiry, when the reload fails, or when the given
+// credentials differ from the stored ones. Answers "Success", "Failed",
+// "PasswordChanged", "You are not permitted.", or the empty text when a
+// stopped sync cut the settings reload short (not a success either).
 QCoro::Task<QString> loginTokenRefresh(QString username, QString password);
+
+// True when a new sign-in is needed: no token, no expiry, an expiry that does
+// not parse, or one 300 seconds away or less (an expiry without a zone is UTC).
+bool isExpired(const QString &token, const QString &expires);
+
+// The settings reload with the current token: "Success", "Failed",
+// "You are not permitted.", or the empty text when shouldStopSync is set.
+QCoro::Task<QString> importAppSettings();

@@ -1,0 +1,412 @@
+#include "api/api_manager.h"
+
+#include "core/installation_settings.h"
+#include "core/param_forms.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <stdexcept>
+
+namespace {
+
+bool isFileValue(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<FFUploadedFile>())
+        return true;
+    if (v.metaType() == QMetaType::fromType<QList<FFUploadedFile>>())
+        return true;
+    if (v.typeId() == QMetaType::QVariantList) {
+        const QVariantList l = v.toList();
+        return !l.isEmpty() && l.first().metaType() == QMetaType::fromType<FFUploadedFile>();
+    }
+    return false;
+}
+
+QList<FFUploadedFile> filesOf(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<FFUploadedFile>())
+        return { v.value<FFUploadedFile>() };
+    if (v.metaType() == QMetaType::fromType<QList<FFUploadedFile>>())
+        return v.value<QList<FFUploadedFile>>();
+    QList<FFUploadedFile> out;
+    for (const QVariant &e : v.toList())
+        if (e.metaType() == QMetaType::fromType<FFUploadedFile>())
+            out.append(e.value<FFUploadedFile>());
+    return out;
+}
+
+bool hasHeader(const ApiValueMap &headers, const QString &name)
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// A text body goes out as UTF-8 and says so.
+QString withCharset(const QString &contentType)
+{
+    if (contentType.contains(QLatin1String("charset="), Qt::CaseInsensitive))
+        return contentType;
+    return contentType + QStringLiteral("; charset=utf-8");
+}
+
+void setContentType(ApiValueMap &headers, const QString &type)
+{
+    if (!hasHeader(headers, QStringLiteral("content-type")))
+        headers.append({ QStringLiteral("Content-Type"), type });
+}
+
+QByteArray formEncode(const QString &s)
+{
+    return QUrl::toPercentEncoding(s, " ").replace(' ', '+');
+}
+
+// Header lines typed by a person (the support code) must not smuggle in more lines.
+void checkHeaderText(const QString &name, const QString &value)
+{
+    auto bad = [](const QString &t) {
+        return t.contains(QLatin1Char('\r')) || t.contains(QLatin1Char('\n')) || t.contains(QChar(0));
+    };
+    if (bad(name) || bad(value))
+        throw std::invalid_argument(
+            "the header \"" + name.toStdString() + "\" holds a line break or a NUL character; nothing was sent");
+}
+
+QString decodeBody(const QByteArray &bytes, const QByteArray &contentType, bool *ok)
+{
+    *ok = true;
+    QByteArray mime = contentType.split(';').first().trimmed().toLower();
+    QByteArray charset;
+    for (const QByteArray &part : contentType.split(';')) {
+        const QByteArray p = part.trimmed();
+        if (p.toLower().startsWith("charset="))
+            charset = p.mid(8).trimmed().replace('"', "");
+    }
+    if (charset.isEmpty() && mime == "application/json")
+        charset = "utf-8";
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData(), QStringConverter::Flag::Stateless);
+        if (decoder.isValid()) {
+            QString text = decoder.decode(bytes);
+            if (decoder.hasError()) {
+                *ok = false;
+                return {};
+            }
+            return text;
+        }
+    }
+    return QString::fromLatin1(bytes);
+}
+
+} // namespace
+
+ApiManager::ApiManager() = default;
+
+ApiManager &ApiManager::instance()
+{
+    // One per thread: the background task's worker has its own.
+    thread_local ApiManager manager;
+    return manager;
+}
+
+QNetworkAccessManager *ApiManager::network()
+{
+    if (!m_network) {
+        QObject *parent = nullptr;
+        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+            parent = QCoreApplication::instance(); // gone with the application, not at thread exit
+        m_network = new QNetworkAccessManager(parent);
+        if (!parent)
+            QObject::connect(QThread::currentThread(), &QThread::finished, m_network.data(), &QObject::deleteLater);
+        // Verification of certificates stays as Qt sets it: on.
+    }
+    return m_network;
+}
+
+QString ApiManager::withScheme(const QString &url)
+{
+    if (url.startsWith(QLatin1String("http")))
+        return url;
+    return QStringLiteral("https://") + url;
+}
+
+QList<QPair<QString, QString>> ApiManager::toStringMap(const ApiValueMap &map)
+{
+    QList<QPair<QString, QString>> out;
+    for (const auto &e : map)
+        out.append({ e.first, apiValueText(e.second) });
+    return out;
+}
+
+QString ApiManager::asQueryParams(const ApiValueMap &params)
+{
+    // The URI-component encoding: these marks stay as they are.
+    const QByteArray keep("!'()*");
+    QStringList parts;
+    for (const auto &e : params)
+        parts << QString::fromLatin1(
+            QUrl::toPercentEncoding(e.first, keep) + '=' + QUrl::toPercentEncoding(apiValueText(e.second), keep));
+    return parts.join(QLatin1Char('&'));
+}
+
+QByteArray ApiManager::createBody(ApiValueMap &headers, const ApiValueMap &params, const std::optional<QString> &body,
+    std::optional<BodyType> bodyType)
+{
+    if (!bodyType)
+        return {};
+    auto paramsJson = [&] {
+        QJsonObject o;
+        QByteArray out("{");
+        bool first = true;
+        for (const auto &e : params) {
+            if (!first)
+                out += ',';
+            first = false;
+            out += QJsonDocument(QJsonArray { e.first }).toJson(QJsonDocument::Compact).mid(1).chopped(1) + ':';
+            const QJsonValue v = QJsonValue::fromVariant(e.second);
+            out += QJsonDocument(QJsonArray { v }).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+        }
+        return out + '}';
+    };
+    switch (*bodyType) {
+    case BodyType::JSON:
+        setContentType(headers, QStringLiteral("application/json"));
+        return body ? body->toUtf8() : paramsJson();
+    case BodyType::TEXT:
+        setContentType(headers, QStringLiteral("text/plain"));
+        return body ? body->toUtf8() : paramsJson();
+    case BodyType::X_WWW_FORM_URL_ENCODED: {
+        setContentType(headers, QStringLiteral("application/x-www-form-urlencoded"));
+        QByteArrayList parts;
+        for (const auto &e : params)
+            parts << formEncode(e.first) + '=' + formEncode(apiValueText(e.second));
+        return parts.join('&');
+    }
+    case BodyType::MULTIPART:
+        setContentType(headers, QStringLiteral("multipart/form-data"));
+        return {};
+    }
+    return {};
+}
+
+QByteArray ApiManager::mimeTypeForFileName(const QString &name)
+{
+    static const QHash<QString, QByteArray> table {
+        { "jpg", "image/jpeg" },
+        { "jpeg", "image/jpeg" },
+        { "png", "image/png" },
+        { "gif", "image/gif" },
+        { "webp", "image/webp" },
+        { "bmp", "image/bmp" },
+        { "tif", "image/tiff" },
+        { "tiff", "image/tiff" },
+        { "heic", "image/heic" },
+        { "heif", "image/heif" },
+        { "svg", "image/svg+xml" },
+        { "ico", "image/x-icon" },
+        { "pdf", "application/pdf" },
+        { "json", "application/json" },
+        { "xml", "application/xml" },
+        { "zip", "application/zip" },
+        { "gz", "application/gzip" },
+        { "txt", "text/plain" },
+        { "csv", "text/csv" },
+        { "htm", "text/html" },
+        { "html", "text/html" },
+        { "mp3", "audio/mpeg" },
+        { "wav", "audio/x-wav" },
+        { "mp4", "video/mp4" },
+        { "mov", "video/quicktime" },
+    };
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return "application/octet-stream";
+    return table.value(name.mid(dot + 1).toLower(), "application/octet-stream");
+}
+
+QCoro::Task<ApiCallResponse> ApiManager::call(ApiCallOptions options)
+{
+    co_return co_await makeApiCall(options.callName, options.url, options.callType, options.headers, options.params,
+        options.body, options.bodyType, options);
+}
+
+QCoro::Task<ApiCallResponse> ApiManager::makeApiCall(QString, QString url, ApiCallType callType, ApiValueMap headers,
+    ApiValueMap params, std::optional<QString> body, std::optional<BodyType> bodyType, std::optional<ApiCallOptions>)
+{
+    url = withScheme(url);
+    try {
+        switch (callType) {
+        case ApiCallType::GET:
+        case ApiCallType::DELETE:
+            co_return co_await urlRequest(callType, url, headers, params);
+        case ApiCallType::POST:
+        case ApiCallType::PUT:
+        case ApiCallType::PATCH:
+            co_return co_await requestWithBody(callType, url, headers, params, body, bodyType);
+        }
+        co_return ApiCallResponse::failure(QStringLiteral("unknown call type"));
+    } catch (const std::exception &e) {
+        co_return ApiCallResponse::failure(QString::fromUtf8(e.what()));
+    } catch (...) {
+        co_return ApiCallResponse::failure(QStringLiteral("unknown error"));
+    }
+}
+
+static QNetworkRequest buildRequest(const QString &url, const ApiValueMap &headers)
+{
+    const QUrl u(url);
+    if (!u.isValid() || u.host().isEmpty())
+        throw std::invalid_argument("malformed URL");
+    QNetworkRequest request(u);
+    for (const auto &h : ApiManager::toStringMap(headers)) {
+        checkHeaderText(h.first, h.second);
+        QByteArray value = h.second.toUtf8();
+        if (value.isNull())
+            value = QByteArray(""); // a null value would remove the header; an empty one is sent
+        request.setRawHeader(h.first.toUtf8(), value);
+    }
+    return request;
+}
+
+QCoro::Task<ApiCallResponse> ApiManager::urlRequest(
+    ApiCallType callType, QString url, ApiValueMap headers, ApiValueMap params)
+{
+    if (!params.isEmpty())
+        url += (url.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?")) + asQueryParams(params);
+    QNetworkRequest request = buildRequest(url, headers);
+    co_return co_await send(request, apiCallTypeName(callType).toLatin1(), {}, nullptr);
+}
+
+QCoro::Task<ApiCallResponse> ApiManager::requestWithBody(ApiCallType callType, QString url, ApiValueMap headers,
+    ApiValueMap params, std::optional<QString> body, std::optional<BodyType> bodyType)
+{
+    QByteArray bytes = createBody(headers, params, body, bodyType);
+    if (bodyType == BodyType::MULTIPART)
+        co_return co_await multipartRequest(callType, url, headers, params);
+    if (bodyType) {
+        // A text body is sent as UTF-8, and the Content-Type says so.
+        for (auto &h : headers)
+            if (h.first.compare(QLatin1String("content-type"), Qt::CaseInsensitive) == 0)
+                h.second = withCharset(apiValueText(h.second));
+    }
+    QNetworkRequest request = buildRequest(url, headers);
+    co_return co_await send(request, apiCallTypeName(callType).toLatin1(), bytes, nullptr);
+}
+
+QCoro::Task<ApiCallResponse> ApiManager::multipartRequest(
+    ApiCallType callType, QString url, ApiValueMap headers, ApiValueMap params)
+{
+    auto *multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    multiPart->setBoundary("rostela-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16));
+    auto quoted
+        = [](const QString &s) { return s.toUtf8().replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A"); };
+    // Text fields first, in order, then the files.
+    for (const auto &e : params) {
+        if (isFileValue(e.second))
+            continue;
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition", "form-data; name=\"" + quoted(e.first) + '"');
+        part.setBody(apiValueText(e.second).toUtf8());
+        multiPart->append(part);
+    }
+    for (const auto &e : params) {
+        if (!isFileValue(e.second))
+            continue;
+        for (const FFUploadedFile &f : filesOf(e.second)) {
+            const QString name = f.name.value_or(QString());
+            QHttpPart part;
+            part.setRawHeader(
+                "Content-Disposition", "form-data; name=\"" + quoted(e.first) + "\"; filename=\"" + quoted(name) + '"');
+            part.setRawHeader("Content-Type", mimeTypeForFileName(name));
+            part.setBody(f.bytes.value_or(QByteArray()));
+            multiPart->append(part);
+        }
+    }
+    for (auto &h : headers)
+        if (h.first.compare(QLatin1String("content-type"), Qt::CaseInsensitive) == 0
+            && apiValueText(h.second).trimmed().compare(QLatin1String("multipart/form-data"), Qt::CaseInsensitive) == 0)
+            h.second = QStringLiteral("multipart/form-data; boundary=") + QString::fromLatin1(multiPart->boundary());
+    QNetworkRequest request;
+    try {
+        request = buildRequest(url, headers);
+    } catch (...) {
+        delete multiPart;
+        throw;
+    }
+    co_return co_await send(request, apiCallTypeName(callType).toLatin1(), {}, multiPart);
+}
+
+QCoro::Task<ApiCallResponse> ApiManager::send(
+    QNetworkRequest request, QByteArray method, QByteArray body, QHttpMultiPart *multiPart)
+{
+    QNetworkAccessManager *nam = network();
+    std::unique_ptr<QNetworkReply, QScopedPointerDeleteLater> reply;
+    if (multiPart) {
+        reply.reset(nam->sendCustomRequest(request, method, multiPart));
+        multiPart->setParent(reply.get());
+    } else if (method == "GET") {
+        reply.reset(nam->get(request));
+    } else if (method == "DELETE") {
+        reply.reset(nam->deleteResource(request));
+    } else {
+        reply.reset(nam->sendCustomRequest(request, method, body));
+    }
+
+    // An inactivity watchdog of our own: Qt reports its own transfer timeout
+    // exactly like an abort, so we keep the flag ourselves.
+    const int timeoutMs = qMax(1, InstallationSettings::instance().httpTimeoutSeconds) * 1000;
+    bool timedOut = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    watchdog.setInterval(timeoutMs);
+    QNetworkReply *r = reply.get();
+    QObject::connect(&watchdog, &QTimer::timeout, r, [r, &timedOut] {
+        timedOut = true;
+        r->abort();
+    });
+    auto restart = [&watchdog] { watchdog.start(); };
+    QObject::connect(r, &QNetworkReply::downloadProgress, &watchdog, restart);
+    QObject::connect(r, &QNetworkReply::uploadProgress, &watchdog, restart);
+    QObject::connect(r, &QNetworkReply::metaDataChanged, &watchdog, restart);
+    watchdog.start();
+
+    if (!r->isFinished())
+        co_await qCoro(r).waitForFinished();
+    watchdog.stop();
+    QObject::disconnect(r, nullptr, &watchdog, nullptr);
+
+    if (timedOut)
+        co_return ApiCallResponse::failure(
+            QStringLiteral("The server did not answer within %1 seconds").arg(timeoutMs / 1000), true);
+
+    const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError err = r->error();
+    // Transport failures carry no usable status; a status line followed by a
+    // dropped connection is a transport failure too.
+    const bool transport = err != QNetworkReply::NoError
+        && (!status.isValid() || (err > 0 && err < 200) || err == QNetworkReply::ProtocolFailure);
+    if (transport)
+        co_return ApiCallResponse::failure(r->errorString());
+
+    auto http = std::make_shared<HttpResponse>();
+    http->statusCode = status.toInt();
+    http->reasonPhrase = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    http->rawHeaders = r->rawHeaderPairs();
+    http->bodyBytes = r->isOpen() ? r->readAll() : QByteArray();
+    bool ok = true;
+    http->body = decodeBody(http->bodyBytes, r->rawHeader("Content-Type"), &ok);
+    http->bodyDecoded = ok;
+    co_return ApiCallResponse::fromHttpResponse(http);
+}

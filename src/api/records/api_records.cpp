@@ -1,0 +1,1 @@
+#include "api/records/api_records.h"

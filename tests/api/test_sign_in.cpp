@@ -1,0 +1,258 @@
+#include "api/login_token_refresh.h"
+#include "api_db_fixture.h"
+#include "core/app_state.h"
+#include "core/clock.h"
+
+#include <QJsonArray>
+#include <QTimeZone>
+
+namespace {
+QDateTime utc(const char *text)
+{
+    QDateTime d = QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
+    d.setTimeSpec(Qt::UTC);
+    return d;
+}
+} // namespace
+
+struct ExpiryCase
+{
+    const char *name;
+    const char *now;
+    QString token;
+    QString expires;
+    bool expired;
+};
+
+void PrintTo(const ExpiryCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TokenExpiry : public ::testing::TestWithParam<ExpiryCase>
+{
+};
+
+TEST_P(TokenExpiry, ThreeHundredSecondRule)
+{
+    FixedClock clock(utc(GetParam().now));
+    Clock::setInstance(&clock);
+    EXPECT_EQ(isExpired(GetParam().token, GetParam().expires), GetParam().expired);
+    Clock::setInstance(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TokenExpiry,
+    ::testing::Values(ExpiryCase { "Ahead301", "2031-05-04T09:54:59", "t", "2031-05-04T10:00:00", false },
+        ExpiryCase { "Ahead300", "2031-05-04T09:55:00", "t", "2031-05-04T10:00:00", true },
+        ExpiryCase { "WithZ", "2031-05-04T09:54:59", "t", "2031-05-04T10:00:00Z", false },
+        ExpiryCase { "WithZAt300", "2031-05-04T09:55:00", "t", "2031-05-04T10:00:00Z", true },
+        ExpiryCase { "LowerCaseZ", "2031-05-04T09:00:00", "t", "2031-05-04T10:00:00z", true },
+        ExpiryCase { "Fraction", "2031-05-04T09:54:59", "t", "2031-05-04T10:00:00.123", false },
+        ExpiryCase { "NoToken", "2031-05-04T09:00:00", "", "2031-05-04T10:00:00", true },
+        ExpiryCase { "NoExpiry", "2031-05-04T09:00:00", "t", "", true },
+        ExpiryCase { "NullText", "2031-05-04T09:00:00", "t", "null", true },
+        ExpiryCase { "Past", "2031-05-04T11:00:00", "t", "2031-05-04T10:00:00", true }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- the whole operation against the stand-in
+
+class SignIn : public ApiDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ApiDbTest::SetUp();
+        server.setCheckAuth(true);
+        server.setAccount("amy", "pw", "T-new", "2031-05-04T12:00:00");
+        server.setData("/api/applicationsetting",
+            QJsonArray { QJsonObject { { "clientId", 5 }, { "key", "CompanyLogo" }, { "value", "logo.png" } },
+                QJsonObject { { "clientId", 10000 }, { "key", "DownloadSize" }, { "value", "1000" } } });
+        clock.set(utc("2031-05-04T09:00:00"));
+        Clock::setInstance(&clock);
+        FFAppState &s = FFAppState::instance();
+        s.shouldStopSync = false;
+        s.tokenRefreshFailed = true;
+        store("T-old", "2031-05-04T10:00:00", "amy", "pw");
+    }
+    void TearDown() override
+    {
+        Clock::setInstance(nullptr);
+        FFAppState::instance().shouldStopSync = false;
+        ApiDbTest::TearDown();
+    }
+
+    void store(const QString &token, const QString &expires, const QString &user, const QString &password)
+    {
+        FFAppState &s = FFAppState::instance();
+        s.setToken(token);
+        s.setExpires(expires);
+        s.updateLoginDetailsStruct([&](LoginDetailsStruct &d) {
+            d.Username = user;
+            d.Password = password;
+        });
+    }
+
+    QStringList calls() const
+    {
+        QStringList out;
+        for (const RecordedRequest &r : server.requests())
+            out << QString::fromLatin1(r.method + ' ' + r.path);
+        return out;
+    }
+
+    FixedClock clock { QDateTime() };
+    const QString kSettings = "GET /api/applicationsetting";
+    const QString kSecurity = "POST /api/security";
+};
+
+TEST_F(SignIn, ValidTokenAndSameCredentialsOnlyReloadsSettings)
+{
+    server.setAccount("amy", "pw", "T-old", "2031-05-04T12:00:00");
+    EXPECT_EQ(runSync(loginTokenRefresh("amy", "pw")), "Success");
+    EXPECT_EQ(calls(), QStringList { kSettings });
+    EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer T-old");
+    const auto r = rows("SELECT ClientId, Key, Value FROM AppSetting ORDER BY ClientId");
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r[0].textValue("Value"), "logo.png");
+    EXPECT_EQ(r[1].intValue("ClientId"), 10000);
+    EXPECT_EQ(FFAppState::instance().token(), "T-old");
+}
+
+TEST_F(SignIn, TokenWithin300SecondsSignsInAgain)
+{
+    clock.set(utc("2031-05-04T09:55:00"));
+    EXPECT_EQ(runSync(loginTokenRefresh("amy", "pw")), "Success");
+    EXPECT_EQ(calls(), (QStringList { kSecurity, kSettings }));
+    EXPECT_EQ(server.requests()[1].header("Authorization"), "Bearer T-new");
+    FFAppState &s = FFAppState::instance();
+    EXPECT_EQ(s.token(), "T-new");
+    EXPECT_EQ(s.expires(), "2031-05-04T12:00:00");
+    EXPECT_FALSE(s.tokenRefreshFailed);
+}
+
+TEST_F(SignIn, TokenTheServerRefusesSignsInAgain)
+{
+    // The stand-in knows only T-new, so the reload with T-old answers 401.
+    EXPECT_EQ(runSync(loginTokenRefresh("amy", "pw")), "Success");
+    EXPECT_EQ(calls(), (QStringList { kSettings, kSecurity, kSettings }));
+}
+
+TEST_F(SignIn, OtherCredentialsSignInAndAreStored)
+{
+    server.setAccount("bob", "pw2", "T-old", "2031-05-04T12:00:00");
+    EXPECT_EQ(runSync(loginTokenRefresh("bob", "pw2")), "Success");
+    EXPECT_EQ(calls(), (QStringList { kSettings, kSecurity, kSettings }));
+    EXPECT_EQ(FFAppState::instance().LoginDetails().username(), "bob");
+    EXPECT_EQ(FFAppState::instance().LoginDetails().password(), "pw2");
+}
+
+TEST_F(SignIn, ChangedPasswordChangesNothing)
+{
+    clock.set(utc("2031-05-04T11:00:00"));
+    EXPECT_EQ(runSync(loginTokenRefresh("amy", "old-pw")), "PasswordChanged");
+    FFAppState &s = FFAppState::instance();
+    EXPECT_EQ(s.token(), "T-old");
+    EXPECT_EQ(s.expires(), "2031-05-04T10:00:00");
+    EXPECT_EQ(s.LoginDetails().password(), "pw");
+    EXPECT_TRUE(s.tokenRefreshFailed);
+}
+
+struct FailCase
+{
+    const char *name;
+    ScriptedReply reply;
+};
+
+void PrintTo(const FailCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SignInFailure : public SignIn, public ::testing::WithParamInterface<FailCase>
+{
+};
+
+TEST_P(SignInFailure, IsFailedWithNothingStored)
+{
+    clock.set(utc("2031-05-04T11:00:00"));
+    server.script("POST", "/api/security", GetParam().reply);
+    EXPECT_EQ(runSync(loginTokenRefresh("amy", "pw")), "Failed");
+    EXPECT_EQ(FFAppState::instance().token(), "T-old");
+    EXPECT_EQ(server.requestsTo("POST", "/api/security").size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SignInFailure,
+    ::testing::Values(FailCase { "ServerError", ScriptedReply::withStatus(500) },
+        FailCase { "Forbidden", ScriptedReply::withStatus(403) }, FailCase { "Dropped", ScriptedReply::dropped() }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct ReloadCase
+{
+    const char *name;
+    ScriptedReply reply;
+    const char *result;
+};
+
+void PrintTo(const ReloadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ReloadAfterSignIn : public SignIn, public ::testing::WithParamInterface<ReloadCase>
+{
+};
+
+TEST_P(ReloadAfterSignIn, ResultOfTheReloadWithTheNewTokenKept)
+{
+    clock.set(utc("2031-05-04T11:00:00"));
+    server.script("GET", "/api/applicationsetting", GetParam().reply);
+    EXPECT_EQ(runSync(loginTokenRefresh("amy", "pw")), GetParam().result);
+    FFAppState &s = FFAppState::instance();
+    EXPECT_EQ(s.token(), "T-new");
+    EXPECT_FALSE(s.tokenRefreshFailed);
+    EXPECT_TRUE(rows("SELECT * FROM AppSetting").isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReloadAfterSignIn,
+    ::testing::Values(ReloadCase { "Forbidden", ScriptedReply::withStatus(403), "You are not permitted." },
+        ReloadCase { "ServerError", ScriptedReply::withStatus(500), "Failed" },
+        ReloadCase { "NotAnArray", ScriptedReply::withBody("{\"a\":1}"), "Failed" },
+        ReloadCase { "Malformed", ScriptedReply::withBody("[{\"key\":"), "Failed" },
+        ReloadCase { "Empty", ScriptedReply::withBody("[]"), "Success" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SignIn, StoppedSyncGivesNoResultAfterSignIn)
+{
+    FFAppState::instance().shouldStopSync = true;
+    EXPECT_EQ(runSync(loginTokenRefresh("amy", "pw")), QString());
+    EXPECT_EQ(calls(), QStringList { kSecurity });
+    EXPECT_EQ(FFAppState::instance().token(), "T-new");
+    EXPECT_TRUE(rows("SELECT * FROM AppSetting").isEmpty());
+}
+
+TEST_F(SignIn, RepeatedPairKeepsTheLastValue)
+{
+    server.setAccount("amy", "pw", "T-old", "2031-05-04T12:00:00");
+    server.setData("/api/applicationsetting",
+        QJsonArray { QJsonObject { { "clientId", 5 }, { "key", "AppVersion" }, { "value", "1" } },
+            QJsonObject { { "clientId", 5 }, { "key", "AppVersion" }, { "value", "2" } }, QJsonValue(7),
+            QJsonObject { { "key", "NoSchool" } } });
+    EXPECT_EQ(runSync(importAppSettings()), "Success");
+    const auto r = rows("SELECT ClientId, Key, Value FROM AppSetting ORDER BY ClientId");
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r[0].intValue("ClientId"), 0);
+    EXPECT_EQ(r[0].textValue("Value"), "");
+    EXPECT_EQ(r[1].textValue("Value"), "2");
+}
+
+TEST_F(SignIn, WronglyTypedSettingIsSkippedTheRestStored)
+{
+    server.setAccount("amy", "pw", "T-old", "2031-05-04T12:00:00");
+    server.setData("/api/applicationsetting",
+        QJsonArray { QJsonObject { { "clientId", "5" }, { "key", "A" }, { "value", "1" } },
+            QJsonObject { { "clientId", 6 }, { "key", "B" }, { "value", "2" } } });
+    EXPECT_EQ(runSync(importAppSettings()), "Success");
+    const auto r = rows("SELECT ClientId, Key FROM AppSetting");
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0].intValue("ClientId"), 6);
+}

@@ -1,0 +1,422 @@
+#include "stand_in_server.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QWebSocket>
+
+// QHttpServer offers no raw query: QUrl normalises it. This server sees the
+// bytes first and keeps each request's head per connection, in order.
+class StandInServer::PeekingServer : public QTcpServer
+{
+public:
+    using QTcpServer::QTcpServer;
+
+    QByteArray takeHead(QTcpSocket *socket)
+    {
+        auto it = m_heads.find(socket);
+        if (it == m_heads.end() || it->isEmpty())
+            return {};
+        return it->takeFirst();
+    }
+
+protected:
+    void incomingConnection(qintptr fd) override
+    {
+        auto *s = new QTcpSocket(this);
+        s->setSocketDescriptor(fd);
+        // Connected before QHttpServer's own slot, so it runs first.
+        connect(s, &QTcpSocket::readyRead, s, [this, s] {
+            const QByteArray b = s->peek(s->bytesAvailable());
+            const qsizetype eol = b.indexOf("\r\n");
+            if (eol < 0)
+                return;
+            const QByteArray line = b.left(eol);
+            if (line.endsWith(" HTTP/1.1") || line.endsWith(" HTTP/1.0"))
+                m_heads[s].append(line);
+        });
+        connect(s, &QObject::destroyed, this, [this, s] { m_heads.remove(s); });
+        addPendingConnection(s);
+    }
+
+private:
+    QHash<QTcpSocket *, QList<QByteArray>> m_heads;
+};
+
+QByteArray RecordedRequest::header(const QByteArray &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return {};
+}
+
+bool RecordedRequest::hasHeader(const QByteArray &name) const
+{
+    return headerCount(name) > 0;
+}
+
+int RecordedRequest::headerCount(const QByteArray &name) const
+{
+    int n = 0;
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            ++n;
+    return n;
+}
+
+ScriptedReply ScriptedReply::withStatus(int status, QByteArray body)
+{
+    ScriptedReply r;
+    r.status = status;
+    r.body = std::move(body);
+    return r;
+}
+
+ScriptedReply ScriptedReply::withBody(QByteArray body, int status)
+{
+    return withStatus(status, std::move(body));
+}
+
+ScriptedReply ScriptedReply::hanging()
+{
+    ScriptedReply r;
+    r.hang = true;
+    return r;
+}
+
+ScriptedReply ScriptedReply::dropped()
+{
+    ScriptedReply r;
+    r.commitThenDrop = true;
+    return r;
+}
+
+ScriptedReply ScriptedReply::delayed(int ms)
+{
+    ScriptedReply r;
+    r.delayMs = ms;
+    return r;
+}
+
+StandInServer::StandInServer(QObject *parent)
+    : QObject(parent)
+{
+    m_http.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        handle(request, std::move(responder));
+    });
+}
+
+StandInServer::~StandInServer() = default;
+
+bool StandInServer::listen(const QHostAddress &address, quint16 port)
+{
+    m_tcp = new PeekingServer(this);
+    if (!m_tcp->listen(address, port))
+        return false;
+    m_http.bind(m_tcp);
+    return true;
+}
+
+quint16 StandInServer::port() const
+{
+    return m_tcp ? m_tcp->serverPort() : 0;
+}
+
+QString StandInServer::root() const
+{
+    const QHostAddress a = m_tcp ? m_tcp->serverAddress() : QHostAddress(QHostAddress::LocalHost);
+    const QString host
+        = (a == QHostAddress::Any || a == QHostAddress::AnyIPv4) ? QStringLiteral("127.0.0.1") : a.toString();
+    return QStringLiteral("http://%1:%2").arg(host).arg(port());
+}
+
+void StandInServer::setData(const QString &path, const QJsonValue &value)
+{
+    m_data.insert(path, value);
+}
+
+QJsonValue StandInServer::data(const QString &path) const
+{
+    return m_data.value(path, QJsonValue(QJsonValue::Undefined));
+}
+
+void StandInServer::loadData(const QJsonObject &data)
+{
+    for (auto it = data.begin(); it != data.end(); ++it)
+        m_data.insert(it.key(), it.value());
+}
+
+void StandInServer::setAccount(
+    const QString &username, const QString &password, const QString &token, const QString &expires)
+{
+    m_username = username;
+    m_password = password;
+    m_token = token;
+    m_expires = expires;
+}
+
+void StandInServer::script(const QByteArray &method, const QString &path, const ScriptedReply &reply, int call)
+{
+    m_scripts.append({ method, path, call, reply });
+}
+
+void StandInServer::clearScripts()
+{
+    m_scripts.clear();
+}
+
+QList<RecordedRequest> StandInServer::requestsTo(const QByteArray &method, const QString &path) const
+{
+    QList<RecordedRequest> out;
+    for (const RecordedRequest &r : m_requests)
+        if (r.method == method && pathMatches(path, QString::fromUtf8(r.path)))
+            out.append(r);
+    return out;
+}
+
+void StandInServer::clearRequests()
+{
+    m_requests.clear();
+    m_callCounts.clear();
+}
+
+bool StandInServer::pathMatches(const QString &pattern, const QString &path)
+{
+    if (!pattern.contains(QLatin1Char('*')))
+        return pattern == path;
+    QString re = QRegularExpression::escape(pattern);
+    re.replace(QLatin1String("\\*"), QLatin1String("[^/]+"));
+    return QRegularExpression(QRegularExpression::anchoredPattern(re)).match(path).hasMatch();
+}
+
+RecordedRequest StandInServer::record(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    RecordedRequest r;
+    const QByteArray line = m_tcp ? m_tcp->takeHead(socket) : QByteArray();
+    const QList<QByteArray> parts = line.split(' ');
+    if (parts.size() == 3) {
+        r.method = parts[0];
+        const qsizetype q = parts[1].indexOf('?');
+        r.path = q < 0 ? parts[1] : parts[1].left(q);
+        r.rawQuery = q < 0 ? QByteArray() : parts[1].mid(q + 1);
+    } else {
+        // The peek missed this head: fall back to Qt's normalised form.
+        r.path = request.url().path(QUrl::FullyEncoded).toUtf8();
+        r.rawQuery = request.url().query(QUrl::FullyEncoded).toUtf8();
+        switch (request.method()) {
+        case QHttpServerRequest::Method::Get:
+            r.method = "GET";
+            break;
+        case QHttpServerRequest::Method::Post:
+            r.method = "POST";
+            break;
+        case QHttpServerRequest::Method::Put:
+            r.method = "PUT";
+            break;
+        case QHttpServerRequest::Method::Patch:
+            r.method = "PATCH";
+            break;
+        case QHttpServerRequest::Method::Delete:
+            r.method = "DELETE";
+            break;
+        default:
+            r.method = "OTHER";
+            break;
+        }
+    }
+    for (const auto &h : request.headers())
+        r.headers.append({ h.first, h.second });
+    r.body = request.body();
+    m_requests.append(r);
+    emit requestRecorded(r);
+    return r;
+}
+
+std::optional<ScriptedReply> StandInServer::scripted(const QByteArray &method, const QString &path, int call) const
+{
+    for (const Script &s : m_scripts)
+        if (s.call == call && s.method == method && pathMatches(s.path, path))
+            return s.reply;
+    for (const Script &s : m_scripts)
+        if (s.call == 0 && s.method == method && pathMatches(s.path, path))
+            return s.reply;
+    return std::nullopt;
+}
+
+void StandInServer::handle(const QHttpServerRequest &request, QHttpServerResponder &&responder)
+{
+    const RecordedRequest r = record(request, responder.socket());
+    const QString path = QString::fromUtf8(r.path);
+    const int call = ++m_callCounts[QString::fromLatin1(r.method) + QLatin1Char(' ') + path];
+    const ScriptedReply usual = defaultAnswer(r);
+    if (const auto s = scripted(r.method, path, call)) {
+        // A script without a body of its own sends the usual body only when it succeeds.
+        const bool ok = s->status >= 200 && s->status <= 299;
+        answer(std::move(responder), *s, ok ? usual.body.value_or(QByteArray()) : QByteArray());
+        return;
+    }
+    answer(std::move(responder), usual, usual.body.value_or(QByteArray()));
+}
+
+namespace {
+
+void writeReply(QHttpServerResponder &r, int status, const QByteArray &contentType,
+    const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body, qint64 length)
+{
+    r.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(status));
+    if (!contentType.isEmpty())
+        r.writeHeader("Content-Type", contentType);
+    r.writeHeader("Content-Length", QByteArray::number(length));
+    for (const auto &h : headers)
+        r.writeHeader(h.first, h.second);
+    r.writeBody(body);
+}
+
+} // namespace
+
+void StandInServer::answer(QHttpServerResponder &&responder, const ScriptedReply &reply, const QByteArray &defaultBody)
+{
+    const QByteArray body = reply.body.value_or(defaultBody);
+    if (reply.hang)
+        return; // nothing written: the client waits until its own timeout
+    if (reply.commitThenDrop) {
+        // A response already begun, so the client cannot resend the request:
+        // exactly one call reaches the server.
+        QTcpSocket *socket = responder.socket();
+        writeReply(
+            responder, reply.status, reply.contentType, reply.headers, body.left(body.size() / 2), body.size() + 100);
+        socket->flush();
+        socket->abort();
+        return;
+    }
+    if (reply.delayMs > 0) {
+        QPointer<QTcpSocket> socket = responder.socket();
+        QTimer::singleShot(reply.delayMs, this, [r = std::move(responder), socket, reply, body]() mutable {
+            if (socket && socket->state() == QAbstractSocket::ConnectedState)
+                writeReply(r, reply.status, reply.contentType, reply.headers, body, body.size());
+        });
+        return;
+    }
+    writeReply(responder, reply.status, reply.contentType, reply.headers, body, body.size());
+}
+
+ScriptedReply StandInServer::defaultAnswer(const RecordedRequest &request)
+{
+    auto json = [](const QJsonValue &v, int status = 200) {
+        ScriptedReply r;
+        r.status = status;
+        if (v.isArray())
+            r.body = QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact);
+        else if (v.isObject())
+            r.body = QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+        else
+            r.body = QJsonDocument(QJsonArray { v }).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+        return r;
+    };
+    auto empty = [](int status) {
+        ScriptedReply r;
+        r.status = status;
+        r.body = QByteArray();
+        r.contentType.clear();
+        return r;
+    };
+    const QString path = QString::fromUtf8(request.path);
+    const QByteArray &m = request.method;
+
+    if (!m_hubPath.isEmpty() && m == "POST" && path == m_hubPath + QStringLiteral("/negotiate")) {
+        return json(QJsonObject {
+            { "connectionId", "stand-in-connection" },
+            { "connectionToken", "stand-in-connection-token" },
+            { "negotiateVersion", 1 },
+            { "availableTransports",
+                QJsonArray { QJsonObject {
+                    { "transport", "WebSockets" }, { "transferFormats", QJsonArray { "Text", "Binary" } } } } },
+        });
+    }
+    if (m_checkAuth && request.header("api-version") != "2.0")
+        return json(QJsonObject { { "message", "api-version 2.0 required" } }, 400);
+    if (m == "POST" && path == QLatin1String("/api/security")) {
+        const QJsonObject o = QJsonDocument::fromJson(request.body).object();
+        if (o.value("username").toString() == m_username && o.value("password").toString() == m_password
+            && !m_username.isEmpty())
+            return json(QJsonObject { { "token", m_token }, { "expires", m_expires } });
+        return empty(401);
+    }
+    if (m_checkAuth && request.header("Authorization") != "Bearer " + m_token.toUtf8())
+        return empty(401);
+
+    if (m == "GET") {
+        const QJsonValue v = m_data.value(path, QJsonValue(QJsonValue::Undefined));
+        if (v.isUndefined())
+            return path.startsWith(QLatin1String("/api/")) ? json(QJsonArray()) : empty(404);
+        if (path == QLatin1String("/api/person") && v.isArray()) {
+            const QUrlQuery q(QString::fromUtf8(request.rawQuery));
+            const int page = qMax(1, q.queryItemValue(QStringLiteral("page")).toInt());
+            const QJsonArray all = v.toArray();
+            QJsonArray slice;
+            for (qsizetype i = qsizetype(page - 1) * m_personPageSize;
+                 i < all.size() && i < qsizetype(page) * m_personPageSize; ++i)
+                slice.append(all.at(i));
+            return json(slice);
+        }
+        return json(v);
+    }
+    if (m == "POST" && path == QLatin1String("/api/person"))
+        return json(QJsonValue(m_nextPersonId++));
+    if (m == "POST" && path == QLatin1String("/api/appointment")) {
+        const QJsonObject in = QJsonDocument::fromJson(request.body).object();
+        return json(QJsonObject { { "appointmentId", m_nextAppointmentId++ }, { "clientId", in.value("clientId") },
+            { "sessionId", in.value("sessionId") }, { "appointmentType", in.value("appointmentType") },
+            { "appointmentDate", in.value("appointmentDate") },
+            { "attendees", QJsonArray { QJsonObject { { "personId", in.value("personId") }, { "status", 1 } } } } });
+    }
+    static const QRegularExpression photo(QStringLiteral("^/api/person/(\\d+)/photo$"));
+    if (m == "PUT") {
+        const auto match = photo.match(path);
+        if (match.hasMatch()) {
+            const qint64 id = match.captured(1).toLongLong();
+            for (const QJsonValue &p : m_data.value(QStringLiteral("/api/person")).toArray()) {
+                QJsonObject o = p.toObject();
+                if (o.value("personId").toInteger() == id) {
+                    o.insert("portraitImageUrl", root() + QStringLiteral("/photos/%1.jpg").arg(id));
+                    return json(o);
+                }
+            }
+            return empty(404);
+        }
+    }
+    if (m == "POST" || m == "PUT" || m == "PATCH")
+        return path.startsWith(QLatin1String("/api/")) ? empty(200) : empty(404);
+    return empty(404);
+}
+
+void StandInServer::setWebSocketRoute(const QString &path, WebSocketHandler onSocket)
+{
+    m_hubPath = path;
+    m_onSocket = std::move(onSocket);
+    // An upgrade reaches the WebSocket side only through a route that writes nothing.
+    m_http.route(path, [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        const RecordedRequest r = record(request, responder.socket());
+        if (request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+            m_pendingUpgrades.append(r);
+            return;
+        }
+        responder.write(QHttpServerResponder::StatusCode::BadRequest);
+    });
+    connect(&m_http, &QHttpServer::newWebSocketConnection, this, [this] {
+        while (m_http.hasPendingWebSocketConnections()) {
+            QWebSocket *socket = m_http.nextPendingWebSocketConnection().release();
+            socket->setParent(this);
+            const RecordedRequest upgrade
+                = m_pendingUpgrades.isEmpty() ? RecordedRequest() : m_pendingUpgrades.takeFirst();
+            if (m_onSocket)
+                m_onSocket(socket, upgrade);
+        }
+    });
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QHttpServer>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QTcpServer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTcpSocket;
+class QWebSocket;
+
+// One request as the stand-in received it: the request line's method, path
+// and query exactly as sent, the headers in order and case, the raw body.
+struct RecordedRequest
+{
+    QByteArray method;
+    QByteArray path;
+    QByteArray rawQuery; // after "?", empty when there is none
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    // The first header of that name, compared without regard to case.
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
+    int headerCount(const QByteArray &name) const;
+};
+
+// How one call of an endpoint is answered instead of the data-driven answer.
+struct ScriptedReply
+{
+    int status = 200;
+    std::optional<QByteArray> body; // none: the endpoint's usual body (empty for a non-2xx status)
+    QByteArray contentType = "application/json";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    int delayMs = 0;
+    bool hang = false; // never answers; the connection stays open
+    bool commitThenDrop = false; // status line and headers claim a longer body, then the connection drops
+
+    static ScriptedReply withStatus(int status, QByteArray body = {});
+    static ScriptedReply withBody(QByteArray body, int status = 200);
+    static ScriptedReply hanging();
+    static ScriptedReply dropped();
+    static ScriptedReply delayed(int ms);
+};
+
+// The management server as tests and the demo see it: serves the endpoints
+// from JSON data (keyed by path, e.g. "/api/person"), checks the bearer token
+// and "api-version", records every request in order and can be scripted per
+// endpoint and call. Runs in the calling thread's event loop.
+class StandInServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit StandInServer(QObject *parent = nullptr);
+    ~StandInServer() override;
+
+    // Port 0 picks a free one. False when the port cannot be bound.
+    bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
+    quint16 port() const;
+    // "http://127.0.0.1:PORT", the API root to configure.
+    QString root() const;
+
+    // The answer of GET path (a JSON array for the downloads).
+    void setData(const QString &path, const QJsonValue &value);
+    QJsonValue data(const QString &path) const;
+    // Every member is a path and its answer.
+    void loadData(const QJsonObject &data);
+    void setPersonPageSize(int size) { m_personPageSize = size; }
+
+    // The one account: its sign-in answer holds token and expires.
+    void setAccount(const QString &username, const QString &password, const QString &token, const QString &expires);
+    QString token() const { return m_token; }
+    // Off: no token or api-version check (the wire tests send made-up tokens).
+    void setCheckAuth(bool on) { m_checkAuth = on; }
+
+    // Answers the n-th call (from 1) of method + path with `reply`; call 0
+    // answers every call not scripted by number. A "*" in the path stands
+    // for one segment ("/api/session/*/person").
+    void script(const QByteArray &method, const QString &path, const ScriptedReply &reply, int call = 0);
+    void clearScripts();
+
+    const QList<RecordedRequest> &requests() const { return m_requests; }
+    QList<RecordedRequest> requestsTo(const QByteArray &method, const QString &path) const;
+    void clearRequests();
+
+    // A WebSocket route (the push hub): `onSocket` receives each accepted
+    // socket (owned by the server). POST path + "/negotiate" answers a
+    // negotiation naming a WebSocket transport.
+    using WebSocketHandler = std::function<void(QWebSocket *socket, const RecordedRequest &upgrade)>;
+    void setWebSocketRoute(const QString &path, WebSocketHandler onSocket);
+
+signals:
+    void requestRecorded(const RecordedRequest &request);
+
+private:
+    class PeekingServer;
+    struct Script
+    {
+        QByteArray method;
+        QString path;
+        int call;
+        ScriptedReply reply;
+    };
+
+    void handle(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    RecordedRequest record(const QHttpServerRequest &request, QTcpSocket *socket);
+    std::optional<ScriptedReply> scripted(const QByteArray &method, const QString &path, int call) const;
+    ScriptedReply defaultAnswer(const RecordedRequest &request);
+    void answer(QHttpServerResponder &&responder, const ScriptedReply &reply, const QByteArray &defaultBody);
+    static bool pathMatches(const QString &pattern, const QString &path);
+
+    QHttpServer m_http;
+    PeekingServer *m_tcp = nullptr;
+    QHash<QString, QJsonValue> m_data;
+    QList<Script> m_scripts;
+    QHash<QString, int> m_callCounts; // "METHOD path"
+    QList<RecordedRequest> m_requests;
+    int m_personPageSize = 1000;
+    QString m_username;
+    QString m_password;
+    QString m_token;
+    QString m_expires;
+    bool m_checkAuth = true;
+    qint64 m_nextPersonId = 900001;
+    qint64 m_nextAppointmentId = 700001;
+    QString m_hubPath;
+    WebSocketHandler m_onSocket;
+    QList<RecordedRequest> m_pendingUpgrades;
+};

@@ -1,0 +1,66 @@
+#include "demo_school.h"
+#include "stand_in_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTextStream>
+
+// The stand-in management server as a program, for the demo run of the kiosk.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("rostela-demo-server"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Serves a small demo school on 127.0.0.1."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0 picks one)."),
+        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption dataOption(QStringLiteral("data"),
+        QStringLiteral("A JSON file of path -> answer served instead of the demo school's."), QStringLiteral("FILE"));
+    parser.addOption(portOption);
+    parser.addOption(dataOption);
+    parser.process(app);
+
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (!ok || port > 65535) {
+        err << "Not a port: " << parser.value(portOption) << Qt::endl;
+        return 2;
+    }
+
+    DemoSchool school = makeDemoSchool(QDateTime::currentDateTime());
+    StandInServer server;
+    server.setAccount(school.username, school.password, school.token, school.expires);
+    server.loadData(school.data);
+    if (parser.isSet(dataOption)) {
+        QFile f(parser.value(dataOption));
+        QJsonParseError perr;
+        const QJsonDocument doc
+            = f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll(), &perr) : QJsonDocument();
+        if (!doc.isObject()) {
+            err << "Cannot read the data file " << f.fileName() << ": "
+                << (f.isOpen() ? perr.errorString() : f.errorString()) << Qt::endl;
+            return 2;
+        }
+        server.loadData(doc.object());
+    }
+    if (!server.listen(QHostAddress::LocalHost, quint16(port))) {
+        err << "Cannot listen on 127.0.0.1:" << port << Qt::endl;
+        return 1;
+    }
+    out << "Rostela demo server on " << server.root() << Qt::endl;
+    out << "  user name: " << school.username << Qt::endl;
+    out << "  password:  " << school.password << Qt::endl;
+    out << "  barcodes to try:" << Qt::endl;
+    for (const QString &b : school.barcodes)
+        out << "    " << b << Qt::endl;
+    QObject::connect(&server, &StandInServer::requestRecorded, &server, [&out](const RecordedRequest &r) {
+        // Method and path only: headers and bodies may hold the password or the token.
+        out << r.method << ' ' << r.path << Qt::endl;
+    });
+    return app.exec();
+}
