@@ -1,10 +1,15 @@
 #include "sync/sync_service.h"
 
-#include <QDebug>
+#include "sync/sync_singleton.h"
 
-// Seam: the sync runner replaces this body.
 QCoro::Task<void> backgroundSync(int track)
 {
-    qInfo().noquote() << QStringLiteral("backgroundSync(%1): no sync runner in this build").arg(track);
-    co_return;
+    QCoro::Task<void> run = SyncSingleton::instance().backgroundSync(track);
+    co_await run;
+}
+
+QCoro::Task<std::unique_ptr<SyncPause>> stopSyncForLogOut()
+{
+    QCoro::Task<std::unique_ptr<SyncPause>> paused = SyncSingleton::instance().pause();
+    co_return co_await paused;
 }

@@ -1,0 +1,323 @@
+#include "sync/sync_singleton.h"
+
+#include "api/login_token_refresh.h"
+#include "core/app_state.h"
+#include "core/business_functions.h"
+#include "core/clock.h"
+#include "core/error_reporting.h"
+#include "db/sqlite_manager.h"
+#include "platform/network_reachability.h"
+#include "sync/imports_seam.h"
+#include "sync/uploads/upload_steps.h"
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QJsonValue>
+#include <QTimer>
+#include <stdexcept>
+
+namespace {
+const QString kSuccess = QStringLiteral("Success");
+const QString kDayPattern = QStringLiteral("yyyy-MM-dd");
+constexpr int kLockPollMs = 200;
+// A run of another process is bounded by its request timeouts; one that
+// holds the lock longer than this is stuck.
+constexpr qint64 kLockWaitLimitMs = 10 * 60 * 1000;
+
+QJsonValue textOrNull(const std::optional<QString> &v)
+{
+    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+}
+}
+
+SyncSingleton &SyncSingleton::instance()
+{
+    static SyncSingleton *runner = new SyncSingleton; // lives for the whole process
+    return *runner;
+}
+
+SyncSingleton::SyncSingleton() = default;
+SyncSingleton::~SyncSingleton() = default;
+
+bool SyncSingleton::precheckAmIOnline() const
+{
+    return m_onlineCheck ? m_onlineCheck() : NetworkReachability::instance().isOnline();
+}
+
+QDateTime SyncSingleton::endOfMonth(const QDate &date)
+{
+    const QDate last = QDate(date.year(), date.month(), 1).addMonths(1).addDays(-1);
+    return QDateTime(last, QTime(0, 0));
+}
+
+QDate SyncSingleton::windowEndDate(const QDate &today)
+{
+    return QDate(today.year(), today.month(), 1).addMonths(2).addDays(-1);
+}
+
+QCoro::Task<void> SyncSingleton::updateSyncState(SyncTable table)
+{
+    QCoro::Task<void> moved = SQLiteManager::instance().syncTable(2, 0, table);
+    co_await moved;
+}
+
+QCoro::Task<void> SyncSingleton::backgroundSync(int track)
+{
+    // Log-out is clearing the database: requests of the old account are dropped.
+    if (m_pauses > 0)
+        co_return;
+    m_pendingTrack = qMax(m_pendingTrack, track);
+    if (m_running)
+        co_return;
+    try {
+        bool again = true;
+        while (again && m_pendingTrack > 0 && m_pauses == 0) {
+            QCoro::Task<bool> run = runOnce();
+            again = co_await run;
+        }
+    } catch (...) {
+        // runOnce catches its own failures; nothing may reach the caller.
+        m_running = false;
+        reportError(reportFromCurrentException({QStringLiteral("Sync")}, QStringLiteral("backgroundSync")));
+    }
+    emit idle();
+}
+
+void SyncSingleton::endRun()
+{
+    FFAppState &state = FFAppState::instance();
+    // Still "running" while observers are notified: a request they make joins the re-run.
+    state.update([&] { state.syncInProgress = false; });
+    m_running = false;
+    m_cancel.reset();
+    m_runLock.reset();
+}
+
+QJsonObject SyncSingleton::reportData(const SyncRun &run) const
+{
+    QJsonObject data;
+    data.insert(QStringLiteral("track"), run.track());
+    data.insert(QStringLiteral("lastSync"), textOrNull(run.lastSync));
+    data.insert(QStringLiteral("stringOfLastSync"), textOrNull(run.lastSyncDay));
+    data.insert(QStringLiteral("stringStart"), textOrNull(run.windowStart));
+    data.insert(QStringLiteral("endDate"), textOrNull(run.windowEnd));
+    data.insert(QStringLiteral("tokenIsNull"), !run.token.has_value());
+    data.insert(QStringLiteral("appUsername"), FFAppState::instance().LoginDetails().username());
+    data.insert(QStringLiteral("env"), QStringLiteral("Production"));
+    return data;
+}
+
+QCoro::Task<QString> SyncSingleton::databasePath()
+{
+    QFuture<QString> path = SQLiteManager::instance().run([](SqliteDatabase &db) { return db.path(); });
+    co_return co_await path;
+}
+
+QCoro::Task<bool> SyncSingleton::runOnce()
+{
+    FFAppState &state = FFAppState::instance();
+    m_running = true;
+    const int track = m_pendingTrack;
+    m_pendingTrack = 0;
+    m_cancel = std::make_shared<std::atomic_bool>(false);
+    SyncRun run(track, m_cancel);
+    const auto keepPending = [this, track] { m_pendingTrack = qMax(m_pendingTrack, track); };
+    const auto reportFailure = [&](const QString &where) {
+        ErrorReport report = reportFromCurrentException({QStringLiteral("Sync")}, where);
+        report.customData = reportData(run);
+        reportError(report);
+    };
+
+    // Before the main body: lock, network and sign-in. A refusal keeps the track.
+    try {
+        QCoro::Task<QString> pathTask = databasePath();
+        const QString path = co_await pathTask;
+        run.throwIfCancelled();
+        m_runLock = m_lock.tryAcquire(path);
+        if (!m_runLock) {
+            qDebug().noquote() << QStringLiteral("Another process is syncing this database; sync skipped");
+            keepPending();
+            endRun();
+            co_return false;
+        }
+        if (track > 1)
+            state.update([&] { state.syncInProgress = true; });
+        if (!precheckAmIOnline()) {
+            keepPending();
+            endRun();
+            co_return false;
+        }
+        state.update([&] { state.syncCompleted = false; });
+        QCoro::Task<QString> check =
+                loginTokenRefresh(state.LoginDetails().username(), state.LoginDetails().password());
+        const QString answer = co_await check;
+        run.throwIfCancelled();
+        if (answer != kSuccess) {
+            qDebug().noquote() << QStringLiteral("Token refresh failed. Aborting sync.");
+            state.update([&] { state.tokenRefreshFailed = true; });
+            keepPending();
+            endRun();
+            co_return false;
+        }
+    } catch (const SyncCancelled &) {
+        endRun();
+        co_return false;
+    } catch (...) {
+        reportFailure(QStringLiteral("runSync"));
+        endRun();
+        co_return false;
+    }
+
+    bool completed = true;
+    try {
+        QCoro::Task<void> body = runMainBody(run);
+        co_await body;
+    } catch (const SyncCancelled &) {
+        completed = false;
+    } catch (...) {
+        reportFailure(QStringLiteral("runSync"));
+    }
+    endRun();
+    co_return completed;
+}
+
+QCoro::Task<void> SyncSingleton::runMainBody(SyncRun &run)
+{
+    FFAppState &state = FFAppState::instance();
+    SQLiteManager &db = SQLiteManager::instance();
+
+    QCoro::Task<QList<GetSyncLogRow>> logTask = db.getSyncLog(run.track());
+    const QList<GetSyncLogRow> log = co_await logTask;
+    run.throwIfCancelled();
+    run.lastSync = log.isEmpty() ? std::nullopt : log.first().syncDate();
+    run.token = state.token();
+    run.windowEnd = windowEndDate(Clock::instance().nowLocal().date()).toString(kDayPattern);
+    if (run.lastSync)
+        run.lastSyncDay = run.lastSync->left(10);
+    run.windowStart = getDataStartDate(kDayPattern);
+
+    QCoro::Task<bool> waiting = db.anyDataToUpload();
+    const bool anyWaiting = co_await waiting;
+    run.throwIfCancelled();
+    if (anyWaiting) {
+        QCoro::Task<void> uploads = runUploads(run);
+        co_await uploads;
+    }
+
+    const QDateTime importStart = Clock::instance().nowUtc();
+    if (run.track() > 1) {
+        QCoro::Task<void> imports = runImports(run);
+        co_await imports;
+        run.throwIfCancelled();
+        if (!run.hadFailure()) {
+            QCoro::Task<void> logged =
+                    db.addSyncLog(importStart.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")), run.track());
+            co_await logged;
+            run.throwIfCancelled();
+            runCleanup(m_runLock); // not awaited; log-out waits for it
+        }
+    }
+
+    state.update([&] {
+        state.syncCompleted = true;
+        state.setInitialUploadFinished(true);
+    });
+}
+
+QCoro::Task<void> SyncSingleton::runUploads(SyncRun &run)
+{
+    const QString token = run.token.value_or(QString());
+    {
+        QCoro::Task<void> step = uploadPerson(run, token);
+        co_await step;
+        run.throwIfCancelled();
+    }
+    {
+        QCoro::Task<void> step = uploadAttendances(run, token);
+        co_await step;
+        run.throwIfCancelled();
+    }
+    {
+        QCoro::Task<void> step = uploadAppointments(run, token);
+        co_await step;
+        run.throwIfCancelled();
+    }
+    {
+        QCoro::Task<void> step = uploadSessionPerson(run, token);
+        co_await step;
+        run.throwIfCancelled();
+    }
+    if (run.track() <= 1)
+        co_return;
+    {
+        QCoro::Task<void> step = uploadEmergencyContacts(run, token);
+        co_await step;
+        run.throwIfCancelled();
+    }
+    {
+        QCoro::Task<void> step = uploadMedicalConditions(run);
+        co_await step;
+        run.throwIfCancelled();
+    }
+    {
+        QCoro::Task<void> step = uploadStudentNote(run, token);
+        co_await step;
+        run.throwIfCancelled();
+    }
+    {
+        QCoro::Task<void> step = uploadSessionNote(run, token);
+        co_await step;
+        run.throwIfCancelled();
+    }
+}
+
+QCoro::Task<void> SyncSingleton::runCleanup(SyncLock::Holder lock)
+{
+    ++m_cleanups;
+    try {
+        QCoro::Task<void> cleaned = cleanDatabase();
+        co_await cleaned;
+    } catch (const std::exception &e) {
+        // Nobody waits for the clean-up; the next run's does every delete again.
+        qDebug().noquote() << QStringLiteral("Clean-up of old rows stopped: ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("Clean-up of old rows stopped");
+    }
+    lock.reset();
+    --m_cleanups;
+    emit idle();
+}
+
+QCoro::Task<std::unique_ptr<SyncPause>> SyncSingleton::pause()
+{
+    ++m_pauses;
+    m_pendingTrack = 0;
+    if (m_cancel)
+        m_cancel->store(true);
+    try {
+        while (m_running || m_cleanups > 0)
+            co_await qCoro(this, &SyncSingleton::idle);
+        SyncLock::Holder lock;
+        if (SQLiteManager::instance().isInitialized()) {
+            QCoro::Task<QString> pathTask = databasePath();
+            const QString path = co_await pathTask;
+            QElapsedTimer waited;
+            waited.start();
+            while (!(lock = m_lock.tryAcquire(path))) {
+                if (waited.elapsed() > kLockWaitLimitMs)
+                    throw std::runtime_error("Another process is still syncing this database");
+                QTimer poll;
+                poll.setSingleShot(true);
+                poll.start(kLockPollMs);
+                co_await poll;
+            }
+        }
+        co_return std::make_unique<SyncPause>(*this, std::move(lock));
+    } catch (...) {
+        --m_pauses;
+        throw;
+    }
+}

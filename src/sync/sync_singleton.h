@@ -1,0 +1,95 @@
+#pragma once
+
+#include "db/queries/sync_log_queries.h"
+#include "sync/sync_lock.h"
+#include "sync/sync_run.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class SyncPause;
+
+// The sync runner of this process: one run at a time, requests during a run
+// coalesced into one re-run of the highest track asked for.
+class SyncSingleton : public QObject
+{
+    Q_OBJECT
+
+public:
+    static SyncSingleton &instance();
+    SyncSingleton();
+    ~SyncSingleton() override;
+
+    // Idle: starts a run and completes when it and every re-run have ended.
+    // Running: raises the pending track and completes at once. Never throws.
+    QCoro::Task<void> backgroundSync(int track);
+
+    // Ends a running sync of this process (and the clean-up it started),
+    // drops what is pending and waits until nothing of it can write any more;
+    // then waits for a run of another process on the same database to end.
+    // While the pause lives, no run starts here or in another process.
+    // Log-out holds one across the clearing of the database.
+    QCoro::Task<std::unique_ptr<SyncPause>> pause();
+
+    bool running() const { return m_running; }
+    int pendingTrack() const { return m_pendingTrack; }
+
+    // false only for a reported "disconnected".
+    bool precheckAmIOnline() const;
+    // Tests replace the reachability check; an empty function restores it.
+    void setOnlineCheck(std::function<bool()> check) { m_onlineCheck = std::move(check); }
+
+    // Midnight of the last day of the date's month.
+    static QDateTime endOfMonth(const QDate &date);
+    // The last day of the month after the current one (calendar arithmetic).
+    static QDate windowEndDate(const QDate &today);
+
+    // Moves every row of the table from SyncComplete 0 to 2.
+    static QCoro::Task<void> updateSyncState(SyncTable table);
+
+signals:
+    // A run (with its re-runs) or a clean-up has ended.
+    void idle();
+
+private:
+    friend class SyncPause;
+
+    // One run; true when it reached its end (a re-run may follow).
+    QCoro::Task<bool> runOnce();
+    QCoro::Task<void> runMainBody(SyncRun &run);
+    QCoro::Task<void> runUploads(SyncRun &run);
+    QCoro::Task<void> runCleanup(SyncLock::Holder lock);
+    QJsonObject reportData(const SyncRun &run) const;
+    QCoro::Task<QString> databasePath();
+    void endRun();
+
+    bool m_running = false;
+    int m_pendingTrack = 0;
+    int m_pauses = 0;
+    int m_cleanups = 0;
+    std::shared_ptr<std::atomic_bool> m_cancel;
+    SyncLock::Holder m_runLock;
+    std::function<bool()> m_onlineCheck;
+    SyncLock m_lock;
+};
+
+// Held by log-out while it clears the database: no sync runs meanwhile.
+class SyncPause
+{
+public:
+    SyncPause(SyncSingleton &runner, SyncLock::Holder lock) : m_runner(runner), m_lock(std::move(lock)) { }
+    ~SyncPause() { --m_runner.m_pauses; }
+    SyncPause(const SyncPause &) = delete;
+    SyncPause &operator=(const SyncPause &) = delete;
+
+private:
+    SyncSingleton &m_runner;
+    SyncLock::Holder m_lock;
+};

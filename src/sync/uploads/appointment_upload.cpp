@@ -1,0 +1,106 @@
+#include "api/endpoints/upload_calls.h"
+#include "db/rows/upload_rows.h"
+#include "db/sqlite_manager.h"
+#include "sync/uploads/upload_state.h"
+#include "sync/uploads/upload_steps.h"
+
+#include <QJsonObject>
+#include <cmath>
+
+namespace {
+constexpr qint64 kStatusAttended = 13;
+constexpr qint64 kStatusBooked = 1;
+
+// The created appointment's id, only when it is a positive whole number.
+std::optional<qint64> createdAppointmentId(const ApiCallResponse &response)
+{
+    if (!response.jsonBody || !response.jsonBody->isObject())
+        return std::nullopt;
+    const QJsonValue id = response.jsonBody->toObject().value(QLatin1String("appointmentId"));
+    if (!id.isDouble())
+        return std::nullopt;
+    const double d = id.toDouble();
+    if (d < 1 || d != std::floor(d) || d > 9.0e15)
+        return std::nullopt;
+    return qint64(d);
+}
+
+QCoro::Task<void> deleteLocalAppointment(const LocalAppointmentsRow &row)
+{
+    QCoro::Task<void> deleted = executeStatement("DELETE FROM Appointment WHERE AppointmentId = ? AND PersonId = ?",
+                                                 {row.appointmentId(), row.personId()});
+    co_await deleted;
+}
+
+QCoro::Task<void> uploadNewAppointment(SyncRun &run, const LocalAppointmentsRow &row, const QString &token)
+{
+    QCoro::Task<ApiCallResponse> call = ApiPostAppointmentCall::call(
+            row.clientId(), row.attended() == 1, row.personId(), row.sessionDate(), row.sessionId(), token);
+    const ApiCallResponse response = co_await call;
+    run.throwIfCancelled();
+    if (response.statusCode == 422) {
+        QCoro::Task<void> deleted = deleteLocalAppointment(row);
+        co_await deleted;
+        co_return;
+    }
+    switch (classifyAnswer(response)) {
+    case UploadAnswer::Accepted: {
+        const std::optional<qint64> serverId = createdAppointmentId(response);
+        if (!serverId) {
+            // Stored with id 0 it could never be matched again; the server's
+            // copy comes back with the next import instead.
+            QCoro::Task<void> deleted = deleteLocalAppointment(row);
+            co_await deleted;
+            co_return;
+        }
+        QCoro::Task<void> written = executeStatement(
+                "UPDATE OR REPLACE Appointment SET AppointmentId = ?, "
+                "SyncComplete = CASE WHEN SyncComplete = 2 THEN 1 ELSE SyncComplete END "
+                "WHERE AppointmentId = ? AND PersonId = ? AND SessionId = ? AND SessionDate = ?",
+                {*serverId, row.appointmentId(), row.personId(), row.sessionId(), row.sessionDate()});
+        co_await written;
+        co_return;
+    }
+    case UploadAnswer::Refused: {
+        QCoro::Task<void> refused = executeStatement(
+                "UPDATE Appointment SET SyncComplete = 400 WHERE AppointmentId = ? AND PersonId = ? "
+                "AND SessionId = ? AND SessionDate = ? AND SyncComplete = 2",
+                {row.appointmentId(), row.personId(), row.sessionId(), row.sessionDate()});
+        co_await refused;
+        co_return;
+    }
+    case UploadAnswer::Undecided:
+        noteUndecided(run, QStringLiteral("uploadAppointments"), response);
+        co_return;
+    }
+}
+
+QCoro::Task<void> uploadAppointmentStatus(SyncRun &run, const LocalAppointmentsRow &row, const QString &token)
+{
+    QCoro::Task<ApiCallResponse> call = ApiPatchAppointmentCall::call(
+            row.appointmentId(), row.attended() == 1 ? kStatusAttended : kStatusBooked, row.personId(), token);
+    const ApiCallResponse response = co_await call;
+    run.throwIfCancelled();
+    QCoro::Task<void> settled = settleRow(
+            run, QStringLiteral("uploadAppointments"), response,
+            "UPDATE Appointment SET SyncComplete = ? WHERE AppointmentId = ? AND PersonId = ? AND SyncComplete = 2",
+            {row.appointmentId(), row.personId()});
+    co_await settled;
+}
+
+} // namespace
+
+QCoro::Task<void> uploadAppointments(SyncRun &run, QString token)
+{
+    QCoro::Task<void> taken = takeWaitingRows(SyncTable::Appointment);
+    co_await taken;
+    run.throwIfCancelled();
+    QCoro::Task<QList<LocalAppointmentsRow>> selected = SQLiteManager::instance().localAppointments();
+    const QList<LocalAppointmentsRow> rows = co_await selected;
+    run.throwIfCancelled();
+    for (const LocalAppointmentsRow &row : rows) {
+        QCoro::Task<void> step =
+                row.appointmentId() < 0 ? uploadNewAppointment(run, row, token) : uploadAppointmentStatus(run, row, token);
+        co_await step;
+    }
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/app_state.h"
+#include "core/environment_values.h"
+#include "core/error_reporting.h"
+#include "core/installation_settings.h"
+#include "db/sqlite_database.h"
+#include "db/sqlite_manager.h"
+#include "support/memory_secure_store.h"
+#include "support/run_sync.h"
+#include "support/stand_in_server.h"
+#include "sync/sync_service.h"
+#include "sync/sync_singleton.h"
+
+#include <QCoroFuture>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+// A signed-in device against the stand-in server: a real database file in a
+// temporary folder opened by the process's manager, a token the server
+// accepts, a network that reads as online, and crash reports collected.
+class SyncFixture : public ::testing::Test
+{
+public:
+    static constexpr const char *kUser = "kiosk";
+    static constexpr const char *kPassword = "pw-1";
+    static constexpr const char *kToken = "token-1";
+
+    // The app state of a device signed in with a token far from its expiry.
+    static void signInDevice()
+    {
+        FFAppState &state = FFAppState::instance();
+        runSync(state.initializePersistedState(std::make_shared<MemorySecureStore>()));
+        state.setToken(kToken);
+        state.setExpires(QStringLiteral("2099-01-01T00:00:00Z"));
+        state.updateLoginDetailsStruct([](LoginDetailsStruct &d) {
+            d.Username = QString::fromLatin1(kUser);
+            d.Password = QString::fromLatin1(kPassword);
+        });
+    }
+
+protected:
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_path = m_dir.filePath(QStringLiteral("assets/sqlite_db_files/varnrosteladb.db"));
+        runSync(SQLiteManager::instance().initialize(m_path));
+        runSync(SQLiteManager::instance().setupDatabase());
+
+        ASSERT_TRUE(server.listen());
+        server.setAccount(kUser, kPassword, kToken, QStringLiteral("2099-01-01T00:00:00Z"));
+        FFDevEnvironmentValues::instance().ApiRoot = server.root();
+        InstallationSettings::instance().httpTimeoutSeconds = 1;
+
+        signInDevice();
+        FFAppState &state = FFAppState::instance();
+        state.setInitialUploadFinished(false);
+        state.syncCompleted = false;
+        state.syncInProgress = false;
+        state.tokenRefreshFailed = false;
+        state.shouldStopSync = false;
+
+        SyncSingleton::instance().setOnlineCheck([] { return true; });
+        setErrorSink([this](const ErrorReport &r) { reports.append(r); });
+    }
+
+    void TearDown() override
+    {
+        setErrorSink({});
+        SyncSingleton::instance().setOnlineCheck({});
+        // A pause drops what a test left pending, so it cannot leak into the next one.
+        runSync(SyncSingleton::instance().pause()).reset();
+        runSync(SQLiteManager::instance().close());
+        InstallationSettings::instance().httpTimeoutSeconds = 60;
+    }
+
+    // A connection of the test's own, for seeding and checks.
+    std::unique_ptr<SqliteDatabase> raw() { return SqliteDatabase::open(m_path); }
+    void exec(const char *sql, const QVariantList &values = {}) { raw()->execute(sql, values); }
+    QVariant scalar(const char *sql, const QVariantList &values = {}) { return raw()->scalar(sql, values); }
+    qint64 count(const char *sql, const QVariantList &values = {}) { return scalar(sql, values).toLongLong(); }
+    std::optional<qint64> stateOf(const char *sql, const QVariantList &values = {})
+    {
+        const QVariant v = scalar(sql, values);
+        return v.isNull() ? std::nullopt : std::optional<qint64>(v.toLongLong());
+    }
+
+    void sync(int track) { runSync(backgroundSync(track)); }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    StandInServer server;
+    QList<ErrorReport> reports;
+};

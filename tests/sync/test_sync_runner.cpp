@@ -1,0 +1,350 @@
+#include "sync_fixture.h"
+
+#include "sync/sync_lock.h"
+
+#include <QCoreApplication>
+#include <QLockFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
+#include <QtGlobal>
+#include <iostream>
+#include <string>
+
+namespace {
+
+const QString kSettingsPath = QStringLiteral("/api/applicationsetting");
+
+// Every debug line printed while it lives.
+class MessageCapture
+{
+public:
+    MessageCapture() { s_lines.clear(), m_previous = qInstallMessageHandler(&MessageCapture::handle); }
+    ~MessageCapture() { qInstallMessageHandler(m_previous); }
+    const QStringList &lines() const { return s_lines; }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &msg) { s_lines << msg; }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// The values a flag took at each notification of the app state.
+class FlagTrace
+{
+public:
+    explicit FlagTrace(bool FFAppState::*flag)
+    {
+        m_connection = QObject::connect(&FFAppState::instance(), &FFAppState::changed,
+                                        [this, flag] { values << (FFAppState::instance().*flag); });
+    }
+    ~FlagTrace() { QObject::disconnect(m_connection); }
+    QList<bool> values;
+
+private:
+    QMetaObject::Connection m_connection;
+};
+
+QList<qint64> loggedTracks(SqliteDatabase &db)
+{
+    QList<qint64> tracks;
+    for (const SqliteRow &row : db.query("SELECT SyncTrack FROM SyncLog WHERE SyncDate IS NOT NULL ORDER BY SyncTrack"))
+        tracks << row.value(QStringLiteral("SyncTrack")).toLongLong();
+    return tracks;
+}
+
+} // namespace
+
+// ---- request coalescing
+
+TEST_F(SyncFixture, RequestsDuringARunGiveOneReRunOfTheHighestTrack)
+{
+    // The first run's sign-in check is slow, so the other requests arrive while it runs.
+    server.script("GET", kSettingsPath, ScriptedReply::delayed(300), 1);
+    QCoro::Task<void> first = backgroundSync(2);
+    ASSERT_TRUE(SyncSingleton::instance().running());
+
+    QCoro::Task<void> second = backgroundSync(1);
+    QCoro::Task<void> third = backgroundSync(3);
+    QCoro::Task<void> fourth = backgroundSync(2);
+    EXPECT_TRUE(second.isReady());
+    EXPECT_TRUE(third.isReady());
+    EXPECT_TRUE(fourth.isReady());
+    EXPECT_EQ(SyncSingleton::instance().pendingTrack(), 3);
+
+    runSync(std::move(first));
+    // The starting request waited for the run and its one re-run.
+    EXPECT_FALSE(SyncSingleton::instance().running());
+    EXPECT_EQ(SyncSingleton::instance().pendingTrack(), 0);
+    EXPECT_EQ(server.requestsTo("GET", kSettingsPath).size(), 2);
+    EXPECT_EQ(loggedTracks(*raw()), (QList<qint64>{2, 3}));
+}
+
+TEST_F(SyncFixture, TrackOneRequestDuringATrackThreeRunGivesAnUploadOnlyReRun)
+{
+    server.script("GET", kSettingsPath, ScriptedReply::delayed(200), 1);
+    QCoro::Task<void> first = backgroundSync(3);
+    exec("INSERT INTO Attendance VALUES (5, 10, '2026-12-15', 1, 0, 0)");
+    QCoro::Task<void> second = backgroundSync(1);
+    EXPECT_TRUE(second.isReady());
+    runSync(std::move(first));
+
+    EXPECT_EQ(server.requestsTo("GET", kSettingsPath).size(), 2);
+    // Track 1 logs nothing: only the first run's track is in the log.
+    EXPECT_EQ(loggedTracks(*raw()), (QList<qint64>{3}));
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 1);
+}
+
+TEST_F(SyncFixture, CompletedRunRaisesItsFlagsInOneUpdate)
+{
+    FlagTrace banner(&FFAppState::syncInProgress);
+    sync(2);
+    const FFAppState &state = FFAppState::instance();
+    EXPECT_TRUE(state.syncCompleted);
+    EXPECT_TRUE(state.initialUploadFinished());
+    EXPECT_FALSE(state.syncInProgress);
+    EXPECT_EQ(banner.values.first(), true);
+    EXPECT_EQ(banner.values.last(), false);
+}
+
+TEST_F(SyncFixture, TrackOneWithNothingWaitingStillCompletes)
+{
+    FlagTrace banner(&FFAppState::syncInProgress);
+    sync(1);
+    EXPECT_TRUE(FFAppState::instance().syncCompleted);
+    EXPECT_TRUE(FFAppState::instance().initialUploadFinished());
+    EXPECT_FALSE(banner.values.contains(true)); // no banner for track 1
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SyncLog"), 0);
+}
+
+// ---- runs that stop before the main body keep their track
+
+TEST_F(SyncFixture, OfflineKeepsTheTrackPendingAndSendsNothing)
+{
+    exec("INSERT INTO Attendance VALUES (5, 10, '2026-12-15', 1, 0, 0)");
+    SyncSingleton::instance().setOnlineCheck([] { return false; });
+    FFAppState::instance().syncCompleted = true;
+    FlagTrace banner(&FFAppState::syncInProgress);
+
+    sync(3);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(SyncSingleton::instance().pendingTrack(), 3);
+    EXPECT_FALSE(SyncSingleton::instance().running());
+    EXPECT_EQ(banner.values, (QList<bool>{true, false}));
+    EXPECT_TRUE(FFAppState::instance().syncCompleted); // untouched
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 0);
+
+    // Back online, a track-1 request runs the kept track 3.
+    SyncSingleton::instance().setOnlineCheck([] { return true; });
+    sync(1);
+    EXPECT_EQ(loggedTracks(*raw()), (QList<qint64>{3}));
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 1);
+}
+
+TEST_F(SyncFixture, FailedTokenRefreshSetsTheFlagAndPrintsTheLine)
+{
+    exec("INSERT INTO Attendance VALUES (5, 10, '2026-12-15', 1, 0, 0)");
+    FFAppState &state = FFAppState::instance();
+    // An expired token and a password the server no longer accepts.
+    state.setExpires(QStringLiteral("2000-01-01T00:00:00Z"));
+    state.updateLoginDetailsStruct([](LoginDetailsStruct &d) { d.Password = QStringLiteral("old"); });
+    QSignalSpy notified(&state, &FFAppState::changed);
+
+    MessageCapture messages;
+    sync(2);
+    EXPECT_TRUE(messages.lines().contains(QStringLiteral("Token refresh failed. Aborting sync.")));
+    EXPECT_TRUE(state.tokenRefreshFailed);
+    EXPECT_GE(notified.count(), 1);
+    EXPECT_EQ(SyncSingleton::instance().pendingTrack(), 2);
+    EXPECT_TRUE(server.requestsTo("PUT", QStringLiteral("/api/attendance")).isEmpty());
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 0);
+    EXPECT_FALSE(state.syncInProgress);
+    EXPECT_FALSE(state.syncCompleted);
+}
+
+// ---- failures in the main body
+
+TEST_F(SyncFixture, ErrorInAStepIsReportedAndTheRunStateIsReset)
+{
+    // A person id stored as text cannot be read as the number it must be.
+    exec("INSERT INTO Attendance VALUES ('x', 10, '2026-12-15', 1, 0, 0)");
+    sync(3);
+
+    ASSERT_EQ(reports.size(), 1);
+    const ErrorReport &r = reports.first();
+    EXPECT_EQ(r.tags, QStringList{QStringLiteral("Sync")});
+    const QJsonObject &d = r.customData;
+    EXPECT_EQ(d.keys().size(), 8);
+    EXPECT_EQ(d.value("track").toInt(), 3);
+    EXPECT_TRUE(d.value("lastSync").isNull());
+    EXPECT_TRUE(d.value("stringOfLastSync").isNull());
+    EXPECT_TRUE(d.value("stringStart").isString());
+    EXPECT_TRUE(d.value("endDate").isString());
+    EXPECT_EQ(d.value("tokenIsNull").toBool(true), false);
+    EXPECT_EQ(d.value("appUsername").toString(), QString::fromLatin1(kUser));
+    EXPECT_EQ(d.value("env").toString(), QStringLiteral("Production"));
+
+    const FFAppState &state = FFAppState::instance();
+    EXPECT_FALSE(SyncSingleton::instance().running());
+    EXPECT_EQ(SyncSingleton::instance().pendingTrack(), 0); // a failed track is not kept
+    EXPECT_FALSE(state.syncInProgress);
+    EXPECT_FALSE(state.syncCompleted);
+    EXPECT_FALSE(state.initialUploadFinished());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SyncLog"), 0);
+
+    // The runner takes the next request as usual.
+    exec("DELETE FROM Attendance");
+    sync(2);
+    EXPECT_TRUE(state.syncCompleted);
+}
+
+TEST_F(SyncFixture, RunWithAnUndecidedUploadLogsNoTime)
+{
+    exec("INSERT INTO Attendance VALUES (5, 10, '2026-12-15', 1, 0, 0)");
+    server.script("PUT", QStringLiteral("/api/attendance"), ScriptedReply::withStatus(500));
+    sync(2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SyncLog"), 0);
+    EXPECT_TRUE(FFAppState::instance().syncCompleted); // the rest of the run as usual
+
+    server.clearScripts();
+    sync(2);
+    EXPECT_EQ(loggedTracks(*raw()), (QList<qint64>{2}));
+}
+
+TEST_F(SyncFixture, LoggedTimeIsTheImportStartInUtc)
+{
+    sync(2);
+    const QString logged = scalar("SELECT SyncDate FROM SyncLog WHERE SyncTrack = 2").toString();
+    EXPECT_TRUE(QDateTime::fromString(logged, QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).isValid()) << logged.toStdString();
+    EXPECT_EQ(logged.size(), 19);
+}
+
+// ---- one run per database file across processes
+
+// Runs only as the child of LockHeldByAnotherProcessRefusesTheRun: holds the
+// lock until its standard input closes.
+TEST(SyncLockHolder, HoldsTheLockUntilStdinCloses)
+{
+    const QByteArray path = qgetenv("ROSTELA_SYNC_HOLD_LOCK");
+    if (path.isEmpty())
+        GTEST_SKIP() << "helper of another test";
+    QLockFile lock(SyncLock::lockPathFor(QString::fromLocal8Bit(path)));
+    ASSERT_TRUE(lock.tryLock(0));
+    std::cout << "locked" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+TEST_F(SyncFixture, LockHeldByAnotherProcessRefusesTheRun)
+{
+    exec("INSERT INTO Attendance VALUES (5, 10, '2026-12-15', 1, 0, 0)");
+    QProcess holder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ROSTELA_SYNC_HOLD_LOCK"), m_path);
+    holder.setProcessEnvironment(env);
+    holder.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=SyncLockHolder.HoldsTheLockUntilStdinCloses")});
+    ASSERT_TRUE(holder.waitForStarted());
+    QByteArray out;
+    while (!out.contains("locked") && holder.waitForReadyRead(20000))
+        out += holder.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("locked")) << out.toStdString();
+
+    sync(2); // answers at once, without syncing
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 0);
+    EXPECT_EQ(SyncSingleton::instance().pendingTrack(), 2);
+    EXPECT_FALSE(FFAppState::instance().syncInProgress);
+
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(20000));
+    sync(1);
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 1);
+    EXPECT_EQ(loggedTracks(*raw()), (QList<qint64>{2}));
+}
+
+TEST_F(SyncFixture, LockLeftByADeadProcessIsTakenOver)
+{
+    // A lock file naming a process that no longer runs.
+    QProcess dead;
+    dead.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=NoSuchTest")});
+    ASSERT_TRUE(dead.waitForFinished());
+    const qint64 gonePid = dead.processId();
+    QFile f(SyncLock::lockPathFor(m_path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::number(gonePid > 0 ? gonePid : 999999) + "\n" + QCoreApplication::applicationName().toUtf8()
+            + "\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    f.close();
+
+    sync(2);
+    EXPECT_EQ(loggedTracks(*raw()), (QList<qint64>{2}));
+}
+
+// ---- log-out ends a running sync before the database is cleared
+
+TEST_F(SyncFixture, PauseEndsTheRunningSyncAndHoldsLaterRequests)
+{
+    exec("INSERT INTO Attendance VALUES (5, 10, '2026-12-15', 1, 0, 0)");
+    exec("INSERT INTO Attendance VALUES (6, 10, '2026-12-15', 1, 0, 0)");
+    server.script("PUT", QStringLiteral("/api/attendance"), ScriptedReply::delayed(300));
+    bool putSeen = false;
+    QObject::connect(&server, &StandInServer::requestRecorded, [&](const RecordedRequest &r) {
+        if (r.method == "PUT")
+            putSeen = true;
+    });
+    QCoro::Task<void> running = backgroundSync(2);
+    while (!putSeen)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+
+    std::unique_ptr<SyncPause> pause = runSync(stopSyncForLogOut());
+    EXPECT_FALSE(SyncSingleton::instance().running());
+    EXPECT_TRUE(running.isReady());
+    runSync(SQLiteManager::instance().clearDatabase());
+
+    // Requests of the old account made during the clear are dropped.
+    runSync(backgroundSync(2));
+    EXPECT_EQ(SyncSingleton::instance().pendingTrack(), 0);
+    pause.reset();
+
+    EXPECT_EQ(server.requestsTo("PUT", QStringLiteral("/api/attendance")).size(), 1); // the second row was never sent
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SyncLog"), 0);
+    EXPECT_FALSE(FFAppState::instance().syncCompleted);
+    EXPECT_TRUE(reports.isEmpty()); // an ended run is no crash
+}
+
+TEST_F(SyncFixture, PauseWhileIdleReturnsAtOnce)
+{
+    std::unique_ptr<SyncPause> pause = runSync(stopSyncForLogOut());
+    ASSERT_TRUE(pause);
+    pause.reset();
+    sync(2);
+    EXPECT_TRUE(FFAppState::instance().syncCompleted);
+}
+
+// ---- the data window
+
+struct WindowCase
+{
+    QDate today;
+    QDate windowEnd;
+    QDate endOfMonth;
+};
+
+class SyncWindow : public ::testing::TestWithParam<WindowCase>
+{
+};
+
+TEST_P(SyncWindow, EndsOnTheLastDayOfTheNextMonth)
+{
+    const WindowCase &c = GetParam();
+    EXPECT_EQ(SyncSingleton::windowEndDate(c.today), c.windowEnd);
+    EXPECT_EQ(SyncSingleton::endOfMonth(c.today), QDateTime(c.endOfMonth, QTime(0, 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, SyncWindow,
+                         ::testing::Values(WindowCase{{2026, 12, 31}, {2027, 1, 31}, {2026, 12, 31}},
+                                           WindowCase{{2026, 1, 31}, {2026, 2, 28}, {2026, 1, 31}},
+                                           WindowCase{{2028, 1, 15}, {2028, 2, 29}, {2028, 1, 31}},
+                                           WindowCase{{2026, 3, 1}, {2026, 4, 30}, {2026, 3, 31}},
+                                           WindowCase{{2026, 10, 31}, {2026, 11, 30}, {2026, 10, 31}}));

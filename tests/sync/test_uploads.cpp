@@ -1,0 +1,488 @@
+#include "sync_fixture.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSet>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <functional>
+
+namespace {
+
+// Server-side ids the stand-in hands out first.
+constexpr qint64 kServerPersonId = 900001;
+constexpr qint64 kServerAppointmentId = 700001;
+
+void seedSession(SqliteDatabase &db)
+{
+    db.execute("INSERT OR IGNORE INTO SessionInstance (SessionId, SessionDate, SessionType, ClientId, Name, Time) "
+               "VALUES (10, '2026-12-15', 1, 3, 'Juniors', '18:00')");
+}
+
+void seedNewPerson(SqliteDatabase &db, qint64 id = -1)
+{
+    db.execute("INSERT INTO Person (PersonId, RoleId, GenderId, FirstName, Surname, DateOfBirth, Email, Status, "
+               "EmailOptIn, Phone, PhoneOptIn, PhotoConsent, SyncComplete) "
+               "VALUES (?, 14, 1, 'Ann', 'Lee', '2010-05-12', 'ann@example.org', 1, 1, '07123456789', 0, 1, 0)",
+               {id});
+    db.execute("INSERT INTO PersonNew (PersonId, ClientId, SourceId, StageId) VALUES (?, 3, NULL, 4)", {id});
+}
+
+enum class Answer { Ok, BadRequest, Unprocessable, ServerError, Dropped, Timeout };
+
+const char *answerName(Answer a)
+{
+    switch (a) {
+    case Answer::Ok: return "200";
+    case Answer::BadRequest: return "400";
+    case Answer::Unprocessable: return "422";
+    case Answer::ServerError: return "500";
+    case Answer::Dropped: return "Dropped";
+    case Answer::Timeout: return "Timeout";
+    }
+    return "";
+}
+
+ScriptedReply replyFor(Answer a)
+{
+    switch (a) {
+    case Answer::Ok: return ScriptedReply{}; // the endpoint's usual answer
+    case Answer::BadRequest: return ScriptedReply::withStatus(400);
+    case Answer::Unprocessable: return ScriptedReply::withStatus(422);
+    case Answer::ServerError: return ScriptedReply::withStatus(500);
+    case Answer::Dropped: return ScriptedReply::dropped();
+    case Answer::Timeout: return ScriptedReply::hanging();
+    }
+    return {};
+}
+
+// One kind of upload: its waiting row, its endpoint, where its row ends up.
+struct UploadKind
+{
+    const char *name;
+    QByteArray method;
+    QString path;
+    std::function<void(SqliteDatabase &)> seed;
+    // The uploaded row's state; nullopt once it is gone.
+    const char *stateSql;
+    std::optional<qint64> afterOk;  // 1, or gone
+    std::optional<qint64> after422; // 2 (undecided), or gone
+};
+
+const UploadKind kKinds[] = {
+    {"Person", "POST", "/api/person", [](SqliteDatabase &db) { seedNewPerson(db); },
+     "SELECT SyncComplete FROM Person", 1, 2},
+    {"Attendance", "PUT", "/api/attendance",
+     [](SqliteDatabase &db) { db.execute("INSERT INTO Attendance VALUES (5, 10, '2026-12-15', 1, 0, 0)"); },
+     "SELECT SyncComplete FROM Attendance", 1, 2},
+    {"NewAppointment", "POST", "/api/appointment",
+     [](SqliteDatabase &db) {
+         seedSession(db);
+         db.execute("INSERT INTO Appointment VALUES (-1, 3, 5, 10, 'Trial', '2026-12-15', '18:00', 1, 0)");
+     },
+     "SELECT SyncComplete FROM Appointment WHERE PersonId = 5", 1, std::nullopt},
+    {"AppointmentStatus", "PATCH", "/api/appointment",
+     [](SqliteDatabase &db) {
+         seedSession(db);
+         db.execute("INSERT INTO Appointment VALUES (77, 3, 5, 10, 'Trial', '2026-12-15', '18:00', 1, 0)");
+     },
+     "SELECT SyncComplete FROM Appointment WHERE AppointmentId = 77", 1, 2},
+    {"SessionBooking", "POST", "/api/session/*/person",
+     [](SqliteDatabase &db) { db.execute("INSERT INTO SessionPerson VALUES (10, 5, 0)"); },
+     "SELECT SyncComplete FROM SessionPerson", 1, 2},
+    {"EmergencyContact", "POST", "/api/emergencycontact",
+     [](SqliteDatabase &db) { db.execute("INSERT INTO EmergencyContact VALUES (-1, 5, 'Bo Lee', 'Father', '0712', 0)"); },
+     "SELECT SyncComplete FROM EmergencyContact", std::nullopt, 2},
+    {"MedicalCondition", "POST", "/api/medicalcondition",
+     [](SqliteDatabase &db) { db.execute("INSERT INTO MedicalCondition VALUES (5, 8, 0)"); },
+     "SELECT SyncComplete FROM MedicalCondition", 1, 2},
+    {"StudentNote", "POST", "/api/person/*/note",
+     [](SqliteDatabase &db) {
+         db.execute("INSERT INTO StudentNote VALUES (5, 3, '2026-12-15T10:00:00', 'Knee strapped', 'kiosk', 0)");
+     },
+     "SELECT SyncComplete FROM StudentNote", 1, 2},
+    {"SessionNote", "POST", "/api/session/*/note",
+     [](SqliteDatabase &db) {
+         db.execute("INSERT INTO SessionNote VALUES (10, '2026-12-15T10:00:00', 'Mats out', 'kiosk', 0)");
+     },
+     "SELECT SyncComplete FROM SessionNote", 1, 2},
+};
+
+std::optional<qint64> expectedState(const UploadKind &k, Answer a)
+{
+    switch (a) {
+    case Answer::Ok: return k.afterOk;
+    case Answer::BadRequest: return 400;
+    case Answer::Unprocessable: return k.after422;
+    default: return 2;
+    }
+}
+
+using UploadCase = std::tuple<int, Answer>;
+
+} // namespace
+
+// ---- every upload kind against every kind of answer
+
+class UploadAnswers : public SyncFixture, public ::testing::WithParamInterface<UploadCase>
+{
+};
+
+TEST_P(UploadAnswers, RowStateFollowsTheAnswerAndOnlyRowsAtTwoGoAgain)
+{
+    const UploadKind &kind = kKinds[std::get<0>(GetParam())];
+    const Answer answer = std::get<1>(GetParam());
+    kind.seed(*raw());
+    server.script(kind.method, kind.path, replyFor(answer), 1);
+
+    sync(2);
+    ASSERT_EQ(server.requestsTo(kind.method, kind.path).size(), 1);
+    const std::optional<qint64> after = stateOf(kind.stateSql);
+    EXPECT_EQ(after, expectedState(kind, answer));
+    EXPECT_EQ(runSync(SQLiteManager::instance().anyDataToUpload()), after == 2);
+
+    // A clean run sends exactly what was left at 2.
+    server.clearScripts();
+    server.clearRequests();
+    sync(2);
+    EXPECT_EQ(server.requestsTo(kind.method, kind.path).size(), after == 2 ? 1 : 0);
+    if (after == 2) {
+        EXPECT_EQ(stateOf(kind.stateSql), kind.afterOk);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Kinds, UploadAnswers,
+        ::testing::Combine(::testing::Range(0, int(std::size(kKinds))),
+                           ::testing::Values(Answer::Ok, Answer::BadRequest, Answer::Unprocessable,
+                                             Answer::ServerError, Answer::Dropped, Answer::Timeout)),
+        [](const ::testing::TestParamInfo<UploadCase> &info) {
+            return std::string(kKinds[std::get<0>(info.param)].name) + "_" + answerName(std::get<1>(info.param));
+        });
+
+// ---- track 1 sends only the four kinds the kiosk needs at once
+
+TEST_F(SyncFixture, TrackOneLeavesContactsConditionsAndNotesWaiting)
+{
+    for (const UploadKind &k : kKinds)
+        if (QByteArray(k.name) != "AppointmentStatus")
+            k.seed(*raw());
+    sync(1);
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Person WHERE PersonId = 900001"), 1);
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 1);
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Appointment"), 1);
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM SessionPerson"), 1);
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM EmergencyContact"), 0);
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM MedicalCondition"), 0);
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM StudentNote"), 0);
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM SessionNote"), 0);
+    EXPECT_TRUE(server.requestsTo("POST", "/api/emergencycontact").isEmpty());
+}
+
+// ---- a new person's temporary id
+
+class PersonUpload : public SyncFixture
+{
+protected:
+    // A person made on the device with a record in each of the eight tables.
+    void seedPersonWithRecords()
+    {
+        auto db = raw();
+        seedSession(*db);
+        seedNewPerson(*db);
+        db->execute("INSERT INTO Attendance VALUES (-1, 10, '2026-12-15', 1, 0, 0)");
+        db->execute("INSERT INTO Attendance VALUES (-1, 10, '2026-12-16', 0, 1, 0)");
+        db->execute("INSERT INTO SessionPerson VALUES (10, -1, 0)");
+        db->execute("INSERT INTO Appointment VALUES (-3, 3, -1, 10, 'Trial', '2026-12-15', '18:00', 0, 0)");
+        db->execute("INSERT INTO EmergencyContact VALUES (-2, -1, 'Bo Lee', 'Father', '0712', 0)");
+        db->execute("INSERT INTO MedicalCondition VALUES (-1, 8, 0)");
+        db->execute("INSERT INTO StudentNote VALUES (-1, 3, '2026-12-15T10:00:00', 'New', 'kiosk', 0)");
+    }
+
+    qint64 rowsOf(qint64 personId)
+    {
+        qint64 n = 0;
+        for (const char *sql : {"SELECT COUNT(*) FROM Person WHERE PersonId = ?",
+                                "SELECT COUNT(*) FROM PersonNew WHERE PersonId = ?",
+                                "SELECT COUNT(*) FROM Appointment WHERE PersonId = ?",
+                                "SELECT COUNT(*) FROM Attendance WHERE PersonId = ?",
+                                "SELECT COUNT(*) FROM EmergencyContact WHERE PersonId = ?",
+                                "SELECT COUNT(*) FROM MedicalCondition WHERE PersonId = ?",
+                                "SELECT COUNT(*) FROM SessionPerson WHERE PersonId = ?",
+                                "SELECT COUNT(*) FROM StudentNote WHERE PersonId = ?"})
+            n += count(sql, {personId});
+        return n;
+    }
+};
+
+TEST_F(PersonUpload, ServerIdReplacesTheTemporaryOneInAllEightTables)
+{
+    seedPersonWithRecords();
+    sync(1);
+
+    EXPECT_EQ(rowsOf(-1), 0);
+    EXPECT_EQ(rowsOf(kServerPersonId), 9); // two attendance rows
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Person WHERE PersonId = ?", {kServerPersonId}), 1);
+
+    // The records went up in the same run, under the new id.
+    const auto puts = server.requestsTo("PUT", "/api/attendance");
+    ASSERT_EQ(puts.size(), 2);
+    for (const RecordedRequest &r : puts)
+        EXPECT_EQ(QJsonDocument::fromJson(r.body).array().at(0).toObject().value("personId").toInteger(),
+                  kServerPersonId);
+    const auto bookings = server.requestsTo("POST", "/api/session/*/person");
+    ASSERT_EQ(bookings.size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(bookings[0].body).array(), QJsonArray{kServerPersonId});
+    EXPECT_EQ(server.requestsTo("POST", "/api/appointment").size(), 1);
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance WHERE SessionDate = '2026-12-16'"), 1);
+    // Track 1 leaves the contact, the condition and the note waiting, with the new id.
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM EmergencyContact WHERE PersonId = ?", {kServerPersonId}), 0);
+}
+
+TEST_F(PersonUpload, BodySendsTheNewPersonsFields)
+{
+    seedNewPerson(*raw());
+    exec("UPDATE Person SET DateOfBirth = '' WHERE PersonId = -1");
+    sync(1);
+    const auto posts = server.requestsTo("POST", "/api/person");
+    ASSERT_EQ(posts.size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(posts[0].body).object();
+    EXPECT_EQ(body.value("clientId").toInteger(), 3);
+    EXPECT_EQ(body.value("firstName").toString(), "Ann");
+    EXPECT_EQ(body.value("lastName").toString(), "Lee");
+    EXPECT_FALSE(body.contains("dateOfBirth")); // empty column: left out
+    EXPECT_EQ(body.value("optInEmail").toBool(), true);
+    EXPECT_EQ(body.value("optInMobile").toBool(true), false);
+    EXPECT_EQ(body.value("roles").toArray(), QJsonArray{14});
+    EXPECT_EQ(body.value("prospectStageId").toInteger(), 4);
+    EXPECT_FALSE(body.contains("prospectSourceId")); // null: left out
+    EXPECT_EQ(posts[0].header("Authorization"), QByteArray("Bearer ") + kToken);
+}
+
+TEST_F(PersonUpload, FailedPostRewritesNothingAndHoldsTheRecords)
+{
+    seedPersonWithRecords();
+    server.script("POST", "/api/person", ScriptedReply::withStatus(500));
+    sync(1);
+    EXPECT_EQ(rowsOf(kServerPersonId), 0);
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Person WHERE PersonId = -1"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance WHERE PersonId = -1 AND SyncComplete = 2"), 2);
+    EXPECT_TRUE(server.requestsTo("PUT", "/api/attendance").isEmpty());
+}
+
+TEST_F(PersonUpload, RefusedPersonLeavesItsRecordsWaiting)
+{
+    seedPersonWithRecords();
+    server.script("POST", "/api/person", ScriptedReply::withStatus(400));
+    sync(1);
+    sync(1);
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Person WHERE PersonId = -1"), 400);
+    EXPECT_EQ(server.requestsTo("POST", "/api/person").size(), 1); // never sent again by itself
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance WHERE PersonId = -1 AND SyncComplete = 2"), 2);
+}
+
+class PersonIdAnswer : public PersonUpload, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(PersonIdAnswer, OnlyAPositiveWholeNumberIsTakenAsTheId)
+{
+    seedPersonWithRecords();
+    server.script("POST", "/api/person", ScriptedReply::withBody(GetParam()), 1);
+    sync(1);
+    EXPECT_EQ(rowsOf(-1), 9);
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Person WHERE PersonId = -1"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SyncLog"), 0);
+
+    sync(1); // sent again, and this time answered with an id
+    EXPECT_EQ(rowsOf(-1), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Person WHERE PersonId > 0 AND SyncComplete = 1"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, PersonIdAnswer,
+                         ::testing::Values("", "0", "-5", "12.5", "abc", "{\"personId\":5}", "1e3"));
+
+TEST_F(PersonUpload, RewriteIsOneTransaction)
+{
+    seedPersonWithRecords();
+    // A trigger that fails the sixth of the eight statements.
+    exec("CREATE TRIGGER failSessionPerson BEFORE UPDATE OF PersonId ON SessionPerson "
+         "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END");
+    sync(1);
+    EXPECT_EQ(rowsOf(kServerPersonId), 0);
+    EXPECT_EQ(rowsOf(-1), 9);
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Person WHERE PersonId = -1"), 2);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].tags, QStringList{"Sync"});
+}
+
+TEST_F(PersonUpload, ServerCopyImportedMeanwhileStands)
+{
+    seedPersonWithRecords();
+    exec("INSERT INTO Person (PersonId, RoleId, GenderId, FirstName, Surname, Status, EmailOptIn, PhoneOptIn, "
+         "PhotoConsent, SyncComplete, AgreementNo) VALUES (900001, 14, 1, 'Ann', 'Lee', 1, 1, 1, 1, 1, 'AG-1')");
+    exec("INSERT INTO Attendance VALUES (900001, 10, '2026-12-15', 0, 1, 1)");
+    sync(1);
+    EXPECT_EQ(rowsOf(-1), 0);
+    EXPECT_EQ(scalar("SELECT AgreementNo FROM Person WHERE PersonId = 900001").toString(), "AG-1");
+    // The device's newer attendance wins over the imported one.
+    EXPECT_EQ(scalar("SELECT Attended FROM Attendance WHERE PersonId = 900001 AND SessionDate = '2026-12-15'").toInt(), 1);
+}
+
+// ---- attendance and appointments
+
+TEST_F(SyncFixture, AttendanceChangedWhileItsPutIsInFlightGoesUpAgain)
+{
+    exec("INSERT INTO Attendance VALUES (5, 10, '2026-12-15', 1, 0, 0)");
+    server.script("PUT", "/api/attendance", ScriptedReply::delayed(300), 1);
+    QObject::connect(&server, &StandInServer::requestRecorded, [this](const RecordedRequest &r) {
+        if (r.method == "PUT" && server.requestsTo("PUT", "/api/attendance").size() == 1)
+            exec("UPDATE Attendance SET Attended = 0, SyncComplete = 0");
+    });
+    sync(1);
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 0);
+    sync(1);
+    const auto puts = server.requestsTo("PUT", "/api/attendance");
+    ASSERT_EQ(puts.size(), 2);
+    EXPECT_EQ(QJsonDocument::fromJson(puts[1].body).array().at(0).toObject().value("isAttended").toBool(true), false);
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 1);
+}
+
+TEST_F(SyncFixture, NetworkFailureForEveryRowKeepsThemAllWaiting)
+{
+    for (const UploadKind &k : kKinds)
+        k.seed(*raw());
+    for (const UploadKind &k : kKinds)
+        server.script(k.method, k.path, ScriptedReply::dropped());
+    sync(2);
+    for (const UploadKind &k : kKinds)
+        EXPECT_EQ(stateOf(k.stateSql), 2) << k.name;
+    EXPECT_TRUE(runSync(SQLiteManager::instance().anyDataToUpload()));
+}
+
+class AppointmentStatus : public SyncFixture, public ::testing::WithParamInterface<std::pair<int, int>>
+{
+};
+
+TEST_P(AppointmentStatus, PatchCarriesThirteenForAttendedElseOne)
+{
+    seedSession(*raw());
+    exec("INSERT INTO Appointment VALUES (77, 3, 5, 10, 'Trial', '2026-12-15', '18:00', ?, 0)", {GetParam().first});
+    sync(1);
+    const auto patches = server.requestsTo("PATCH", "/api/appointment");
+    ASSERT_EQ(patches.size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(patches[0].body).object();
+    EXPECT_EQ(body.value("appointmentID").toInteger(), 77);
+    EXPECT_EQ(body.value("personId").toInteger(), 5);
+    EXPECT_EQ(body.value("status").toInteger(), GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Attended, AppointmentStatus, ::testing::Values(std::pair{1, 13}, std::pair{0, 1}));
+
+TEST_F(SyncFixture, NewAppointmentTakesTheServersId)
+{
+    seedSession(*raw());
+    exec("INSERT INTO Appointment VALUES (-1, 3, 5, 10, 'Trial', '2026-12-15', '18:00', 1, 0)");
+    sync(1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Appointment WHERE AppointmentId = ? AND SyncComplete = 1",
+                    {kServerAppointmentId}),
+              1);
+    const QJsonObject body =
+            QJsonDocument::fromJson(server.requestsTo("POST", "/api/appointment").at(0).body).object();
+    EXPECT_EQ(body.value("clientId").toInteger(), 3);
+    EXPECT_EQ(body.value("appointmentDate").toString(), "2026-12-15");
+    EXPECT_EQ(body.value("isAttended").toBool(), true);
+}
+
+class NewAppointmentAnswer : public SyncFixture, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(NewAppointmentAnswer, WithoutAPositiveIdTheLocalRowGoes)
+{
+    seedSession(*raw());
+    exec("INSERT INTO Appointment VALUES (-1, 3, 5, 10, 'Trial', '2026-12-15', '18:00', 1, 0)");
+    server.script("POST", "/api/appointment", ScriptedReply::withBody(GetParam()));
+    sync(1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Appointment"), 0);
+    EXPECT_FALSE(runSync(SQLiteManager::instance().anyDataToUpload()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, NewAppointmentAnswer,
+                         ::testing::Values("{}", "{\"appointmentId\":0}", "{\"appointmentId\":\"12\"}", "[]", "\"x\"",
+                                           "not json"));
+
+TEST_F(SyncFixture, AppointmentWithoutItsSessionInstanceWaits)
+{
+    exec("INSERT INTO Appointment VALUES (-1, 3, 5, 10, 'Trial', '2026-12-15', '18:00', 1, 0)");
+    sync(2);
+    EXPECT_TRUE(server.requestsTo("POST", "/api/appointment").isEmpty());
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Appointment"), 2);
+}
+
+TEST_F(SyncFixture, NotesOfTheSamePairChangeStateTogether)
+{
+    exec("INSERT INTO SessionNote VALUES (10, '2026-12-15T10:00:00', 'One', 'kiosk', 0)");
+    exec("INSERT INTO SessionNote VALUES (10, '2026-12-15T10:00:00', 'Two', 'kiosk', 0)");
+    server.script("POST", "/api/session/*/note", ScriptedReply::withStatus(500), 2);
+    sync(2);
+    // The first answer settled both; the second, failed, changes nothing.
+    EXPECT_EQ(server.requestsTo("POST", "/api/session/*/note").size(), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SessionNote WHERE SyncComplete = 1"), 2);
+}
+
+// ---- two processes on one database
+
+// Runs only as the child of TwoProcessesSendEachRowOnce: one track-1 sync of
+// the given database against the given server.
+TEST(SyncChildProcess, RunsOneTrackOneSync)
+{
+    const QByteArray path = qgetenv("ROSTELA_SYNC_CHILD_DB");
+    if (path.isEmpty())
+        GTEST_SKIP() << "helper of another test";
+    runSync(SQLiteManager::instance().initialize(QString::fromLocal8Bit(path)));
+    FFDevEnvironmentValues::instance().ApiRoot = QString::fromLocal8Bit(qgetenv("ROSTELA_SYNC_CHILD_ROOT"));
+    InstallationSettings::instance().httpTimeoutSeconds = 10;
+    SyncFixture::signInDevice();
+    SyncSingleton::instance().setOnlineCheck([] { return true; });
+    runSync(backgroundSync(1));
+    runSync(SQLiteManager::instance().close());
+}
+
+TEST_F(SyncFixture, TwoProcessesSendEachRowOnce)
+{
+    for (int person = 1; person <= 3; ++person)
+        exec("INSERT INTO Attendance VALUES (?, 10, '2026-12-15', 1, 0, 0)", {person});
+    // Slow answers keep both runs going at the same time.
+    server.script("PUT", "/api/attendance", ScriptedReply::delayed(300));
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ROSTELA_SYNC_CHILD_DB"), m_path);
+    env.insert(QStringLiteral("ROSTELA_SYNC_CHILD_ROOT"), server.root());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=SyncChildProcess.RunsOneTrackOneSync")});
+    ASSERT_TRUE(child.waitForStarted());
+    // Start ours once the child is under way.
+    while (server.requests().isEmpty() && child.state() != QProcess::NotRunning)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    sync(1);
+    // The child's requests are served by this event loop.
+    while (child.state() != QProcess::NotRunning)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(child.exitCode(), 0);
+    if (SyncSingleton::instance().pendingTrack() > 0)
+        sync(1); // ours was refused while the child held the lock
+
+    const auto puts = server.requestsTo("PUT", "/api/attendance");
+    EXPECT_EQ(puts.size(), 3);
+    QSet<qint64> people;
+    for (const RecordedRequest &r : puts)
+        people << QJsonDocument::fromJson(r.body).array().at(0).toObject().value("personId").toInteger();
+    EXPECT_EQ(people, (QSet<qint64>{1, 2, 3}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance WHERE SyncComplete = 1"), 3);
+}
