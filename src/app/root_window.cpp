@@ -3,36 +3,47 @@
 #include "api/login_token_refresh.h"
 #include "app/session_expiry_listener.h"
 #include "core/app_state.h"
+#include "ui/tessel/nav/app_state_notifier.h"
+#include "ui/tessel/nav/ff_router.h"
+#include "ui/tessel/nav/initial_page.h"
+#include "ui/tessel/nav/route_table.h"
+#include "ui/tessel/tessel_theme.h"
 
+#include <QApplication>
 #include <QCoroSignal>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-QWidget *makeSplash()
+// The system's text scale: the font DPI against the standard 96.
+double systemTextScale()
 {
-    auto *splash = new QLabel(QStringLiteral("Rostela"));
-    splash->setObjectName(QStringLiteral("splash"));
-    splash->setAlignment(Qt::AlignCenter);
-    QFont f = splash->font();
-    f.setPointSize(36);
-    splash->setFont(f);
-    return splash;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInch() / 96.0 : 1.0;
+}
 }
 
-// Seam: the router's "Login" page takes this place.
-QWidget *makeLoginPlaceholder()
+QPalette RootWindow::basePalette(bool dark)
 {
-    auto *page = new QLabel(QStringLiteral("Login"));
-    page->setObjectName(QStringLiteral("LoginPage"));
-    page->setAlignment(Qt::AlignCenter);
-    return page;
-}
+    const TesselTheme &t = dark ? TesselTheme::dark() : TesselTheme::light();
+    QPalette pal;
+    pal.setColor(QPalette::Window, t.primaryBackground());
+    pal.setColor(QPalette::WindowText, t.primaryText());
+    pal.setColor(QPalette::Base, t.secondaryBackground());
+    pal.setColor(QPalette::AlternateBase, t.primaryBackground());
+    pal.setColor(QPalette::Text, t.primaryText());
+    pal.setColor(QPalette::Button, t.secondaryBackground());
+    pal.setColor(QPalette::ButtonText, t.primaryText());
+    pal.setColor(QPalette::Highlight, t.primary());
+    pal.setColor(QPalette::HighlightedText, t.secondaryText());
+    pal.setColor(QPalette::PlaceholderText, t.primaryText().lighter(dark ? 70 : 160));
+    pal.setColor(QPalette::ToolTipBase, t.secondaryBackground());
+    pal.setColor(QPalette::ToolTipText, t.primaryText());
+    return pal;
 }
 
 RootWindow::RootWindow(QWidget *parent) : QWidget(parent)
@@ -40,16 +51,21 @@ RootWindow::RootWindow(QWidget *parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Rostela"));
     setObjectName(QStringLiteral("RootWindow"));
     resize(1280, 800);
+
+    // The theme mode is read once, here; the whole frame follows it.
+    TesselTheme::setAppliedThemeMode(TesselTheme::themeMode());
+    TesselTheme::setSystemTextScale(systemTextScale());
+    TesselFonts::ensureLoaded();
+    setPalette(basePalette(TesselTheme::isDark()));
+    setAutoFillBackground(true);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_stack = new QStackedWidget(this);
-    layout->addWidget(m_stack);
-    m_splash = makeSplash();
-    m_login = makeLoginPlaceholder();
-    m_stack->addWidget(m_splash);
-    m_stack->addWidget(m_login);
+    m_router = createRouter(this);
+    layout->addWidget(m_router);
+    m_router->setFocus();
 
-    QTimer::singleShot(2000, this, [this] { m_stack->setCurrentWidget(m_login); });
+    QTimer::singleShot(2000, this, [] { AppStateNotifier::instance().stopShowingSplashImage(); });
 
     // Registered after the first frame; lives as long as the window.
     QTimer::singleShot(0, this, [this] {
@@ -60,12 +76,13 @@ RootWindow::RootWindow(QWidget *parent) : QWidget(parent)
 
 bool RootWindow::showingSplash() const
 {
-    return m_stack->currentWidget() == m_splash;
+    const auto *initial = qobject_cast<const InitialPage *>(m_router->currentPage());
+    return initial && initial->showingSplash();
 }
 
 void RootWindow::goToLogin()
 {
-    m_stack->setCurrentWidget(m_login);
+    m_router->goLocation(QStringLiteral("/login"));
 }
 
 QCoro::Task<void> RootWindow::showSessionExpired()

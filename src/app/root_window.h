@@ -3,10 +3,11 @@
 #include <QCoroTask>
 #include <QWidget>
 
-class QStackedWidget;
+class FFRouter;
 class SessionExpiryListener;
 
-// The application frame: the splash for two seconds, then the pages.
+// The application frame: owns the router for the whole run. The first route
+// shows the splash for two seconds, then the sign-in page.
 class RootWindow : public QWidget
 {
     Q_OBJECT
@@ -17,12 +18,14 @@ public:
     bool showingSplash() const;
     // Makes the router go to "/login" (the sign-in page replaces the stack).
     void goToLogin();
+    FFRouter *router() const { return m_router; }
+
+    // The base palette the application frame uses for a brightness.
+    static QPalette basePalette(bool dark);
 
 private:
     QCoro::Task<void> showSessionExpired();
 
-    QStackedWidget *m_stack = nullptr;
-    QWidget *m_splash = nullptr;
-    QWidget *m_login = nullptr;
+    FFRouter *m_router = nullptr;
     SessionExpiryListener *m_sessionExpiry = nullptr;
 };

@@ -1,0 +1,113 @@
+#include "ui/actions/log_out.h"
+
+#include "core/app_state.h"
+#include "core/error_reporting.h"
+#include "db/sqlite_manager.h"
+#include "ui/actions/confirm_dialog.h"
+#include "ui/tessel/nav/ff_router.h"
+
+#include <QDebug>
+#include <QPointer>
+
+namespace {
+LogOutDatabase &installed()
+{
+    static LogOutDatabase db;
+    return db;
+}
+
+LogOutDatabase database()
+{
+    const LogOutDatabase &db = installed();
+    if (db.anyDataToUpload && db.clearDatabase)
+        return db;
+    return LogOutDatabase::fromManager();
+}
+}
+
+LogOutDatabase LogOutDatabase::fromManager()
+{
+    return { []() { return SQLiteManager::instance().anyDataToUpload(); },
+        []() { return SQLiteManager::instance().clearDatabase(); } };
+}
+
+void setLogOutDatabase(LogOutDatabase db)
+{
+    installed() = std::move(db);
+}
+
+QCoro::Task<void> logOut(QWidget *context)
+{
+    QPointer<QWidget> ctx(context);
+    const LogOutDatabase db = database();
+
+    bool pending = true;
+    try {
+        pending = co_await db.anyDataToUpload();
+    } catch (...) {
+        // Unknown is treated as pending: the stronger warning is the safe one.
+        reportError(reportFromCurrentException({ QStringLiteral("Production") }, QStringLiteral("logOut")));
+    }
+    if (!ctx)
+        co_return;
+
+    const bool confirmed = pending
+        ? co_await ConfirmDialog::ask(ctx, QStringLiteral("LogOutDialog"), QStringLiteral("Pending Data Uploads"),
+            QStringLiteral("Logging out will lose the pending upload data. You may "
+                           "want to connect to the internet and sync before "
+                           "proceeding. Do you want to continue?"),
+            QStringLiteral("Cancel"), QStringLiteral("Log Out"))
+        : co_await ConfirmDialog::ask(ctx, QStringLiteral("LogOutDialog"), QStringLiteral("About to Log Out"),
+            QStringLiteral("Logging out will delete all current data. Do you wish "
+                           "to proceed?"),
+            QStringLiteral("Cancel"), QStringLiteral("Log Out"));
+    if (!confirmed)
+        co_return;
+
+    FFAppState &state = FFAppState::instance();
+    state.deleteToken();
+    state.setToken(QString());
+    state.deleteExpires();
+    state.setExpires(QString());
+    state.updateLoginDetailsStruct([](LoginDetailsStruct &d) {
+        d.Password.reset();
+        d.Username.reset();
+    });
+    state.shouldStopSync = true;
+
+    try {
+        co_await db.clearDatabase();
+    } catch (...) {
+        // The credentials are gone already; stopping here would strand the
+        // device signed out but not on the sign-in page.
+        reportError(
+            reportFromCurrentException({ QStringLiteral("Production") }, QStringLiteral("logOut clearDatabase")));
+    }
+    co_await clearAppState();
+
+    FFRouter *router = ctx ? FFRouter::of(ctx) : FFRouter::instance();
+    if (router)
+        router->push(QStringLiteral("Login"));
+    else
+        qWarning() << "No router to open the sign-in page after log-out";
+}
+
+QCoro::Task<void> clearAppState()
+{
+    FFAppState &s = FFAppState::instance();
+    s.update([&s] {
+        s.setCrossAxisCount(6);
+        s.setDay(1);
+        s.setMonth(1);
+        s.crossTrainingSessionOnly = true;
+        s.setScannedCodeV2(QString());
+        s.setClientId(0);
+        s.setCompanyLogo(QString());
+        s.setClientName(QString());
+        s.setToken(QString());
+        s.shouldStopSync = false;
+        s.setInitialUploadFinished(false);
+    });
+    s.update();
+    co_return;
+}

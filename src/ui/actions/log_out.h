@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QCoroTask>
+#include <functional>
+
+class QWidget;
+
+// What log-out needs of the database; the process's SQLiteManager unless a
+// test sets its own.
+struct LogOutDatabase
+{
+    std::function<QCoro::Task<bool>()> anyDataToUpload;
+    std::function<QCoro::Task<void>()> clearDatabase;
+
+    static LogOutDatabase fromManager();
+};
+// Tests install their own; an empty one restores the manager's.
+void setLogOutDatabase(LogOutDatabase database);
+
+// Asks for confirmation ("Pending Data Uploads" when rows wait for upload,
+// else "About to Log Out"); on "Log Out" forgets the token and the stored
+// credentials, stops the sync's imports, empties the database, resets the
+// app state and pushes "Login". "Cancel" or Esc changes nothing.
+QCoro::Task<void> logOut(QWidget *context);
+
+// The reset of the app state on its own: one notifying update, then one
+// more notification. Settings and login details are left as they are.
+QCoro::Task<void> clearAppState();

@@ -1,0 +1,42 @@
+#include "ui/components/no_data_widget.h"
+
+#include "ui/tessel/tessel_icon.h"
+#include "ui/tessel/tessel_theme.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+NoDataWidget::NoDataWidget(const QString &text, NoDataModel *provided, QWidget *parent)
+    : QWidget(parent)
+    , m_model(createModel<NoDataModel>(this, provided))
+{
+    setObjectName(QStringLiteral("NoData"));
+    const TesselTheme &theme = TesselTheme::of(this);
+    auto *column = new QVBoxLayout(this);
+    column->addStretch(1);
+    auto *icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("NoDataIcon"));
+    icon->setPixmap(TesselIcon::solid(0xF002, 60).pixmap(theme.primaryText(), devicePixelRatioF())); // magnifier
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+
+    m_text = new QLabel(text.isEmpty() ? QStringLiteral("Data not found") : text, this);
+    m_text->setObjectName(QStringLiteral("NoDataText"));
+    m_text->setAlignment(Qt::AlignCenter);
+    m_text->setWordWrap(true);
+    TextStyle style = theme.titleMedium();
+    style.fontFamily = QStringLiteral("Ubuntu");
+    style.color = theme.primaryText();
+    style.fontSize = 20;
+    m_text->setFont(style.font());
+    m_text->setStyleSheet(QStringLiteral("color: %1;").arg(theme.primaryText().name()));
+    column->addWidget(m_text);
+    column->addStretch(1);
+}
+
+NoDataWidget::~NoDataWidget() = default;
+
+QString NoDataWidget::text() const
+{
+    return m_text->text();
+}

@@ -1,0 +1,86 @@
+#include "ui/components/snack_bar.h"
+
+#include "ui/tessel/tessel_theme.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+const char kName[] = "SnackBar";
+
+class SnackBar : public QLabel
+{
+public:
+    SnackBar(QWidget *window, const QString &text)
+        : QLabel(text, window)
+    {
+        setObjectName(QLatin1String(kName));
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWordWrap(true);
+        setMargin(14);
+        TextStyle style;
+        style.fontSize = 16;
+        setFont(style.font());
+        setStyleSheet(QStringLiteral("QLabel { color: white; background: #323232; border-radius: 4px; }"));
+        window->installEventFilter(this);
+        place();
+    }
+
+    void place()
+    {
+        QWidget *w = parentWidget();
+        const int width = qMin(w->width() - 32, 640);
+        resize(width, heightForWidth(width));
+        move((w->width() - width) / 2, w->height() - height() - 16);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            place();
+        return QLabel::eventFilter(watched, event);
+    }
+};
+
+SnackBar *current(QWidget *context)
+{
+    if (!context)
+        return nullptr;
+    for (QObject *child : context->window()->children())
+        if (auto *bar = dynamic_cast<SnackBar *>(child); bar && !bar->isHidden())
+            return bar;
+    return nullptr;
+}
+}
+
+void showSnackBar(QWidget *context, const QString &text, int durationMs)
+{
+    if (!context)
+        return;
+    hideCurrentSnackBar(context);
+    auto *bar = new SnackBar(context->window(), text);
+    bar->show();
+    bar->raise();
+    QPointer<SnackBar> guard(bar);
+    QTimer::singleShot(durationMs, bar, [guard] {
+        if (guard)
+            guard->close();
+    });
+}
+
+void hideCurrentSnackBar(QWidget *context)
+{
+    if (SnackBar *bar = current(context)) {
+        bar->hide();
+        bar->close();
+    }
+}
+
+QString currentSnackBarText(QWidget *context)
+{
+    SnackBar *bar = current(context);
+    return bar ? bar->text() : QString();
+}

@@ -1,0 +1,74 @@
+#include "ui/components/varn_footer_widget.h"
+
+#include "core/async.h"
+#include "ui/lock/staff_lock.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+namespace {
+// The banner 200 wide, scaled to fit, with corners of radius 4.
+QPixmap bannerPixmap(qreal dpr)
+{
+    const QPixmap source(QStringLiteral(":/images/Powered_by_VARN_v2.png"));
+    if (source.isNull())
+        return {};
+    const QSize size(200, qRound(200.0 * source.height() / source.width()));
+    QPixmap out(size * dpr);
+    out.setDevicePixelRatio(dpr);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 4, 4);
+    p.setClipPath(clip);
+    p.drawPixmap(QRect(QPoint(0, 0), size), source);
+    return out;
+}
+}
+
+VarnFooterWidget::VarnFooterWidget(VarnFooterModel *provided, QWidget *parent)
+    : QWidget(parent)
+    , m_model(createModel<VarnFooterModel>(this, provided))
+{
+    setObjectName(QStringLiteral("VarnFooter"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *banner = new QLabel(this);
+    banner->setObjectName(QStringLiteral("VarnFooterBanner"));
+    banner->setPixmap(bannerPixmap(devicePixelRatioF()));
+    // Taps belong to the footer itself.
+    banner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(banner, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    row->addStretch(1);
+}
+
+VarnFooterWidget::~VarnFooterWidget() = default;
+
+void VarnFooterWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton || m_lockRunning)
+        return;
+    fireAndForget(openLock(), QStringLiteral("VarnFooter double tap"));
+}
+
+QCoro::Task<void> VarnFooterWidget::openLock()
+{
+    QPointer<VarnFooterWidget> self(this);
+    m_lockRunning = true;
+    try {
+        co_await navBioPin(this);
+    } catch (...) {
+        if (self)
+            m_lockRunning = false;
+        throw;
+    }
+    if (self)
+        m_lockRunning = false;
+}

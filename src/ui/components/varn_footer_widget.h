@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ui/tessel/tessel_model.h"
+
+#include <QWidget>
+
+class VarnFooterWidget;
+
+class VarnFooterModel : public TesselModel
+{
+    Q_OBJECT
+public:
+    using TesselModel::TesselModel;
+};
+
+// The kiosk's footer banner and the staff's way out: a double tap opens the
+// PIN lock. A single tap does nothing; there is no tap or hover highlight.
+class VarnFooterWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit VarnFooterWidget(VarnFooterModel *provided = nullptr, QWidget *parent = nullptr);
+    ~VarnFooterWidget() override;
+
+    VarnFooterModel *model() const { return m_model.get(); }
+    // True while the lock opened by a double tap is up.
+    bool lockRunning() const { return m_lockRunning; }
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    QCoro::Task<void> openLock();
+
+    TesselModelHandle<VarnFooterModel> m_model;
+    bool m_lockRunning = false;
+};

@@ -1,0 +1,321 @@
+#include "ui/lock/pin_pad_widget.h"
+
+#include "ui/tessel/tessel_icon.h"
+#include "ui/tessel/tessel_theme.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+// One dot per digit, filled as digits are entered.
+class PinDotsWidget : public QWidget
+{
+public:
+    explicit PinDotsWidget(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("PinDots"));
+    }
+
+    void setState(int total, int filled, bool refused)
+    {
+        m_total = total;
+        m_filled = filled;
+        m_refused = refused;
+        updateGeometry();
+        update();
+    }
+    bool refused() const { return m_refused; }
+    QSize sizeHint() const override { return QSize(qMax(1, m_total) * 36, 28); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const int d = 18;
+        const int step = 36;
+        const int x0 = (width() - m_total * step) / 2 + (step - d) / 2;
+        const QColor line = m_refused ? TesselTheme::of(this).error() : QColor(Qt::white);
+        for (int i = 0; i < m_total; ++i) {
+            const QRect r(x0 + i * step, (height() - d) / 2, d, d);
+            p.setPen(QPen(line, 2));
+            p.setBrush(i < m_filled ? QBrush(line) : Qt::NoBrush);
+            p.drawEllipse(r);
+        }
+    }
+
+private:
+    int m_total = 0;
+    int m_filled = 0;
+    bool m_refused = false;
+};
+
+namespace {
+QPushButton *keyButton(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setFixedSize(72, 72);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    QFont f = TextStyle {}.font();
+    f.setPixelSize(28);
+    b->setFont(f);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: 2px solid "
+                                    "rgba(255,255,255,0.7); border-radius: 36px; }"
+                                    "QPushButton:pressed { background: rgba(255,255,255,0.25); }"));
+    return b;
+}
+}
+
+PinPadWidget *PinPadWidget::openVerify(
+    QWidget *context, const QString &title, const QString &pin, bool showBiometricKey)
+{
+    auto *pad = new PinPadWidget(context->window(), Mode::Verify, int(pin.size()));
+    pad->m_pin = pin;
+    pad->build(showBiometricKey);
+    pad->setTitle(title);
+    if (pin.isEmpty()) {
+        // Without a PIN nothing could be matched; say so rather than unlock on nothing.
+        pad->m_status->setText(QStringLiteral("No app PIN is set up for this installation."));
+        pad->m_status->show();
+        for (QPushButton *b : pad->findChildren<QPushButton *>())
+            if (b->objectName() != QLatin1String("PinCancel"))
+                b->setEnabled(false);
+    }
+    pad->show();
+    pad->raise();
+    pad->setFocus();
+    return pad;
+}
+
+PinPadWidget *PinPadWidget::openCreate(QWidget *context, const QString &title, const QString &confirmTitle, int digits)
+{
+    auto *pad = new PinPadWidget(context->window(), Mode::Create, digits);
+    pad->m_createTitle = title;
+    pad->m_confirmTitle = confirmTitle;
+    pad->build(false);
+    pad->setTitle(title);
+    pad->show();
+    pad->raise();
+    pad->setFocus();
+    return pad;
+}
+
+PinPadWidget::PinPadWidget(QWidget *window, Mode mode, int digits)
+    : QWidget(window)
+    , m_mode(mode)
+    , m_digits(digits)
+{
+    setObjectName(mode == Mode::Verify ? QStringLiteral("PinLockScreen") : QStringLiteral("PinCreateScreen"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::StrongFocus);
+    setGeometry(window->rect());
+    window->installEventFilter(this);
+}
+
+void PinPadWidget::build(bool showBiometricKey)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->addStretch(1);
+
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("PinTitle"));
+    m_title->setAlignment(Qt::AlignCenter);
+    QFont tf = TextStyle {}.font();
+    tf.setPixelSize(24);
+    m_title->setFont(tf);
+    m_title->setStyleSheet(QStringLiteral("color: white;"));
+    outer->addWidget(m_title);
+
+    m_dots = new PinDotsWidget(this);
+    m_dots->setState(m_digits, 0, false);
+    outer->addSpacing(16);
+    outer->addWidget(m_dots, 0, Qt::AlignHCenter);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("PinStatus"));
+    m_status->setAlignment(Qt::AlignCenter);
+    m_status->setStyleSheet(QStringLiteral("color: white;"));
+    m_status->hide();
+    outer->addWidget(m_status);
+    outer->addSpacing(16);
+
+    auto *grid = new QGridLayout;
+    grid->setSpacing(18);
+    for (int d = 1; d <= 9; ++d) {
+        QPushButton *b = keyButton(QString::number(d), QStringLiteral("PinKey%1").arg(d), this);
+        connect(b, &QPushButton::clicked, this, [this, d] { pressDigit(d); });
+        grid->addWidget(b, (d - 1) / 3, (d - 1) % 3);
+    }
+    if (showBiometricKey) {
+        const TesselIcon fingerprint = TesselIcon::solid(0xF577, 30); // fingerprint
+        m_biometricKey = keyButton(fingerprint.glyph(), QStringLiteral("PinKeyBiometric"), this);
+        m_biometricKey->setFont(fingerprint.font());
+        connect(m_biometricKey, &QPushButton::clicked, this, &PinPadWidget::biometricRequested);
+        grid->addWidget(m_biometricKey, 3, 0);
+    }
+    QPushButton *zero = keyButton(QStringLiteral("0"), QStringLiteral("PinKey0"), this);
+    connect(zero, &QPushButton::clicked, this, [this] { pressDigit(0); });
+    grid->addWidget(zero, 3, 1);
+    const TesselIcon backspace = TesselIcon::solid(0xF55A, 26); // delete-left
+    QPushButton *del = keyButton(backspace.glyph(), QStringLiteral("PinKeyDelete"), this);
+    del->setFont(backspace.font());
+    del->setStyleSheet(del->styleSheet() + QStringLiteral("QPushButton { border: none; }"));
+    connect(del, &QPushButton::clicked, this, &PinPadWidget::pressDelete);
+    grid->addWidget(del, 3, 2);
+
+    auto *gridHost = new QWidget(this);
+    gridHost->setLayout(grid);
+    outer->addWidget(gridHost, 0, Qt::AlignHCenter);
+
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("PinCancel"));
+    cancel->setFocusPolicy(Qt::NoFocus);
+    cancel->setCursor(Qt::PointingHandCursor);
+    QFont cf = TextStyle {}.font();
+    cf.setPixelSize(18);
+    cancel->setFont(cf);
+    cancel->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none; "
+                                         "padding: 12px; }"));
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        if (m_finished)
+            return;
+        emit cancelled();
+        finish();
+    });
+    outer->addSpacing(12);
+    outer->addWidget(cancel, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+}
+
+QString PinPadWidget::title() const
+{
+    return m_title ? m_title->text() : QString();
+}
+
+bool PinPadWidget::biometricKeyShown() const
+{
+    return m_biometricKey && !m_biometricKey->isHidden();
+}
+
+void PinPadWidget::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
+
+void PinPadWidget::resetEntry()
+{
+    m_entered.clear();
+    m_dots->setState(m_digits, 0, false);
+}
+
+void PinPadWidget::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    // Wipe the digits before the page goes.
+    m_entered.fill(QLatin1Char('0'));
+    m_entered.clear();
+    emit finished();
+    close();
+}
+
+void PinPadWidget::pressDigit(int digit)
+{
+    if (m_finished || m_digits <= 0 || m_entered.size() >= m_digits)
+        return;
+    if (m_status->isVisible() && m_mode == Mode::Create)
+        m_status->hide();
+    m_entered.append(QChar(u'0' + digit));
+    m_dots->setState(m_digits, int(m_entered.size()), false);
+    if (m_entered.size() == m_digits)
+        entryComplete();
+}
+
+void PinPadWidget::pressDelete()
+{
+    if (m_finished || m_entered.isEmpty())
+        return;
+    m_entered.chop(1);
+    m_dots->setState(m_digits, int(m_entered.size()), false);
+}
+
+void PinPadWidget::entryComplete()
+{
+    const QString entry = m_entered;
+    m_entered.clear();
+    if (m_mode == Mode::Verify) {
+        if (entry == m_pin) {
+            m_dots->setState(m_digits, 0, false);
+            emit unlocked();
+        } else {
+            // Refused: start again; no limit on attempts, no delay.
+            m_dots->setState(m_digits, 0, true);
+        }
+        return;
+    }
+    if (m_firstEntry.isEmpty()) {
+        m_firstEntry = entry;
+        setTitle(m_confirmTitle);
+        m_dots->setState(m_digits, 0, false);
+        return;
+    }
+    if (entry == m_firstEntry) {
+        m_firstEntry.clear();
+        m_dots->setState(m_digits, 0, false);
+        emit pinCreated(entry);
+        return;
+    }
+    m_firstEntry.clear();
+    setTitle(m_createTitle);
+    m_dots->setState(m_digits, 0, true);
+    m_status->setText(QStringLiteral("The two PINs were not the same. Please try again."));
+    m_status->show();
+}
+
+void PinPadWidget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 204)); // the screen below stays visible behind it
+}
+
+void PinPadWidget::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        if (auto *b = findChild<QPushButton *>(QStringLiteral("PinKey%1").arg(key - Qt::Key_0)); b && b->isEnabled())
+            pressDigit(key - Qt::Key_0);
+    } else if (key == Qt::Key_Backspace) {
+        pressDelete();
+    } else if (key == Qt::Key_Escape) {
+        if (!m_finished) {
+            emit cancelled();
+            finish();
+        }
+    }
+    // Nothing reaches the page below while the lock is up.
+    event->accept();
+}
+
+bool PinPadWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void PinPadWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_openedSent) {
+        m_openedSent = true;
+        emit opened();
+    }
+}

@@ -1,0 +1,189 @@
+#include "ui/media/media_selection.h"
+
+#include "core/clock.h"
+#include "ui/actions/confirm_dialog.h"
+#include "ui/components/snack_bar.h"
+
+#include <QCoroSignal>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+namespace {
+FilePickerHook &pickerHook()
+{
+    static FilePickerHook hook;
+    return hook;
+}
+
+QCoro::Task<QString> pickPath(QWidget *context, bool isVideo)
+{
+    if (pickerHook())
+        co_return pickerHook()(context, isVideo);
+    QPointer<QFileDialog> dialog
+        = new QFileDialog(context, isVideo ? QStringLiteral("Choose a video") : QStringLiteral("Choose a picture"));
+    dialog->setObjectName(QStringLiteral("MediaFileDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    dialog->setNameFilter(isVideo ? QStringLiteral("Videos (*.mp4 *.MP4)")
+                                  : QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.PNG *.JPG *.JPEG *.GIF)"));
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (result != QDialog::Accepted || !dialog || dialog->selectedFiles().isEmpty())
+        co_return QString();
+    co_return dialog->selectedFiles().constFirst();
+}
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #d0d0d0;"));
+    return line;
+}
+}
+
+const QStringList &acceptedMimeTypes()
+{
+    static const QStringList types { QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
+        QStringLiteral("video/mp4"), QStringLiteral("image/gif") };
+    return types;
+}
+
+void setFilePickerHook(FilePickerHook hook)
+{
+    pickerHook() = std::move(hook);
+}
+
+QString storageNameFor(const QString &originalFilename, bool isVideo)
+{
+    const qint64 micros = Clock::instance().nowUtc().toMSecsSinceEpoch() * 1000;
+    QString extension;
+    if (isVideo) {
+        extension = QStringLiteral("mp4");
+    } else {
+        const qsizetype dot = originalFilename.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0)
+            extension = originalFilename.mid(dot + 1);
+    }
+    return extension.isEmpty() ? QString::number(micros) : QString::number(micros) + QLatin1Char('.') + extension;
+}
+
+SelectedFile selectedFileFromPath(const QString &path, bool isVideo)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
+    SelectedFile f;
+    f.bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
+    f.originalFilename = QFileInfo(path).fileName();
+    f.storagePath = QStringLiteral("uploads/") + storageNameFor(f.originalFilename, isVideo);
+    return f;
+}
+
+QCoro::Task<std::optional<QList<SelectedFile>>> selectMedia(QWidget *context, MediaSource mediaSource, bool isVideo)
+{
+    QPointer<QWidget> ctx(context);
+    if (mediaSource == MediaSource::camera) {
+        auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Camera"),
+            QStringLiteral("Taking a picture with a camera isn\u2019t available on this "
+                           "desktop build. Please choose a picture from a file instead."),
+            QMessageBox::Ok, ctx);
+        box->setObjectName(QStringLiteral("CameraUnavailableDialog"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        co_await qCoro(box, &QMessageBox::finished);
+        co_return std::nullopt;
+    }
+    const QString path = co_await pickPath(ctx, isVideo);
+    if (path.isEmpty())
+        co_return std::nullopt;
+    co_return QList<SelectedFile> { selectedFileFromPath(path, isVideo) };
+}
+
+QCoro::Task<std::optional<QList<SelectedFile>>> selectMediaWithSourceBottomSheet(QWidget *context)
+{
+    QPointer<QWidget> ctx(context);
+    QPointer<QDialog> sheet = new QDialog(ctx);
+    sheet->setObjectName(QStringLiteral("MediaSourceSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setModal(true);
+    sheet->setStyleSheet(QStringLiteral("QDialog { background: #F5F5F5; }"));
+    auto *column = new QVBoxLayout(sheet);
+    column->setContentsMargins(0, 12, 0, 10);
+    column->setSpacing(0);
+
+    auto *title = new QLabel(QStringLiteral("Choose Source"), sheet);
+    title->setObjectName(QStringLiteral("MediaSourceTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    QFont tf(QStringLiteral("Roboto"));
+    tf.setPixelSize(20);
+    tf.setWeight(QFont::Medium);
+    title->setFont(tf);
+    title->setStyleSheet(QStringLiteral("color: rgba(17, 20, 23, 166); padding: 8px;"));
+    column->addWidget(title);
+    column->addWidget(divider(sheet));
+
+    auto row = [&](const QString &text, const QString &name, int code) {
+        auto *b = new QPushButton(text, sheet);
+        b->setObjectName(name);
+        QFont f(QStringLiteral("Roboto"));
+        f.setPixelSize(20);
+        f.setWeight(QFont::DemiBold);
+        b->setFont(f);
+        b->setFlat(true);
+        b->setStyleSheet(QStringLiteral("QPushButton { color: #111417; padding: 14px 40px; border: none; }"));
+        QObject::connect(b, &QPushButton::clicked, sheet, [s = sheet.data(), code] { s->done(code); });
+        column->addWidget(b);
+        column->addWidget(divider(sheet));
+        return b;
+    };
+    row(QStringLiteral("Gallery"), QStringLiteral("MediaSourceGallery"), 1);
+    QPushButton *camera = row(QStringLiteral("Camera"), QStringLiteral("MediaSourceCamera"), 2);
+    camera->setToolTip(QStringLiteral("Not available on this desktop build"));
+    column->addSpacing(10);
+
+    sheet->open();
+    const int result = co_await qCoro(sheet.data(), &QDialog::finished);
+    if (!ctx || (result != 1 && result != 2))
+        co_return std::nullopt;
+    const MediaSource source = result == 1 ? MediaSource::photoGallery : MediaSource::camera;
+    co_return co_await selectMedia(ctx, source, source == MediaSource::videoGallery);
+}
+
+std::optional<QString> mimeTypeOfPath(const QString &path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return std::nullopt;
+    const QString extension = path.mid(dot + 1).toLower();
+    if (extension.isEmpty() || extension.contains(QLatin1Char('/')))
+        return std::nullopt;
+    const QList<QMimeType> types = QMimeDatabase().mimeTypesForFileName(QStringLiteral("f.") + extension);
+    if (types.isEmpty())
+        return std::nullopt;
+    return types.constFirst().name();
+}
+
+bool validateFileFormat(const QString &path, QWidget *context)
+{
+    const std::optional<QString> type = mimeTypeOfPath(path);
+    if (type && acceptedMimeTypes().contains(*type))
+        return true;
+    hideCurrentSnackBar(context);
+    showSnackBar(context, QStringLiteral("Invalid file format: ") + type.value_or(QStringLiteral("null")));
+    return false;
+}

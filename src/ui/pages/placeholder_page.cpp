@@ -1,0 +1,43 @@
+#include "ui/pages/placeholder_page.h"
+
+#include "ui/tessel/tessel_theme.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+PlaceholderPage::PlaceholderPage(const QString &routeName, const QVariantMap &params, QWidget *parent)
+    : QWidget(parent), m_routeName(routeName)
+{
+    setObjectName(routeName);
+    m_model = createModel<PlaceholderModel>(this);
+    m_model->params = params;
+
+    const TesselTheme &theme = TesselTheme::of(this);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, theme.primaryBackground());
+    setPalette(pal);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *title = new QLabel(routeName, this);
+    title->setObjectName(QStringLiteral("placeholderTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(theme.headlineMedium().font());
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(theme.primaryText().name()));
+    layout->addStretch();
+    layout->addWidget(title);
+    QStringList lines;
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        lines << it.key() + QStringLiteral(": ") + (it->isNull() ? QStringLiteral("null") : it->toString());
+    if (!lines.isEmpty()) {
+        auto *detail = new QLabel(lines.join(QLatin1Char('\n')), this);
+        detail->setObjectName(QStringLiteral("placeholderParams"));
+        detail->setAlignment(Qt::AlignCenter);
+        detail->setFont(theme.bodyMedium().font());
+        detail->setStyleSheet(QStringLiteral("color: %1;").arg(theme.primaryText().name()));
+        layout->addWidget(detail);
+    }
+    layout->addStretch();
+}
+
+PlaceholderPage::~PlaceholderPage() = default;

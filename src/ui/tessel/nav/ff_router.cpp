@@ -1,0 +1,407 @@
+#include "ui/tessel/nav/ff_router.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QStackedWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+namespace {
+const QString kTransitionKey = QStringLiteral("__transition_info__");
+QPointer<FFRouter> s_instance;
+
+QString encode(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QString decode(QStringView text)
+{
+    // '+' stays a plus sign: values are percent-encoded, never form-encoded.
+    return QUrl::fromPercentEncoding(text.toLatin1());
+}
+}
+
+FFQueryParams withoutNulls(const FFQueryParams &params)
+{
+    FFQueryParams out;
+    for (const auto &[name, value] : params)
+        if (value)
+            out.append({name, value});
+    return out;
+}
+
+// ---- FFLocation ----
+
+QString FFLocation::toString() const
+{
+    QString s = path;
+    for (qsizetype i = 0; i < query.size(); ++i) {
+        s += i == 0 ? QLatin1Char('?') : QLatin1Char('&');
+        s += encode(query[i].first) + QLatin1Char('=') + encode(query[i].second);
+    }
+    return s;
+}
+
+FFLocation FFLocation::parse(const QString &location)
+{
+    FFLocation loc;
+    QString rest = location;
+    const qsizetype hash = rest.indexOf(QLatin1Char('#'));
+    if (hash >= 0)
+        rest.truncate(hash);
+    const qsizetype q = rest.indexOf(QLatin1Char('?'));
+    loc.path = decode(q < 0 ? QStringView(rest) : QStringView(rest).left(q));
+    if (loc.path.isEmpty())
+        loc.path = QStringLiteral("/");
+    if (q >= 0) {
+        const QStringView query = QStringView(rest).mid(q + 1);
+        for (QStringView part : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+            const qsizetype eq = part.indexOf(QLatin1Char('='));
+            const QString name = decode(eq < 0 ? part : part.left(eq));
+            const QString value = eq < 0 ? QString() : decode(part.mid(eq + 1));
+            loc.query.append({name, value});
+        }
+    }
+    return loc;
+}
+
+std::optional<QString> FFLocation::queryValue(const QString &name) const
+{
+    // The last of repeated names wins, as in a map of the query.
+    std::optional<QString> v;
+    for (const auto &[k, value] : query)
+        if (k == name)
+            v = value;
+    return v;
+}
+
+// ---- TransitionInfo ----
+
+QVariantMap TransitionInfo::toExtra() const
+{
+    return {{kTransitionKey, QVariant::fromValue(*this)}};
+}
+
+// ---- FFParameters ----
+
+FFParameters::FFParameters(QString routeName, FFLocation location, QVariantMap extra)
+    : m_routeName(std::move(routeName)), m_location(std::move(location)), m_extra(std::move(extra))
+{
+}
+
+QVariantMap FFParameters::allParams() const
+{
+    QVariantMap all;
+    for (const auto &[name, value] : m_location.query)
+        all.insert(name, value);
+    for (auto it = m_extra.cbegin(); it != m_extra.cend(); ++it)
+        all.insert(it.key(), it.value());
+    return all;
+}
+
+TransitionInfo FFParameters::transitionInfo() const
+{
+    const QVariant v = m_extra.value(kTransitionKey);
+    if (v.canConvert<TransitionInfo>() && v.userType() == qMetaTypeId<TransitionInfo>())
+        return v.value<TransitionInfo>();
+    return TransitionInfo::appDefault();
+}
+
+QVariant FFParameters::getParam(const QString &name, ParamType type, bool isList, const StructBuilder &structBuilder,
+                                const QString &typeName) const
+{
+    const QVariantMap all = allParams();
+    auto it = all.constFind(name);
+    if (it == all.cend())
+        return {};
+    if (it->userType() == QMetaType::QString)
+        return deserializeParam(it->toString(), type, isList, structBuilder, typeName);
+    return *it;
+}
+
+// ---- FFRouter ----
+
+FFRouter::FFRouter(QList<FFRoute> routes, QWidget *parent) : QWidget(parent), m_routes(std::move(routes))
+{
+    setObjectName(QStringLiteral("FFRouter"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("FFRouterStack"));
+    layout->addWidget(m_stack);
+    setFocusPolicy(Qt::StrongFocus);
+    s_instance = this;
+    navigate(Op::go, QStringLiteral("/"), {});
+}
+
+FFRouter::~FFRouter() = default;
+
+FFRouter *FFRouter::of(const QWidget *page)
+{
+    for (const QWidget *w = page; w; w = w->parentWidget())
+        if (auto *r = qobject_cast<FFRouter *>(const_cast<QWidget *>(w)))
+            return r;
+    return s_instance.data();
+}
+
+FFRouter *FFRouter::instance()
+{
+    return s_instance.data();
+}
+
+const FFRoute *FFRouter::route(const QString &name) const
+{
+    for (const FFRoute &r : m_routes)
+        if (r.name == name)
+            return &r;
+    return nullptr;
+}
+
+QString FFRouter::pathOf(const QString &routeName) const
+{
+    const FFRoute *r = route(routeName);
+    return r ? r->path : QString();
+}
+
+const FFRoute &FFRouter::match(const QString &path) const
+{
+    for (const FFRoute &r : m_routes)
+        if (r.path == path)
+            return r;
+    // An unknown location is built like the first route.
+    for (const FFRoute &r : m_routes)
+        if (r.path == QLatin1String("/"))
+            return r;
+    Q_ASSERT(!m_routes.isEmpty());
+    return m_routes.first();
+}
+
+QString FFRouter::locationFor(const QString &routeName, const FFQueryParams &params) const
+{
+    FFLocation loc;
+    const FFRoute *r = route(routeName);
+    if (!r) {
+        qWarning().noquote() << "Router: no route named" << routeName;
+        loc.path = QStringLiteral("/") + routeName;
+    } else {
+        loc.path = r->path;
+    }
+    for (const auto &[name, value] : withoutNulls(params))
+        loc.query.append({name, *value});
+    return loc.toString();
+}
+
+void FFRouter::go(const QString &routeName, const FFQueryParams &params, const QVariantMap &extra)
+{
+    navigate(Op::go, locationFor(routeName, params), extra);
+}
+
+void FFRouter::push(const QString &routeName, const FFQueryParams &params, const QVariantMap &extra)
+{
+    navigate(Op::push, locationFor(routeName, params), extra);
+}
+
+void FFRouter::pushReplacement(const QString &routeName, const FFQueryParams &params, const QVariantMap &extra)
+{
+    navigate(Op::pushReplacement, locationFor(routeName, params), extra);
+}
+
+void FFRouter::goLocation(const QString &location, const QVariantMap &extra)
+{
+    navigate(Op::go, location, extra);
+}
+
+QWidget *FFRouter::build(const FFRoute &route, const FFLocation &location, const QVariantMap &extra)
+{
+    const FFParameters params(route.name, location, extra);
+    QWidget *page = route.builder ? route.builder(params) : nullptr;
+    if (!page)
+        page = new QWidget;
+    if (page->objectName().isEmpty())
+        page->setObjectName(route.name);
+    page->setProperty("routeName", route.name);
+    return page;
+}
+
+void FFRouter::navigate(Op op, const QString &location, const QVariantMap &extra)
+{
+    const FFLocation loc = FFLocation::parse(location);
+    const FFRoute &r = match(loc.path);
+    static const char *const opNames[] = {"go", "push", "pushReplacement"};
+    qDebug().noquote() << "Router:" << opNames[int(op)] << location << "->" << r.name;
+
+    QWidget *page = build(r, loc, extra);
+    page->installEventFilter(this);
+
+    switch (op) {
+    case Op::go: {
+        const QList<Entry> old = std::exchange(m_entries, {});
+        for (const Entry &e : old)
+            closePage(e.page);
+        break;
+    }
+    case Op::pushReplacement:
+        if (!m_entries.isEmpty())
+            closePage(m_entries.takeLast().page);
+        break;
+    case Op::push:
+        break;
+    }
+    m_entries.append(Entry{r.name, location, page});
+    m_stack->addWidget(page);
+    showPage(page, FFParameters(r.name, loc, extra).transitionInfo());
+    emit locationChanged(location);
+}
+
+void FFRouter::closePage(QWidget *page)
+{
+    if (!page)
+        return;
+    m_stack->removeWidget(page);
+    page->hide();
+    // Deleted on the next turn: the page may be inside one of its own handlers.
+    page->deleteLater();
+}
+
+void FFRouter::showPage(QWidget *page, const TransitionInfo &transition)
+{
+    m_stack->setCurrentWidget(page);
+    if (!transition.hasTransition || !isVisible())
+        return;
+    const int ms = transition.durationMs;
+    if (transition.transitionType == TransitionType::fade) {
+        auto *effect = new QGraphicsOpacityEffect(page);
+        page->setGraphicsEffect(effect);
+        auto *anim = new QPropertyAnimation(effect, "opacity", page);
+        anim->setDuration(ms);
+        anim->setStartValue(0.0);
+        anim->setEndValue(1.0);
+        connect(anim, &QPropertyAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+        return;
+    }
+    QPoint from;
+    switch (transition.transitionType) {
+    case TransitionType::rightToLeft:
+        from = QPoint(m_stack->width(), 0);
+        break;
+    case TransitionType::leftToRight:
+        from = QPoint(-m_stack->width(), 0);
+        break;
+    case TransitionType::topToBottom:
+        from = QPoint(0, -m_stack->height());
+        break;
+    case TransitionType::bottomToTop:
+        from = QPoint(0, m_stack->height());
+        break;
+    case TransitionType::fade:
+        break;
+    }
+    auto *anim = new QPropertyAnimation(page, "pos", page);
+    anim->setDuration(ms);
+    anim->setEasingCurve(QEasingCurve::Linear);
+    anim->setStartValue(from);
+    anim->setEndValue(QPoint(0, 0));
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void FFRouter::pop()
+{
+    if (!canPop())
+        return;
+    const Entry top = m_entries.takeLast();
+    qDebug().noquote() << "Router: pop" << top.location;
+    closePage(top.page);
+    m_stack->setCurrentWidget(m_entries.last().page);
+    emit locationChanged(m_entries.last().location);
+}
+
+bool FFRouter::canPop() const
+{
+    return m_entries.size() > 1;
+}
+
+void FFRouter::safePop()
+{
+    if (canPop())
+        pop();
+    else
+        goLocation(QStringLiteral("/"));
+}
+
+bool FFRouter::handleBack()
+{
+    if (m_entries.isEmpty())
+        return false;
+    const FFRoute *r = route(m_entries.last().routeName);
+    if ((r && r->refusesBack) || !canPop())
+        return false;
+    pop();
+    return true;
+}
+
+QString FFRouter::currentLocation() const
+{
+    return m_entries.isEmpty() ? QString() : m_entries.last().location;
+}
+
+QString FFRouter::currentRouteName() const
+{
+    return m_entries.isEmpty() ? QString() : m_entries.last().routeName;
+}
+
+QWidget *FFRouter::currentPage() const
+{
+    return m_entries.isEmpty() ? nullptr : m_entries.last().page.data();
+}
+
+int FFRouter::depth() const
+{
+    return int(m_entries.size());
+}
+
+QStringList FFRouter::stackRouteNames() const
+{
+    QStringList names;
+    for (const Entry &e : m_entries)
+        names << e.routeName;
+    return names;
+}
+
+void FFRouter::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+        handleBack();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void FFRouter::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::BackButton) {
+        handleBack();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+bool FFRouter::eventFilter(QObject *watched, QEvent *event)
+{
+    // The mouse Back button over a page's own controls, which accept or
+    // swallow it before it reaches the router.
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() == Qt::BackButton && watched == currentPage()) {
+            handleBack();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

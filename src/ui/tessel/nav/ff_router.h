@@ -1,0 +1,166 @@
+#pragma once
+
+#include "core/param_forms.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QStackedWidget;
+class AppStateNotifier;
+
+// Query parameters of a navigation: name -> text form (serializeParam). Entries
+// without a value are left out of the location.
+using FFQueryParams = QList<std::pair<QString, std::optional<QString>>>;
+
+// The entries that hold a value (what screens pass to the router).
+FFQueryParams withoutNulls(const FFQueryParams &params);
+
+// A location: a path and its decoded query parameters, in order.
+struct FFLocation
+{
+    QString path;
+    QList<std::pair<QString, QString>> query;
+
+    // "/profile?studentFullName=A%26B%2B" (values and names percent-encoded).
+    QString toString() const;
+    static FFLocation parse(const QString &location);
+    std::optional<QString> queryValue(const QString &name) const;
+};
+
+enum class TransitionType { fade, rightToLeft, leftToRight, topToBottom, bottomToTop };
+
+// A request for a page transition; travels in the navigation's extra map
+// under "__transition_info__".
+struct TransitionInfo
+{
+    bool hasTransition = false;
+    TransitionType transitionType = TransitionType::fade;
+    int durationMs = 300;
+
+    static TransitionInfo appDefault() { return {}; }
+    // The extra map that carries this request.
+    QVariantMap toExtra() const;
+};
+Q_DECLARE_METATYPE(TransitionInfo)
+
+// What a route's builder gets: the location being built and the navigation's extra object.
+class FFParameters
+{
+public:
+    FFParameters() = default;
+    FFParameters(QString routeName, FFLocation location, QVariantMap extra = {});
+
+    const QString &routeName() const { return m_routeName; }
+    const FFLocation &location() const { return m_location; }
+    // The navigation's extra object (empty when there is none).
+    const QVariantMap &extraMap() const { return m_extra; }
+    // Query parameters, then the extra entries (a later one wins).
+    QVariantMap allParams() const;
+    TransitionInfo transitionInfo() const;
+
+    // One parameter as the given kind; null when absent or unreadable.
+    QVariant getParam(const QString &name, ParamType type, bool isList = false,
+                      const StructBuilder &structBuilder = {}, const QString &typeName = {}) const;
+
+private:
+    QString m_routeName;
+    FFLocation m_location;
+    QVariantMap m_extra;
+};
+
+using FFPageBuilder = std::function<QWidget *(const FFParameters &)>;
+
+// One named route of the table.
+struct FFRoute
+{
+    QString name;
+    QString path;
+    FFPageBuilder builder;
+    // Esc and the mouse Back button do not leave this page.
+    bool refusesBack = false;
+};
+
+// The navigator: a stack of pages addressed by route name. Pages are QWidgets
+// owned by the router; a closed page is deleted on the next event-loop turn,
+// which disposes the models its handles own.
+//   go:              the route's page replaces the whole stack
+//   push:            the page opens on top; the pages below stay alive
+//   pushReplacement: the page replaces the top page only
+//   pop:             closes the top page
+class FFRouter : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // `routes`: the table (createRoutes() in the application); the first entry
+    // with path "/" is the first route, also shown for unknown locations.
+    explicit FFRouter(QList<FFRoute> routes, QWidget *parent = nullptr);
+    ~FFRouter() override;
+
+    // The router that holds `page` (walks up the parents), else the
+    // application's router.
+    static FFRouter *of(const QWidget *page);
+    // The application's router (the last one created and still alive).
+    static FFRouter *instance();
+
+    void go(const QString &routeName, const FFQueryParams &params = {}, const QVariantMap &extra = {});
+    void push(const QString &routeName, const FFQueryParams &params = {}, const QVariantMap &extra = {});
+    void pushReplacement(const QString &routeName, const FFQueryParams &params = {},
+                         const QVariantMap &extra = {});
+    // Go to a location by path ("/", "/login").
+    void goLocation(const QString &location, const QVariantMap &extra = {});
+    void pop();
+    bool canPop() const;
+    // Pops when a page can be closed, else goes to "/".
+    void safePop();
+    // The back gesture (Esc, mouse Back): pops unless the page refuses it.
+    // Returns whether a page was closed.
+    bool handleBack();
+
+    QString currentLocation() const;
+    QString currentRouteName() const;
+    QWidget *currentPage() const;
+    int depth() const;
+    // Route names of the stack, bottom first.
+    QStringList stackRouteNames() const;
+    const QList<FFRoute> &routes() const { return m_routes; }
+    const FFRoute *route(const QString &name) const;
+    // The path of a route name ("Profile" -> "/profile"); empty when unknown.
+    QString pathOf(const QString &routeName) const;
+
+signals:
+    // After every navigation; `location` is the new current location.
+    void locationChanged(const QString &location);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Entry
+    {
+        QString routeName;
+        QString location;
+        QPointer<QWidget> page;
+    };
+    enum class Op { go, push, pushReplacement };
+
+    void navigate(Op op, const QString &location, const QVariantMap &extra);
+    const FFRoute &match(const QString &path) const;
+    QWidget *build(const FFRoute &route, const FFLocation &location, const QVariantMap &extra);
+    void closePage(QWidget *page);
+    void showPage(QWidget *page, const TransitionInfo &transition);
+    QString locationFor(const QString &routeName, const FFQueryParams &params) const;
+
+    QList<FFRoute> m_routes;
+    QStackedWidget *m_stack = nullptr;
+    QList<Entry> m_entries;
+};

@@ -1,0 +1,143 @@
+#include "ui/tessel/nav/route_table.h"
+
+#include "ui/pages/placeholder_page.h"
+#include "ui/tessel/nav/initial_page.h"
+
+namespace {
+using P = ParamType;
+
+struct RouteSpec
+{
+    QString name;
+    QList<FFRouteParam> params;
+};
+
+// The table in its order; the path is "/" + the name with a lower-case first letter.
+const QList<RouteSpec> &specs()
+{
+    static const QList<RouteSpec> table = {
+        {QStringLiteral("_initialize"), {}},
+        {QStringLiteral("Login"), {}},
+        {QStringLiteral("Home"), {}},
+        {QStringLiteral("SettingsMain"), {}},
+        {QStringLiteral("SoundOptions"), {}},
+        {QStringLiteral("MessageDisplayTime"), {}},
+        {QStringLiteral("SelfCheckInModes"), {{QStringLiteral("hasLessons"), P::Bool}}},
+        {QStringLiteral("MonthPage"), {{QStringLiteral("originalPage"), P::String}, {QStringLiteral("locationId"), P::Int}}},
+        {QStringLiteral("DayPage"), {{QStringLiteral("originalPage"), P::String}, {QStringLiteral("locationId"), P::Int}}},
+        {QStringLiteral("SuccessRegistration"), {}},
+        {QStringLiteral("FailedRegistration"), {}},
+        {QStringLiteral("LessonNote"), {{QStringLiteral("sessionId"), P::Int}}},
+        {QStringLiteral("CreateNewPerson"), {{QStringLiteral("currentClientId"), P::Int}}},
+        {QStringLiteral("Notification"), {}},
+        {QStringLiteral("Message"), {}},
+        {QStringLiteral("Conversation"), {}},
+        {QStringLiteral("ProspectDetails"), {{QStringLiteral("personId"), P::Int}, {QStringLiteral("clientId"), P::Int}}},
+        {QStringLiteral("QRCodeLocation"), {{QStringLiteral("hasLessons"), P::Bool}}},
+        {QStringLiteral("CrossTraining"),
+         {{QStringLiteral("sessionDate"), P::String},
+          {QStringLiteral("sessionId"), P::Int},
+          {QStringLiteral("sessionName"), P::String},
+          {QStringLiteral("sessionTime"), P::String},
+          {QStringLiteral("clientId"), P::Int}}},
+        {QStringLiteral("QRCode"), {{QStringLiteral("locationId"), P::Int}}},
+        {QStringLiteral("StudentNote"),
+         {{QStringLiteral("personId"), P::Int},
+          {QStringLiteral("fullName"), P::String},
+          {QStringLiteral("portraitImageUrl"), P::String},
+          {QStringLiteral("clientId"), P::Int}}},
+        {QStringLiteral("PersonDetails"), {{QStringLiteral("personId"), P::Int}, {QStringLiteral("clientId"), P::Int}}},
+        {QStringLiteral("About"), {}},
+        {QStringLiteral("ScanModeV2"), {{QStringLiteral("locationId"), P::Int}}},
+        {QStringLiteral("SelectProfile"),
+         {{QStringLiteral("originalPage"), P::String}, {QStringLiteral("locationId"), P::Int}}},
+        {QStringLiteral("Profile"),
+         {{QStringLiteral("studentId"), P::Int},
+          {QStringLiteral("studentImage"), P::String},
+          {QStringLiteral("studentFullName"), P::String},
+          {QStringLiteral("previousPage"), P::String},
+          {QStringLiteral("locationId"), P::Int},
+          {QStringLiteral("isProspect"), P::Bool}}},
+        {QStringLiteral("Sync"), {}},
+        {QStringLiteral("SessionSelect"), {}},
+        {QStringLiteral("AppointmentList"), {{QStringLiteral("showDate"), P::DateTime}}},
+        {QStringLiteral("AdminAttendance"),
+         {{QStringLiteral("sessionId"), P::Int},
+          {QStringLiteral("sessionDate"), P::String},
+          {QStringLiteral("sessionName"), P::String},
+          {QStringLiteral("clientId"), P::Int},
+          {QStringLiteral("sessionTime"), P::String},
+          {QStringLiteral("sessionType"), P::Int},
+          {QStringLiteral("bookingEnabled"), P::Bool}}},
+        {QStringLiteral("Wait"), {}},
+        {QStringLiteral("BarcodeScan"), {{QStringLiteral("locationId"), P::Int}}},
+        {QStringLiteral("SchoolSelect"), {}},
+        {QStringLiteral("DiagnosticsPage"), {}},
+        {QStringLiteral("DevUtilsPage"), {}},
+    };
+    return table;
+}
+
+QString pathFor(const QString &name)
+{
+    if (name == QLatin1String("_initialize"))
+        return QStringLiteral("/");
+    return QLatin1Char('/') + name.left(1).toLower() + name.mid(1);
+}
+
+// A page not built yet: a placeholder named after its route.
+FFPageBuilder placeholder(const QString &name)
+{
+    return [name](const FFParameters &p) -> QWidget * { return new PlaceholderPage(name, readRouteParams(name, p)); };
+}
+
+// The page of each route. A later screen replaces its placeholder here.
+FFPageBuilder builderFor(const QString &name)
+{
+    if (name == QLatin1String("_initialize"))
+        return [](const FFParameters &p) -> QWidget * { return new InitialPage(builderFor(QStringLiteral("Login")), p); };
+    return placeholder(name);
+}
+}
+
+QList<FFRouteParam> routeParams(const QString &routeName)
+{
+    for (const RouteSpec &s : specs())
+        if (s.name == routeName)
+            return s.params;
+    return {};
+}
+
+QStringList routesRefusingBack()
+{
+    // The identification screens, the QR code, Home and the sign-in screen.
+    return {QStringLiteral("_initialize"), QStringLiteral("Login"),   QStringLiteral("Home"),
+            QStringLiteral("MonthPage"),   QStringLiteral("BarcodeScan"), QStringLiteral("ScanModeV2"),
+            QStringLiteral("Profile"),     QStringLiteral("QRCode")};
+}
+
+QVariantMap readRouteParams(const QString &routeName, const FFParameters &params)
+{
+    QVariantMap values;
+    for (const FFRouteParam &rp : routeParams(routeName)) {
+        QVariant v = params.getParam(rp.name, rp.type);
+        if (rp.name == QLatin1String("hasLessons") && v.isNull())
+            v = true;
+        values.insert(rp.name, v);
+    }
+    return values;
+}
+
+QList<FFRoute> createRoutes()
+{
+    const QStringList refusing = routesRefusingBack();
+    QList<FFRoute> routes;
+    for (const RouteSpec &s : specs())
+        routes.append(FFRoute{s.name, pathFor(s.name), builderFor(s.name), refusing.contains(s.name)});
+    return routes;
+}
+
+FFRouter *createRouter(QWidget *parent)
+{
+    return new FFRouter(createRoutes(), parent);
+}

@@ -1,0 +1,115 @@
+#include "ui/tessel/tessel_utils.h"
+
+#include <QBoxLayout>
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QRegularExpression>
+#include <QTextCharFormat>
+
+SpacerFactory fixedSpacer(int width, int height)
+{
+    return [width, height] {
+        auto *w = new QWidget;
+        w->setObjectName(QStringLiteral("spacer"));
+        w->setFixedSize(width, height);
+        return w;
+    };
+}
+
+QList<QWidget *> divide(const QList<QWidget *> &widgets, const SpacerFactory &spacer)
+{
+    QList<QWidget *> out;
+    for (qsizetype i = 0; i < widgets.size(); ++i) {
+        if (i > 0)
+            out.append(spacer());
+        out.append(widgets[i]);
+    }
+    return out;
+}
+
+QList<QWidget *> addToStart(const QList<QWidget *> &widgets, QWidget *widget)
+{
+    QList<QWidget *> out = widgets;
+    out.prepend(widget);
+    return out;
+}
+
+QList<QWidget *> addToEnd(const QList<QWidget *> &widgets, QWidget *widget)
+{
+    QList<QWidget *> out = widgets;
+    out.append(widget);
+    return out;
+}
+
+void addWidgets(QBoxLayout *layout, const QList<QWidget *> &widgets)
+{
+    for (QWidget *w : widgets)
+        layout->addWidget(w);
+}
+
+namespace {
+QString rgba(const QColor &c, double opacity = 1.0)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(QString::number(c.alphaF() * opacity, 'f', 2));
+}
+
+void styleCalendar(QCalendarWidget *cal, const DatePickerTheme &t)
+{
+    // Weekday labels in the foreground, at the label size.
+    QTextCharFormat header;
+    header.setForeground(t.pickerForeground);
+    header.setBackground(t.pickerBackground);
+    cal->setHeaderTextFormat(header);
+    QTextCharFormat weekday;
+    weekday.setForeground(t.pickerForeground);
+    cal->setWeekdayTextFormat(Qt::Saturday, weekday);
+    cal->setWeekdayTextFormat(Qt::Sunday, weekday);
+}
+}
+
+QString materialDatePickerStyleSheet(const DatePickerTheme &t)
+{
+    const QColor selectedText(0xFF1C4494);
+    const QColor headerFg(0xFF1C4494);
+    const QColor headerText = t.headerTextStyle.colorOr(headerFg);
+    QString s;
+    s += QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background-color: %1; }\n")
+             .arg(rgba(t.headerBackground));
+    s += QStringLiteral("QCalendarWidget QToolButton { color: %1; background: transparent; %2 }\n")
+             .arg(rgba(headerText), t.headerTextStyle.styleSheet().remove(QRegularExpression(QStringLiteral("color: [^;]*;"))));
+    s += QStringLiteral("QCalendarWidget QToolButton::menu-indicator { image: none; }\n");
+    s += QStringLiteral("QCalendarWidget QAbstractItemView { background-color: %1; color: %2; "
+                        "selection-background-color: %3; selection-color: %4; }\n")
+             .arg(rgba(t.pickerBackground), rgba(t.pickerForeground), rgba(t.selectedBackground), rgba(selectedText));
+    s += QStringLiteral("QCalendarWidget QAbstractItemView:disabled { color: %1; }\n")
+             .arg(rgba(t.pickerForeground, 0.3));
+    s += QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 8px 12px; }\n")
+             .arg(rgba(t.actionColor));
+    s += QStringLiteral("QPushButton:hover { background-color: %1; }\n").arg(rgba(t.actionColor, 0.04));
+    s += QStringLiteral("QPushButton:focus, QPushButton:pressed { background-color: %1; }\n")
+             .arg(rgba(t.actionColor, 0.12));
+    return s;
+}
+
+QWidget *wrapInMaterialDatePickerTheme(QWidget *child, const DatePickerTheme &theme)
+{
+    if (!child)
+        return child;
+    child->setStyleSheet(materialDatePickerStyleSheet(theme));
+    if (auto *cal = qobject_cast<QCalendarWidget *>(child))
+        styleCalendar(cal, theme);
+    if (auto *edit = qobject_cast<QDateEdit *>(child)) {
+        edit->setCalendarPopup(true);
+        if (QCalendarWidget *cal = edit->calendarWidget()) {
+            cal->setStyleSheet(materialDatePickerStyleSheet(theme));
+            styleCalendar(cal, theme);
+        }
+    }
+    for (QCalendarWidget *cal : child->findChildren<QCalendarWidget *>())
+        styleCalendar(cal, theme);
+    return child;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ui/tessel/nav/ff_router.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <memory>
+
+// A window holding a router over a few named pages, each a label named
+// after its route, for driving navigation offscreen.
+class RouterWindow
+{
+public:
+    RouterWindow()
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1024, 768);
+        auto *layout = new QVBoxLayout(m_window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        QList<FFRoute> routes;
+        for (const QString &name : { QStringLiteral("_initialize"), QStringLiteral("Login"), QStringLiteral("Home"),
+                 QStringLiteral("SelfCheckInModes"), QStringLiteral("BarcodeScan"), QStringLiteral("SettingsMain"),
+                 QStringLiteral("CreateNewPerson"), QStringLiteral("LessonNote") }) {
+            const QString path = name == QLatin1String("_initialize")
+                ? QStringLiteral("/")
+                : QLatin1Char('/') + name.left(1).toLower() + name.mid(1);
+            routes.append(FFRoute { name, path,
+                [name](const FFParameters &) -> QWidget * {
+                    auto *page = new QLabel(name);
+                    page->setObjectName(name);
+                    return page;
+                },
+                false });
+        }
+        m_router = new FFRouter(routes, m_window.get());
+        layout->addWidget(m_router);
+        m_window->show();
+        (void)QTest::qWaitForWindowExposed(m_window.get());
+    }
+
+    QWidget *window() const { return m_window.get(); }
+    FFRouter *router() const { return m_router; }
+    QWidget *currentPage() const { return m_router->currentPage(); }
+
+private:
+    std::unique_ptr<QWidget> m_window;
+    FFRouter *m_router = nullptr;
+};

@@ -1,0 +1,334 @@
+#include "core/app_state.h"
+#include "core/error_reporting.h"
+#include "core/installation_settings.h"
+#include "platform/biometric.h"
+#include "router_fixture.h"
+#include "run_sync.h"
+#include "ui/lock/pin_pad_widget.h"
+#include "ui/lock/staff_lock.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kDefaultPin = QStringLiteral("2468");
+
+struct FakeAuthenticator : LocalAuthenticator
+{
+    struct Log
+    {
+        int authenticateCalls = 0;
+        int stopCalls = 0;
+    };
+    std::shared_ptr<Log> log;
+    bool supported = true;
+    bool biometrics = true;
+    bool throwOnCheck = false;
+    bool answer = false;
+
+    QCoro::Task<bool> isDeviceSupported() override
+    {
+        if (throwOnCheck)
+            throw std::runtime_error("no sensor service");
+        co_return supported;
+    }
+    QCoro::Task<bool> canCheckBiometrics() override { co_return biometrics; }
+    QCoro::Task<bool> authenticate(QString) override
+    {
+        ++log->authenticateCalls;
+        co_return answer;
+    }
+    QCoro::Task<void> stopAuthentication() override
+    {
+        ++log->stopCalls;
+        co_return;
+    }
+};
+
+class StaffLock : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InstallationSettings::instance().defaultAppPin = kDefaultPin;
+        FFAppState::instance().updateSettingsStruct([](SettingsStruct &s) { s = SettingsStruct(); });
+        m_router.router()->push(QStringLiteral("Home"));
+        m_router.router()->push(QStringLiteral("SelfCheckInModes"));
+        m_router.router()->push(QStringLiteral("BarcodeScan"));
+        setErrorSink([this](const ErrorReport &r) { m_reports.append(r); });
+    }
+    void TearDown() override
+    {
+        setLocalAuthenticatorFactory({});
+        setErrorSink({});
+        InstallationSettings::instance().defaultAppPin.clear();
+    }
+
+    void useAuthenticator(FakeAuthenticator prototype)
+    {
+        prototype.log = m_authLog;
+        setLocalAuthenticatorFactory([prototype] { return std::make_unique<FakeAuthenticator>(prototype); });
+    }
+
+    PinPadWidget *pad(const char *name = "PinLockScreen") const
+    {
+        return m_router.window()->findChild<PinPadWidget *>(QLatin1String(name));
+    }
+
+    static void press(PinPadWidget *p, const QString &name)
+    {
+        auto *b = p->findChild<QPushButton *>(name);
+        ASSERT_NE(b, nullptr) << name.toStdString();
+        ASSERT_TRUE(b->isVisible()) << name.toStdString();
+        ASSERT_TRUE(b->isEnabled()) << name.toStdString();
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    static void enter(PinPadWidget *p, const QString &digits)
+    {
+        for (QChar c : digits)
+            press(p, QStringLiteral("PinKey") + c);
+    }
+
+    QCoro::Task<void> openLock()
+    {
+        auto task = navBioPin(m_router.currentPage());
+        EXPECT_TRUE(QTest::qWaitFor([this] { return pad() != nullptr; }, 2000));
+        return task;
+    }
+
+    RouterWindow m_router;
+    std::shared_ptr<FakeAuthenticator::Log> m_authLog = std::make_shared<FakeAuthenticator::Log>();
+    QList<ErrorReport> m_reports;
+};
+
+struct PinCase
+{
+    const char *name;
+    std::optional<QString> stored;
+    QString entered;
+    bool unlocks;
+};
+
+class StaffLockPin : public StaffLock, public ::testing::WithParamInterface<PinCase>
+{
+};
+
+TEST_P(StaffLockPin, AcceptsOnlyTheAppPin)
+{
+    const PinCase &c = GetParam();
+    FFAppState::instance().updateSettingsStruct([&c](SettingsStruct &s) { s.PIN = c.stored; });
+    auto task = openLock();
+    PinPadWidget *lock = pad();
+    ASSERT_NE(lock, nullptr);
+    EXPECT_TRUE(lock->isVisible());
+    EXPECT_EQ(lock->title(), "Enter app PIN");
+    EXPECT_EQ(lock->digitCount(), 4);
+    EXPECT_FALSE(lock->biometricKeyShown()); // the desktop has no local authentication
+    enter(lock, c.entered);
+    if (c.unlocks) {
+        runSync(std::move(task));
+        EXPECT_EQ(m_router.router()->stackRouteNames(), (QStringList { "_initialize", "Home" }));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return pad() == nullptr; }, 2000));
+    } else {
+        EXPECT_EQ(pad(), lock);
+        EXPECT_FALSE(lock->isFinished());
+        EXPECT_EQ(lock->enteredCount(), 0);
+        EXPECT_EQ(m_router.router()->currentRouteName(), "BarcodeScan");
+        // Unlimited attempts: the right PIN still works afterwards.
+        enter(lock, c.stored.value_or(kDefaultPin));
+        runSync(std::move(task));
+        EXPECT_EQ(m_router.router()->stackRouteNames(), (QStringList { "_initialize", "Home" }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StaffLockPin,
+    ::testing::Values(PinCase { "default when none stored", std::nullopt, kDefaultPin, true },
+        PinCase { "wrong with none stored", std::nullopt, "1111", false },
+        PinCase { "stored PIN", QString("7351"), "7351", true },
+        PinCase { "default refused when one is stored", QString("7351"), kDefaultPin, false }),
+    [](const auto &info) {
+        std::string n = info.param.name;
+        for (char &ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return n;
+    });
+
+TEST_F(StaffLock, CancelLeavesTheStackAsItWas)
+{
+    auto task = openLock();
+    enter(pad(), "12");
+    press(pad(), "PinCancel");
+    runSync(std::move(task));
+    EXPECT_EQ(m_router.router()->stackRouteNames(),
+        (QStringList { "_initialize", "Home", "SelfCheckInModes", "BarcodeScan" }));
+}
+
+TEST_F(StaffLock, DeleteRemovesTheLastDigit)
+{
+    auto task = openLock();
+    enter(pad(), "246");
+    press(pad(), "PinKeyDelete");
+    EXPECT_EQ(pad()->enteredCount(), 2);
+    enter(pad(), "88"); // 2,4,8,8: wrong, refused
+    EXPECT_NE(pad(), nullptr);
+    enter(pad(), kDefaultPin);
+    runSync(std::move(task));
+    EXPECT_EQ(m_router.router()->currentRouteName(), "Home");
+}
+
+TEST_F(StaffLock, NoPinConfiguredNeverUnlocks)
+{
+    InstallationSettings::instance().defaultAppPin.clear();
+    auto task = openLock();
+    PinPadWidget *lock = pad();
+    EXPECT_FALSE(lock->findChild<QPushButton *>("PinKey1")->isEnabled());
+    EXPECT_FALSE(lock->findChild<QLabel *>("PinStatus")->text().isEmpty());
+    press(lock, "PinCancel");
+    runSync(std::move(task));
+    EXPECT_EQ(m_router.router()->currentRouteName(), "BarcodeScan");
+}
+
+struct BiometricCase
+{
+    const char *name;
+    std::optional<bool> biometricAuth;
+    bool supported;
+    bool keyShown;
+};
+
+class StaffLockBiometric : public StaffLock, public ::testing::WithParamInterface<BiometricCase>
+{
+};
+
+TEST_P(StaffLockBiometric, OffersTheKeyOnlyWhereAllowed)
+{
+    const BiometricCase &c = GetParam();
+    FFAppState::instance().updateSettingsStruct([&c](SettingsStruct &s) { s.BiometricAuth = c.biometricAuth; });
+    FakeAuthenticator a;
+    a.supported = c.supported;
+    useAuthenticator(a);
+    auto task = openLock();
+    EXPECT_EQ(pad()->biometricKeyShown(), c.keyShown);
+    // The opening starts an authentication only when the key is offered.
+    QTest::qWait(0);
+    EXPECT_EQ(m_authLog->authenticateCalls, c.keyShown ? 1 : 0);
+    press(pad(), "PinCancel");
+    runSync(std::move(task));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StaffLockBiometric,
+    ::testing::Values(BiometricCase { "off", false, true, false },
+        BiometricCase { "unset counts as on", std::nullopt, true, true }, BiometricCase { "on", true, true, true },
+        BiometricCase { "device unsupported", true, false, false }),
+    [](const auto &info) {
+        std::string n = info.param.name;
+        for (char &ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return n;
+    });
+
+TEST_F(StaffLock, SuccessfulBiometricUnlocksOnce)
+{
+    FakeAuthenticator a;
+    a.answer = true;
+    useAuthenticator(a);
+    auto task = openLock();
+    runSync(std::move(task));
+    EXPECT_EQ(m_router.router()->stackRouteNames(), (QStringList { "_initialize", "Home" }));
+    EXPECT_EQ(m_authLog->stopCalls, 1);
+}
+
+TEST_F(StaffLock, FailedCapabilityCheckIsReportedAndFallsBackToPin)
+{
+    FakeAuthenticator a;
+    a.throwOnCheck = true;
+    useAuthenticator(a);
+    auto task = openLock();
+    EXPECT_FALSE(pad()->biometricKeyShown());
+    ASSERT_EQ(m_reports.size(), 1);
+    EXPECT_TRUE(m_reports.first().tags.contains("Biometric"));
+    enter(pad(), kDefaultPin);
+    runSync(std::move(task));
+    EXPECT_EQ(m_router.router()->currentRouteName(), "Home");
+}
+
+TEST_F(StaffLock, ThePinIsNeverShown)
+{
+    auto task = openLock();
+    enter(pad(), "246");
+    for (QLabel *label : pad()->findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().contains("246")) << label->objectName().toStdString();
+    press(pad(), "PinCancel");
+    runSync(std::move(task));
+}
+
+// ---- PIN change
+
+class PinChange : public StaffLock
+{
+protected:
+    QCoro::Task<void> openChange()
+    {
+        auto task = navSetPin(m_router.currentPage());
+        EXPECT_TRUE(QTest::qWaitFor([this] { return pad() != nullptr; }, 2000));
+        return task;
+    }
+};
+
+TEST_F(PinChange, OldPinThenNewTwiceStoresIt)
+{
+    auto task = openChange();
+    EXPECT_EQ(pad()->title(), "Enter old app PIN");
+    EXPECT_FALSE(pad()->biometricKeyShown());
+    enter(pad(), kDefaultPin); // none stored: the default is the old PIN
+    PinPadWidget *create = pad("PinCreateScreen");
+    ASSERT_NE(create, nullptr);
+    EXPECT_EQ(create->title(), "Set new app PIN");
+    EXPECT_EQ(create->digitCount(), 4);
+    enter(create, "9012");
+    EXPECT_EQ(create->title(), "Please confirm new app PIN");
+    enter(create, "9012");
+    runSync(std::move(task));
+    EXPECT_EQ(FFAppState::instance().Settings().PIN, QString("9012"));
+    EXPECT_EQ(m_router.router()->currentRouteName(), "BarcodeScan"); // back where the change started
+    EXPECT_TRUE(QTest::qWaitFor([this] { return pad() == nullptr && pad("PinCreateScreen") == nullptr; }, 2000));
+}
+
+TEST_F(PinChange, MismatchedConfirmationStartsOver)
+{
+    auto task = openChange();
+    enter(pad(), kDefaultPin);
+    PinPadWidget *create = pad("PinCreateScreen");
+    enter(create, "1111");
+    enter(create, "2222");
+    EXPECT_EQ(create->title(), "Set new app PIN");
+    EXPECT_FALSE(FFAppState::instance().Settings().PIN.has_value());
+    enter(create, "3333");
+    enter(create, "3333");
+    runSync(std::move(task));
+    EXPECT_EQ(FFAppState::instance().Settings().PIN, QString("3333"));
+}
+
+TEST_F(PinChange, CancelAtCreationKeepsOldPin)
+{
+    FFAppState::instance().updateSettingsStruct([](SettingsStruct &s) { s.PIN = QString("5555"); });
+    auto task = openChange();
+    enter(pad(), "5555");
+    PinPadWidget *create = pad("PinCreateScreen");
+    enter(create, "12");
+    press(create, "PinCancel");
+    // The old-PIN screen is still there; cancel it too.
+    PinPadWidget *lock = pad();
+    ASSERT_NE(lock, nullptr);
+    EXPECT_FALSE(lock->isFinished());
+    press(lock, "PinCancel");
+    runSync(std::move(task));
+    EXPECT_EQ(FFAppState::instance().Settings().pin(), "5555");
+}
+
+} // namespace

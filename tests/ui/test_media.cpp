@@ -1,0 +1,162 @@
+#include "core/clock.h"
+#include "run_sync.h"
+#include "ui/components/snack_bar.h"
+#include "ui/media/media_selection.h"
+#include "ui/media/permissions.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FormatCase
+{
+    const char *path;
+    bool accepted;
+    const char *snack; // shown when refused
+};
+
+class ValidateFileFormat : public ::testing::TestWithParam<FormatCase>
+{
+};
+
+TEST_P(ValidateFileFormat, AcceptsOnlyPicturesAndMp4)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    EXPECT_EQ(validateFileFormat(QString::fromUtf8(GetParam().path), &window), GetParam().accepted);
+    EXPECT_EQ(currentSnackBarText(&window), QString::fromUtf8(GetParam().snack));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ValidateFileFormat,
+    ::testing::Values(FormatCase { "/tmp/photo.JPG", true, "" }, FormatCase { "/tmp/a.jpeg", true, "" },
+        FormatCase { "b.png", true, "" }, FormatCase { "c.gif", true, "" }, FormatCase { "clip.mp4", true, "" },
+        FormatCase { "/tmp/photo", false, "Invalid file format: null" },
+        FormatCase { "/tmp/dir.d/photo", false, "Invalid file format: null" },
+        FormatCase { "notes.pdf", false, "Invalid file format: application/pdf" },
+        FormatCase { "pic.webp", false, "Invalid file format: image/webp" }));
+
+TEST(MediaSelection, StorageNameKeepsTheExtensionAsPicked)
+{
+    FixedClock clock(QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC));
+    Clock::setInstance(&clock);
+    EXPECT_EQ(storageNameFor("photo.JPG", false), "1700000000123000.JPG");
+    EXPECT_EQ(storageNameFor("clip.mov", true), "1700000000123000.mp4");
+    Clock::setInstance(nullptr);
+}
+
+class Picking : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_path = m_dir.filePath("photo.JPG");
+        QFile f(m_path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xff\xd8\xff picture bytes");
+        m_window.resize(800, 600);
+        m_window.show();
+    }
+    void TearDown() override { setFilePickerHook({}); }
+
+    template <typename T> static T *visibleTopLevel(const QString &name)
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *t = qobject_cast<T *>(w); t && t->objectName() == name && t->isVisible())
+                return t;
+        return nullptr;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    QWidget m_window;
+};
+
+TEST_F(Picking, PickedFileIsReadWhole)
+{
+    setFilePickerHook([this](QWidget *, bool) { return m_path; });
+    const auto files = runSync(selectMedia(&m_window, MediaSource::photoGallery));
+    ASSERT_TRUE(files.has_value());
+    ASSERT_EQ(files->size(), 1);
+    const SelectedFile &f = files->first();
+    EXPECT_EQ(f.originalFilename, "photo.JPG");
+    EXPECT_EQ(f.bytes, QByteArray("\xff\xd8\xff picture bytes"));
+    EXPECT_TRUE(f.storagePath.endsWith(".JPG"));
+    EXPECT_FALSE(f.width.has_value());
+    EXPECT_FALSE(f.blurHash.has_value());
+    EXPECT_TRUE(validateFileFormat(f.storagePath, &m_window));
+}
+
+TEST_F(Picking, CancelledPickGivesNothing)
+{
+    setFilePickerHook([](QWidget *, bool) { return QString(); });
+    EXPECT_FALSE(runSync(selectMedia(&m_window, MediaSource::photoGallery)).has_value());
+}
+
+TEST_F(Picking, UnreadableFileIsPassedOn)
+{
+    setFilePickerHook([this](QWidget *, bool) { return m_dir.filePath("gone.png"); });
+    EXPECT_THROW(runSync(selectMedia(&m_window, MediaSource::photoGallery)), std::runtime_error);
+}
+
+TEST_F(Picking, CameraSaysItIsUnavailableAndPicksNothing)
+{
+    int picks = 0;
+    setFilePickerHook([&picks](QWidget *, bool) {
+        ++picks;
+        return QString();
+    });
+    auto task = selectMedia(&m_window, MediaSource::camera);
+    QMessageBox *box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (box = visibleTopLevel<QMessageBox>("CameraUnavailableDialog")); }, 2000));
+    EXPECT_TRUE(box->text().contains("isn\u2019t available on this desktop build"));
+    box->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(runSync(std::move(task)).has_value());
+    EXPECT_EQ(picks, 0);
+}
+
+TEST_F(Picking, SourceSheetGalleryPicks)
+{
+    setFilePickerHook([this](QWidget *, bool isVideo) { return isVideo ? QString() : m_path; });
+    auto task = selectMediaWithSourceBottomSheet(&m_window);
+    QDialog *sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = visibleTopLevel<QDialog>("MediaSourceSheet")); }, 2000));
+    auto *gallery = sheet->findChild<QPushButton *>("MediaSourceGallery");
+    ASSERT_TRUE(gallery && gallery->isVisible() && gallery->isEnabled());
+    QTest::mouseClick(gallery, Qt::LeftButton);
+    const auto files = runSync(std::move(task));
+    ASSERT_TRUE(files.has_value());
+    EXPECT_EQ(files->first().originalFilename, "photo.JPG");
+}
+
+TEST_F(Picking, DismissedSourceSheetPicksNothing)
+{
+    int picks = 0;
+    setFilePickerHook([&picks](QWidget *, bool) {
+        ++picks;
+        return QString();
+    });
+    auto task = selectMediaWithSourceBottomSheet(&m_window);
+    QDialog *sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = visibleTopLevel<QDialog>("MediaSourceSheet")); }, 2000));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_FALSE(runSync(std::move(task)).has_value());
+    EXPECT_EQ(picks, 0);
+}
+
+TEST(Permissions, PhotoLibraryGrantedCameraNot)
+{
+    EXPECT_TRUE(runSync(getPermissionStatus(Permission::photoLibraryPermission)));
+    EXPECT_FALSE(runSync(getPermissionStatus(Permission::cameraPermission)));
+    runSync(requestPermission(Permission::cameraPermission));
+}
+
+} // namespace

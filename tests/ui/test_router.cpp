@@ -1,0 +1,353 @@
+#include "ui/pages/placeholder_page.h"
+#include "ui/tessel/nav/app_state_notifier.h"
+#include "ui/tessel/nav/ff_router.h"
+#include "ui/tessel/nav/initial_page.h"
+#include "ui/tessel/nav/route_table.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class RouterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        router = std::unique_ptr<FFRouter>(createRouter());
+        router->resize(800, 600);
+        router->show();
+    }
+    void TearDown() override
+    {
+        router.reset();
+        flushDeletes();
+    }
+    PlaceholderPage *top() const { return qobject_cast<PlaceholderPage *>(router->currentPage()); }
+
+    std::unique_ptr<FFRouter> router;
+};
+
+struct RouteCase
+{
+    const char *name;
+    const char *path;
+};
+
+class RouteTableTest : public RouterTest, public ::testing::WithParamInterface<RouteCase>
+{
+};
+}
+
+TEST_P(RouteTableTest, NameAndPathMeet)
+{
+    const RouteCase &c = GetParam();
+    const QString name = QString::fromLatin1(c.name);
+    EXPECT_EQ(router->pathOf(name), QString::fromLatin1(c.path));
+    router->goLocation(QString::fromLatin1(c.path));
+    EXPECT_EQ(router->currentRouteName(), name);
+    EXPECT_EQ(router->currentPage()->objectName(), name);
+    router->push(name);
+    EXPECT_EQ(router->currentLocation(), QString::fromLatin1(c.path));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllRoutes, RouteTableTest,
+    ::testing::Values(
+        RouteCase{"_initialize", "/"}, RouteCase{"Login", "/login"}, RouteCase{"Home", "/home"},
+        RouteCase{"SettingsMain", "/settingsMain"}, RouteCase{"SoundOptions", "/soundOptions"},
+        RouteCase{"MessageDisplayTime", "/messageDisplayTime"}, RouteCase{"SelfCheckInModes", "/selfCheckInModes"},
+        RouteCase{"MonthPage", "/monthPage"}, RouteCase{"DayPage", "/dayPage"},
+        RouteCase{"SuccessRegistration", "/successRegistration"},
+        RouteCase{"FailedRegistration", "/failedRegistration"}, RouteCase{"LessonNote", "/lessonNote"},
+        RouteCase{"CreateNewPerson", "/createNewPerson"}, RouteCase{"Notification", "/notification"},
+        RouteCase{"Message", "/message"}, RouteCase{"Conversation", "/conversation"},
+        RouteCase{"ProspectDetails", "/prospectDetails"}, RouteCase{"QRCodeLocation", "/qRCodeLocation"},
+        RouteCase{"CrossTraining", "/crossTraining"}, RouteCase{"QRCode", "/qRCode"},
+        RouteCase{"StudentNote", "/studentNote"}, RouteCase{"PersonDetails", "/personDetails"},
+        RouteCase{"About", "/about"}, RouteCase{"ScanModeV2", "/scanModeV2"},
+        RouteCase{"SelectProfile", "/selectProfile"}, RouteCase{"Profile", "/profile"}, RouteCase{"Sync", "/sync"},
+        RouteCase{"SessionSelect", "/sessionSelect"}, RouteCase{"AppointmentList", "/appointmentList"},
+        RouteCase{"AdminAttendance", "/adminAttendance"}, RouteCase{"Wait", "/wait"},
+        RouteCase{"BarcodeScan", "/barcodeScan"}, RouteCase{"SchoolSelect", "/schoolSelect"},
+        RouteCase{"DiagnosticsPage", "/diagnosticsPage"}, RouteCase{"DevUtilsPage", "/devUtilsPage"}),
+    [](const auto &info) {
+        std::string n = info.param.name;
+        return n == "_initialize" ? std::string("Initialize") : n;
+    });
+
+TEST_F(RouterTest, TheTableHoldsThirtyFiveRoutesInOrder)
+{
+    ASSERT_EQ(router->routes().size(), 35);
+    EXPECT_EQ(router->routes().first().name, QStringLiteral("_initialize"));
+    EXPECT_EQ(router->routes().last().name, QStringLiteral("DevUtilsPage"));
+}
+
+// ---- parameters ----
+
+namespace {
+// A value of each kind that the routes carry, with the characters a query could break on.
+QVariant sampleValue(ParamType t, int i)
+{
+    switch (t) {
+    case ParamType::Int:
+        return QVariant(qint64(i % 2 ? -7000000000LL : 42 + i));
+    case ParamType::String:
+        return QStringLiteral("A&B+C=D%E f/é?#%1").arg(i);
+    case ParamType::Bool:
+        return QVariant(i % 2 == 0);
+    case ParamType::DateTime:
+        return QDateTime::fromMSecsSinceEpoch(1765800000123LL + i, Qt::UTC);
+    default:
+        return {};
+    }
+}
+
+class RouteParamsTest : public RouterTest, public ::testing::WithParamInterface<const char *>
+{
+};
+}
+
+TEST_P(RouteParamsTest, TypedValuesRoundTripThroughTheLocation)
+{
+    const QString name = QString::fromLatin1(GetParam());
+    const QList<FFRouteParam> params = routeParams(name);
+    ASSERT_FALSE(params.isEmpty());
+    FFQueryParams query;
+    QVariantMap expected;
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant v = sampleValue(params[i].type, i);
+        query.append({params[i].name, serializeParam(v, params[i].type)});
+        expected.insert(params[i].name, v);
+    }
+    router->push(name, query);
+    PlaceholderPage *page = top();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->objectName(), name);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const QVariant got = page->params().value(it.key());
+        if (it->typeId() == QMetaType::QDateTime)
+            EXPECT_EQ(got.toDateTime(), it->toDateTime()) << it.key().toStdString();
+        else if (it->typeId() == QMetaType::LongLong)
+            EXPECT_EQ(got.toLongLong(), it->toLongLong()) << it.key().toStdString();
+        else
+            EXPECT_EQ(got, *it) << it.key().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RoutesWithParameters, RouteParamsTest,
+                         ::testing::Values("SelfCheckInModes", "MonthPage", "DayPage", "LessonNote", "CreateNewPerson",
+                                           "ProspectDetails", "QRCodeLocation", "CrossTraining", "QRCode",
+                                           "StudentNote", "PersonDetails", "ScanModeV2", "SelectProfile", "Profile",
+                                           "AppointmentList", "AdminAttendance", "BarcodeScan"));
+
+TEST_F(RouterTest, QueryCharactersAreEncodedInTheLocation)
+{
+    router->push(QStringLiteral("Profile"), {{QStringLiteral("studentFullName"), QStringLiteral("Ann & Bob+1=50%")}});
+    const QString loc = router->currentLocation();
+    EXPECT_TRUE(loc.startsWith(QStringLiteral("/profile?studentFullName=")));
+    EXPECT_TRUE(loc.contains(QStringLiteral("%26")));
+    EXPECT_TRUE(loc.contains(QStringLiteral("%2B")));
+    EXPECT_TRUE(loc.contains(QStringLiteral("%3D")));
+    EXPECT_TRUE(loc.contains(QStringLiteral("%25")));
+    EXPECT_EQ(top()->params().value(QStringLiteral("studentFullName")).toString(), QStringLiteral("Ann & Bob+1=50%"));
+}
+
+TEST_F(RouterTest, AbsentValuesAreLeftOutOfTheLocation)
+{
+    router->push(QStringLiteral("Profile"),
+                 {{QStringLiteral("studentId"), serializeParam(QVariant(), ParamType::Int)},
+                  {QStringLiteral("locationId"), QStringLiteral("3")}});
+    EXPECT_EQ(router->currentLocation(), QStringLiteral("/profile?locationId=3"));
+    EXPECT_TRUE(top()->params().value(QStringLiteral("studentId")).isNull());
+}
+
+TEST_F(RouterTest, UnreadableWholeNumberArrivesAsNull)
+{
+    router->goLocation(QStringLiteral("/barcodeScan?locationId=abc"));
+    ASSERT_EQ(router->currentRouteName(), QStringLiteral("BarcodeScan"));
+    EXPECT_TRUE(top()->params().value(QStringLiteral("locationId")).isNull());
+}
+
+struct HasLessonsCase
+{
+    const char *location;
+    bool expected;
+};
+
+class HasLessonsTest : public RouterTest, public ::testing::WithParamInterface<HasLessonsCase>
+{
+};
+
+TEST_P(HasLessonsTest, TrueWhenAbsentElseOnlyTheTextTrue)
+{
+    router->goLocation(QString::fromLatin1(GetParam().location));
+    ASSERT_EQ(router->currentRouteName(), QStringLiteral("SelfCheckInModes"));
+    const QVariant v = top()->params().value(QStringLiteral("hasLessons"));
+    ASSERT_EQ(v.typeId(), QMetaType::Bool);
+    EXPECT_EQ(v.toBool(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, HasLessonsTest,
+                         ::testing::Values(HasLessonsCase{"/selfCheckInModes", true},
+                                           HasLessonsCase{"/selfCheckInModes?hasLessons=true", true},
+                                           HasLessonsCase{"/selfCheckInModes?hasLessons=false", false},
+                                           HasLessonsCase{"/selfCheckInModes?hasLessons=True", false},
+                                           HasLessonsCase{"/selfCheckInModes?hasLessons=1", false},
+                                           HasLessonsCase{"/selfCheckInModes?hasLessons=yes", false}));
+
+// ---- lifetimes ----
+
+TEST_F(RouterTest, PushKeepsPagesBelowAliveAndGoDisposesThem)
+{
+    router->go(QStringLiteral("Home"));
+    QPointer<PlaceholderPage> home = top();
+    router->push(QStringLiteral("SessionSelect"));
+    QPointer<PlaceholderPage> sessions = top();
+    QPointer<PlaceholderModel> homeModel = home->model();
+    QPointer<PlaceholderModel> sessionsModel = sessions->model();
+    router->push(QStringLiteral("AdminAttendance"), {{QStringLiteral("sessionId"), QStringLiteral("9")}});
+    flushDeletes();
+    EXPECT_EQ(router->stackRouteNames(),
+              (QStringList{QStringLiteral("Home"), QStringLiteral("SessionSelect"), QStringLiteral("AdminAttendance")}));
+    ASSERT_TRUE(home && sessions && homeModel && sessionsModel);
+    EXPECT_FALSE(homeModel->disposed());
+    EXPECT_FALSE(sessionsModel->disposed());
+
+    bool disposedSignal = false;
+    QObject::connect(sessionsModel, &TesselModel::modelDisposed, [&] { disposedSignal = true; });
+    router->go(QStringLiteral("Home"));
+    flushDeletes();
+    EXPECT_TRUE(disposedSignal);
+    EXPECT_TRUE(home.isNull());
+    EXPECT_TRUE(sessions.isNull());
+    EXPECT_TRUE(homeModel.isNull());
+    EXPECT_EQ(router->stackRouteNames(), QStringList{QStringLiteral("Home")});
+}
+
+TEST_F(RouterTest, PopClosesOnlyTheTopPage)
+{
+    router->go(QStringLiteral("SessionSelect"));
+    QPointer<PlaceholderPage> below = top();
+    router->push(QStringLiteral("AppointmentList"));
+    QPointer<PlaceholderPage> above = top();
+    ASSERT_TRUE(router->canPop());
+    router->pop();
+    flushDeletes();
+    EXPECT_TRUE(above.isNull());
+    ASSERT_FALSE(below.isNull());
+    EXPECT_EQ(router->currentPage(), below.data());
+    EXPECT_TRUE(below->isVisible());
+    EXPECT_EQ(router->currentLocation(), QStringLiteral("/sessionSelect"));
+    EXPECT_FALSE(router->canPop());
+}
+
+TEST_F(RouterTest, PushReplacementReplacesTheTopPageOnly)
+{
+    router->go(QStringLiteral("SelfCheckInModes"));
+    QPointer<PlaceholderPage> bottom = top();
+    router->push(QStringLiteral("ScanModeV2"), {{QStringLiteral("locationId"), QStringLiteral("1")}});
+    QPointer<PlaceholderPage> scan = top();
+    router->pushReplacement(QStringLiteral("ScanModeV2"), {{QStringLiteral("locationId"), QStringLiteral("2")}});
+    flushDeletes();
+    EXPECT_TRUE(scan.isNull());
+    EXPECT_FALSE(bottom.isNull());
+    EXPECT_EQ(router->depth(), 2);
+    EXPECT_EQ(top()->params().value(QStringLiteral("locationId")).toLongLong(), 2);
+}
+
+TEST_F(RouterTest, SafePopWithNothingToCloseGoesToTheFirstRoute)
+{
+    router->go(QStringLiteral("About"));
+    router->safePop();
+    EXPECT_EQ(router->currentRouteName(), QStringLiteral("_initialize"));
+    EXPECT_EQ(router->currentLocation(), QStringLiteral("/"));
+}
+
+TEST_F(RouterTest, UnknownLocationIsBuiltLikeTheFirstRoute)
+{
+    router->goLocation(QStringLiteral("/noSuchPage?x=1"));
+    EXPECT_EQ(router->currentRouteName(), QStringLiteral("_initialize"));
+    EXPECT_NE(qobject_cast<InitialPage *>(router->currentPage()), nullptr);
+}
+
+TEST_F(RouterTest, APageFindsItsRouter)
+{
+    router->push(QStringLiteral("Sync"));
+    EXPECT_EQ(FFRouter::of(router->currentPage()), router.get());
+    EXPECT_EQ(FFRouter::instance(), router.get());
+}
+
+TEST_F(RouterTest, TransitionRequestReachesThePageParameters)
+{
+    const TransitionInfo slide{true, TransitionType::rightToLeft, 300};
+    FFParameters p(QStringLiteral("Home"), FFLocation::parse(QStringLiteral("/home")), slide.toExtra());
+    EXPECT_TRUE(p.transitionInfo().hasTransition);
+    EXPECT_EQ(p.transitionInfo().transitionType, TransitionType::rightToLeft);
+    EXPECT_EQ(p.transitionInfo().durationMs, 300);
+    EXPECT_FALSE(FFParameters().transitionInfo().hasTransition);
+    router->go(QStringLiteral("Home"), {}, slide.toExtra());
+    EXPECT_EQ(router->currentRouteName(), QStringLiteral("Home"));
+}
+
+// ---- back gesture ----
+
+struct BackCase
+{
+    const char *route;
+    bool refuses;
+};
+
+class BackGestureTest : public RouterTest, public ::testing::WithParamInterface<BackCase>
+{
+};
+
+TEST_P(BackGestureTest, EscapeAndMouseBack)
+{
+    const QString route = QString::fromLatin1(GetParam().route);
+    router->go(QStringLiteral("SettingsMain"));
+    router->push(route);
+    QWidget *page = router->currentPage();
+    ASSERT_TRUE(page->isVisible());
+
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_EQ(router->currentRouteName(), GetParam().refuses ? route : QStringLiteral("SettingsMain"));
+
+    router->go(QStringLiteral("SettingsMain"));
+    router->push(route);
+    QTest::mouseClick(router->currentPage(), Qt::BackButton);
+    EXPECT_EQ(router->currentRouteName(), GetParam().refuses ? route : QStringLiteral("SettingsMain"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, BackGestureTest,
+    ::testing::Values(BackCase{"MonthPage", true}, BackCase{"BarcodeScan", true}, BackCase{"ScanModeV2", true},
+                      BackCase{"Profile", true}, BackCase{"QRCode", true}, BackCase{"Home", true},
+                      BackCase{"Login", true}, BackCase{"DayPage", false}, BackCase{"SelectProfile", false},
+                      BackCase{"About", false}, BackCase{"AdminAttendance", false}, BackCase{"Sync", false}),
+    [](const auto &info) { return std::string(info.param.route); });
+
+// ---- first route ----
+
+TEST_F(RouterTest, FirstRouteShowsTheSplashThenTheSignInPageInPlace)
+{
+    auto *initial = qobject_cast<InitialPage *>(router->currentPage());
+    ASSERT_NE(initial, nullptr);
+    if (AppStateNotifier::instance().showSplashImage()) {
+        EXPECT_TRUE(initial->showingSplash());
+        AppStateNotifier::instance().stopShowingSplashImage();
+    }
+    EXPECT_FALSE(initial->showingSplash());
+    ASSERT_NE(initial->loginPage(), nullptr);
+    EXPECT_EQ(initial->loginPage()->objectName(), QStringLiteral("Login"));
+    EXPECT_TRUE(initial->loginPage()->isVisible());
+    EXPECT_EQ(router->currentLocation(), QStringLiteral("/"));
+    EXPECT_EQ(router->depth(), 1);
+}
