@@ -12,6 +12,8 @@
 #include "platform/keep_awake.h"
 #include "platform/secure_store.h"
 #include "sync/sync_service.h"
+#include "ui/tessel/nav/ff_router.h"
+#include "ui/tessel/tessel_theme.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -37,19 +39,9 @@ QCoro::Task<void> openDatabase()
 }
 
 namespace {
-// Seam: the router's option that reports imperatively pushed locations.
-void enableImperativeLocations() { }
-
-// Seam: TesselTheme::initialize(), the preferences store of the theme mode.
-QCoro::Task<void> initializeTheme()
-{
-    co_return;
-}
-
 QCoro::Task<void> setupScreenSleep()
 {
-    screenSleep(FFAppState::instance().Settings().screenAwake());
-    co_return;
+    co_await screenSleep(FFAppState::instance().Settings().screenAwake());
 }
 
 QCoro::Task<void> registerBackgroundTask()
@@ -71,11 +63,11 @@ RootWindow *s_rootWindow = nullptr;
 
 QCoro::Task<void> runStartup()
 {
-    enableImperativeLocations();
+    FFRouter::setOptionURLReflectsImperativeAPIs(true);
     InstallationSettings::instance().load();
     co_await FFDevEnvironmentValues::instance().initialize();
     co_await openDatabase();
-    co_await initializeTheme();
+    co_await TesselTheme::initialize();
     co_await FFAppState::instance().initializePersistedState(createSecureStore());
     co_await setupRaygunReport();
     co_await setupDatabase();

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -36,9 +37,19 @@ protected:
             [this]() -> QCoro::Task<void> {
                 ++m_clears;
                 m_shouldStopSyncAtClear = FFAppState::instance().shouldStopSync;
+                m_syncHeldAtClear = !m_syncHold.expired();
                 if (m_clearFails)
                     throw std::runtime_error("disk I/O error");
                 co_return;
+            },
+            [this]() -> QCoro::Task<std::shared_ptr<void>> {
+                m_shouldStopSyncAtStop = FFAppState::instance().shouldStopSync;
+                m_tokenAtStop = FFAppState::instance().token();
+                if (m_stopFails)
+                    throw std::runtime_error("Another process is still syncing this database");
+                auto hold = std::make_shared<int>(1);
+                m_syncHold = hold;
+                co_return hold;
             } });
         setErrorSink([this](const ErrorReport &r) { m_reports.append(r); });
         m_router.router()->push("Home");
@@ -88,6 +99,11 @@ protected:
     bool m_pending = false;
     bool m_clearFails = false;
     bool m_shouldStopSyncAtClear = false;
+    bool m_stopFails = false;
+    bool m_shouldStopSyncAtStop = false;
+    bool m_syncHeldAtClear = false;
+    QString m_tokenAtStop = "unset";
+    std::weak_ptr<void> m_syncHold;
     int m_clears = 0;
     QString m_settingsBefore;
     QList<ErrorReport> m_reports;
@@ -145,6 +161,10 @@ TEST_F(LogOut, ConfirmedForgetsTheAccountKeepsSettingsAndOpensLogin)
     const FFAppState &s = FFAppState::instance();
     EXPECT_EQ(m_clears, 1);
     EXPECT_TRUE(m_shouldStopSyncAtClear); // imports were told to stop before the clear
+    EXPECT_TRUE(m_shouldStopSyncAtStop);
+    EXPECT_EQ(m_tokenAtStop, ""); // the sync is ended once the account is forgotten
+    EXPECT_TRUE(m_syncHeldAtClear); // and no run can start while the database is cleared
+    EXPECT_TRUE(m_syncHold.expired()); // released once the reset is done
     EXPECT_FALSE(s.shouldStopSync); // and lowered again by the reset
     EXPECT_EQ(s.token(), "");
     EXPECT_EQ(s.expires(), "");
@@ -178,13 +198,28 @@ TEST_F(LogOut, FailedClearStillResetsAndReachesLogin)
     EXPECT_EQ(m_router.router()->currentRouteName(), "Login");
 }
 
+TEST_F(LogOut, SyncThatCannotBeStoppedKeepsTheDatabaseButStillResetsAndReachesLogin)
+{
+    m_stopFails = true;
+    auto task = start();
+    QTest::mouseClick(dialog()->yesButton(), Qt::LeftButton);
+    runSync(std::move(task));
+    EXPECT_EQ(m_clears, 0); // a sync might still write after a clear
+    ASSERT_EQ(m_reports.size(), 1);
+    EXPECT_TRUE(m_reports.first().message.contains("still syncing"));
+    EXPECT_EQ(FFAppState::instance().token(), "");
+    EXPECT_EQ(FFAppState::instance().clientId(), 0);
+    EXPECT_FALSE(FFAppState::instance().shouldStopSync);
+    EXPECT_EQ(m_router.router()->currentRouteName(), "Login");
+}
+
 TEST_F(LogOut, UnknownPendingStateWarnsOfPendingUploads)
 {
     setLogOutDatabase({ []() -> QCoro::Task<bool> {
                            throw std::runtime_error("database is locked");
                            co_return false;
                        },
-        []() -> QCoro::Task<void> { co_return; } });
+        []() -> QCoro::Task<void> { co_return; }, {} });
     auto task = start();
     EXPECT_EQ(dialog()->title(), "Pending Data Uploads");
     QTest::mouseClick(dialog()->noButton(), Qt::LeftButton);

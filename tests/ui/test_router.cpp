@@ -263,6 +263,43 @@ TEST_F(RouterTest, PushReplacementReplacesTheTopPageOnly)
     EXPECT_EQ(top()->params().value(QStringLiteral("locationId")).toLongLong(), 2);
 }
 
+struct ReportedLocationCase
+{
+    bool option;
+    const char *afterPush;
+    const char *afterPop;
+};
+
+class ReportedLocationTest : public RouterTest, public ::testing::WithParamInterface<ReportedLocationCase>
+{
+protected:
+    void TearDown() override
+    {
+        FFRouter::setOptionURLReflectsImperativeAPIs(false);
+        RouterTest::TearDown();
+    }
+};
+
+TEST_P(ReportedLocationTest, FollowsPushesOnlyWithTheImperativeOption)
+{
+    const ReportedLocationCase c = GetParam();
+    FFRouter::setOptionURLReflectsImperativeAPIs(c.option);
+    QStringList reported;
+    QObject::connect(router.get(), &FFRouter::locationChanged, [&](const QString &l) { reported << l; });
+    router->go(QStringLiteral("Home"));
+    router->push(QStringLiteral("QRCode"), {{QStringLiteral("locationId"), QStringLiteral("4")}});
+    EXPECT_EQ(router->location(), QString::fromLatin1(c.afterPush));
+    EXPECT_EQ(router->currentLocation(), QStringLiteral("/qRCode?locationId=4"));
+    router->pop();
+    EXPECT_EQ(router->location(), QString::fromLatin1(c.afterPop));
+    EXPECT_EQ(reported, (QStringList{QStringLiteral("/home"), QString::fromLatin1(c.afterPush),
+                                     QString::fromLatin1(c.afterPop)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Option, ReportedLocationTest,
+                         ::testing::Values(ReportedLocationCase{true, "/qRCode?locationId=4", "/home"},
+                                           ReportedLocationCase{false, "/home", "/home"}));
+
 TEST_F(RouterTest, SafePopWithNothingToCloseGoesToTheFirstRoute)
 {
     router->go(QStringLiteral("About"));

@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/error_reporting.h"
 #include "db/sqlite_manager.h"
+#include "sync/sync_service.h"
 #include "ui/actions/confirm_dialog.h"
 #include "ui/tessel/nav/ff_router.h"
 
@@ -18,17 +19,25 @@ LogOutDatabase &installed()
 
 LogOutDatabase database()
 {
-    const LogOutDatabase &db = installed();
-    if (db.anyDataToUpload && db.clearDatabase)
-        return db;
-    return LogOutDatabase::fromManager();
+    LogOutDatabase db = installed();
+    const LogOutDatabase manager = LogOutDatabase::fromManager();
+    if (!db.anyDataToUpload || !db.clearDatabase)
+        db = manager;
+    if (!db.stopSync)
+        db.stopSync = manager.stopSync;
+    return db;
 }
 }
 
 LogOutDatabase LogOutDatabase::fromManager()
 {
     return { []() { return SQLiteManager::instance().anyDataToUpload(); },
-        []() { return SQLiteManager::instance().clearDatabase(); } };
+        []() { return SQLiteManager::instance().clearDatabase(); },
+        []() -> QCoro::Task<std::shared_ptr<void>> {
+            QCoro::Task<std::unique_ptr<SyncPause>> stopping = stopSyncForLogOut();
+            std::shared_ptr<SyncPause> pause = co_await stopping;
+            co_return pause;
+        } };
 }
 
 void setLogOutDatabase(LogOutDatabase db)
@@ -75,15 +84,26 @@ QCoro::Task<void> logOut(QWidget *context)
     });
     state.shouldStopSync = true;
 
+    // The credentials are gone already; stopping at a failure below would
+    // strand the device signed out but not on the sign-in page, which clears
+    // the database again when no user name is stored.
+    std::shared_ptr<void> syncHeld;
     try {
-        co_await db.clearDatabase();
+        // Nothing of the old account may be written after the clear.
+        syncHeld = co_await db.stopSync();
     } catch (...) {
-        // The credentials are gone already; stopping here would strand the
-        // device signed out but not on the sign-in page.
-        reportError(
-            reportFromCurrentException({ QStringLiteral("Production") }, QStringLiteral("logOut clearDatabase")));
+        reportError(reportFromCurrentException({ QStringLiteral("Production") }, QStringLiteral("logOut stopSync")));
+    }
+    if (syncHeld) {
+        try {
+            co_await db.clearDatabase();
+        } catch (...) {
+            reportError(
+                reportFromCurrentException({ QStringLiteral("Production") }, QStringLiteral("logOut clearDatabase")));
+        }
     }
     co_await clearAppState();
+    syncHeld.reset();
 
     FFRouter *router = ctx ? FFRouter::of(ctx) : FFRouter::instance();
     if (router)

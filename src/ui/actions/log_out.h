@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -11,6 +12,9 @@ struct LogOutDatabase
 {
     std::function<QCoro::Task<bool>()> anyDataToUpload;
     std::function<QCoro::Task<void>()> clearDatabase;
+    // Ends a running sync and keeps new runs from starting while the returned
+    // hold lives; throws when a sync cannot be stopped.
+    std::function<QCoro::Task<std::shared_ptr<void>>()> stopSync;
 
     static LogOutDatabase fromManager();
 };
@@ -19,8 +23,10 @@ void setLogOutDatabase(LogOutDatabase database);
 
 // Asks for confirmation ("Pending Data Uploads" when rows wait for upload,
 // else "About to Log Out"); on "Log Out" forgets the token and the stored
-// credentials, stops the sync's imports, empties the database, resets the
-// app state and pushes "Login". "Cancel" or Esc changes nothing.
+// credentials, ends a running sync, empties the database, resets the app
+// state and pushes "Login". "Cancel" or Esc changes nothing. A sync that
+// cannot be stopped or a failed clearing is reported; the reset and the
+// sign-in page follow all the same.
 QCoro::Task<void> logOut(QWidget *context);
 
 // The reset of the app state on its own: one notifying update, then one

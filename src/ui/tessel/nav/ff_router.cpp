@@ -12,6 +12,7 @@
 namespace {
 const QString kTransitionKey = QStringLiteral("__transition_info__");
 QPointer<FFRouter> s_instance;
+bool s_urlReflectsImperativeAPIs = false;
 
 QString encode(const QString &text)
 {
@@ -254,7 +255,7 @@ void FFRouter::navigate(Op op, const QString &location, const QVariantMap &extra
     m_entries.append(Entry{r.name, location, page});
     m_stack->addWidget(page);
     showPage(page, FFParameters(r.name, loc, extra).transitionInfo());
-    emit locationChanged(location);
+    emit locationChanged(this->location());
 }
 
 void FFRouter::closePage(QWidget *page)
@@ -316,8 +317,9 @@ void FFRouter::pop()
     const Entry top = m_entries.takeLast();
     qDebug().noquote() << "Router: pop" << top.location;
     closePage(top.page);
-    m_stack->setCurrentWidget(m_entries.last().page);
-    emit locationChanged(m_entries.last().location);
+    if (QWidget *below = m_entries.last().page)
+        m_stack->setCurrentWidget(below);
+    emit locationChanged(location());
 }
 
 bool FFRouter::canPop() const
@@ -347,6 +349,24 @@ bool FFRouter::handleBack()
 QString FFRouter::currentLocation() const
 {
     return m_entries.isEmpty() ? QString() : m_entries.last().location;
+}
+
+QString FFRouter::location() const
+{
+    if (m_entries.isEmpty())
+        return QString();
+    // A go replaces the whole stack, so its location is the bottom entry's.
+    return s_urlReflectsImperativeAPIs ? m_entries.last().location : m_entries.first().location;
+}
+
+void FFRouter::setOptionURLReflectsImperativeAPIs(bool on)
+{
+    s_urlReflectsImperativeAPIs = on;
+}
+
+bool FFRouter::optionURLReflectsImperativeAPIs()
+{
+    return s_urlReflectsImperativeAPIs;
 }
 
 QString FFRouter::currentRouteName() const

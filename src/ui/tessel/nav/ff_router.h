@@ -124,7 +124,15 @@ public:
     // Returns whether a page was closed.
     bool handleBack();
 
+    // The location of the top page of the stack.
     QString currentLocation() const;
+    // The location the router reports: with the imperative-locations option on,
+    // that of the last page pushed; with it off, that of the last go.
+    QString location() const;
+    // The option by which the reported location follows imperative pushes and
+    // pops; off until start-up switches it on, for every router of the process.
+    static void setOptionURLReflectsImperativeAPIs(bool on);
+    static bool optionURLReflectsImperativeAPIs();
     QString currentRouteName() const;
     QWidget *currentPage() const;
     int depth() const;
@@ -136,7 +144,7 @@ public:
     QString pathOf(const QString &routeName) const;
 
 signals:
-    // After every navigation; `location` is the new current location.
+    // After every navigation; `location` is the new reported location().
     void locationChanged(const QString &location);
 
 protected:
