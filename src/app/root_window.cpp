@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QCoroSignal>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -72,6 +74,26 @@ RootWindow::RootWindow(QWidget *parent) : QWidget(parent)
         m_sessionExpiry = new SessionExpiryListener(
             FFAppState::instance(), loginTokenRefresh, [this] { return showSessionExpired(); }, this);
     });
+}
+
+void RootWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+        m_router->handleBack();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void RootWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::BackButton) {
+        m_router->handleBack();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 bool RootWindow::showingSplash() const

@@ -23,6 +23,11 @@ public:
     // The base palette the application frame uses for a brightness.
     static QPalette basePalette(bool dark);
 
+protected:
+    // Esc and the mouse Back button when no page control has the focus.
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
 private:
     QCoro::Task<void> showSessionExpired();
 

@@ -1,8 +1,13 @@
 #include "app/root_window.h"
+#include "core/app_state.h"
+#include "core/installation_settings.h"
+#include "ui/components/varn_footer_widget.h"
+#include "ui/lock/pin_pad_widget.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/nav/initial_page.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -63,4 +68,46 @@ TEST(RootWindowTest, HomeRefusesEscapeButSettingsPagesGoBack)
     QTest::keyClick(w.router()->currentPage(), Qt::Key_Escape);
     EXPECT_EQ(w.router()->currentRouteName(), QStringLiteral("Home"));
     EXPECT_EQ(w.router()->depth(), 2);
+}
+
+TEST(RootWindowTest, BackGestureWithoutAFocusedControlReachesTheRouter)
+{
+    RootWindow w;
+    w.show();
+    w.router()->go(QStringLiteral("Home"));
+    w.router()->push(QStringLiteral("SettingsMain"));
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_EQ(w.router()->currentRouteName(), QStringLiteral("Home"));
+    w.router()->push(QStringLiteral("About"));
+    QTest::mouseClick(&w, Qt::BackButton);
+    EXPECT_EQ(w.router()->currentRouteName(), QStringLiteral("Home"));
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_EQ(w.router()->stackRouteNames(), QStringList{QStringLiteral("Home")});
+}
+
+// The staff's way out from the kiosk: the footer's double tap, the app PIN,
+// then a fresh "Home" on the first route.
+TEST(RootWindowTest, FooterDoubleTapAndTheAppPinLeadToHomeOnTheFirstRoute)
+{
+    InstallationSettings::instance().defaultAppPin = QStringLiteral("2468");
+    FFAppState::instance().updateSettingsStruct([](SettingsStruct &s) { s = SettingsStruct(); });
+    RootWindow w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.showingSplash(); }, 10000));
+    w.router()->push(QStringLiteral("SelfCheckInModes"));
+    w.router()->push(QStringLiteral("BarcodeScan"), {{QStringLiteral("locationId"), QStringLiteral("0")}});
+    auto *footer = w.router()->currentPage()->findChild<VarnFooterWidget *>();
+    ASSERT_NE(footer, nullptr);
+    ASSERT_TRUE(footer->isVisible());
+    QTest::mouseDClick(footer, Qt::LeftButton);
+    PinPadWidget *lock = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (lock = w.findChild<PinPadWidget *>()) != nullptr; }, 2000));
+    EXPECT_EQ(lock->title(), QStringLiteral("Enter app PIN"));
+    for (const char *k : {"PinKey2", "PinKey4", "PinKey6", "PinKey7"})
+        QTest::mouseClick(lock->findChild<QPushButton *>(k), Qt::LeftButton);
+    EXPECT_EQ(w.router()->currentRouteName(), QStringLiteral("BarcodeScan")); // a wrong PIN is refused
+    for (const char *k : {"PinKey2", "PinKey4", "PinKey6", "PinKey8"})
+        QTest::mouseClick(lock->findChild<QPushButton *>(k), Qt::LeftButton);
+    EXPECT_EQ(w.router()->stackRouteNames(), (QStringList{QStringLiteral("_initialize"), QStringLiteral("Home")}));
+    InstallationSettings::instance().defaultAppPin.clear();
 }

@@ -5,6 +5,17 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+void PlaceholderModel::initState(QObject *)
+{
+    footerModel = new VarnFooterModel(this);
+}
+
+void PlaceholderModel::dispose()
+{
+    if (footerModel)
+        footerModel->disposeModel();
+}
+
 PlaceholderPage::PlaceholderPage(const QString &routeName, const QVariantMap &params, QWidget *parent)
     : QWidget(parent), m_routeName(routeName)
 {
@@ -38,6 +49,8 @@ PlaceholderPage::PlaceholderPage(const QString &routeName, const QVariantMap &pa
         layout->addWidget(detail);
     }
     layout->addStretch();
+    auto *footer = new VarnFooterWidget(wrapWithModel(m_model->footerModel), this);
+    layout->addWidget(footer, 0, Qt::AlignLeft | Qt::AlignBottom);
 }
 
 PlaceholderPage::~PlaceholderPage() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/components/varn_footer_widget.h"
 #include "ui/tessel/tessel_model.h"
 
 #include <QVariantMap>
@@ -13,10 +14,16 @@ class PlaceholderModel : public TesselModel
 public:
     using TesselModel::TesselModel;
     QVariantMap params;
+    VarnFooterModel *footerModel = nullptr;
+
+protected:
+    void initState(QObject *view) override;
+    void dispose() override;
 };
 
 // Stands in for the page of a route whose screen has not been built yet. Its
-// object name is the route name.
+// object name is the route name. It keeps the kiosk footer, the staff's way
+// out through the PIN lock, so that no stand-in is a dead end.
 class PlaceholderPage : public QWidget
 {
     Q_OBJECT
