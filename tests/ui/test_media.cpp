@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "run_sync.h"
 #include "ui/components/snack_bar.h"
+#include "ui/media/camera_capture.h"
 #include "ui/media/media_selection.h"
 #include "ui/media/permissions.h"
 
@@ -107,8 +108,10 @@ TEST_F(Picking, UnreadableFileIsPassedOn)
     EXPECT_THROW(runSync(selectMedia(&m_window, MediaSource::photoGallery)), std::runtime_error);
 }
 
-TEST_F(Picking, CameraSaysItIsUnavailableAndPicksNothing)
+TEST_F(Picking, WithoutACameraTheUserIsToldAndNothingIsPicked)
 {
+    if (cameraAvailable())
+        GTEST_SKIP() << "this machine has a camera";
     int picks = 0;
     setFilePickerHook([&picks](QWidget *, bool) {
         ++picks;
@@ -117,10 +120,39 @@ TEST_F(Picking, CameraSaysItIsUnavailableAndPicksNothing)
     auto task = selectMedia(&m_window, MediaSource::camera);
     QMessageBox *box = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (box = visibleTopLevel<QMessageBox>("CameraUnavailableDialog")); }, 2000));
-    EXPECT_TRUE(box->text().contains("isn\u2019t available on this desktop build"));
+    EXPECT_TRUE(box->text().startsWith("No camera was found on this device."));
     box->button(QMessageBox::Ok)->click();
     EXPECT_FALSE(runSync(std::move(task)).has_value());
     EXPECT_EQ(picks, 0);
+}
+
+TEST_F(Picking, CameraPictureIsReadWholeAndNamedAfterItsFile)
+{
+    const QString taken = m_dir.filePath("camera_17.jpg");
+    QFile f(taken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xff\xd8\xff camera bytes");
+    f.close();
+    int picks = 0;
+    setFilePickerHook([&picks](QWidget *, bool) {
+        ++picks;
+        return QString();
+    });
+    setCameraHook([&taken](QWidget *) { return taken; });
+    const auto files = runSync(selectMedia(&m_window, MediaSource::camera));
+    setCameraHook({});
+    ASSERT_TRUE(files.has_value());
+    EXPECT_EQ(files->first().originalFilename, "camera_17.jpg");
+    EXPECT_EQ(files->first().bytes, QByteArray("\xff\xd8\xff camera bytes"));
+    EXPECT_TRUE(files->first().storagePath.endsWith(".jpg"));
+    EXPECT_EQ(picks, 0); // the file selector stays closed
+}
+
+TEST_F(Picking, CancelledCameraGivesNothing)
+{
+    setCameraHook([](QWidget *) { return QString(); });
+    EXPECT_FALSE(runSync(selectMedia(&m_window, MediaSource::camera)).has_value());
+    setCameraHook({});
 }
 
 TEST_F(Picking, SourceSheetGalleryPicks)
@@ -152,10 +184,10 @@ TEST_F(Picking, DismissedSourceSheetPicksNothing)
     EXPECT_EQ(picks, 0);
 }
 
-TEST(Permissions, PhotoLibraryGrantedCameraNot)
+TEST(Permissions, PhotoLibraryGrantedCameraWhereOneIsFound)
 {
     EXPECT_TRUE(runSync(getPermissionStatus(Permission::photoLibraryPermission)));
-    EXPECT_FALSE(runSync(getPermissionStatus(Permission::cameraPermission)));
+    EXPECT_EQ(runSync(getPermissionStatus(Permission::cameraPermission)), cameraAvailable());
     runSync(requestPermission(Permission::cameraPermission));
 }
 

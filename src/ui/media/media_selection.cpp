@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "ui/actions/confirm_dialog.h"
 #include "ui/components/snack_bar.h"
+#include "ui/media/camera_capture.h"
 
 #include <QCoroSignal>
 #include <QDialog>
@@ -98,9 +99,17 @@ QCoro::Task<std::optional<QList<SelectedFile>>> selectMedia(QWidget *context, Me
 {
     QPointer<QWidget> ctx(context);
     if (mediaSource == MediaSource::camera) {
+        if (cameraHookInstalled() || cameraAvailable()) {
+            // A camera takes pictures only; a video request from it picks nothing.
+            if (isVideo)
+                co_return std::nullopt;
+            const QString taken = co_await capturePictureToFile(ctx);
+            if (taken.isEmpty())
+                co_return std::nullopt;
+            co_return QList<SelectedFile> { selectedFileFromPath(taken, false) };
+        }
         auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Camera"),
-            QStringLiteral("Taking a picture with a camera isn\u2019t available on this "
-                           "desktop build. Please choose a picture from a file instead."),
+            QStringLiteral("No camera was found on this device. Please choose a picture from a file instead."),
             QMessageBox::Ok, ctx);
         box->setObjectName(QStringLiteral("CameraUnavailableDialog"));
         box->setAttribute(Qt::WA_DeleteOnClose);
@@ -152,8 +161,7 @@ QCoro::Task<std::optional<QList<SelectedFile>>> selectMediaWithSourceBottomSheet
         return b;
     };
     row(QStringLiteral("Gallery"), QStringLiteral("MediaSourceGallery"), 1);
-    QPushButton *camera = row(QStringLiteral("Camera"), QStringLiteral("MediaSourceCamera"), 2);
-    camera->setToolTip(QStringLiteral("Not available on this desktop build"));
+    row(QStringLiteral("Camera"), QStringLiteral("MediaSourceCamera"), 2);
     column->addSpacing(10);
 
     sheet->open();
@@ -161,7 +169,9 @@ QCoro::Task<std::optional<QList<SelectedFile>>> selectMediaWithSourceBottomSheet
     if (!ctx || (result != 1 && result != 2))
         co_return std::nullopt;
     const MediaSource source = result == 1 ? MediaSource::photoGallery : MediaSource::camera;
-    co_return co_await selectMedia(ctx, source, source == MediaSource::videoGallery);
+    QCoro::Task<std::optional<QList<SelectedFile>>> picking
+        = selectMedia(ctx, source, source == MediaSource::videoGallery);
+    co_return co_await picking;
 }
 
 std::optional<QString> mimeTypeOfPath(const QString &path)

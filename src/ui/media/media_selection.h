@@ -24,10 +24,10 @@ struct SelectedFile
 // The MIME types a picked file may have.
 const QStringList &acceptedMimeTypes();
 
-// Picks one picture (or video) with the desktop's file selector. Camera
-// capture is not available on this desktop build: for `camera` the user is
-// told so and nothing is picked. nullopt when nothing was picked; a file
-// that cannot be read throws std::runtime_error.
+// Picks one picture (or video) with the desktop's file selector, or takes a
+// picture with the camera for `camera` where Qt Multimedia finds one (without
+// one the user is told so and nothing is picked). nullopt when nothing was
+// picked; a file that cannot be read throws std::runtime_error.
 QCoro::Task<std::optional<QList<SelectedFile>>> selectMedia(
     QWidget *context, MediaSource mediaSource, bool isVideo = false);
 // Asks for the source ("Gallery" or "Camera") first; Esc or closing picks nothing.

@@ -1,8 +1,12 @@
 #include "ui/media/permissions.h"
 
+#include "ui/media/camera_capture.h"
+
 QCoro::Task<bool> getPermissionStatus(Permission permission)
 {
-    co_return permission == Permission::photoLibraryPermission;
+    if (permission == Permission::cameraPermission)
+        co_return cameraAvailable();
+    co_return true;
 }
 
 QCoro::Task<void> requestPermission(Permission)

@@ -4,9 +4,9 @@
 
 enum class Permission { cameraPermission, photoLibraryPermission };
 
-// On this desktop build the photo library is the file system, which the
-// user can always browse; camera capture is not available, so its
-// permission is never granted.
+// The desktop asks the user for neither: the photo library is the file
+// system, which the user can always browse, and a camera that Qt Multimedia
+// finds can be used, so its permission counts as granted exactly when one is there.
 QCoro::Task<bool> getPermissionStatus(Permission permission);
 // Nothing to ask on the desktop; completes at once.
 QCoro::Task<void> requestPermission(Permission permission);

@@ -1,0 +1,119 @@
+#include "ui/media/camera_capture.h"
+
+#include "core/clock.h"
+
+#include <QCamera>
+#include <QCameraDevice>
+#include <QCoroSignal>
+#include <QDialog>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QImageCapture>
+#include <QLabel>
+#include <QMediaCaptureSession>
+#include <QMediaDevices>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QVideoWidget>
+#include <memory>
+
+namespace {
+CameraHook &hook()
+{
+    static CameraHook h;
+    return h;
+}
+
+QCameraDevice preferredCamera()
+{
+    const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
+    for (const QCameraDevice &c : cameras)
+        if (c.position() == QCameraDevice::BackFace)
+            return c;
+    return QMediaDevices::defaultVideoInput();
+}
+}
+
+bool cameraAvailable()
+{
+    return !QMediaDevices::videoInputs().isEmpty();
+}
+
+void setCameraHook(CameraHook h)
+{
+    hook() = std::move(h);
+}
+
+bool cameraHookInstalled()
+{
+    return bool(hook());
+}
+
+QCoro::Task<QString> capturePictureToFile(QWidget *context)
+{
+    if (hook())
+        co_return hook()(context);
+
+    QPointer<QDialog> dialog = new QDialog(context);
+    dialog->setObjectName(QStringLiteral("CameraCaptureDialog"));
+    dialog->setWindowTitle(QStringLiteral("Camera"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    dialog->resize(640, 560);
+
+    auto *camera = new QCamera(preferredCamera(), dialog);
+    auto *capture = new QImageCapture(dialog);
+    capture->setFileFormat(QImageCapture::JPEG);
+    capture->setQuality(QImageCapture::VeryLowQuality); // the picker's quality 15 of 100
+    auto *session = new QMediaCaptureSession(dialog);
+    auto *viewfinder = new QVideoWidget(dialog);
+    session->setCamera(camera);
+    session->setImageCapture(capture);
+    session->setVideoOutput(viewfinder);
+
+    auto *status = new QLabel(dialog);
+    status->setObjectName(QStringLiteral("CameraStatus"));
+    status->setWordWrap(true);
+    auto *take = new QPushButton(QStringLiteral("Take Picture"), dialog);
+    take->setObjectName(QStringLiteral("CameraTakePicture"));
+    take->setEnabled(false);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("CameraCancel"));
+
+    auto *column = new QVBoxLayout(dialog);
+    column->addWidget(viewfinder, 1);
+    column->addWidget(status);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(cancel);
+    row->addWidget(take);
+    column->addLayout(row);
+
+    auto saved = std::make_shared<QString>();
+    QObject::connect(capture, &QImageCapture::readyForCaptureChanged, take, &QPushButton::setEnabled);
+    QObject::connect(take, &QPushButton::clicked, dialog, [capture, take] {
+        take->setEnabled(false);
+        const qint64 micros = Clock::instance().nowUtc().toMSecsSinceEpoch() * 1000;
+        capture->captureToFile(QDir::temp().filePath(QStringLiteral("camera_%1.jpg").arg(micros)));
+    });
+    QObject::connect(capture, &QImageCapture::imageSaved, dialog,
+                     [saved, d = dialog.data()](int, const QString &fileName) {
+                         *saved = fileName;
+                         d->accept();
+                     });
+    QObject::connect(capture, &QImageCapture::errorOccurred, dialog,
+                     [status, take, capture](int, QImageCapture::Error, const QString &message) {
+                         status->setText(QStringLiteral("The picture could not be taken: ") + message);
+                         take->setEnabled(capture->isReadyForCapture());
+                     });
+    QObject::connect(camera, &QCamera::errorOccurred, dialog, [status](QCamera::Error, const QString &message) {
+        status->setText(QStringLiteral("The camera could not be started: ") + message);
+    });
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+
+    camera->start();
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    co_return result == QDialog::Accepted ? QString(*saved) : QString();
+}
