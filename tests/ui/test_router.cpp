@@ -176,6 +176,45 @@ TEST_F(RouterTest, UnreadableWholeNumberArrivesAsNull)
     EXPECT_TRUE(top()->params().value(QStringLiteral("locationId")).isNull());
 }
 
+struct UnreadableCase
+{
+    const char *location;
+    const char *route;
+    const char *param;
+};
+
+class UnreadableParamTest : public RouterTest, public ::testing::WithParamInterface<UnreadableCase>
+{
+};
+
+TEST_P(UnreadableParamTest, ArrivesAsNullAndTheRestStillReads)
+{
+    const UnreadableCase c = GetParam();
+    router->goLocation(QString::fromUtf8(c.location));
+    ASSERT_EQ(router->currentRouteName(), QString::fromLatin1(c.route));
+    const QVariantMap params = top()->params();
+    EXPECT_TRUE(params.contains(QString::fromLatin1(c.param)));
+    EXPECT_TRUE(params.value(QString::fromLatin1(c.param)).isNull());
+    EXPECT_EQ(params.value(QStringLiteral("clientId")).toLongLong(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, UnreadableParamTest,
+    ::testing::Values(UnreadableCase{"/personDetails?personId=abc&clientId=5", "PersonDetails", "personId"},
+                      UnreadableCase{"/personDetails?personId=1.5&clientId=5", "PersonDetails", "personId"},
+                      UnreadableCase{"/personDetails?personId=99999999999999999999&clientId=5", "PersonDetails",
+                                     "personId"},
+                      UnreadableCase{"/personDetails?clientId=5", "PersonDetails", "personId"},
+                      UnreadableCase{"/adminAttendance?sessionType=7x&clientId=5", "AdminAttendance", "sessionType"},
+                      UnreadableCase{"/studentNote?personId=%ZZ&clientId=5", "StudentNote", "personId"}));
+
+TEST_F(RouterTest, UnreadableDateArrivesAsNull)
+{
+    router->goLocation(QStringLiteral("/appointmentList?showDate=yesterday"));
+    ASSERT_EQ(router->currentRouteName(), QStringLiteral("AppointmentList"));
+    EXPECT_TRUE(top()->params().value(QStringLiteral("showDate")).isNull());
+}
+
 struct HasLessonsCase
 {
     const char *location;
