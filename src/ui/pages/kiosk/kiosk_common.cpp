@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QEvent>
 #include <QPalette>
 #include <QWidget>
 
@@ -113,4 +114,28 @@ TextStyle ubuntuStyle(double size, int weight, std::optional<QColor> color)
     s.fontWeight = weight;
     s.color = color;
     return s;
+}
+
+namespace {
+class FocusDropper : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *page = static_cast<QWidget *>(watched);
+            if (QWidget *focused = page->focusWidget())
+                focused->clearFocus();
+        }
+        return false;
+    }
+};
+}
+
+void dropFocusOnTap(QWidget *page)
+{
+    page->installEventFilter(new FocusDropper(page));
 }

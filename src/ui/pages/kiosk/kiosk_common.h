@@ -39,3 +39,7 @@ QPixmap roundedCover(const QPixmap &source, int side, double radius);
 
 // A text style of the "Ubuntu" family.
 TextStyle ubuntuStyle(double size, int weight, std::optional<QColor> color = std::nullopt);
+
+// A tap on the page outside any field takes the focus away from the field
+// (which hides an on-screen keyboard). Installed once per page.
+void dropFocusOnTap(QWidget *page);

@@ -17,6 +17,7 @@ KioskGridPage::KioskGridPage(int lowest, int highest, int mainSpacing, QWidget *
     : QWidget(parent), m_lowest(lowest), m_highest(highest)
 {
     paintPageBackground(this);
+    dropFocusOnTap(this);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(16, 16, 16, 16);
     m_column->setSpacing(16);

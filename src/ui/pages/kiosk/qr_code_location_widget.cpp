@@ -40,6 +40,7 @@ QRCodeLocationWidget::QRCodeLocationWidget(bool hasLessons, QWidget *parent)
 {
     setObjectName(QStringLiteral("QRCodeLocation"));
     paintPageBackground(this);
+    dropFocusOnTap(this);
     const TesselTheme &theme = TesselTheme::of(this);
     const QPointer<QRCodeLocationWidget> self(this);
 
@@ -82,8 +83,8 @@ QRCodeLocationWidget::QRCodeLocationWidget(bool hasLessons, QWidget *parent)
                                    ubuntuStyle(14, 400, theme.primaryText()), content);
         hint->setObjectName(QStringLiteral("QRCodeLocationHint"));
         hint->setWordWrap(true);
-        texts->addWidget(lead, 0, Qt::AlignLeft);
-        texts->addWidget(hint, 0, Qt::AlignLeft);
+        texts->addWidget(lead);
+        texts->addWidget(hint);
         column->addLayout(texts);
 
         TesselDropDownStyle style;

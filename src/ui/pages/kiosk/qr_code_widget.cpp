@@ -57,6 +57,7 @@ QRCodeWidget::QRCodeWidget(std::optional<qint64> locationId, QWidget *parent)
 {
     setObjectName(QStringLiteral("QRCode"));
     paintPageBackground(this);
+    dropFocusOnTap(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(16, 16, 16, 16);
     m_progress = new MyCircularProgressIndicator(50, 50, TesselTheme::of(this).primary(), this);

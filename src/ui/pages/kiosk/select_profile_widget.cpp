@@ -143,6 +143,7 @@ SelectProfileWidget::SelectProfileWidget(std::optional<QString> originalPage, st
 {
     setObjectName(QStringLiteral("SelectProfile"));
     paintPageBackground(this);
+    dropFocusOnTap(this);
     const TesselTheme &theme = TesselTheme::of(this);
 
     auto *outer = new QVBoxLayout(this);

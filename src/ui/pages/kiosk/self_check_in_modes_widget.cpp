@@ -42,6 +42,7 @@ SelfCheckInModesWidget::SelfCheckInModesWidget(bool hasLessons, QWidget *parent)
 {
     setObjectName(QStringLiteral("SelfCheckInModes"));
     paintPageBackground(this);
+    dropFocusOnTap(this);
     const TesselTheme &theme = TesselTheme::of(this);
 
     auto *outer = new QVBoxLayout(this);

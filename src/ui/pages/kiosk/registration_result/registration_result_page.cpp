@@ -49,6 +49,7 @@ RegistrationResultPage::RegistrationResultPage(const QString &message, QWidget *
     : QWidget(parent), m_message(message)
 {
     paintPageBackground(this);
+    dropFocusOnTap(this);
 }
 
 RegistrationResultPage::~RegistrationResultPage() = default;
