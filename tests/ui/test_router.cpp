@@ -21,7 +21,15 @@ class RouterTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        router = std::unique_ptr<FFRouter>(createRouter());
+        // The table as it stands, each page a placeholder: these tests are about
+        // names, paths, parameters and the stack, not about the screens.
+        QList<FFRoute> routes = createRoutes();
+        for (FFRoute &r : routes)
+            if (r.name != QLatin1String("_initialize"))
+                r.builder = [name = r.name](const FFParameters &p) -> QWidget * {
+                    return new PlaceholderPage(name, readRouteParams(name, p));
+                };
+        router = std::make_unique<FFRouter>(routes);
         router->resize(800, 600);
         router->show();
     }

@@ -1,5 +1,6 @@
 #include "ui/tessel/nav/route_table.h"
 
+#include "ui/pages/kiosk/kiosk_routes.h"
 #include "ui/pages/placeholder_page.h"
 #include "ui/tessel/nav/initial_page.h"
 
@@ -96,6 +97,22 @@ FFPageBuilder builderFor(const QString &name)
 {
     if (name == QLatin1String("_initialize"))
         return [](const FFParameters &p) -> QWidget * { return new InitialPage(builderFor(QStringLiteral("Login")), p); };
+    if (name == QLatin1String("SelfCheckInModes"))
+        return buildSelfCheckInModes;
+    if (name == QLatin1String("MonthPage"))
+        return buildMonthPage;
+    if (name == QLatin1String("DayPage"))
+        return buildDayPage;
+    if (name == QLatin1String("SelectProfile"))
+        return buildSelectProfile;
+    if (name == QLatin1String("QRCodeLocation"))
+        return buildQRCodeLocation;
+    if (name == QLatin1String("QRCode"))
+        return buildQRCode;
+    if (name == QLatin1String("SuccessRegistration"))
+        return buildSuccessRegistration;
+    if (name == QLatin1String("FailedRegistration"))
+        return buildFailedRegistration;
     return placeholder(name);
 }
 }

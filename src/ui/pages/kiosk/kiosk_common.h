@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ui/tessel/nav/ff_router.h"
+#include "ui/tessel/tessel_theme.h"
+
+#include <QPixmap>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+class QLabel;
+class QWidget;
+
+// The router that may take a navigation from `page`: only while the page is
+// the router's top page. A page that has closed, or lies under another page,
+// starts nothing: late results and the second tap of a double tap end here.
+FFRouter *routerForOpenPage(const QWidget *page);
+
+// Text forms of route parameters; an absent value leaves its entry out.
+std::optional<QString> intParam(const std::optional<qint64> &value);
+std::optional<QString> textParam(const std::optional<QString> &value);
+std::optional<QString> boolParam(bool value);
+
+// Decoded route parameters (null when absent or unreadable).
+std::optional<qint64> optionalInt(const QVariant &value);
+std::optional<QString> optionalText(const QVariant &value);
+
+// A label in the given style; its text is plain text.
+QLabel *styledLabel(const QString &text, const TextStyle &style, QWidget *parent);
+// The page's background in the theme colour.
+void paintPageBackground(QWidget *page);
+
+// An application image ("Gi1.png", "error_image.png"), `side` square, cropped
+// to fill and clipped to rounded corners. A drawn stand-in takes the place of
+// an image the build does not carry.
+QPixmap kioskImage(const QString &name, int side, double radius);
+// A picture cropped to fill a `side` square with rounded corners.
+QPixmap roundedCover(const QPixmap &source, int side, double radius);
+
+// A text style of the "Ubuntu" family.
+TextStyle ubuntuStyle(double size, int weight, std::optional<QColor> color = std::nullopt);
+
+// A tap on the page outside any field takes the focus away from the field
+// (which hides an on-screen keyboard). Installed once per page.
+void dropFocusOnTap(QWidget *page);

@@ -1,0 +1,54 @@
+#include "ui/pages/kiosk/kiosk_location_field.h"
+
+#include "core/business_functions.h"
+#include "db/queries/checkin_queries.h"
+#include "db/sqlite_manager.h"
+#include "ui/components/my_circular_progress_indicator.h"
+#include "ui/tessel/tessel_theme.h"
+
+#include <QVBoxLayout>
+
+QCoro::Task<QList<LocationOption>> fetchSessionLocations(qint64 clientId)
+{
+    const QString today = formatDate(std::nullopt, QStringLiteral("yyyy-MM-dd"), true);
+    QCoro::Task<QList<GetSessionLocationsRow>> query = SQLiteManager::instance().getSessionLocations(clientId, today);
+    const QList<GetSessionLocationsRow> rows = co_await query;
+    QList<LocationOption> out;
+    for (const GetSessionLocationsRow &r : rows)
+        out.append(LocationOption{r.locationId(), r.locationName()});
+    co_return out;
+}
+
+KioskLocationField::KioskLocationField(TesselDropDownStyle style, QWidget *parent)
+    : QWidget(parent), m_style(std::move(style))
+{
+    setObjectName(QStringLiteral("KioskLocationField"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_progress = new MyCircularProgressIndicator(50, 50, TesselTheme::of(this).primary(), this);
+    m_progress->setObjectName(QStringLiteral("KioskLocationProgress"));
+    m_layout->addWidget(m_progress, 0, Qt::AlignCenter);
+}
+
+void KioskLocationField::setLocations(const QList<LocationOption> &locations, FormFieldController<qint64> *controller,
+                                      std::function<void(const std::optional<qint64> &)> onChanged)
+{
+    if (m_dropDown && locations == m_shown)
+        return;
+    m_shown = locations;
+    if (m_dropDown) {
+        QObject::disconnect(controller, nullptr, m_dropDown, nullptr);
+        m_dropDown->hide();
+        m_dropDown->deleteLater(); // may be inside its own change report
+    }
+    QList<qint64> ids;
+    QStringList labels;
+    for (const LocationOption &o : locations) {
+        ids.append(o.locationId);
+        labels.append(o.locationName);
+    }
+    m_dropDown = new TesselDropDown<qint64>(ids, labels, controller, std::move(onChanged), m_style, this);
+    m_dropDown->setObjectName(QStringLiteral("LocationDropDown"));
+    m_layout->addWidget(m_dropDown);
+    m_progress->hide();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ui/tessel/form_field_controller.h"
+#include "ui/tessel/tessel_drop_down.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+// One entry of the location drop-down.
+struct LocationOption
+{
+    qint64 locationId = 0;
+    QString locationName;
+    bool operator==(const LocationOption &) const = default;
+};
+
+// The school's locations with a session on today's local date, after the
+// all-locations entry 0.
+QCoro::Task<QList<LocationOption>> fetchSessionLocations(qint64 clientId);
+
+// The location drop-down of the kiosk's staff pages: a progress circle until
+// the first locations arrive, then the drop-down over the page's controller.
+// A new list of locations rebuilds the drop-down; the same list keeps it.
+class KioskLocationField : public QWidget
+{
+    Q_OBJECT
+
+public:
+    KioskLocationField(TesselDropDownStyle style, QWidget *parent = nullptr);
+
+    void setLocations(const QList<LocationOption> &locations, FormFieldController<qint64> *controller,
+                      std::function<void(const std::optional<qint64> &)> onChanged);
+    bool hasLocations() const { return m_dropDown != nullptr; }
+    TesselDropDown<qint64> *dropDown() const { return m_dropDown; }
+
+private:
+    TesselDropDownStyle m_style;
+    QVBoxLayout *m_layout = nullptr;
+    QWidget *m_progress = nullptr;
+    TesselDropDown<qint64> *m_dropDown = nullptr;
+    QList<LocationOption> m_shown;
+};

@@ -1,0 +1,70 @@
+#include "ui/pages/kiosk/month_page_widget.h"
+
+#include "core/app_state.h"
+#include "db/queries/checkin_queries.h"
+#include "db/sqlite_manager.h"
+#include "ui/components/varn_footer_widget.h"
+#include "ui/pages/kiosk/kiosk_common.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+QCoro::Task<QList<GridCellData>> fetchMonths(qint64 clientId, qint64 locationId)
+{
+    QCoro::Task<QList<QryMonthPageRow>> query = SQLiteManager::instance().qryMonthPage(clientId, locationId);
+    const QList<QryMonthPageRow> rows = co_await query;
+    QList<GridCellData> cells;
+    for (const QryMonthPageRow &r : rows)
+        cells.append(GridCellData{r.monthName(), r.isDisabled() != 1, r.monthNo()});
+    co_return cells;
+}
+}
+
+void MonthPageModel::initState(QObject *)
+{
+    varnFooterModel = new VarnFooterModel(this);
+}
+
+void MonthPageModel::dispose()
+{
+    if (varnFooterModel)
+        varnFooterModel->disposeModel();
+}
+
+MonthPageWidget::MonthPageWidget(std::optional<QString> originalPage, std::optional<qint64> locationId,
+                                 QWidget *parent)
+    : KioskGridPage(3, 6, 6, parent)
+    , m_originalPage(std::move(originalPage))
+    , m_locationId(locationId)
+    , m_model(createModel<MonthPageModel>(this))
+{
+    setObjectName(QStringLiteral("MonthPage"));
+    QLabel *title = styledLabel(QStringLiteral("Select the month you were born"),
+                                ubuntuStyle(24, 600, TesselTheme::of(this).primaryText()), this);
+    title->setObjectName(QStringLiteral("MonthPageTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    column()->addWidget(title);
+    addGrid();
+    column()->addWidget(new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this));
+    rebuild();
+}
+
+MonthPageWidget::~MonthPageWidget() = default;
+
+QCoro::Task<QList<GridCellData>> MonthPageWidget::fetchCells()
+{
+    // Opened without a location, the page offers every location.
+    return fetchMonths(FFAppState::instance().clientId(), m_locationId.value_or(0));
+}
+
+void MonthPageWidget::cellTapped(qint64 monthNo)
+{
+    FFRouter *router = routerForOpenPage(this);
+    if (!router)
+        return;
+    FFAppState::instance().setMonth(int(monthNo));
+    rebuild();
+    router->push(QStringLiteral("DayPage"), {{QStringLiteral("originalPage"), textParam(m_originalPage)},
+                                             {QStringLiteral("locationId"), intParam(m_locationId)}});
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ui/pages/kiosk/registration_result/registration_result_page.h"
+#include "ui/tessel/tessel_model.h"
+
+#include <optional>
+
+class AlertInstructorModel;
+class QSlider;
+class VarnFooterModel;
+
+class SuccessRegistrationModel : public TesselModel
+{
+    Q_OBJECT
+
+public:
+    using TesselModel::TesselModel;
+    // Absent until the slider is first drawn.
+    std::optional<double> sliderValue;
+    AlertInstructorModel *alertInstructorModel = nullptr;
+    VarnFooterModel *varnFooterModel = nullptr;
+
+protected:
+    void initState(QObject *view) override;
+    void dispose() override;
+};
+
+// "SuccessRegistration": a registration went through.
+class SuccessRegistrationWidget : public RegistrationResultPage
+{
+    Q_OBJECT
+
+public:
+    explicit SuccessRegistrationWidget(QWidget *parent = nullptr);
+    ~SuccessRegistrationWidget() override;
+
+    SuccessRegistrationModel *model() const { return m_model.get(); }
+    QSlider *slider() const { return m_slider; }
+    QString progressText() const;
+
+protected:
+    void afterFirstFrame() override;
+
+private:
+    TesselModelHandle<SuccessRegistrationModel> m_model;
+    QSlider *m_slider = nullptr;
+    QString m_progressText;
+};

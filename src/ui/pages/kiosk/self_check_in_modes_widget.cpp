@@ -1,0 +1,194 @@
+#include "ui/pages/kiosk/self_check_in_modes_widget.h"
+
+#include "core/app_state.h"
+#include "core/async.h"
+#include "ui/components/icon_bar_widget.h"
+#include "ui/components/no_data_widget.h"
+#include "ui/components/varn_footer_widget.h"
+#include "ui/pages/kiosk/kiosk_common.h"
+#include "ui/pages/kiosk/kiosk_location_field.h"
+#include "ui/tessel/ff_button_widget.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <exception>
+
+void SelfCheckInModesModel::initState(QObject *)
+{
+    iconBarModel = new IconBarModel(this);
+    noDataModel = new NoDataModel(this);
+    varnFooterModel = new VarnFooterModel(this);
+}
+
+void SelfCheckInModesModel::dispose()
+{
+    if (iconBarModel)
+        iconBarModel->disposeModel();
+}
+
+void SelfCheckInModesModel::locationsArrived()
+{
+    if (!selectedLocationId)
+        selectedLocationId = 0;
+    if (!locationController)
+        locationController = new FormFieldController<qint64>(selectedLocationId, this);
+}
+
+SelfCheckInModesWidget::SelfCheckInModesWidget(bool hasLessons, QWidget *parent)
+    : QWidget(parent), m_hasLessons(hasLessons), m_model(createModel<SelfCheckInModesModel>(this))
+{
+    setObjectName(QStringLiteral("SelfCheckInModes"));
+    paintPageBackground(this);
+    dropFocusOnTap(this);
+    const TesselTheme &theme = TesselTheme::of(this);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 16);
+    outer->setSpacing(30);
+    IconBarOptions bar;
+    bar.showBack = true;
+    bar.showSettings = true;
+    bar.onAction = []() -> QCoro::Task<void> { co_return; };
+    outer->addWidget(new IconBarWidget(bar, wrapWithModel(m_model->iconBarModel), this));
+
+    TextStyle titleStyle = theme.titleLarge();
+    titleStyle.color = theme.primaryText();
+    QLabel *title = styledLabel(QStringLiteral("Self Check-in Mode"), titleStyle, this);
+    title->setObjectName(QStringLiteral("SelfCheckInModesTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    outer->addWidget(title);
+
+    if (m_hasLessons) {
+        auto *scroll = new QScrollArea(this);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        auto *content = new QWidget;
+        paintPageBackground(content);
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(16, 0, 16, 0);
+        column->setSpacing(40);
+
+        TesselDropDownStyle style;
+        style.labelText = QStringLiteral("Location");
+        style.labelTextStyle = ubuntuStyle(14, 400, theme.primaryText());
+        style.hintText = QStringLiteral("Student's Location...");
+        style.textStyle = ubuntuStyle(16, 400, theme.primaryText());
+        style.fillColor = theme.secondaryBackground();
+        style.borderColor = theme.primary();
+        style.margin = QMargins(16, 4, 16, 4);
+        style.height = 65;
+        style.isOverButton = true;
+        m_form = new KioskLocationField(style, content);
+        column->addWidget(m_form);
+
+        struct ModeButton
+        {
+            Mode mode;
+            const char *name;
+            QString text;
+            TesselIcon icon;
+        };
+        const ModeButton modes[] = {
+            {Mode::scan, "ScanModeButton", QStringLiteral("Scan Mode "), TesselIcon::solid(0xF030, 60)},
+            {Mode::externalScanner, "ExternalScannerButton", QStringLiteral("External Scanner"),
+             TesselIcon::solid(0xF02A, 44)},
+            {Mode::touchscreen, "TouchscreenModeButton", QStringLiteral(" Touchscreen Mode"),
+             TesselIcon::regular(0xF11C, 44)},
+        };
+        FFButtonOptions options;
+        options.textStyle = ubuntuStyle(24, 400, theme.primaryText());
+        options.width = 550;
+        options.height = 100;
+        options.color = theme.secondaryBackground();
+        options.iconPadding = QMargins(0, 0, 12, 0);
+        options.borderRadius = FFBorderRadius::circular(20);
+        options.borderSide = FFBorderSide{theme.primary(), 2};
+        const QPointer<SelfCheckInModesWidget> self(this);
+        for (const ModeButton &m : modes) {
+            const Mode mode = m.mode;
+            auto *b = new FFButtonWidget(m.text, m.icon, options,
+                                         [self, mode]() -> QCoro::Task<void> {
+                                             if (self)
+                                                 self->open(mode);
+                                             co_return;
+                                         },
+                                         content);
+            b->setObjectName(QLatin1String(m.name));
+            column->addWidget(b, 0, Qt::AlignHCenter);
+            m_buttons[int(mode)] = b;
+        }
+        column->addStretch(1);
+        scroll->setWidget(content);
+        outer->addWidget(scroll, 1);
+    } else {
+        outer->addWidget(
+            new NoDataWidget(QStringLiteral("There are no lessons or events today."), wrapWithModel(m_model->noDataModel),
+                             this),
+            1);
+    }
+    outer->addWidget(new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this));
+
+    connect(&FFAppState::instance(), &FFAppState::changed, this, &SelfCheckInModesWidget::rebuild);
+    rebuild();
+}
+
+SelfCheckInModesWidget::~SelfCheckInModesWidget() = default;
+
+FFButtonWidget *SelfCheckInModesWidget::modeButton(Mode mode) const
+{
+    return m_buttons[int(mode)];
+}
+
+void SelfCheckInModesWidget::rebuild()
+{
+    if (m_form)
+        fireAndForget(load(++m_generation), QStringLiteral("SelfCheckInModes"));
+}
+
+QCoro::Task<void> SelfCheckInModesWidget::load(quint64 generation)
+{
+    QPointer<SelfCheckInModesWidget> self(this);
+    QList<LocationOption> locations;
+    try {
+        QCoro::Task<QList<LocationOption>> fetched = fetchSessionLocations(FFAppState::instance().clientId());
+        locations = co_await fetched;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("Locations not read: %1").arg(QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_model->locationsArrived();
+    m_form->setLocations(locations, m_model->locationController, [self](const std::optional<qint64> &id) {
+        if (!self)
+            return;
+        self->m_model->selectedLocationId = id;
+        self->rebuild();
+    });
+}
+
+void SelfCheckInModesWidget::open(Mode mode)
+{
+    // Before the locations have arrived nothing is chosen, not even "all".
+    if (!m_form || !m_model->selectedLocationId)
+        return;
+    FFRouter *router = routerForOpenPage(this);
+    if (!router)
+        return;
+    const std::optional<QString> location = intParam(m_model->selectedLocationId);
+    switch (mode) {
+    case Mode::scan:
+        router->push(QStringLiteral("ScanModeV2"), {{QStringLiteral("locationId"), location}});
+        break;
+    case Mode::externalScanner:
+        router->go(QStringLiteral("BarcodeScan"), {{QStringLiteral("locationId"), location}});
+        break;
+    case Mode::touchscreen:
+        router->push(QStringLiteral("MonthPage"),
+                     {{QStringLiteral("originalPage"), textParam(QString())}, {QStringLiteral("locationId"), location}});
+        break;
+    }
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "core/app_state.h"
+#include "core/clock.h"
+#include "db/sqlite_manager.h"
+#include "db_queries/query_fixture.h"
+#include "support/run_sync.h"
+#include "ui/pages/placeholder_page.h"
+#include "ui/tessel/nav/ff_router.h"
+#include "ui/tessel/nav/route_table.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <memory>
+
+// The kiosk pages over a real database file: the fixture writes the rows on
+// its own connection, the pages read them through the process's manager.
+// Today is Thursday 2026-03-12, 09:00 local time. The router holds the real
+// pages of the mode chooser, pickers, QR code and registration results, and
+// a placeholder for every other route, so a test sees where a page leads
+// without running the page it leads to.
+class KioskTest : public ::testing::Test, protected QueryFixture
+{
+protected:
+    static constexpr const char *kToday = "2026-03-12";
+
+    void SetUp() override
+    {
+        openDatabase();
+        Clock::setInstance(&m_clock);
+        FFAppState &state = FFAppState::instance();
+        state.setClientId(0);
+        state.setMonth(1);
+        state.setDay(1);
+        state.updateSettingsStruct([](SettingsStruct &s) { s = SettingsStruct(); });
+        runSync(SQLiteManager::instance().initialize(m_path));
+    }
+
+    void TearDown() override
+    {
+        m_window.reset();
+        flushDeletes();
+        runSync(SQLiteManager::instance().close());
+        Clock::setInstance(nullptr);
+    }
+
+    static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    static bool isMine(const QString &route)
+    {
+        static const QStringList mine = {"SelfCheckInModes", "MonthPage",   "DayPage",
+                                         "SelectProfile",    "QRCodeLocation", "QRCode",
+                                         "SuccessRegistration", "FailedRegistration"};
+        return mine.contains(route);
+    }
+
+    // A shown window of the given size holding the router.
+    FFRouter *openRouter(QSize size = QSize(1920, 1080))
+    {
+        QList<FFRoute> routes = createRoutes();
+        for (FFRoute &r : routes)
+            if (r.name != QLatin1String("_initialize") && !isMine(r.name))
+                r.builder = [name = r.name](const FFParameters &p) -> QWidget * {
+                    return new PlaceholderPage(name, readRouteParams(name, p));
+                };
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(size);
+        auto *layout = new QVBoxLayout(m_window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_router = new FFRouter(routes, m_window.get());
+        layout->addWidget(m_router);
+        m_window->show();
+        (void)QTest::qWaitForWindowExposed(m_window.get());
+        return m_router;
+    }
+
+    FFRouter *router() const { return m_router; }
+    QWidget *window() const { return m_window.get(); }
+
+    template<typename P>
+    P *current() const
+    {
+        return qobject_cast<P *>(m_router->currentPage());
+    }
+
+    // The current page's parameters as its route reads them from the location.
+    QVariantMap currentParams() const
+    {
+        const QString name = m_router->currentRouteName();
+        return readRouteParams(name, FFParameters(name, FFLocation::parse(m_router->currentLocation())));
+    }
+
+    // Waits (on the event loop) until `ready` holds.
+    template<typename F>
+    static bool waitFor(F ready)
+    {
+        return QTest::qWaitFor(ready, 5000);
+    }
+
+    FixedClock m_clock{QDateTime(QDate(2026, 3, 12), QTime(9, 0))};
+    std::unique_ptr<QWidget> m_window;
+    FFRouter *m_router = nullptr;
+};
