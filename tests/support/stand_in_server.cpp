@@ -1,5 +1,7 @@
 #include "stand_in_server.h"
 
+#include "hub_test_server.h"
+
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonArray>
@@ -112,7 +114,35 @@ StandInServer::StandInServer(QObject *parent)
     });
 }
 
-StandInServer::~StandInServer() = default;
+StandInServer::~StandInServer()
+{
+    // The hub's sockets go before the HTTP server whose routes it holds.
+    m_hub.reset();
+}
+
+HubTestServer &StandInServer::enablePushHub(const QString &path)
+{
+    if (!m_hub) {
+        m_hub = std::make_unique<HubTestServer>(m_http, root(), path);
+        // Recorded like every other request, which also keeps the peeked
+        // request lines of a keep-alive connection in step.
+        m_hub->onRequest = [this](const QHttpServerRequest &request, QHttpServerResponder &responder) {
+            record(request, responder.socket());
+        };
+    }
+    return *m_hub;
+}
+
+int StandInServer::sendSyncNow()
+{
+    if (!m_hub)
+        return 0;
+    int clients = 0;
+    for (const auto &s : m_hub->sockets())
+        clients += (s->handshakeDone && s->socket && s->socket->state() == QAbstractSocket::ConnectedState) ? 1 : 0;
+    m_hub->sendInvocation(QStringLiteral("SyncNow"));
+    return clients;
+}
 
 bool StandInServer::listen(const QHostAddress &address, quint16 port)
 {
@@ -339,6 +369,9 @@ ScriptedReply StandInServer::defaultAnswer(const RecordedRequest &request)
                     { "transport", "WebSockets" }, { "transferFormats", QJsonArray { "Text", "Binary" } } } } },
         });
     }
+    // The demo's way to ask the kiosk for a sync; not part of the server's API.
+    if (m == "POST" && path == QLatin1String("/stand-in/syncnow"))
+        return json(QJsonObject { { "sent", sendSyncNow() } });
     if (m_checkAuth && request.header("api-version") != "2.0")
         return json(QJsonObject { { "message", "api-version 2.0 required" } }, 400);
     if (m == "POST" && path == QLatin1String("/api/security")) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class HubTestServer;
 class QTcpSocket;
 class QWebSocket;
 
@@ -100,6 +101,15 @@ public:
     using WebSocketHandler = std::function<void(QWebSocket *socket, const RecordedRequest &upgrade)>;
     void setWebSocketRoute(const QString &path, WebSocketHandler onSocket);
 
+    // The push hub on this server's port (SignalR negotiate, WebSocket, JSON
+    // handshake), its requests recorded with the others. Call after listen(),
+    // and not together with setWebSocketRoute on the same path.
+    HubTestServer &enablePushHub(const QString &path = QStringLiteral("/attendanceAppHub"));
+    HubTestServer *pushHub() const { return m_hub.get(); }
+    // Sends the hub message "SyncNow" to every client past its handshake and
+    // answers how many there were. "POST /stand-in/syncnow" does the same.
+    int sendSyncNow();
+
 signals:
     void requestRecorded(const RecordedRequest &request);
 
@@ -137,4 +147,5 @@ private:
     QString m_hubPath;
     WebSocketHandler m_onSocket;
     QList<RecordedRequest> m_pendingUpgrades;
+    std::unique_ptr<HubTestServer> m_hub;
 };
