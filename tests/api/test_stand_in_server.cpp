@@ -5,7 +5,10 @@
 
 #include <QCoroSignal>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QWebSocket>
+#include <functional>
 
 // The stand-in's own behaviour that other layers' tests rely on.
 
@@ -80,4 +83,90 @@ TEST_F(ApiServerTest, WebSocketRouteHandsOverSockets)
     ws.replace("http://", "ws://");
     EXPECT_EQ(runSync(echoOnce(ws + "/attendanceAppHub?id=" + id)), "ping-pong");
     EXPECT_EQ(seenQuery, "id=" + id.toLatin1());
+}
+
+// ---- the push hub on the stand-in's own port
+
+namespace {
+constexpr char kSeparator = 0x1e;
+
+// Negotiates, opens the WebSocket, shakes hands and waits for the first hub
+// message after `push` has run; the text received, empty on a timeout.
+QCoro::Task<QString> hubMessageAfter(QString root, QString connectionToken, std::function<void()> push)
+{
+    QWebSocket ws;
+    QString address = root + "/attendanceAppHub?id=" + QString::fromLatin1(QUrl::toPercentEncoding(connectionToken));
+    address.replace("http://", "ws://");
+    ws.open(QUrl(address));
+    if (!co_await qCoro(&ws, &QWebSocket::connected, std::chrono::seconds(5)))
+        co_return QString();
+    ws.sendTextMessage(QStringLiteral("{\"protocol\":\"json\",\"version\":1}") + QChar(kSeparator));
+    const auto handshake = co_await qCoro(&ws, &QWebSocket::textMessageReceived, std::chrono::seconds(5));
+    if (handshake.value_or(QString()) != QStringLiteral("{}") + QChar(kSeparator))
+        co_return QStringLiteral("bad handshake: ") + handshake.value_or(QString());
+    push();
+    const auto message = co_await qCoro(&ws, &QWebSocket::textMessageReceived, std::chrono::seconds(5));
+    co_return message.value_or(QString());
+}
+} // namespace
+
+TEST_F(ApiServerTest, PushHubNegotiatesShakesHandsAndSendsSyncNow)
+{
+    server.enablePushHub();
+    EXPECT_EQ(server.sendSyncNow(), 0) << "nobody connected yet";
+    const ApiCallResponse negotiate
+        = runSync(ApiManager::instance().makeApiCall("N", server.root() + "/attendanceAppHub/negotiate?negotiateVersion=1",
+            ApiCallType::POST, { { "Authorization", "Bearer T1" } }, {}));
+    ASSERT_EQ(negotiate.statusCode, 200);
+    ASSERT_TRUE(negotiate.jsonBody && negotiate.jsonBody->isObject());
+    const QJsonObject answer = negotiate.jsonBody->toObject();
+    EXPECT_EQ(answer.value("negotiateVersion").toInt(), 1);
+    const QString token = answer.value("connectionToken").toString();
+    ASSERT_FALSE(token.isEmpty());
+
+    int sent = -1;
+    const QString message = runSync(hubMessageAfter(server.root(), token, [&] { sent = server.sendSyncNow(); }));
+    EXPECT_EQ(sent, 1);
+    const QJsonObject invocation = QJsonDocument::fromJson(message.chopped(1).toUtf8()).object();
+    EXPECT_TRUE(message.endsWith(QChar(kSeparator)));
+    EXPECT_EQ(invocation.value("type").toInt(), 1);
+    EXPECT_EQ(invocation.value("target").toString(), "SyncNow");
+    EXPECT_EQ(invocation.value("arguments").toArray().size(), 0);
+
+    // The hub's requests are recorded in order with the others.
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests()[0].method, "POST");
+    EXPECT_EQ(server.requests()[0].path, "/attendanceAppHub/negotiate");
+    EXPECT_EQ(server.requests()[0].rawQuery, "negotiateVersion=1");
+    EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer T1");
+    EXPECT_EQ(server.requests()[1].method, "GET");
+    EXPECT_EQ(server.requests()[1].path, "/attendanceAppHub");
+    EXPECT_EQ(server.requests()[1].rawQuery, "id=" + QUrl::toPercentEncoding(token));
+}
+
+TEST_F(ApiServerTest, PushHubRequestsKeepTheRecordedLinesInStep)
+{
+    // Negotiate and an API call on one keep-alive connection: each is
+    // recorded with its own request line.
+    server.enablePushHub();
+    server.setData("/api/client", QJsonArray { QJsonObject { { "clientId", 1 } } });
+    runSync(ApiManager::instance().makeApiCall(
+        "N", server.root() + "/attendanceAppHub/negotiate?negotiateVersion=1", ApiCallType::POST, {}, {}));
+    runSync(ApiGetClientsCall::call("t"));
+    runSync(ApiGetAgreementsCall::call("t", "?editedsince=2026-03-05T14:07:31"));
+    ASSERT_EQ(server.requests().size(), 3);
+    EXPECT_EQ(server.requests()[1].path, "/api/client");
+    EXPECT_EQ(server.requests()[1].rawQuery, "");
+    EXPECT_EQ(server.requests()[2].path, "/api/agreement");
+    EXPECT_EQ(server.requests()[2].rawQuery, "editedsince=2026-03-05T14:07:31");
+}
+
+TEST_F(ApiServerTest, SyncNowControlRouteAnswersHowManyWereAsked)
+{
+    server.enablePushHub();
+    const ApiCallResponse r = runSync(
+        ApiManager::instance().makeApiCall("C", server.root() + "/stand-in/syncnow", ApiCallType::POST, {}, {}));
+    ASSERT_EQ(r.statusCode, 200);
+    ASSERT_TRUE(r.jsonBody && r.jsonBody->isObject());
+    EXPECT_EQ(r.jsonBody->toObject().value("sent").toInt(), 0);
 }
