@@ -4,6 +4,8 @@
 #include "support/run_sync.h"
 
 #include <QCoroSignal>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -169,4 +171,27 @@ TEST_F(ApiServerTest, SyncNowControlRouteAnswersHowManyWereAsked)
     ASSERT_EQ(r.statusCode, 200);
     ASSERT_TRUE(r.jsonBody && r.jsonBody->isObject());
     EXPECT_EQ(r.jsonBody->toObject().value("sent").toInt(), 0);
+}
+
+TEST_F(ApiServerTest, ServesAJsonDataFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile good(dir.filePath("data.json"));
+    ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+    good.write(R"({"/api/client": [{"clientId": 4, "clientName": "Dojo"}]})");
+    good.close();
+    QFile bad(dir.filePath("bad.json"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("[1, 2]");
+    bad.close();
+
+    QString problem;
+    EXPECT_FALSE(server.loadDataFile(dir.filePath("bad.json"), &problem));
+    EXPECT_FALSE(problem.isEmpty());
+    EXPECT_FALSE(server.loadDataFile(dir.filePath("missing.json"), &problem));
+    ASSERT_TRUE(server.loadDataFile(dir.filePath("data.json"), &problem)) << problem.toStdString();
+    const ApiCallResponse r = runSync(ApiGetClientsCall::call("t"));
+    ASSERT_TRUE(r.jsonBody && r.jsonBody->isArray());
+    EXPECT_EQ(r.jsonBody->toArray().at(0).toObject().value("clientName").toString(), "Dojo");
 }

@@ -2,6 +2,7 @@
 
 #include "hub_test_server.h"
 
+#include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonArray>
@@ -180,6 +181,26 @@ void StandInServer::loadData(const QJsonObject &data)
 {
     for (auto it = data.begin(); it != data.end(); ++it)
         m_data.insert(it.key(), it.value());
+}
+
+bool StandInServer::loadDataFile(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (!doc.isObject()) {
+        if (error)
+            *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                   : QStringLiteral("not a JSON object of path -> answer");
+        return false;
+    }
+    loadData(doc.object());
+    return true;
 }
 
 void StandInServer::setAccount(

@@ -77,6 +77,8 @@ public:
     QJsonValue data(const QString &path) const;
     // Every member is a path and its answer.
     void loadData(const QJsonObject &data);
+    // loadData from a JSON file holding one such object; false with the reason in `error`.
+    bool loadDataFile(const QString &path, QString *error = nullptr);
     void setPersonPageSize(int size) { m_personPageSize = size; }
 
     // The one account: its sign-in answer holds token and expires.

@@ -4,8 +4,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
-#include <QJsonDocument>
 #include <QTextStream>
 
 // The stand-in management server as a program, for the demo run of the kiosk.
@@ -49,16 +47,11 @@ int main(int argc, char **argv)
     StandInServer server;
     server.setAccount(school.username, school.password, school.token, school.expires);
     if (parser.isSet(dataOption)) {
-        QFile f(parser.value(dataOption));
-        QJsonParseError perr;
-        const QJsonDocument doc
-            = f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll(), &perr) : QJsonDocument();
-        if (!doc.isObject()) {
-            err << "Cannot read the data file " << f.fileName() << ": "
-                << (f.isOpen() ? perr.errorString() : f.errorString()) << Qt::endl;
+        QString problem;
+        if (!server.loadDataFile(parser.value(dataOption), &problem)) {
+            err << "Cannot read the data file " << parser.value(dataOption) << ": " << problem << Qt::endl;
             return 2;
         }
-        server.loadData(doc.object());
         school.barcodes.clear();
     } else {
         server.loadData(school.data);
