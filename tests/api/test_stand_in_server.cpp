@@ -1,5 +1,8 @@
 #include "api/api_manager.h"
 #include "api/endpoints/import_calls.h"
+#include "api/endpoints/multipart_calls.h"
+#include "api/endpoints/upload_calls.h"
+#include "api/records/api_records.h"
 #include "api_test_fixture.h"
 #include "support/run_sync.h"
 
@@ -195,3 +198,99 @@ TEST_F(ApiServerTest, ServesAJsonDataFile)
     ASSERT_TRUE(r.jsonBody && r.jsonBody->isArray());
     EXPECT_EQ(r.jsonBody->toArray().at(0).toObject().value("clientName").toString(), "Dojo");
 }
+
+// ---- accepted uploads change what the downloads serve (when asked to)
+
+namespace {
+QJsonArray served(const QString &path)
+{
+    const ApiCallResponse r = runSync(
+        ApiManager::instance().makeApiCall("G", FFDevEnvironmentValues::instance().ApiRoot + path, ApiCallType::GET,
+            { { "api-version", "2.0" } }, {}));
+    return r.jsonBody && r.jsonBody->isArray() ? r.jsonBody->toArray() : QJsonArray();
+}
+} // namespace
+
+TEST_F(ApiServerTest, AcceptedUploadsAreServedBackWhenApplied)
+{
+    server.setApplyUploads(true);
+    server.setData("/api/person", QJsonArray { QJsonObject { { "personId", 11 }, { "firstName", "Amy" } } });
+    runSync(ApiPutAttendanceCall::call(false, true, 11, "2026-03-05", 22, "t"));
+    runSync(ApiPutAttendanceCall::call(true, true, 11, "2026-03-05", 22, "t"));
+    runSync(ApiPostSessionPersonCall::call(11, 22, "t"));
+    runSync(ApiPostSessionPersonCall::call(11, 22, "t"));
+    const ApiCallResponse person = runSync(ApiPostPersonCall::call(7, std::nullopt, QString("bo@example.org"), "Bo",
+        1, "Lee", std::nullopt, true, false, true, 16, std::nullopt, std::nullopt, "t"));
+    const ApiCallResponse appointment = runSync(ApiPostAppointmentCall::call(7, false, 11, "2026-03-05", 22, "t"));
+    ASSERT_TRUE(appointment.jsonBody && appointment.jsonBody->isObject());
+    const qint64 appointmentId = appointment.jsonBody->toObject().value("appointmentId").toInteger();
+    runSync(ApiPatchAppointmentCall::call(appointmentId, 13, 11, "t"));
+    runSync(ApiPostEmergencyContactCall::call("Bo Lee", "07000000000", 11, "Father", "t"));
+    runSync(ApiPostMedicalConditionCall::call(5, 11, "t"));
+    FFUploadedFile photo;
+    photo.name = "face.jpg";
+    photo.bytes = QByteArray("\xff\xd8 jpeg bytes \r\n--not-a-boundary", 31);
+    runSync(ApiPhotoCall::call(7, photo, 11, "t"));
+
+    const QJsonArray attendance = served("/api/attendance?startdate=2026-03-01");
+    ASSERT_EQ(attendance.size(), 1) << "the second upload of the same day replaced the first";
+    EXPECT_TRUE(attendance[0].toObject().value("isAttended").toBool());
+    EXPECT_EQ(served("/api/sessionperson"), (QJsonArray { QJsonObject { { "sessionId", 22 }, { "personId", 11 } } }));
+
+    const QJsonArray people = served("/api/person?personroles=499423&page=1");
+    ASSERT_EQ(people.size(), 2);
+    const QJsonObject added = people[1].toObject();
+    EXPECT_EQ(added.value("personId").toInteger(), person.bodyText().toLongLong());
+    EXPECT_EQ(added.value("emailAddress").toString(), "bo@example.org");
+    EXPECT_FALSE(added.contains("phoneNumber"));
+    EXPECT_EQ(added.value("personRoles").toArray(), QJsonArray { 16 });
+    EXPECT_NO_THROW(ApiPersonStruct::fromMap(added));
+
+    const QJsonArray appointments = served("/api/appointment?startdate=2026-03-01");
+    ASSERT_EQ(appointments.size(), 1);
+    EXPECT_EQ(appointments.at(0)["attendees"][0]["status"].toInt(), 13);
+    EXPECT_EQ(served("/api/emergencycontact").at(0)["relation"].toString(), "Father");
+    EXPECT_EQ(served("/api/medicalcondition").at(0)["medicalConditionId"].toInt(), 5);
+
+    const QString url = people.at(0)["portraitImageUrl"].toString();
+    EXPECT_EQ(url, server.root() + "/photos/11.jpg");
+    const ApiCallResponse image = runSync(ApiManager::instance().makeApiCall("I", url, ApiCallType::GET, {}, {}));
+    EXPECT_EQ(image.statusCode, 200);
+    ASSERT_TRUE(image.httpResponse);
+    EXPECT_EQ(image.httpResponse->bodyBytes, photo.bytes);
+}
+
+struct ApplyCase
+{
+    const char *name;
+    bool apply;
+    std::optional<ScriptedReply> reply;
+    bool served;
+};
+
+void PrintTo(const ApplyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class StandInApply : public ApiServerTest, public ::testing::WithParamInterface<ApplyCase>
+{
+};
+
+TEST_P(StandInApply, OnlyAcceptedUploadsCount)
+{
+    server.setApplyUploads(GetParam().apply);
+    if (GetParam().reply)
+        server.script("POST", "/api/session/*/person", *GetParam().reply);
+    InstallationSettings::instance().httpTimeoutSeconds = 1; // the hanging case waits for it
+    runSync(ApiPostSessionPersonCall::call(11, 22, "t"));
+    EXPECT_EQ(served("/api/sessionperson").size(), GetParam().served ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StandInApply,
+    ::testing::Values(ApplyCase { "OffByDefault", false, std::nullopt, false },
+        ApplyCase { "Accepted", true, std::nullopt, true },
+        ApplyCase { "Refused", true, ScriptedReply::withStatus(400), false },
+        ApplyCase { "CommittedThenDropped", true, ScriptedReply::dropped(), true },
+        ApplyCase { "Hanging", true, ScriptedReply::hanging(), false }),
+    [](const auto &info) { return std::string(info.param.name); });

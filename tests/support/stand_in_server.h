@@ -86,6 +86,12 @@ public:
     QString token() const { return m_token; }
     // Off: no token or api-version check (the wire tests send made-up tokens).
     void setCheckAuth(bool on) { m_checkAuth = on; }
+    // On: an accepted upload (a 2xx answer, also one whose connection then
+    // drops) changes the data the downloads serve, as the real server would:
+    // new people, attendance, bookings, appointments and their status,
+    // emergency contacts, medical conditions and photos (served at
+    // "/photos/<id>.jpg"). Off by default: the data stays as set.
+    void setApplyUploads(bool on) { m_applyUploads = on; }
 
     // Answers the n-th call (from 1) of method + path with `reply`; call 0
     // answers every call not scripted by number. A "*" in the path stands
@@ -130,6 +136,7 @@ private:
     std::optional<ScriptedReply> scripted(const QByteArray &method, const QString &path, int call) const;
     ScriptedReply defaultAnswer(const RecordedRequest &request);
     void answer(QHttpServerResponder &&responder, const ScriptedReply &reply, const QByteArray &defaultBody);
+    void applyUpload(const RecordedRequest &request, const QByteArray &answerBody);
     static bool pathMatches(const QString &pattern, const QString &path);
 
     QHttpServer m_http;
@@ -144,6 +151,10 @@ private:
     QString m_token;
     QString m_expires;
     bool m_checkAuth = true;
+    bool m_applyUploads = false;
+    QHash<qint64, QByteArray> m_photos;
+    qint64 m_nextAttendanceId = 800001;
+    qint64 m_nextEmergencyContactId = 600001;
     qint64 m_nextPersonId = 900001;
     qint64 m_nextAppointmentId = 700001;
     QString m_hubPath;

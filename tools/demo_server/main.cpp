@@ -46,6 +46,8 @@ int main(int argc, char **argv)
         school.password = password;
     StandInServer server;
     server.setAccount(school.username, school.password, school.token, school.expires);
+    // What the kiosk uploads comes back with its next download, as from the real server.
+    server.setApplyUploads(true);
     if (parser.isSet(dataOption)) {
         QString problem;
         if (!server.loadDataFile(parser.value(dataOption), &problem)) {
