@@ -18,8 +18,7 @@ namespace {
 using Call = std::function<QCoro::Task<ApiCallResponse>()>;
 using Check = std::function<void(const QJsonValue &element)>;
 
-template<typename R>
-Check typed()
+template <typename R> Check typed()
 {
     return [](const QJsonValue &e) {
         ASSERT_TRUE(e.isObject());
@@ -80,7 +79,9 @@ std::vector<DataCase> dataCases()
         { "ProspectSource", [] { return ApiGetProspectSourceCall::call(kToken); }, typed<ApiProspectSourceStruct>() },
         { "ProspectStage", [] { return ApiGetProspectStageCall::call(kToken); }, typed<ApiProspectStageStruct>() },
         { "SessionPerson",
-            [] { return ApiGetSessionPersonCall::call(kToken, "?fromSessionDate=2026-01-01&toSessionDate=2026-12-31"); },
+            [] {
+                return ApiGetSessionPersonCall::call(kToken, "?fromSessionDate=2026-01-01&toSessionDate=2026-12-31");
+            },
             raw({ "sessionId", "personId" }) },
         { "Locations", [] { return ApiGetLocationsCall::call(kToken, {}); },
             raw({ "id", "clientId", "businessName", "lineOne" }) },

@@ -8,10 +8,10 @@
 
 #include <QCoroSignal>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QWebSocket>
 #include <functional>
 
@@ -119,8 +119,8 @@ TEST_F(ApiServerTest, PushHubNegotiatesShakesHandsAndSendsSyncNow)
 {
     server.enablePushHub();
     EXPECT_EQ(server.sendSyncNow(), 0) << "nobody connected yet";
-    const ApiCallResponse negotiate
-        = runSync(ApiManager::instance().makeApiCall("N", server.root() + "/attendanceAppHub/negotiate?negotiateVersion=1",
+    const ApiCallResponse negotiate = runSync(
+        ApiManager::instance().makeApiCall("N", server.root() + "/attendanceAppHub/negotiate?negotiateVersion=1",
             ApiCallType::POST, { { "Authorization", "Bearer T1" } }, {}));
     ASSERT_EQ(negotiate.statusCode, 200);
     ASSERT_TRUE(negotiate.jsonBody && negotiate.jsonBody->isObject());
@@ -204,9 +204,8 @@ TEST_F(ApiServerTest, ServesAJsonDataFile)
 namespace {
 QJsonArray served(const QString &path)
 {
-    const ApiCallResponse r = runSync(
-        ApiManager::instance().makeApiCall("G", FFDevEnvironmentValues::instance().ApiRoot + path, ApiCallType::GET,
-            { { "api-version", "2.0" } }, {}));
+    const ApiCallResponse r = runSync(ApiManager::instance().makeApiCall(
+        "G", FFDevEnvironmentValues::instance().ApiRoot + path, ApiCallType::GET, { { "api-version", "2.0" } }, {}));
     return r.jsonBody && r.jsonBody->isArray() ? r.jsonBody->toArray() : QJsonArray();
 }
 } // namespace
@@ -219,8 +218,8 @@ TEST_F(ApiServerTest, AcceptedUploadsAreServedBackWhenApplied)
     runSync(ApiPutAttendanceCall::call(true, true, 11, "2026-03-05", 22, "t"));
     runSync(ApiPostSessionPersonCall::call(11, 22, "t"));
     runSync(ApiPostSessionPersonCall::call(11, 22, "t"));
-    const ApiCallResponse person = runSync(ApiPostPersonCall::call(7, std::nullopt, QString("bo@example.org"), "Bo",
-        1, "Lee", std::nullopt, true, false, true, 16, std::nullopt, std::nullopt, "t"));
+    const ApiCallResponse person = runSync(ApiPostPersonCall::call(7, std::nullopt, QString("bo@example.org"), "Bo", 1,
+        "Lee", std::nullopt, true, false, true, 16, std::nullopt, std::nullopt, "t"));
     const ApiCallResponse appointment = runSync(ApiPostAppointmentCall::call(7, false, 11, "2026-03-05", 22, "t"));
     ASSERT_TRUE(appointment.jsonBody && appointment.jsonBody->isObject());
     const qint64 appointmentId = appointment.jsonBody->toObject().value("appointmentId").toInteger();

@@ -195,8 +195,9 @@ bool StandInServer::loadDataFile(const QString &path, QString *error)
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (!doc.isObject()) {
         if (error)
-            *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                   : QStringLiteral("not a JSON object of path -> answer");
+            *error = parseError.error != QJsonParseError::NoError
+                ? parseError.errorString()
+                : QStringLiteral("not a JSON object of path -> answer");
         return false;
     }
     loadData(doc.object());
@@ -532,8 +533,8 @@ void StandInServer::applyUpload(const RecordedRequest &request, const QByteArray
             { "lastName", p.value("lastName") }, { "personRoles", p.value("roles") }, { "personStatus", 1 },
             { "genderId", p.value("gender") }, { "photoConsent", p.value("photoConsent") },
             { "hasOutstandingPayment", false }, { "barcodes", QJsonArray() } };
-        for (const auto &[from, to] : { std::pair { "dateOfBirth", "dateOfBirth" }, std::pair { "email", "emailAddress" },
-                 std::pair { "mobile", "phoneNumber" } })
+        for (const auto &[from, to] : { std::pair { "dateOfBirth", "dateOfBirth" },
+                 std::pair { "email", "emailAddress" }, std::pair { "mobile", "phoneNumber" } })
             if (p.value(QLatin1String(from)).isString())
                 person.insert(QLatin1String(to), p.value(QLatin1String(from)));
         QJsonArray people = list("/api/person");
@@ -551,7 +552,8 @@ void StandInServer::applyUpload(const RecordedRequest &request, const QByteArray
                     found = i;
             }
             QJsonObject row = found < 0 ? QJsonObject { { "id", m_nextAttendanceId++ } } : all.at(found).toObject();
-            for (const char *key : { "personId", "sessionId", "sessionDate", "attendanceMethod", "isBooked", "isAttended" })
+            for (const char *key :
+                { "personId", "sessionId", "sessionDate", "attendanceMethod", "isBooked", "isAttended" })
                 row.insert(QLatin1String(key), a.value(QLatin1String(key)));
             if (found < 0)
                 all.append(row);
@@ -565,7 +567,8 @@ void StandInServer::applyUpload(const RecordedRequest &request, const QByteArray
             return;
         const bool attended = in.toObject().value("isAttended").toBool();
         created.insert("attendees",
-            QJsonArray { QJsonObject { { "personId", in.toObject().value("personId") }, { "status", attended ? 13 : 1 } } });
+            QJsonArray {
+                QJsonObject { { "personId", in.toObject().value("personId") }, { "status", attended ? 13 : 1 } } });
         QJsonArray all = list("/api/appointment");
         all.append(created);
         put("/api/appointment", all);
@@ -588,7 +591,8 @@ void StandInServer::applyUpload(const RecordedRequest &request, const QByteArray
             all.replace(i, a);
         }
         put("/api/appointment", all);
-    } else if (m == "POST" && path.startsWith(QLatin1String("/api/session/")) && path.endsWith(QLatin1String("/person"))) {
+    } else if (m == "POST" && path.startsWith(QLatin1String("/api/session/"))
+        && path.endsWith(QLatin1String("/person"))) {
         const qint64 sessionId = path.section(QLatin1Char('/'), 3, 3).toLongLong();
         QJsonArray all = list("/api/sessionperson");
         for (const QJsonValue &personId : in.toArray()) {

@@ -17,7 +17,8 @@ int main(int argc, char **argv)
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0 picks one)."),
         QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption dataOption(QStringLiteral("data"),
-        QStringLiteral("A JSON file of path -> answer served instead of the generated school."), QStringLiteral("FILE"));
+        QStringLiteral("A JSON file of path -> answer served instead of the generated school."),
+        QStringLiteral("FILE"));
     const QCommandLineOption peopleOption(QStringLiteral("people"),
         QStringLiteral("How many people the generated school has."), QStringLiteral("N"), QStringLiteral("300"));
     parser.addOption(portOption);

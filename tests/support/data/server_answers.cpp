@@ -10,7 +10,11 @@ namespace {
 class Row
 {
 public:
-    Row(const GeneratedTable &t, const QVariantList &values) : m_t(t), m_v(values) { }
+    Row(const GeneratedTable &t, const QVariantList &values)
+        : m_t(t)
+        , m_v(values)
+    {
+    }
     QVariant operator[](const char *column) const
     {
         const int c = m_t.column(QLatin1String(column));
@@ -25,8 +29,7 @@ private:
     const QVariantList &m_v;
 };
 
-template<typename F>
-QJsonArray mapRows(const SchoolData &data, const char *table, F toObject)
+template <typename F> QJsonArray mapRows(const SchoolData &data, const char *table, F toObject)
 {
     QJsonArray out;
     const GeneratedTable &t = data.table(QLatin1String(table));
@@ -113,8 +116,8 @@ QJsonObject serverAnswers(const SchoolData &data)
         return QJsonObject { { "packageId", r.integer("PackageId") }, { "sessionId", r.integer("SessionId") } };
     }));
     a.insert("/api/packageperson", mapRows(data, "PackagePerson", [](const Row &r) {
-        return QJsonObject {
-            { "packageId", r.integer("PackageId") }, { "personId", r.integer("PersonId") }, { "isActive", true } };
+        return QJsonObject { { "packageId", r.integer("PackageId") }, { "personId", r.integer("PersonId") },
+            { "isActive", true } };
     }));
 
     QHash<qint64, QJsonArray> barcodesOf;
