@@ -368,24 +368,28 @@ QCoro::Task<ApiCallResponse> ApiManager::send(
     // exactly like an abort, so we keep the flag ourselves.
     const int timeoutMs = qMax(1, InstallationSettings::instance().httpTimeoutSeconds) * 1000;
     bool timedOut = false;
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    watchdog.setInterval(timeoutMs);
+    // Deleted later: the abort below finishes the reply inside the timer's own
+    // signal, and this frame may end right there.
+    std::unique_ptr<QTimer, QScopedPointerDeleteLater> watchdog(new QTimer);
+    watchdog->setSingleShot(true);
+    watchdog->setInterval(timeoutMs);
     QNetworkReply *r = reply.get();
-    QObject::connect(&watchdog, &QTimer::timeout, r, [r, &timedOut] {
+    QObject::connect(watchdog.get(), &QTimer::timeout, r, [r, &timedOut] {
         timedOut = true;
         r->abort();
     });
-    auto restart = [&watchdog] { watchdog.start(); };
-    QObject::connect(r, &QNetworkReply::downloadProgress, &watchdog, restart);
-    QObject::connect(r, &QNetworkReply::uploadProgress, &watchdog, restart);
-    QObject::connect(r, &QNetworkReply::metaDataChanged, &watchdog, restart);
-    watchdog.start();
+    QTimer *timer = watchdog.get();
+    auto restart = [timer] { timer->start(); };
+    QObject::connect(r, &QNetworkReply::downloadProgress, timer, restart);
+    QObject::connect(r, &QNetworkReply::uploadProgress, timer, restart);
+    QObject::connect(r, &QNetworkReply::metaDataChanged, timer, restart);
+    watchdog->start();
 
     if (!r->isFinished())
         co_await qCoro(r).waitForFinished();
-    watchdog.stop();
-    QObject::disconnect(r, nullptr, &watchdog, nullptr);
+    watchdog->stop();
+    QObject::disconnect(r, nullptr, timer, nullptr);
+    QObject::disconnect(timer, nullptr, r, nullptr);
 
     if (timedOut)
         co_return ApiCallResponse::failure(

@@ -100,7 +100,9 @@ QByteArray RemoveNullInterceptor::removeNulls(const QByteArray &body)
     QByteArray out("{");
     bool first = true;
     for (const Member &m : topLevelMembers(body)) {
-        if (m.value == "null" || m.value == "\"null\"")
+        // Judged by the decoded value, so an escaped spelling of "null" goes too.
+        const QJsonValue v = QJsonDocument::fromJson("[" + m.value + "]").array().at(0);
+        if (v.isNull() || (v.isString() && v.toString() == QLatin1String("null")))
             continue;
         if (!first)
             out += ',';

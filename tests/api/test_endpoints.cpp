@@ -191,6 +191,9 @@ TEST_F(ApiServerTest, DiagnosticsUploadHeadersAndFile)
     EXPECT_TRUE(req.header("Content-Type").startsWith("multipart/form-data; boundary="));
     EXPECT_TRUE(req.body.contains("name=\"formFile\"; filename=\"rostela_backup.db\""));
     EXPECT_TRUE(req.body.contains(QByteArray("SQLite format 3\0data", 20)));
+    EXPECT_EQ(req.body.count("Content-Disposition"), 1) << "no other form fields";
+    const qsizetype part = req.body.indexOf("filename=\"rostela_backup.db\"");
+    EXPECT_TRUE(req.body.mid(part, 120).contains("Content-Type: application/octet-stream"));
 }
 
 TEST_F(ApiServerTest, DiagnosticsSupportCodeWithLineBreakIsNotSent)
@@ -219,6 +222,8 @@ TEST_F(ApiServerTest, PhotoUploadSendsSchoolThenFile)
     const qsizetype file = req.body.indexOf("name=\"formFile\"; filename=\"face.png\"");
     ASSERT_GE(field, 0);
     EXPECT_GT(file, field);
+    EXPECT_TRUE(req.body.mid(field, file - field).contains("\r\n\r\n7\r\n")) << "the school id as decimal text";
+    EXPECT_EQ(req.body.count("Content-Disposition"), 2);
     EXPECT_TRUE(req.body.mid(file, 100).contains("Content-Type: image/png"));
     ASSERT_TRUE(r.jsonBody && r.jsonBody->isObject());
     EXPECT_TRUE(r.jsonBody->toObject().value("portraitImageUrl").toString().endsWith("/photos/11.jpg"));

@@ -33,6 +33,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RemoveNulls,
         NullCase { "InnerValuesUntouched", R"({"o": {"b": null, "a": "null"}, "l": [null, 1]})",
             R"({"o":{"b":null,"a":"null"},"l":[null,1]})" },
         NullCase { "EscapesKept", R"({"t": "a \"q\" , } ] \\", "u": "é"})", R"({"t":"a \"q\" , } ] \\","u":"é"})" },
+        NullCase { "EscapedNullText", R"({"a": "nul\u006c", "b": 1, "c": "Null"})", R"({"b":1,"c":"Null"})" },
         NullCase { "Empty", "{}", "{}" }),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -256,3 +256,39 @@ TEST_F(SignIn, WronglyTypedSettingIsSkippedTheRestStored)
     ASSERT_EQ(r.size(), 1);
     EXPECT_EQ(r[0].intValue("ClientId"), 6);
 }
+
+TEST_F(SignIn, AnswerWithoutTokenStoresTheTextNull)
+{
+    clock.set(utc("2031-05-04T11:00:00"));
+    server.script("POST", "/api/security", ScriptedReply::withBody("{}"));
+    // The reload with the token "null" is refused by the server.
+    EXPECT_EQ(runSync(loginTokenRefresh("amy", "pw")), "Failed");
+    FFAppState &s = FFAppState::instance();
+    EXPECT_EQ(s.token(), "null");
+    EXPECT_EQ(s.expires(), "null");
+    EXPECT_TRUE(isExpired(s.token(), s.expires())) << "the next check signs in again";
+}
+
+namespace {
+QStringList g_messages;
+void keepMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_messages << text;
+}
+} // namespace
+
+TEST_F(SignIn, NothingPrintedHoldsThePasswordOrAToken)
+{
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+    clock.set(utc("2031-05-04T11:00:00"));
+    store("T-old", "not a date", "amy", "pw");
+    server.setAccount("amy", "s3cret-pw", "T-new-secret", "2031-05-04T12:00:00");
+    EXPECT_EQ(runSync(loginTokenRefresh("amy", "wrong-pw")), "PasswordChanged");
+    server.script("GET", "/api/applicationsetting", ScriptedReply::withStatus(500));
+    EXPECT_EQ(runSync(loginTokenRefresh("amy", "s3cret-pw")), "Failed");
+    qInstallMessageHandler(previous);
+    for (const QString &m : std::as_const(g_messages))
+        for (const char *secret : { "s3cret-pw", "wrong-pw", "T-new-secret", "T-old", "Bearer" })
+            EXPECT_FALSE(m.contains(QLatin1String(secret))) << m.toStdString();
+}

@@ -41,8 +41,25 @@ HubTestServer::HubTestServer(QString hubPath, QObject *parent)
     : QObject(parent)
     , m_hubPath(std::move(hubPath))
 {
-    m_http.route(m_hubPath + QStringLiteral("/negotiate"), QHttpServerRequest::Method::Post,
+    installRoutes();
+}
+
+HubTestServer::HubTestServer(QHttpServer &server, QString root, QString hubPath, QObject *parent)
+    : QObject(parent)
+    , m_hubPath(std::move(hubPath))
+    , m_server(&server)
+    , m_external(true)
+    , m_externalRoot(std::move(root))
+{
+    installRoutes();
+}
+
+void HubTestServer::installRoutes()
+{
+    m_server->route(m_hubPath + QStringLiteral("/negotiate"), QHttpServerRequest::Method::Post,
         [this](const QHttpServerRequest &req, QHttpServerResponder &&resp) {
+            if (onRequest)
+                onRequest(req, resp);
             m_negotiates << Negotiate { "POST", req.url().path(), req.url().query(QUrl::FullyEncoded),
                 req.value("Authorization"), req.value("Content-Length") };
             NegotiateScript script = m_scripts.isEmpty() ? NegotiateScript {} : m_scripts.takeFirst();
@@ -57,13 +74,15 @@ HubTestServer::HubTestServer(QString hubPath, QObject *parent)
             answerNegotiate(std::move(resp), script);
         });
     // An upgrade must not be answered here, or the WebSocket handshake breaks.
-    m_http.route(m_hubPath, [](const QHttpServerRequest &req, QHttpServerResponder &&resp) {
+    m_server->route(m_hubPath, [this](const QHttpServerRequest &req, QHttpServerResponder &&resp) {
+        if (onRequest)
+            onRequest(req, resp);
         if (req.value("Upgrade").compare("websocket", Qt::CaseInsensitive) != 0)
             resp.write(QHttpServerResponder::StatusCode::BadRequest);
     });
-    connect(&m_http, &QHttpServer::newWebSocketConnection, this, [this] {
-        while (m_http.hasPendingWebSocketConnections())
-            adopt(m_http.nextPendingWebSocketConnection().release());
+    connect(m_server, &QHttpServer::newWebSocketConnection, this, [this] {
+        while (m_server->hasPendingWebSocketConnections())
+            adopt(m_server->nextPendingWebSocketConnection().release());
     });
 }
 
@@ -76,6 +95,8 @@ HubTestServer::~HubTestServer()
 
 bool HubTestServer::listen()
 {
+    if (m_external)
+        return true;
     if (!m_tcp) {
         m_tcp = new TrackingTcpServer(this);
         if (!m_tcp->listen(QHostAddress::LocalHost, m_port))
@@ -106,6 +127,8 @@ bool HubTestServer::resume()
 
 QString HubTestServer::root() const
 {
+    if (m_external)
+        return m_externalRoot;
     return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,7 +52,14 @@ public:
     };
 
     explicit HubTestServer(QString hubPath = QStringLiteral("/attendanceAppHub"), QObject *parent = nullptr);
+    // The hub's routes on a server of someone else's, which listens on its own
+    // port (the stand-in management server): listen() and resume() then do
+    // nothing, suspend() only drops the WebSockets, and root() is the given one.
+    HubTestServer(QHttpServer &server, QString root, QString hubPath, QObject *parent = nullptr);
     ~HubTestServer() override;
+
+    // Called first for every HTTP request that reaches the hub's routes.
+    std::function<void(const QHttpServerRequest &request, QHttpServerResponder &responder)> onRequest;
 
     bool listen();
     // Refuses connections and drops the open ones (HTTP and WebSocket) until resume().
@@ -84,12 +92,16 @@ public:
 
 private:
     class TrackingTcpServer;
+    void installRoutes();
     void answerNegotiate(QHttpServerResponder &&responder, const NegotiateScript &script);
     void adopt(QWebSocket *socket);
     QByteArray normalAnswer();
 
     QString m_hubPath;
     QHttpServer m_http;
+    QHttpServer *m_server = &m_http; // the one the routes are on
+    bool m_external = false; // the routes are on another's server
+    QString m_externalRoot;
     QPointer<TrackingTcpServer> m_tcp;
     quint16 m_port = 0;
     QList<Negotiate> m_negotiates;

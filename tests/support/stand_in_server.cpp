@@ -1,5 +1,8 @@
 #include "stand_in_server.h"
 
+#include "hub_test_server.h"
+
+#include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonArray>
@@ -112,7 +115,35 @@ StandInServer::StandInServer(QObject *parent)
     });
 }
 
-StandInServer::~StandInServer() = default;
+StandInServer::~StandInServer()
+{
+    // The hub's sockets go before the HTTP server whose routes it holds.
+    m_hub.reset();
+}
+
+HubTestServer &StandInServer::enablePushHub(const QString &path)
+{
+    if (!m_hub) {
+        m_hub = std::make_unique<HubTestServer>(m_http, root(), path);
+        // Recorded like every other request, which also keeps the peeked
+        // request lines of a keep-alive connection in step.
+        m_hub->onRequest = [this](const QHttpServerRequest &request, QHttpServerResponder &responder) {
+            record(request, responder.socket());
+        };
+    }
+    return *m_hub;
+}
+
+int StandInServer::sendSyncNow()
+{
+    if (!m_hub)
+        return 0;
+    int clients = 0;
+    for (const auto &s : m_hub->sockets())
+        clients += (s->handshakeDone && s->socket && s->socket->state() == QAbstractSocket::ConnectedState) ? 1 : 0;
+    m_hub->sendInvocation(QStringLiteral("SyncNow"));
+    return clients;
+}
 
 bool StandInServer::listen(const QHostAddress &address, quint16 port)
 {
@@ -150,6 +181,27 @@ void StandInServer::loadData(const QJsonObject &data)
 {
     for (auto it = data.begin(); it != data.end(); ++it)
         m_data.insert(it.key(), it.value());
+}
+
+bool StandInServer::loadDataFile(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (!doc.isObject()) {
+        if (error)
+            *error = parseError.error != QJsonParseError::NoError
+                ? parseError.errorString()
+                : QStringLiteral("not a JSON object of path -> answer");
+        return false;
+    }
+    loadData(doc.object());
+    return true;
 }
 
 void StandInServer::setAccount(
@@ -255,13 +307,14 @@ void StandInServer::handle(const QHttpServerRequest &request, QHttpServerRespond
     const QString path = QString::fromUtf8(r.path);
     const int call = ++m_callCounts[QString::fromLatin1(r.method) + QLatin1Char(' ') + path];
     const ScriptedReply usual = defaultAnswer(r);
-    if (const auto s = scripted(r.method, path, call)) {
-        // A script without a body of its own sends the usual body only when it succeeds.
-        const bool ok = s->status >= 200 && s->status <= 299;
-        answer(std::move(responder), *s, ok ? usual.body.value_or(QByteArray()) : QByteArray());
-        return;
-    }
-    answer(std::move(responder), usual, usual.body.value_or(QByteArray()));
+    const std::optional<ScriptedReply> s = scripted(r.method, path, call);
+    const ScriptedReply &reply = s ? *s : usual;
+    // A script without a body of its own sends the usual body only when it succeeds.
+    const bool ok = reply.status >= 200 && reply.status <= 299;
+    const QByteArray defaultBody = (!s || ok) ? usual.body.value_or(QByteArray()) : QByteArray();
+    if (m_applyUploads && ok && !reply.hang && r.method != "GET")
+        applyUpload(r, reply.body.value_or(defaultBody));
+    answer(std::move(responder), reply, defaultBody);
 }
 
 namespace {
@@ -339,6 +392,17 @@ ScriptedReply StandInServer::defaultAnswer(const RecordedRequest &request)
                     { "transport", "WebSockets" }, { "transferFormats", QJsonArray { "Text", "Binary" } } } } },
         });
     }
+    // Uploaded photos, for the kiosk's image cache (which sends no token).
+    static const QRegularExpression photoFile(QStringLiteral("^/photos/(\\d+)\\.jpg$"));
+    if (m == "GET" && m_photos.contains(photoFile.match(path).captured(1).toLongLong())) {
+        ScriptedReply r;
+        r.body = m_photos.value(photoFile.match(path).captured(1).toLongLong());
+        r.contentType = "image/jpeg";
+        return r;
+    }
+    // The demo's way to ask the kiosk for a sync; not part of the server's API.
+    if (m == "POST" && path == QLatin1String("/stand-in/syncnow"))
+        return json(QJsonObject { { "sent", sendSyncNow() } });
     if (m_checkAuth && request.header("api-version") != "2.0")
         return json(QJsonObject { { "message", "api-version 2.0 required" } }, 400);
     if (m == "POST" && path == QLatin1String("/api/security")) {
@@ -419,4 +483,149 @@ void StandInServer::setWebSocketRoute(const QString &path, WebSocketHandler onSo
                 m_onSocket(socket, upgrade);
         }
     });
+}
+
+namespace {
+
+QJsonValue parsed(const QByteArray &body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + body + "]");
+    return doc.isArray() ? doc.array().at(0) : QJsonValue();
+}
+
+// The bytes of one multipart field.
+QByteArray multipartField(const RecordedRequest &request, const QByteArray &name)
+{
+    const QByteArray type = request.header("Content-Type");
+    const qsizetype at = type.indexOf("boundary=");
+    if (at < 0)
+        return {};
+    const QByteArray boundary = "--" + type.mid(at + 9).trimmed().replace('"', "");
+    qsizetype from = 0;
+    while ((from = request.body.indexOf(boundary, from)) >= 0) {
+        from += boundary.size();
+        const qsizetype headEnd = request.body.indexOf("\r\n\r\n", from);
+        const qsizetype next = request.body.indexOf("\r\n" + boundary, from);
+        if (headEnd < 0 || next < 0)
+            break;
+        if (request.body.mid(from, headEnd - from).contains("name=\"" + name + "\""))
+            return request.body.mid(headEnd + 4, next - headEnd - 4);
+    }
+    return {};
+}
+
+} // namespace
+
+void StandInServer::applyUpload(const RecordedRequest &request, const QByteArray &answerBody)
+{
+    const QString path = QString::fromUtf8(request.path);
+    const QByteArray &m = request.method;
+    const QJsonValue in = parsed(request.body);
+    auto list = [this](const char *key) { return m_data.value(QLatin1String(key)).toArray(); };
+    auto put = [this](const char *key, const QJsonArray &a) { m_data.insert(QLatin1String(key), a); };
+
+    if (m == "POST" && path == QLatin1String("/api/person")) {
+        const QJsonValue id = parsed(answerBody);
+        if (!id.isDouble())
+            return;
+        const QJsonObject p = in.toObject();
+        QJsonObject person { { "personId", id.toInteger() }, { "firstName", p.value("firstName") },
+            { "lastName", p.value("lastName") }, { "personRoles", p.value("roles") }, { "personStatus", 1 },
+            { "genderId", p.value("gender") }, { "photoConsent", p.value("photoConsent") },
+            { "hasOutstandingPayment", false }, { "barcodes", QJsonArray() } };
+        for (const auto &[from, to] : { std::pair { "dateOfBirth", "dateOfBirth" },
+                 std::pair { "email", "emailAddress" }, std::pair { "mobile", "phoneNumber" } })
+            if (p.value(QLatin1String(from)).isString())
+                person.insert(QLatin1String(to), p.value(QLatin1String(from)));
+        QJsonArray people = list("/api/person");
+        people.append(person);
+        put("/api/person", people);
+    } else if (m == "PUT" && path == QLatin1String("/api/attendance")) {
+        QJsonArray all = list("/api/attendance");
+        for (const QJsonValue &v : in.toArray()) {
+            const QJsonObject a = v.toObject();
+            qsizetype found = -1;
+            for (qsizetype i = 0; i < all.size() && found < 0; ++i) {
+                const QJsonObject o = all.at(i).toObject();
+                if (o.value("personId") == a.value("personId") && o.value("sessionId") == a.value("sessionId")
+                    && o.value("sessionDate") == a.value("sessionDate"))
+                    found = i;
+            }
+            QJsonObject row = found < 0 ? QJsonObject { { "id", m_nextAttendanceId++ } } : all.at(found).toObject();
+            for (const char *key :
+                { "personId", "sessionId", "sessionDate", "attendanceMethod", "isBooked", "isAttended" })
+                row.insert(QLatin1String(key), a.value(QLatin1String(key)));
+            if (found < 0)
+                all.append(row);
+            else
+                all.replace(found, row);
+        }
+        put("/api/attendance", all);
+    } else if (m == "POST" && path == QLatin1String("/api/appointment")) {
+        QJsonObject created = parsed(answerBody).toObject();
+        if (created.isEmpty())
+            return;
+        const bool attended = in.toObject().value("isAttended").toBool();
+        created.insert("attendees",
+            QJsonArray {
+                QJsonObject { { "personId", in.toObject().value("personId") }, { "status", attended ? 13 : 1 } } });
+        QJsonArray all = list("/api/appointment");
+        all.append(created);
+        put("/api/appointment", all);
+    } else if (m == "PATCH" && path == QLatin1String("/api/appointment")) {
+        const QJsonObject change = in.toObject();
+        QJsonArray all = list("/api/appointment");
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            QJsonObject a = all.at(i).toObject();
+            if (a.value("appointmentId") != change.value("appointmentID"))
+                continue;
+            QJsonArray attendees = a.value("attendees").toArray();
+            for (qsizetype k = 0; k < attendees.size(); ++k) {
+                QJsonObject who = attendees.at(k).toObject();
+                if (who.value("personId") == change.value("personId")) {
+                    who.insert("status", change.value("status"));
+                    attendees.replace(k, who);
+                }
+            }
+            a.insert("attendees", attendees);
+            all.replace(i, a);
+        }
+        put("/api/appointment", all);
+    } else if (m == "POST" && path.startsWith(QLatin1String("/api/session/"))
+        && path.endsWith(QLatin1String("/person"))) {
+        const qint64 sessionId = path.section(QLatin1Char('/'), 3, 3).toLongLong();
+        QJsonArray all = list("/api/sessionperson");
+        for (const QJsonValue &personId : in.toArray()) {
+            const QJsonObject booking { { "sessionId", sessionId }, { "personId", personId } };
+            if (!all.contains(booking))
+                all.append(booking);
+        }
+        put("/api/sessionperson", all);
+    } else if (m == "POST" && path == QLatin1String("/api/emergencycontact")) {
+        const QJsonObject c = in.toObject();
+        QJsonArray all = list("/api/emergencycontact");
+        all.append(QJsonObject { { "emergencyContactId", m_nextEmergencyContactId++ },
+            { "forPersonId", c.value("personId") }, { "contactName", c.value("contactName") },
+            { "relation", c.value("relationship") }, { "phoneNumber", c.value("mobile") } });
+        put("/api/emergencycontact", all);
+    } else if (m == "POST" && path == QLatin1String("/api/medicalcondition")) {
+        const QJsonObject c = in.toObject();
+        QJsonArray all = list("/api/medicalcondition");
+        const QJsonObject row { { "personId", c.value("personId") }, { "medicalConditionId", c.value("conditionId") } };
+        if (!all.contains(row))
+            all.append(row);
+        put("/api/medicalcondition", all);
+    } else if (m == "PUT" && path.startsWith(QLatin1String("/api/person/")) && path.endsWith(QLatin1String("/photo"))) {
+        const qint64 personId = path.section(QLatin1Char('/'), 3, 3).toLongLong();
+        m_photos.insert(personId, multipartField(request, "formFile"));
+        QJsonArray people = list("/api/person");
+        for (qsizetype i = 0; i < people.size(); ++i) {
+            QJsonObject p = people.at(i).toObject();
+            if (p.value("personId").toInteger() == personId) {
+                p.insert("portraitImageUrl", root() + QStringLiteral("/photos/%1.jpg").arg(personId));
+                people.replace(i, p);
+            }
+        }
+        put("/api/person", people);
+    }
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class HubTestServer;
 class QTcpSocket;
 class QWebSocket;
 
@@ -76,6 +77,8 @@ public:
     QJsonValue data(const QString &path) const;
     // Every member is a path and its answer.
     void loadData(const QJsonObject &data);
+    // loadData from a JSON file holding one such object; false with the reason in `error`.
+    bool loadDataFile(const QString &path, QString *error = nullptr);
     void setPersonPageSize(int size) { m_personPageSize = size; }
 
     // The one account: its sign-in answer holds token and expires.
@@ -83,6 +86,12 @@ public:
     QString token() const { return m_token; }
     // Off: no token or api-version check (the wire tests send made-up tokens).
     void setCheckAuth(bool on) { m_checkAuth = on; }
+    // On: an accepted upload (a 2xx answer, also one whose connection then
+    // drops) changes the data the downloads serve, as the real server would:
+    // new people, attendance, bookings, appointments and their status,
+    // emergency contacts, medical conditions and photos (served at
+    // "/photos/<id>.jpg"). Off by default: the data stays as set.
+    void setApplyUploads(bool on) { m_applyUploads = on; }
 
     // Answers the n-th call (from 1) of method + path with `reply`; call 0
     // answers every call not scripted by number. A "*" in the path stands
@@ -99,6 +108,15 @@ public:
     // negotiation naming a WebSocket transport.
     using WebSocketHandler = std::function<void(QWebSocket *socket, const RecordedRequest &upgrade)>;
     void setWebSocketRoute(const QString &path, WebSocketHandler onSocket);
+
+    // The push hub on this server's port (SignalR negotiate, WebSocket, JSON
+    // handshake), its requests recorded with the others. Call after listen(),
+    // and not together with setWebSocketRoute on the same path.
+    HubTestServer &enablePushHub(const QString &path = QStringLiteral("/attendanceAppHub"));
+    HubTestServer *pushHub() const { return m_hub.get(); }
+    // Sends the hub message "SyncNow" to every client past its handshake and
+    // answers how many there were. "POST /stand-in/syncnow" does the same.
+    int sendSyncNow();
 
 signals:
     void requestRecorded(const RecordedRequest &request);
@@ -118,6 +136,7 @@ private:
     std::optional<ScriptedReply> scripted(const QByteArray &method, const QString &path, int call) const;
     ScriptedReply defaultAnswer(const RecordedRequest &request);
     void answer(QHttpServerResponder &&responder, const ScriptedReply &reply, const QByteArray &defaultBody);
+    void applyUpload(const RecordedRequest &request, const QByteArray &answerBody);
     static bool pathMatches(const QString &pattern, const QString &path);
 
     QHttpServer m_http;
@@ -132,9 +151,14 @@ private:
     QString m_token;
     QString m_expires;
     bool m_checkAuth = true;
+    bool m_applyUploads = false;
+    QHash<qint64, QByteArray> m_photos;
+    qint64 m_nextAttendanceId = 800001;
+    qint64 m_nextEmergencyContactId = 600001;
     qint64 m_nextPersonId = 900001;
     qint64 m_nextAppointmentId = 700001;
     QString m_hubPath;
     WebSocketHandler m_onSocket;
     QList<RecordedRequest> m_pendingUpgrades;
+    std::unique_ptr<HubTestServer> m_hub;
 };

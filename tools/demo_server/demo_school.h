@@ -16,6 +16,7 @@ struct DemoSchool
     QStringList barcodes; // "code: name" lines to print
 };
 
-// A small school with sessions of today around `now` (local time). The one
-// place to swap in a larger generator.
-DemoSchool makeDemoSchool(const QDateTime &now);
+// A generated school (the test data generator) with sessions of today around
+// `now` (local time); the barcodes to print are of students booked on one of
+// today's sessions.
+DemoSchool makeDemoSchool(const QDateTime &now, int people = 300);
