@@ -111,7 +111,8 @@ Base AS (
     CASE WHEN COALESCE(p.AgreementNo, '') <> '' THEN 1 ELSE 0 END AS IsDD
   FROM Person p
   WHERE p.PersonId IN (SELECT PersonId FROM Links)
-    AND )sql" DISPLAY_NAME("p") R"sql( LIKE '%' || ?1 || '%'
+    -- an empty search matches every name: no need to build each one
+    AND (?1 = '' OR )sql" DISPLAY_NAME("p") R"sql( LIKE '%' || ?1 || '%')
 )
 SELECT PersonId, StudentName, ImageUrl, IsProspect, IsCancelled, IsSuspended, HasMedical, HasPhotoConsent,
   IsOvertraining, FailedPayment, IsBirthday, IsRegistered, IsAttended, IsDD
@@ -159,7 +160,7 @@ WHERE (r.Student = 1 -- Include Students (DD/Non-DD)
        OR (?1 = 1 AND r.Prospect = 1)) -- Include Prospects if selected
   -- Filter out those already having appointments/attendances
   AND p.PersonId NOT IN (SELECT PersonId FROM Linked)
-  AND )sql" DISPLAY_NAME("p") R"sql( LIKE '%' || ?2 || '%'
+  AND (?2 = '' OR )sql" DISPLAY_NAME("p") R"sql( LIKE '%' || ?2 || '%')
 ORDER BY p.FirstName, p.Surname
 )sql";
 

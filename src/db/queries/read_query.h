@@ -16,8 +16,9 @@ template <typename Row> QList<Row> readQuery(SqliteDatabase &db, std::string_vie
     SqliteStatement st = db.prepare(sql);
     st.bindAll(values);
     QList<Row> rows;
-    for (SqliteRow &r : st.readAll())
-        rows.append(Row(QList<SqliteRow::Column>(r.data())));
+    // Each row is made as it is read: a long list (cross training lists most
+    // of a school) is built once, not twice.
+    st.forEachRow([&](SqliteRow &&r) { rows.append(Row(QList<SqliteRow::Column>(r.data()))); });
     return rows;
 }
 
