@@ -160,18 +160,15 @@ SqliteRow SqliteStatement::row() const
 QList<SqliteRow> SqliteStatement::readAll()
 {
     QList<SqliteRow> rows;
-    forEachRow([&](SqliteRow &&r) { rows.append(std::move(r)); });
-    return rows;
-}
-
-void SqliteStatement::cacheColumnNames()
-{
     // Names are the same for every row of one run.
     if (m_columnNames.isEmpty()) {
         const int n = sqlite3_column_count(m_stmt);
         for (int i = 0; i < n; ++i)
             m_columnNames.append(QString::fromUtf8(sqlite3_column_name(m_stmt, i)));
     }
+    while (step())
+        rows.append(row());
+    return rows;
 }
 
 void SqliteStatement::reset()

@@ -38,13 +38,6 @@ public:
     SqliteRow row() const;
     // Steps through every remaining row.
     QList<SqliteRow> readAll();
-    // The same, handing each row to f as it is read (no list in between).
-    template <typename F> void forEachRow(F &&f)
-    {
-        cacheColumnNames();
-        while (step())
-            f(row());
-    }
     // Ready for the next set of values in a batch.
     void reset();
 
@@ -54,7 +47,6 @@ public:
 
 private:
     [[noreturn]] void fail(int rc) const;
-    void cacheColumnNames();
 
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt;

@@ -27,16 +27,15 @@ Links AS (
   UNION
   SELECT o.SessionId, ap.PersonId FROM Occ o JOIN Appointment ap ON ap.SessionId = o.SessionId AND ap.SessionDate = ?3
 ),
-Status AS (
+-- Materialised: each person's rows are looked up once, not once per count.
+Status AS MATERIALIZED (
   SELECT l.SessionId, l.PersonId,
-    COALESCE((SELECT a.Attended FROM Attendance a
-               WHERE a.PersonId = l.PersonId AND a.SessionId = l.SessionId AND a.SessionDate = ?3), 0) AS AttAttended,
-    COALESCE((SELECT a.Booked FROM Attendance a
-               WHERE a.PersonId = l.PersonId AND a.SessionId = l.SessionId AND a.SessionDate = ?3), 0) AS AttBooked,
+    COALESCE(a.Attended, 0) AS AttAttended, COALESCE(a.Booked, 0) AS AttBooked,
     (SELECT MAX(ap.Attended) FROM Appointment ap
       WHERE ap.PersonId = l.PersonId AND ap.SessionId = l.SessionId AND ap.SessionDate = ?3) AS ApAttended
   FROM Links l
   JOIN Person p ON p.PersonId = l.PersonId
+  LEFT JOIN Attendance a ON a.PersonId = l.PersonId AND a.SessionId = l.SessionId AND a.SessionDate = ?3
 ),
 Counts AS (
   SELECT SessionId,
