@@ -78,15 +78,15 @@ int main(int argc, char **argv)
         qint64 day;
     };
     std::vector<Subject> subjects;
-    for (const SqliteRow &r : db->query(
-             "SELECT sp.PersonId, sp.SessionId, CAST(substr(p.DateOfBirth, 6, 2) AS INTEGER) AS Month, "
-             "CAST(substr(p.DateOfBirth, 9, 2) AS INTEGER) AS Day "
-             "FROM SessionInstance si JOIN SessionPerson sp ON sp.SessionId = si.SessionId "
-             "JOIN Person p ON p.PersonId = sp.PersonId "
-             "WHERE si.SessionDate = ?1 AND si.IsOpen = 1 AND p.DateOfBirth IS NOT NULL "
-             "AND (CASE substr(si.Time, 9, 2) WHEN '00' THEN '24' ELSE substr(si.Time, 9, 2) END) >= ?2 "
-             "ORDER BY sp.PersonId",
-             { today, hour }))
+    for (const SqliteRow &r :
+        db->query("SELECT sp.PersonId, sp.SessionId, CAST(substr(p.DateOfBirth, 6, 2) AS INTEGER) AS Month, "
+                  "CAST(substr(p.DateOfBirth, 9, 2) AS INTEGER) AS Day "
+                  "FROM SessionInstance si JOIN SessionPerson sp ON sp.SessionId = si.SessionId "
+                  "JOIN Person p ON p.PersonId = sp.PersonId "
+                  "WHERE si.SessionDate = ?1 AND si.IsOpen = 1 AND p.DateOfBirth IS NOT NULL "
+                  "AND (CASE substr(si.Time, 9, 2) WHEN '00' THEN '24' ELSE substr(si.Time, 9, 2) END) >= ?2 "
+                  "ORDER BY sp.PersonId",
+            { today, hour }))
         subjects.push_back({ intAt(r, "PersonId"), intAt(r, "SessionId"), intAt(r, "Month"), intAt(r, "Day") });
     // The register: today's occurrence with the most people linked to it.
     const qint64 sessionId = db->scalar("SELECT si.SessionId FROM SessionInstance si "
@@ -104,8 +104,8 @@ int main(int argc, char **argv)
         std::printf("the generated school has no session open now\n");
         return 1;
     }
-    std::printf("%zu people with a session open now; register of session %lld\n\n", subjects.size(),
-        qlonglong(sessionId));
+    std::printf(
+        "%zu people with a session open now; register of session %lld\n\n", subjects.size(), qlonglong(sessionId));
 
     const double pk = medianMs(rounds * 20, [&](int i) {
         return db->query("SELECT FirstName FROM Person WHERE PersonId = ?", { ids.at((i * 7919) % ids.size()) });
@@ -123,9 +123,8 @@ int main(int argc, char **argv)
     report("qryProfile", 20, [&](int i) { return performQryProfile(*db, 0, 0, subject(i).personId, now); });
     report("qryMonthPage", 20, [&](int) { return performQryMonthPage(*db, 0, 0, now); });
     report("qryDayPage", 20, [&](int i) { return performQryDayPage(*db, 0, 0, subject(i).month, now); });
-    report("qrySelectProfile", 20, [&](int i) {
-        return performQrySelectProfile(*db, 0, subject(i).day, 0, subject(i).month, now);
-    });
+    report("qrySelectProfile", 20,
+        [&](int i) { return performQrySelectProfile(*db, 0, subject(i).day, 0, subject(i).month, now); });
     report("PackagesLogicSessionAllowed", 20, [&](int i) {
         return performPackagesLogicSessionAllowed(*db, subject(i).personId, today, subject(i).sessionId);
     });
@@ -137,6 +136,7 @@ int main(int argc, char **argv)
             *db, "", today, sessionId, true, true, true, true, true, true, true, true, true, true, true, true);
     });
     report("qryCrossTraining", 50, [&](int) { return performQryCrossTraining(*db, 1, "", today, sessionId); });
-    report("qryCrossTraining (search)", 50, [&](int) { return performQryCrossTraining(*db, 1, "ol", today, sessionId); });
+    report(
+        "qryCrossTraining (search)", 50, [&](int) { return performQryCrossTraining(*db, 1, "ol", today, sessionId); });
     return 0;
 }
