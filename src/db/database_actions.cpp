@@ -6,6 +6,11 @@ QCoro::Task<void> setupDatabase()
 {
     QCoro::Task<void> t = SQLiteManager::instance().setupDatabase();
     co_await t;
+    // The kiosk's and the register's indexes: they change no table and no
+    // version, so they follow every migration (and come back after one that
+    // rebuilt a table).
+    QCoro::Task<void> indexed = SQLiteManager::instance().createQueryIndexes();
+    co_await indexed;
 }
 
 QCoro::Task<bool> anyDataToUpload()

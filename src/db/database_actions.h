@@ -6,7 +6,8 @@
 
 // The whole-database actions on the process's manager (SQLiteManager::instance()).
 
-// Creates or migrates the schema to version 20; start-up awaits it once.
+// Creates or migrates the schema to version 20, then creates the query
+// indexes; start-up awaits it once.
 QCoro::Task<void> setupDatabase();
 // True when any of the eight upload tables holds a row with SyncComplete 0 or 2.
 QCoro::Task<bool> anyDataToUpload();

@@ -19,6 +19,8 @@ public:
         ASSERT_TRUE(m_dir.isValid());
         m_path = m_dir.filePath(QStringLiteral("assets/sqlite_db_files/varnrosteladb.db"));
         m_db = SqliteDatabase::open(m_path);
+        // A throwaway file: no need to wait for the disk at each migration step.
+        m_db->execute("PRAGMA synchronous=OFF");
         performSetupDatabase(*m_db);
         performCreateQueryIndexes(*m_db);
     }

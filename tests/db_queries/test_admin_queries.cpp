@@ -173,6 +173,10 @@ TEST_F(AdminAttendance, SearchIsACaseInsensitiveContainsOnTheName)
     EXPECT_EQ(ids(all, "LOVE"), QList<qint64>({1}));
     EXPECT_EQ(ids(all, "a l"), QList<qint64>({1}));
     EXPECT_EQ(ids(all, "nobody"), QList<qint64>());
+    // Typed wildcards act as wildcards; a quote is only a character.
+    EXPECT_EQ(ids(all, "a_l"), QList<qint64>({1}));
+    EXPECT_EQ(ids(all, "%").size(), 6);
+    EXPECT_EQ(ids(all, "' OR '1'='1"), QList<qint64>());
 }
 
 TEST_F(AdminAttendance, OvertrainingComesFromTheView)
@@ -250,6 +254,9 @@ TEST_F(QueryTest, CrossTrainingListsStudentsNotYetLinked)
     EXPECT_EQ(ids(0, ""), QList<qint64>({1, 8, 3})); // by first name, then surname
     EXPECT_EQ(ids(1, ""), QList<qint64>({1, 8, 2, 3}));
     EXPECT_EQ(ids(1, "pros"), QList<qint64>({2}));
+    EXPECT_EQ(ids(1, "D_ l"), QList<qint64>({1})); // "_" is a wildcard, case is ignored
+    EXPECT_EQ(ids(1, "mem"), QList<qint64>()); // Di Member is linked by her session place
+    EXPECT_EQ(ids(1, "' OR 1=1 --"), QList<qint64>());
     const auto rows = performQryCrossTraining(db(), 1, "", kDate, 100);
     EXPECT_EQ(rows[0].isDD(), 1);
     EXPECT_EQ(rows[1].isSuspended(), 1);

@@ -144,32 +144,42 @@ struct IncompleteCase
     const char *label;
     QVariant name;
     QVariant time;
+    QString storedName;
+    QString storedTime;
 };
 
 class MarkAppointmentIncomplete : public QueryParamTest<IncompleteCase>
 {
 };
 
-// An occurrence without a name or time must fail the check-in, not store
-// an appointment with empty texts.
-TEST_P(MarkAppointmentIncomplete, FailsAndWritesNothing)
+// An occurrence without a name or time still records the prospect's
+// check-in: the appointment takes empty text where the occurrence has none.
+TEST_P(MarkAppointmentIncomplete, WritesEmptyTextForTheMissingNameOrTime)
 {
-    occurrence(100, kDate, GetParam().time, GetParam().name);
-    try {
-        performMarkAppointment(db(), 1, 7, kDate, 100);
-        FAIL() << "an appointment was made from an incomplete occurrence";
-    } catch (const DatabaseError &e) {
-        EXPECT_NE(QString::fromStdString(e.what()).indexOf("no name or time"), -1);
-    }
-    EXPECT_EQ(count("SELECT count(*) FROM Appointment"), 0);
-    EXPECT_FALSE(db().inTransaction());
+    const IncompleteCase &c = GetParam();
+    occurrence(100, kDate, c.time, c.name);
+    performMarkAppointment(db(), 1, 7, kDate, 100);
+    const auto rows = db().query("SELECT AppointmentId, AppointmentName, SessionTime, Attended, SyncComplete "
+                                 "FROM Appointment WHERE PersonId = 7 AND SessionId = 100 AND SessionDate = ?",
+                                 {kDate});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].intValue("AppointmentId"), -1);
+    EXPECT_EQ(rows[0].textValue("AppointmentName"), c.storedName);
+    EXPECT_EQ(rows[0].textValue("SessionTime"), c.storedTime);
+    EXPECT_EQ(rows[0].intValue("Attended"), 1);
+    EXPECT_EQ(rows[0].intValue("SyncComplete"), 0);
+    // Marked again, the same row changes; no second appointment appears.
+    performMarkAppointment(db(), 0, 7, kDate, 100);
+    EXPECT_EQ(count("SELECT count(*) FROM Appointment"), 1);
+    EXPECT_EQ(count("SELECT Attended FROM Appointment WHERE AppointmentId = -1"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MarkAppointmentIncomplete,
-                         ::testing::Values(IncompleteCase{"NoName", QVariant(), "10:00 - 11:00"},
-                                           IncompleteCase{"NoTime", "Juniors", QVariant()},
-                                           IncompleteCase{"Neither", QVariant(), QVariant()}),
-                         [](const auto &info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MarkAppointmentIncomplete,
+    ::testing::Values(IncompleteCase{"NoName", QVariant(), "10:00 - 11:00", "", "10:00 - 11:00"},
+                      IncompleteCase{"NoTime", "Juniors", QVariant(), "Juniors", ""},
+                      IncompleteCase{"Neither", QVariant(), QVariant(), "", ""}),
+    [](const auto &info) { return std::string(info.param.label); });
 
 // ---- the other writes -----------------------------------------------------
 
@@ -356,15 +366,18 @@ TEST_F(QueryTest, CrossTrainingPermanentlyIsAllOrNothing)
 TEST_F(QueryTest, ManagerWritesForwardAndFailuresReachTheCaller)
 {
     occurrence(100, kDate, QVariant(), "Juniors");
+    exec("DROP TABLE PersonNew"); // every write of PersonNew now fails
     m_db.reset();
     SQLiteManager manager;
     runSync(manager.initialize(m_path));
     runSync(manager.markAttendance(1, 7, kDate, 100));
-    runSync(manager.saveNewPerson(newPerson()));
-    EXPECT_THROW(runSync(manager.markAppointment(1, 8, kDate, 100)), DatabaseError);
+    runSync(manager.markAppointment(1, 8, kDate, 100));
+    EXPECT_THROW(runSync(manager.addPersonNew(1, -1, std::nullopt, std::nullopt)), DatabaseError);
+    EXPECT_THROW(runSync(manager.saveNewPerson(newPerson())), DatabaseError);
     EXPECT_TRUE(runSync(manager.anyDataToUpload()));
+    runSync(manager.close());
     m_db = SqliteDatabase::open(m_path);
     EXPECT_EQ(count("SELECT count(*) FROM Attendance WHERE PersonId = 7 AND Attended = 1"), 1);
-    EXPECT_EQ(count("SELECT count(*) FROM Person WHERE PersonId = -1"), 1);
-    EXPECT_EQ(count("SELECT count(*) FROM Appointment"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM Appointment WHERE PersonId = 8 AND SessionTime = '' AND Attended = 1"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM Person"), 0); // the failed save left nothing behind
 }

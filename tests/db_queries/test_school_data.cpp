@@ -31,6 +31,42 @@ TEST(SchoolData, TheSameSeedGivesTheSameRows)
     EXPECT_TRUE(json.value("Person").toArray().at(0).toObject().contains("FirstName"));
 }
 
+TEST(SchoolData, HoldsEveryKindOfRowWithTodaysSessionsAroundNow)
+{
+    const SchoolData data = generateSchoolData(smallSchool());
+    for (const char *name : {"Client", "SessionLocation", "SessionInstance", "Person", "Barcode", "ClientPerson",
+                             "Package", "PackageSession", "PackagePerson", "SessionPerson", "Attendance", "Appointment",
+                             "Tag", "Grade", "EmergencyContact", "Agreement", "StudentNote", "SessionNote"})
+        EXPECT_FALSE(data.table(name).rows.isEmpty()) << name;
+    // Some of today's sessions have ended, some run now, some are still to come.
+    const GeneratedTable &si = data.table("SessionInstance");
+    const QString today = data.options.now.date().toString("yyyy-MM-dd");
+    const int hour = data.options.now.time().hour();
+    int ended = 0, running = 0, later = 0;
+    for (const QVariantList &r : si.rows) {
+        if (r.at(si.column("SessionDate")).toString() != today)
+            continue;
+        const QString time = r.at(si.column("Time")).toString();
+        const int start = time.left(2).toInt();
+        const int end = time.mid(8, 2) == "00" ? 24 : time.mid(8, 2).toInt();
+        ended += end < hour;
+        running += start <= hour && hour <= end;
+        later += start > hour;
+    }
+    EXPECT_GT(ended, 0);
+    EXPECT_GT(running, 0);
+    EXPECT_GT(later, 0);
+    // Bookings to come and lessons attended.
+    const GeneratedTable &a = data.table("Attendance");
+    int booked = 0, attended = 0;
+    for (const QVariantList &r : a.rows) {
+        booked += r.at(a.column("Booked")).toLongLong() == 1 && r.at(a.column("SessionDate")).toString() >= today;
+        attended += r.at(a.column("Attended")).toLongLong() == 1;
+    }
+    EXPECT_GT(booked, 0);
+    EXPECT_GT(attended, 0);
+}
+
 TEST_F(QueryTest, GeneratedSchoolLoadsAndTheKioskFindsOpenSessions)
 {
     const SchoolData data = generateSchoolData(smallSchool());
@@ -55,6 +91,17 @@ TEST_F(QueryTest, GeneratedSchoolLoadsAndTheKioskFindsOpenSessions)
         }
     }
     EXPECT_TRUE(someProfile);
+    // The packages give the allowance queries something to count: session
+    // packages for regular places, open packages for others.
+    int sessionRows = 0, openRows = 0;
+    const QString today = now.date().toString("yyyy-MM-dd");
+    for (const auto &sp : db().query("SELECT PersonId, SessionId FROM SessionPerson")) {
+        const qint64 person = sp.intValue("PersonId").value();
+        sessionRows += performPackagesLogicSessionAllowed(db(), person, today, sp.intValue("SessionId").value()).size();
+        openRows += performPackagesLogicNonSessionAllowed(db(), person, today).size();
+    }
+    EXPECT_GT(sessionRows, 0);
+    EXPECT_GT(openRows, 0);
 }
 
 // The register computes overtraining for its own people only; it must agree

@@ -27,16 +27,15 @@ Links AS (
   UNION
   SELECT o.SessionId, ap.PersonId FROM Occ o JOIN Appointment ap ON ap.SessionId = o.SessionId AND ap.SessionDate = ?3
 ),
-Status AS (
+-- Materialised: each person's rows are looked up once, not once per count.
+Status AS MATERIALIZED (
   SELECT l.SessionId, l.PersonId,
-    COALESCE((SELECT a.Attended FROM Attendance a
-               WHERE a.PersonId = l.PersonId AND a.SessionId = l.SessionId AND a.SessionDate = ?3), 0) AS AttAttended,
-    COALESCE((SELECT a.Booked FROM Attendance a
-               WHERE a.PersonId = l.PersonId AND a.SessionId = l.SessionId AND a.SessionDate = ?3), 0) AS AttBooked,
+    COALESCE(a.Attended, 0) AS AttAttended, COALESCE(a.Booked, 0) AS AttBooked,
     (SELECT MAX(ap.Attended) FROM Appointment ap
       WHERE ap.PersonId = l.PersonId AND ap.SessionId = l.SessionId AND ap.SessionDate = ?3) AS ApAttended
   FROM Links l
   JOIN Person p ON p.PersonId = l.PersonId
+  LEFT JOIN Attendance a ON a.PersonId = l.PersonId AND a.SessionId = l.SessionId AND a.SessionDate = ?3
 ),
 Counts AS (
   SELECT SessionId,
@@ -111,7 +110,8 @@ Base AS (
     CASE WHEN COALESCE(p.AgreementNo, '') <> '' THEN 1 ELSE 0 END AS IsDD
   FROM Person p
   WHERE p.PersonId IN (SELECT PersonId FROM Links)
-    AND )sql" DISPLAY_NAME("p") R"sql( LIKE '%' || ?1 || '%'
+    -- an empty search matches every name: no need to build each one
+    AND (?1 = '' OR )sql" DISPLAY_NAME("p") R"sql( LIKE '%' || ?1 || '%')
 )
 SELECT PersonId, StudentName, ImageUrl, IsProspect, IsCancelled, IsSuspended, HasMedical, HasPhotoConsent,
   IsOvertraining, FailedPayment, IsBirthday, IsRegistered, IsAttended, IsDD
@@ -159,7 +159,7 @@ WHERE (r.Student = 1 -- Include Students (DD/Non-DD)
        OR (?1 = 1 AND r.Prospect = 1)) -- Include Prospects if selected
   -- Filter out those already having appointments/attendances
   AND p.PersonId NOT IN (SELECT PersonId FROM Linked)
-  AND )sql" DISPLAY_NAME("p") R"sql( LIKE '%' || ?2 || '%'
+  AND (?2 = '' OR )sql" DISPLAY_NAME("p") R"sql( LIKE '%' || ?2 || '%')
 ORDER BY p.FirstName, p.Surname
 )sql";
 

@@ -1,11 +1,8 @@
 #include "db/queries/local_writes.h"
 
-#include "db/database_error.h"
 #include "db/queries/admin_queries.h"
 #include "db/queries/read_query.h"
 #include "db/sqlite_database.h"
-
-#include <sqlite3.h>
 
 namespace {
 // ?1 attended, ?2 person, ?3 date, ?4 session.
@@ -24,25 +21,24 @@ SELECT ?2, ?4, ?3,
   COALESCE((SELECT Attended FROM Attendance WHERE PersonId = ?2 AND SessionId = ?4 AND SessionDate = ?3), 0), ?1, 0
 )sql";
 
-// ?1 attended, ?2 person, ?3 date, ?4 session.
-constexpr const char *kMarkAppointmentUpdate = R"sql(
-UPDATE Appointment SET Attended = ?1, SyncComplete = 0
-WHERE PersonId = ?2 AND SessionId = ?4 AND SessionDate = ?3
-)sql";
-
-// An occurrence without a name or time cannot make an appointment.
-constexpr const char *kMarkAppointmentSource = R"sql(
-SELECT Name IS NOT NULL AND Time IS NOT NULL AS Complete FROM SessionInstance WHERE SessionId = ?2 AND SessionDate = ?1
-)sql";
-
-// The new id is taken inside the statement, so two calls never share one.
-constexpr const char *kMarkAppointmentInsert = R"sql(
+// ?1 attended, ?2 person, ?3 date, ?4 session. One statement: the person's
+// appointment rows for the occurrence come back with the new Attended, or,
+// when there are none, one made from the occurrence. Its id is taken inside
+// the statement, so two calls never share one. The appointment columns take
+// no NULL: an occurrence without a name or time gives empty text, so that
+// the prospect's check-in is still written.
+constexpr const char *kMarkAppointment = R"sql(
 -- Union existing record with new record if an existing is not there to preserve booked value
-INSERT INTO Appointment
+REPLACE INTO Appointment
   (AppointmentId, ClientId, PersonId, SessionId, AppointmentName, SessionDate, SessionTime, Attended, SyncComplete)
+SELECT ap.AppointmentId, ap.ClientId, ap.PersonId, ap.SessionId, ap.AppointmentName, ap.SessionDate, ap.SessionTime,
+  ?1, 0
+FROM Appointment ap
+WHERE ap.PersonId = ?2 AND ap.SessionId = ?4 AND ap.SessionDate = ?3
+UNION ALL
 SELECT
   (SELECT CASE WHEN MIN(AppointmentId) < 0 THEN MIN(AppointmentId) - 1 ELSE -1 END FROM Appointment),
-  si.ClientId, ?2, si.SessionId, si.Name, si.SessionDate, si.Time, ?1, 0
+  si.ClientId, ?2, si.SessionId, COALESCE(si.Name, ''), si.SessionDate, COALESCE(si.Time, ''), ?1, 0
 FROM SessionInstance si
 WHERE si.SessionId = ?4 AND si.SessionDate = ?3
   AND NOT EXISTS (SELECT 1 FROM Appointment ap WHERE ap.PersonId = ?2 AND ap.SessionId = ?4 AND ap.SessionDate = ?3)
@@ -103,20 +99,7 @@ void performMarkAttendance(SqliteDatabase &db, qint64 attended, qint64 personId,
 
 void performMarkAppointment(SqliteDatabase &db, qint64 attended, qint64 personId, QString sessionDate, qint64 sessionId)
 {
-    db.transaction([&] {
-        db.execute(kMarkAppointmentUpdate, { attended, personId, sessionDate, sessionId });
-        if (db.changes() > 0)
-            return;
-        const QVariant complete = db.scalar(kMarkAppointmentSource, { sessionDate, sessionId });
-        if (complete.isNull())
-            return; // no such occurrence: nothing to write
-        if (complete.toLongLong() == 0)
-            throw DatabaseError(QStringLiteral("The session %1 on %2 has no name or time; no appointment was written")
-                                    .arg(sessionId)
-                                    .arg(sessionDate),
-                SQLITE_CONSTRAINT_NOTNULL);
-        db.execute(kMarkAppointmentInsert, { attended, personId, sessionDate, sessionId });
-    });
+    db.execute(kMarkAppointment, { attended, personId, sessionDate, sessionId });
 }
 
 void performMarkBookingStatus(SqliteDatabase &db, qint64 booked, qint64 personId, QString sessionDate, qint64 sessionId)

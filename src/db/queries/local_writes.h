@@ -11,8 +11,8 @@ class SqliteDatabase;
 // passed; nullopt is stored as NULL.
 
 void performMarkAttendance(SqliteDatabase &db, qint64 attended, qint64 personId, QString sessionDate, qint64 sessionId);
-// Fails (writes nothing) when the appointment would be made from an
-// occurrence without a name or a time.
+// An appointment made from an occurrence without a name or a time takes
+// empty text for them (the columns take no NULL).
 void performMarkAppointment(
     SqliteDatabase &db, qint64 attended, qint64 personId, QString sessionDate, qint64 sessionId);
 void performMarkBookingStatus(

@@ -15,9 +15,11 @@ template <typename Row> QList<Row> readQuery(SqliteDatabase &db, std::string_vie
     static_assert(std::is_base_of_v<SqliteRow, Row>);
     SqliteStatement st = db.prepare(sql);
     st.bindAll(values);
+    QList<SqliteRow> read = st.readAll();
     QList<Row> rows;
-    for (SqliteRow &r : st.readAll())
-        rows.append(Row(QList<SqliteRow::Column>(r.data())));
+    rows.reserve(read.size());
+    for (const SqliteRow &r : read)
+        rows.append(Row(r.data()));
     return rows;
 }
 

@@ -254,13 +254,20 @@ SchoolData Builder::build()
             interest.rows.append({id, any(kInterests)});
             continue;
         }
-        packagePerson.rows.append({id, packagesOf[school].at(pick(int(packagesOf[school].size())))});
         QList<int> registered;
         for (int r = 0; r < 1 + pick(3); ++r) {
             const int i = mySessions.at(pick(int(mySessions.size())));
-            if (registered.contains(i))
-                continue;
-            registered.append(i);
+            if (!registered.contains(i))
+                registered.append(i);
+        }
+        // Most hold the package that covers their first session; the rest an
+        // open package, or another one of the school.
+        const int packageRoll = pick(100);
+        const qint64 covering = packagesOf[school].at(registered.first() % 3);
+        packagePerson.rows.append({id, packageRoll < 70 ? covering
+                                       : packageRoll < 90 ? packagesOf[school].at(3)
+                                                          : packagesOf[school].at(pick(3))});
+        for (int i : registered) {
             sessionPerson.rows.append({sessions.at(i).id, id, qint64(1)});
             for (const QDate &d : datesOf[i]) {
                 if (d < today) {
@@ -286,6 +293,13 @@ SchoolData Builder::build()
             studentNote.rows.append({id, qint64(school), now.toUTC().toString("yyyy-MM-ddTHH:mm:ss"),
                                      "Great progress in sparring", "instructor", qint64(1)});
     }
+    // Lesson notes on some of the sessions, written last week.
+    auto &sessionNote = table("SessionNote", {"SessionId", "CreatedDate", "Note", "UserName", "SyncComplete"});
+    const QStringList notes = {"Worked on kata; grading in two weeks", "Sparring: gum shields needed",
+                               "New starters did well", "Hall floor slippery by the door"};
+    for (int i = 0; i < sessions.size(); i += 3)
+        sessionNote.rows.append({sessions.at(i).id, now.toUTC().addDays(-7 + i % 7).toString("yyyy-MM-ddTHH:mm:ss"),
+                                 notes.at(i % notes.size()), "instructor", qint64(1)});
     for (GeneratedTable &t : m_tables)
         m_data.tables.append(std::move(t));
     return m_data;
