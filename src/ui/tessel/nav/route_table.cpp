@@ -1,5 +1,9 @@
 #include "ui/tessel/nav/route_table.h"
 
+#include "ui/pages/main/home_widget.h"
+#include "ui/pages/main/login_widget.h"
+#include "ui/pages/main/school_select_widget.h"
+#include "ui/pages/main/wait_widget.h"
 #include "ui/pages/placeholder_page.h"
 #include "ui/tessel/nav/initial_page.h"
 
@@ -96,6 +100,10 @@ FFPageBuilder builderFor(const QString &name)
 {
     if (name == QLatin1String("_initialize"))
         return [](const FFParameters &p) -> QWidget * { return new InitialPage(builderFor(QStringLiteral("Login")), p); };
+    if (name == QLatin1String("Login")) return [](const FFParameters &) -> QWidget * { return new LoginWidget; };
+    if (name == QLatin1String("Wait")) return [](const FFParameters &) -> QWidget * { return new WaitWidget; };
+    if (name == QLatin1String("Home")) return [](const FFParameters &) -> QWidget * { return new HomeWidget; };
+    if (name == QLatin1String("SchoolSelect")) return [](const FFParameters &) -> QWidget * { return new SchoolSelectWidget; };
     return placeholder(name);
 }
 }
