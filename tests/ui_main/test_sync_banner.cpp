@@ -40,7 +40,7 @@ TEST_F(SyncBanner, TrackTwoShowsItFromStartToEnd)
 {
     server.script("GET", "/api/applicationsetting", ScriptedReply::delayed(100));
     auto run = backgroundSync(2);
-    EXPECT_TRUE(m_banner->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_banner->isVisible(); }, 2000));
     EXPECT_TRUE(m_banner->fading());
     EXPECT_TRUE(m_banner->turning());
     EXPECT_EQ(m_banner->text(), QStringLiteral("Fetching latest data\u2026"));

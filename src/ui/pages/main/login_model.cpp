@@ -2,6 +2,7 @@
 
 #include "api/login_token_refresh.h"
 #include "core/app_state.h"
+#include "core/error_reporting.h"
 #include "core/installation_settings.h"
 #include "ui/components/snack_bar.h"
 #include "ui/tessel/nav/ff_router.h"
@@ -74,7 +75,15 @@ QCoro::Task<bool> LoginModel::logIn(QWidget *context, QString username, QString 
 
     showSnackBar(ctx, LoginTexts::kSubmitting, 4000, TesselTheme::of(ctx).primaryText(), QColor(0xFFEB7F1D));
     FFAppState::instance().shouldStopSync = false;
-    const QString result = co_await loginTokenRefresh(username, password);
+    QString result;
+    try {
+        auto signIn = loginTokenRefresh(username, password);
+        result = co_await signIn;
+    } catch (...) {
+        // Not expected (failures are answers); the page must not stay busy.
+        reportError(reportFromCurrentException({ QStringLiteral("Production") }, QStringLiteral("logIn")));
+        result = QStringLiteral("Failed");
+    }
     if (!self)
         co_return true;
     m_signingIn = false;
