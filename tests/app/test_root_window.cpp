@@ -76,7 +76,8 @@ TEST(RootWindowTest, SessionExpiredOkOpensTheSignInPage)
 {
     StandInServer server;
     ASSERT_TRUE(server.listen());
-    server.setAccount(QStringLiteral("amy"), QStringLiteral("new"), QStringLiteral("t"), QStringLiteral("2099-01-01T00:00:00Z"));
+    server.setAccount(
+        QStringLiteral("amy"), QStringLiteral("new"), QStringLiteral("t"), QStringLiteral("2099-01-01T00:00:00Z"));
     FFDevEnvironmentValues::instance().ApiRoot = server.root();
     FFAppState &s = FFAppState::instance();
     runSync(s.initializePersistedState(std::make_shared<MemorySecureStore>()));

@@ -100,9 +100,10 @@ protected:
 
     static QMap<QString, QString> signedIn(bool withPassword = true)
     {
-        QMap<QString, QString> v{{"ff_token", kToken}, {"ff_expires", "2099-01-01T00:00:00Z"}};
-        v.insert("ff_LoginDetails", withPassword ? QStringLiteral(R"({"Username":"%1","Password":"%2"})").arg(kUser, kPassword)
-                                                 : QStringLiteral(R"({"Username":"%1"})").arg(kUser));
+        QMap<QString, QString> v { { "ff_token", kToken }, { "ff_expires", "2099-01-01T00:00:00Z" } };
+        v.insert("ff_LoginDetails",
+            withPassword ? QStringLiteral(R"({"Username":"%1","Password":"%2"})").arg(kUser, kPassword)
+                         : QStringLiteral(R"({"Username":"%1"})").arg(kUser));
         return v;
     }
 

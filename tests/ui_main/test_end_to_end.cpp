@@ -60,11 +60,11 @@ TEST(EndToEnd, SignInDownloadHomeAndTheKiosk)
     // The test installation: its own environment file, a file secure store, its own PIN.
     const QString assets = dir.filePath("assets");
     writeJson(assets + "/environment_values/environment.json",
-        QJsonObject{{"QRLandingPage", server.root() + "/checkin"}, {"ApiRoot", server.root()},
-            {"kelvoRoot", server.root()}});
+        QJsonObject { { "QRLandingPage", server.root() + "/checkin" }, { "ApiRoot", server.root() },
+            { "kelvoRoot", server.root() } });
     writeJson(assets + "/environment_values/installation.json",
-        QJsonObject{{"DefaultAppPin", "1357"}, {"SecureStore", "file"},
-            {"SecureStoreFile", dir.filePath("secure_store.json")}, {"HttpTimeoutSeconds", 5}});
+        QJsonObject { { "DefaultAppPin", "1357" }, { "SecureStore", "file" },
+            { "SecureStoreFile", dir.filePath("secure_store.json") }, { "HttpTimeoutSeconds", 5 } });
     qputenv("ROSTELA_ASSET_DIR", assets.toUtf8());
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path())); // the database lives under the working directory
@@ -92,10 +92,12 @@ TEST(EndToEnd, SignInDownloadHomeAndTheKiosk)
     ASSERT_TRUE(QTest::qWaitFor([&] { return wait->openingDone(); }, 5000));
     QTest::mouseClick(wait->findChild<FFButtonWidget *>("WaitProceed"), Qt::LeftButton);
     QPointer<WaitWidget> waitGuard(wait);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return router->currentRouteName() == "Home"
-            || (waitGuard && waitGuard->findChild<QLabel *>("WaitError")->isVisible());
-    }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return router->currentRouteName() == "Home"
+                || (waitGuard && waitGuard->findChild<QLabel *>("WaitError")->isVisible());
+        },
+        20000));
     if (router->currentRouteName() != "Home") {
         QDir::setCurrent(before);
         GTEST_SKIP() << "The first download brought no school: the imports are not in this tree yet "

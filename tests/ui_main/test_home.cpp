@@ -4,8 +4,8 @@
 #include "ui/components/company_logo_widget.h"
 #include "ui/components/varn_footer_widget.h"
 #include "ui/pages/main/home_widget.h"
-#include "ui/pages/main/shimmer_overlay.h"
 #include "ui/pages/main/school_select_widget.h"
+#include "ui/pages/main/shimmer_overlay.h"
 #include "ui/pages/placeholder_page.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
@@ -40,10 +40,11 @@ protected:
 
     void addSessionToday(qint64 clientId)
     {
-        exec("INSERT INTO SessionLocation (LocationId, ClientId, LocationName) VALUES (31, ?, 'Main Hall')", {clientId});
+        exec("INSERT INTO SessionLocation (LocationId, ClientId, LocationName) VALUES (31, ?, 'Main Hall')",
+            { clientId });
         exec("INSERT INTO SessionInstance (SessionId, SessionDate, SessionType, LocationId, Time, Name, ClientId) "
              "VALUES (401, ?, 1, 31, '18:00', 'Juniors', ?)",
-            {today(), clientId});
+            { today(), clientId });
     }
 };
 
@@ -61,7 +62,7 @@ class HomeVersion : public HomePage, public ::testing::WithParamInterface<Versio
 TEST_P(HomeVersion, NoticeOnlyForANewerAnnouncedVersion)
 {
     if (GetParam().stored)
-        exec("INSERT INTO AppSetting (ClientId, Key, Value) VALUES (5, 'AppVersion', ?)", {GetParam().stored});
+        exec("INSERT INTO AppSetting (ClientId, Key, Value) VALUES (5, 'AppVersion', ?)", { GetParam().stored });
     // Another school's announcement does not count.
     exec("INSERT INTO AppSetting (ClientId, Key, Value) VALUES (6, 'AppVersion', '9.9')");
     HomeWidget *home = open();
@@ -79,9 +80,9 @@ TEST_P(HomeVersion, NoticeOnlyForANewerAnnouncedVersion)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HomeVersion,
-    ::testing::Values(VersionCase{"Newer", "1.5.5.13", true}, VersionCase{"Major", "2", true},
-        VersionCase{"Same", "1.5.5.12", false}, VersionCase{"Older", "1.5.5", false},
-        VersionCase{"Empty", "", false}, VersionCase{"None", nullptr, false}),
+    ::testing::Values(VersionCase { "Newer", "1.5.5.13", true }, VersionCase { "Major", "2", true },
+        VersionCase { "Same", "1.5.5.12", false }, VersionCase { "Older", "1.5.5", false },
+        VersionCase { "Empty", "", false }, VersionCase { "None", nullptr, false }),
     [](const ::testing::TestParamInfo<VersionCase> &i) { return std::string(i.param.name); });
 
 TEST_F(HomePage, NamesTheCurrentSchool)
@@ -133,7 +134,7 @@ TEST_P(HomeWays, PushTheirRoute)
     QTest::mouseClick(control, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_router->currentRouteName() == c.route; }, 3000))
         << m_router->currentRouteName().toStdString();
-    EXPECT_EQ(m_router->stackRouteNames(), (QStringList{"Home", c.route}));
+    EXPECT_EQ(m_router->stackRouteNames(), (QStringList { "Home", c.route }));
     if (c.hasLessons) {
         auto *target = page<PlaceholderPage>();
         ASSERT_NE(target, nullptr);
@@ -143,14 +144,14 @@ TEST_P(HomeWays, PushTheirRoute)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HomeWays,
-    ::testing::Values(WayCase{"KioskNoSessions", "HomeSelfCheckIn", 0, "SelfCheckInModes", false},
-        WayCase{"KioskSessionToday", "HomeSelfCheckIn", 5, "SelfCheckInModes", true},
-        WayCase{"KioskOtherSchoolsSession", "HomeSelfCheckIn", 6, "SelfCheckInModes", false},
-        WayCase{"QrNoSessions", "HomeDisplayQRCode", 0, "QRCodeLocation", false},
-        WayCase{"QrSessionToday", "HomeDisplayQRCode", 5, "QRCodeLocation", true},
-        WayCase{"AdminWithoutPin", "HomeAdminMode", 0, "SessionSelect", std::nullopt},
-        WayCase{"LogoBox", "HomeLogoBox", 0, "SchoolSelect", std::nullopt},
-        WayCase{"Settings", "IconBarSettings", 0, "SettingsMain", std::nullopt}),
+    ::testing::Values(WayCase { "KioskNoSessions", "HomeSelfCheckIn", 0, "SelfCheckInModes", false },
+        WayCase { "KioskSessionToday", "HomeSelfCheckIn", 5, "SelfCheckInModes", true },
+        WayCase { "KioskOtherSchoolsSession", "HomeSelfCheckIn", 6, "SelfCheckInModes", false },
+        WayCase { "QrNoSessions", "HomeDisplayQRCode", 0, "QRCodeLocation", false },
+        WayCase { "QrSessionToday", "HomeDisplayQRCode", 5, "QRCodeLocation", true },
+        WayCase { "AdminWithoutPin", "HomeAdminMode", 0, "SessionSelect", std::nullopt },
+        WayCase { "LogoBox", "HomeLogoBox", 0, "SchoolSelect", std::nullopt },
+        WayCase { "Settings", "IconBarSettings", 0, "SettingsMain", std::nullopt }),
     [](const ::testing::TestParamInfo<WayCase> &i) { return std::string(i.param.name); });
 
 TEST_F(HomePage, AddPersonOpensTheFormForTheCurrentSchool)
@@ -192,7 +193,7 @@ TEST_F(HomePage, FooterDoubleTapOpensThePinLockAndThePinReturnsHome)
     QTest::keyClicks(pinLock(), kPin);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pinLock() == nullptr; }, 3000));
     flush();
-    EXPECT_EQ(m_router->stackRouteNames(), (QStringList{"Home", "Home"}));
+    EXPECT_EQ(m_router->stackRouteNames(), (QStringList { "Home", "Home" }));
 }
 
 TEST_F(HomePage, BackGestureLeavesThePage)
@@ -243,7 +244,7 @@ TEST_P(SchoolChooserColumns, FourFromSixHundredElseTwo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, SchoolChooserColumns,
-    ::testing::Values(WidthCase{599, 2}, WidthCase{600, 4}, WidthCase{1024, 4}, WidthCase{500, 2}));
+    ::testing::Values(WidthCase { 599, 2 }, WidthCase { 600, 4 }, WidthCase { 1024, 4 }, WidthCase { 500, 2 }));
 
 TEST_F(SchoolChooser, TilesInNameOrderWithTheCurrentSchoolFramed)
 {
@@ -254,7 +255,7 @@ TEST_F(SchoolChooser, TilesInNameOrderWithTheCurrentSchoolFramed)
     QStringList names;
     for (const QrySchoolSelectRow &r : chooser->schools())
         names << r.clientName();
-    EXPECT_EQ(names, (QStringList{"Alpha", "Bravo", "Charlie", "Delta", "Echo"}));
+    EXPECT_EQ(names, (QStringList { "Alpha", "Bravo", "Charlie", "Delta", "Echo" }));
     const TesselTheme &theme = TesselTheme::of(chooser);
     EXPECT_EQ(chooser->tileBorder(5), theme.primary());
     EXPECT_EQ(chooser->tileBorder(6), theme.tertiary());
@@ -286,7 +287,7 @@ class SchoolChoice : public SchoolChooser, public ::testing::WithParamInterface<
 TEST_P(SchoolChoice, TapMakesItCurrentAndOpensAFreshHome)
 {
     const ChoiceCase &c = GetParam();
-    exec("INSERT INTO AppSetting (ClientId, Key, Value) VALUES (?, 'AppVersion', '1.6')", {c.clientId});
+    exec("INSERT INTO AppSetting (ClientId, Key, Value) VALUES (?, 'AppVersion', '1.6')", { c.clientId });
     SchoolSelectWidget *chooser = openChooser(800);
     ASSERT_NE(chooser, nullptr);
     int notifications = 0;
@@ -297,7 +298,7 @@ TEST_P(SchoolChoice, TapMakesItCurrentAndOpensAFreshHome)
     EXPECT_EQ(notifications, 1);
     auto *home = waitForPage<HomeWidget>("Home");
     ASSERT_NE(home, nullptr);
-    EXPECT_EQ(m_router->stackRouteNames(), QStringList{"Home"});
+    EXPECT_EQ(m_router->stackRouteNames(), QStringList { "Home" });
     const FFAppState &s = FFAppState::instance();
     EXPECT_EQ(s.clientId(), c.clientId);
     EXPECT_EQ(s.clientName(), c.clientName);
@@ -316,8 +317,8 @@ TEST_P(SchoolChoice, TapMakesItCurrentAndOpensAFreshHome)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SchoolChoice,
-    ::testing::Values(ChoiceCase{"WithoutLogo", 9, "Echo", ""},
-        ChoiceCase{"WithLogo", 6, "Bravo", "https://logos.invalid/b.png"}),
+    ::testing::Values(ChoiceCase { "WithoutLogo", 9, "Echo", "" },
+        ChoiceCase { "WithLogo", 6, "Bravo", "https://logos.invalid/b.png" }),
     [](const ::testing::TestParamInfo<ChoiceCase> &i) { return std::string(i.param.name); });
 
 TEST_F(SchoolChooser, BackGestureReturnsToHome)
@@ -325,7 +326,7 @@ TEST_F(SchoolChooser, BackGestureReturnsToHome)
     openChooser(800);
     EXPECT_TRUE(m_router->handleBack());
     flush();
-    EXPECT_EQ(m_router->stackRouteNames(), QStringList{"Home"});
+    EXPECT_EQ(m_router->stackRouteNames(), QStringList { "Home" });
 }
 
 } // namespace

@@ -37,17 +37,17 @@ TEST_P(LoginDecision, FollowsTheTable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LoginDecision,
-    ::testing::Values(DecisionCase{false, false, false, false, false, LoginOpening::WipeDevice},
-        DecisionCase{false, false, true, true, false, LoginOpening::WipeDevice},
-        DecisionCase{false, false, false, false, true, LoginOpening::StoreUnreadable},
-        DecisionCase{false, true, true, false, false, LoginOpening::SessionExpired},
-        DecisionCase{false, true, false, true, false, LoginOpening::ShowForm},
-        DecisionCase{true, true, true, true, false, LoginOpening::SessionExpired},
-        DecisionCase{true, false, true, false, false, LoginOpening::SessionExpired},
-        DecisionCase{true, true, false, true, false, LoginOpening::PinLock},
-        DecisionCase{true, false, false, true, false, LoginOpening::PinLock},
-        DecisionCase{true, true, false, false, false, LoginOpening::LoginRequired},
-        DecisionCase{true, true, false, true, true, LoginOpening::PinLock}));
+    ::testing::Values(DecisionCase { false, false, false, false, false, LoginOpening::WipeDevice },
+        DecisionCase { false, false, true, true, false, LoginOpening::WipeDevice },
+        DecisionCase { false, false, false, false, true, LoginOpening::StoreUnreadable },
+        DecisionCase { false, true, true, false, false, LoginOpening::SessionExpired },
+        DecisionCase { false, true, false, true, false, LoginOpening::ShowForm },
+        DecisionCase { true, true, true, true, false, LoginOpening::SessionExpired },
+        DecisionCase { true, false, true, false, false, LoginOpening::SessionExpired },
+        DecisionCase { true, true, false, true, false, LoginOpening::PinLock },
+        DecisionCase { true, false, false, true, false, LoginOpening::PinLock },
+        DecisionCase { true, true, false, false, false, LoginOpening::LoginRequired },
+        DecisionCase { true, true, false, true, true, LoginOpening::PinLock }));
 
 // ---- what appears on opening, from the stored state
 
@@ -57,12 +57,12 @@ struct OpeningCase
     QMap<QString, QString> stored;
     bool refreshFailed;
     bool failReads;
-    const char *alertName;    // the alert that opens, or null
+    const char *alertName; // the alert that opens, or null
     const char *alertTitle;
     bool pinLock;
-    bool wiped;               // app state reset and database emptied
+    bool wiped; // app state reset and database emptied
     bool usernameReadOnly;
-    const char *errorText;    // above the form, or null
+    const char *errorText; // above the form, or null
 };
 
 class LoginOpeningPage : public MainRoadTest, public ::testing::WithParamInterface<OpeningCase>
@@ -90,9 +90,8 @@ TEST_P(LoginOpeningPage, ShowsWhatTheStoredStateCallsFor)
         ASSERT_NE(box, nullptr) << c.alertName;
         EXPECT_TRUE(box->isVisible());
         EXPECT_EQ(box->windowTitle(), c.alertTitle);
-        const QString text = QString::fromLatin1(c.alertName) == "SessionExpiredAlert"
-            ? LoginTexts::kSessionExpiredText
-            : LoginTexts::kLoginRequiredText;
+        const QString text = QString::fromLatin1(c.alertName) == "SessionExpiredAlert" ? LoginTexts::kSessionExpiredText
+                                                                                       : LoginTexts::kLoginRequiredText;
         EXPECT_EQ(box->text(), text);
         auto *ok = box->findChild<QPushButton *>(QString::fromLatin1(c.alertName) + "Ok");
         ASSERT_NE(ok, nullptr);
@@ -132,30 +131,29 @@ TEST_P(LoginOpeningPage, ShowsWhatTheStoredStateCallsFor)
 const QString kUserOnly = QStringLiteral(R"({"Username":"frontdesk"})");
 const QString kBoth = QStringLiteral(R"({"Username":"frontdesk","Password":"pw-42"})");
 const QString kPasswordOnly = QStringLiteral(R"({"Password":"pw-42"})");
-const QMap<QString, QString> kNothing{};
+const QMap<QString, QString> kNothing {};
 
 INSTANTIATE_TEST_SUITE_P(Table, LoginOpeningPage,
     ::testing::Values(
-        OpeningCase{"NothingStoredWipes", kNothing, false, false, nullptr, nullptr, false, true, false, nullptr},
-        OpeningCase{"UserOnlyShowsTheForm", {{"ff_LoginDetails", kUserOnly}}, false, false, nullptr, nullptr, false,
-            false, true, nullptr},
-        OpeningCase{"UserOnlyAfterFailedRefresh", {{"ff_LoginDetails", kUserOnly}}, true, false, "SessionExpiredAlert",
-            "Session Expired ", false, false, true, nullptr},
-        OpeningCase{"BothAfterFailedRefresh",
-            {{"ff_LoginDetails", kBoth}, {"ff_initialUploadFinished", "true"}}, true, false, "SessionExpiredAlert",
-            "Session Expired ", false, false, true, nullptr},
-        OpeningCase{"BothAndSyncedOpensThePinLock",
-            {{"ff_LoginDetails", kBoth}, {"ff_initialUploadFinished", "true"}}, false, false, nullptr, nullptr, true,
-            false, true, nullptr},
-        OpeningCase{"PasswordOnlyAndSyncedOpensThePinLock",
-            {{"ff_LoginDetails", kPasswordOnly}, {"ff_initialUploadFinished", "true"}}, false, false, nullptr, nullptr,
-            true, false, false, nullptr},
-        OpeningCase{"BothNotSyncedAsksForLogin", {{"ff_LoginDetails", kBoth}}, false, false, "LoginRequiredAlert",
-            "Login Required", false, false, true, nullptr},
+        OpeningCase { "NothingStoredWipes", kNothing, false, false, nullptr, nullptr, false, true, false, nullptr },
+        OpeningCase { "UserOnlyShowsTheForm", { { "ff_LoginDetails", kUserOnly } }, false, false, nullptr, nullptr,
+            false, false, true, nullptr },
+        OpeningCase { "UserOnlyAfterFailedRefresh", { { "ff_LoginDetails", kUserOnly } }, true, false,
+            "SessionExpiredAlert", "Session Expired ", false, false, true, nullptr },
+        OpeningCase { "BothAfterFailedRefresh",
+            { { "ff_LoginDetails", kBoth }, { "ff_initialUploadFinished", "true" } }, true, false,
+            "SessionExpiredAlert", "Session Expired ", false, false, true, nullptr },
+        OpeningCase { "BothAndSyncedOpensThePinLock",
+            { { "ff_LoginDetails", kBoth }, { "ff_initialUploadFinished", "true" } }, false, false, nullptr, nullptr,
+            true, false, true, nullptr },
+        OpeningCase { "PasswordOnlyAndSyncedOpensThePinLock",
+            { { "ff_LoginDetails", kPasswordOnly }, { "ff_initialUploadFinished", "true" } }, false, false, nullptr,
+            nullptr, true, false, false, nullptr },
+        OpeningCase { "BothNotSyncedAsksForLogin", { { "ff_LoginDetails", kBoth } }, false, false, "LoginRequiredAlert",
+            "Login Required", false, false, true, nullptr },
         // The store could not be read: nothing is known to be absent, so nothing is wiped.
-        OpeningCase{"UnreadableStoreKeepsEverything", {{"ff_LoginDetails", kBoth}}, false, true, nullptr, nullptr,
-            false, false, false,
-            "The stored sign-in details could not be read. Nothing has been deleted."}),
+        OpeningCase { "UnreadableStoreKeepsEverything", { { "ff_LoginDetails", kBoth } }, false, true, nullptr, nullptr,
+            false, false, false, "The stored sign-in details could not be read. Nothing has been deleted." }),
     [](const ::testing::TestParamInfo<OpeningCase> &i) { return std::string(i.param.name); });
 
 // ---- signing in against the stand-in
@@ -210,7 +208,7 @@ TEST_P(LoginResults, ShowsTheAnswerOrGoesToWait)
 
     if (!c.errorText) {
         ASSERT_NE(waitForPage<QWidget>("Wait"), nullptr);
-        EXPECT_EQ(m_router->stackRouteNames(), QStringList{"Wait"});
+        EXPECT_EQ(m_router->stackRouteNames(), QStringList { "Wait" });
         EXPECT_EQ(FFAppState::instance().token(), kToken);
         EXPECT_FALSE(FFAppState::instance().tokenRefreshFailed);
         return;
@@ -231,12 +229,12 @@ TEST_P(LoginResults, ShowsTheAnswerOrGoesToWait)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, LoginResults,
-    ::testing::Values(ResultCase{"Accepted", "pw-42", std::nullopt, std::nullopt, nullptr, true},
-        ResultCase{"Refused401", "wrong", std::nullopt, std::nullopt, "PasswordChanged", false},
-        ResultCase{"ServerError", "pw-42", ScriptedReply::withStatus(500), std::nullopt,
-            "Error: The username and/or password is incorrect.", false},
-        ResultCase{"SettingsForbidden", "pw-42", std::nullopt, ScriptedReply::withStatus(403),
-            "You are not permitted.", true}),
+    ::testing::Values(ResultCase { "Accepted", "pw-42", std::nullopt, std::nullopt, nullptr, true },
+        ResultCase { "Refused401", "wrong", std::nullopt, std::nullopt, "PasswordChanged", false },
+        ResultCase { "ServerError", "pw-42", ScriptedReply::withStatus(500), std::nullopt,
+            "Error: The username and/or password is incorrect.", false },
+        ResultCase { "SettingsForbidden", "pw-42", std::nullopt, ScriptedReply::withStatus(403),
+            "You are not permitted.", true }),
     [](const ::testing::TestParamInfo<ResultCase> &i) { return std::string(i.param.name); });
 
 TEST_F(LoginSubmit, EmptyFieldsAreRequiredAndNothingIsSent)
@@ -281,7 +279,7 @@ TEST_F(LoginSubmit, PageClosedDuringSignInNavigatesNowhere)
     flush();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !FFAppState::instance().token().isEmpty(); }, 5000));
     QTest::qWait(50);
-    EXPECT_EQ(m_router->stackRouteNames(), QStringList{"SettingsMain"});
+    EXPECT_EQ(m_router->stackRouteNames(), QStringList { "SettingsMain" });
 }
 
 TEST_F(LoginSubmit, EyeShowsAndHidesThePassword)
@@ -307,7 +305,7 @@ TEST_F(LoginSubmit, PinAfterOpeningPutsHomeAboveTheSignInPage)
     ASSERT_TRUE(QTest::qWaitFor([&] { return pinLock() != nullptr; }, 5000));
     QTest::keyClicks(pinLock(), kPin);
     ASSERT_NE(waitForPage<QWidget>("Home"), nullptr);
-    EXPECT_EQ(m_router->stackRouteNames(), (QStringList{"_initialize", "Home"}));
+    EXPECT_EQ(m_router->stackRouteNames(), (QStringList { "_initialize", "Home" }));
 }
 
 TEST_F(LoginSubmit, BackGestureLeavesThePage)

@@ -20,8 +20,8 @@ protected:
         m_banner = page<HomeWidget>()->findChild<SyncStatusBannerWidget *>();
         ASSERT_NE(m_banner, nullptr);
         // What the banner shows at each notification of the app state.
-        QObject::connect(&FFAppState::instance(), &FFAppState::changed, m_banner,
-            [this] { m_seen.append(m_banner->isVisible()); });
+        QObject::connect(
+            &FFAppState::instance(), &FFAppState::changed, m_banner, [this] { m_seen.append(m_banner->isVisible()); });
     }
 
     SyncStatusBannerWidget *m_banner = nullptr;
@@ -55,7 +55,7 @@ TEST_F(SyncBanner, OfflineTrackTwoShowsItUntilTheRunStops)
 {
     SyncSingleton::instance().setOnlineCheck([] { return false; });
     runSync(backgroundSync(2));
-    EXPECT_EQ(m_seen, (QList<bool>{true, false}));
+    EXPECT_EQ(m_seen, (QList<bool> { true, false }));
     EXPECT_FALSE(m_banner->isVisible());
 }
 

@@ -32,10 +32,7 @@ protected:
     bool visible(WaitWidget *w, const char *name) { return w->findChild<QWidget *>(name)->isVisible(); }
     void proceed(WaitWidget *w) { QTest::mouseClick(w->findChild<FFButtonWidget *>("WaitProceed"), Qt::LeftButton); }
     int settingsReloads() const { return int(server.requestsTo("GET", "/api/applicationsetting").size()); }
-    QVariant syncDate(int track)
-    {
-        return scalar("SELECT SyncDate FROM SyncLog WHERE SyncTrack = ?", {track});
-    }
+    QVariant syncDate(int track) { return scalar("SELECT SyncDate FROM SyncLog WHERE SyncTrack = ?", { track }); }
 };
 
 struct SizeCase
@@ -52,12 +49,14 @@ class WaitSize : public WaitPage, public ::testing::WithParamInterface<SizeCase>
 TEST_P(WaitSize, NewDeviceShowsTheDownloadSize)
 {
     if (GetParam().stored)
-        exec("INSERT INTO AppSetting (ClientId, Key, Value) VALUES (10000, 'DownloadSize', ?)", {GetParam().stored});
+        exec("INSERT INTO AppSetting (ClientId, Key, Value) VALUES (10000, 'DownloadSize', ?)", { GetParam().stored });
     WaitWidget *w = open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->findChild<QLabel *>("WaitTitle")->text(), "Welcome to Rostela");
-    EXPECT_TRUE(sizeText(w).contains(QStringLiteral("<b>(approx. %1)</b>").arg(GetParam().shown))) << sizeText(w).toStdString();
-    EXPECT_TRUE(sizeText(w).startsWith("Before you can begin we need to download your school, lesson and student data."));
+    EXPECT_TRUE(sizeText(w).contains(QStringLiteral("<b>(approx. %1)</b>").arg(GetParam().shown)))
+        << sizeText(w).toStdString();
+    EXPECT_TRUE(
+        sizeText(w).startsWith("Before you can begin we need to download your school, lesson and student data."));
     EXPECT_TRUE(visible(w, "WaitProceed"));
     EXPECT_TRUE(visible(w, "WaitLogOut"));
     EXPECT_FALSE(visible(w, "WaitPleaseWait"));
@@ -66,8 +65,8 @@ TEST_P(WaitSize, NewDeviceShowsTheDownloadSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WaitSize,
-    ::testing::Values(SizeCase{"NoSetting", nullptr, "2.41 MB"}, SizeCase{"Empty", "", "2.41 MB"},
-        SizeCase{"Stored", "5.6 MB", "5.6 MB"}),
+    ::testing::Values(SizeCase { "NoSetting", nullptr, "2.41 MB" }, SizeCase { "Empty", "", "2.41 MB" },
+        SizeCase { "Stored", "5.6 MB", "5.6 MB" }),
     [](const ::testing::TestParamInfo<SizeCase> &i) { return std::string(i.param.name); });
 
 TEST_F(WaitPage, DeviceWithDataSyncsTrackTwoAtOnceAndKeepsTheFirstSize)
@@ -109,7 +108,7 @@ TEST_F(WaitPage, ProceedClearsTrackThreeDownloadsAndOpensHomeWithTheFirstSchool)
 
     auto *home = waitForPage<HomeWidget>("Home");
     ASSERT_NE(home, nullptr);
-    EXPECT_EQ(m_router->stackRouteNames(), QStringList{"Home"});
+    EXPECT_EQ(m_router->stackRouteNames(), QStringList { "Home" });
     const FFAppState &s = FFAppState::instance();
     EXPECT_EQ(s.clientId(), 5);
     EXPECT_EQ(s.clientName(), "Alpha");
@@ -165,7 +164,7 @@ TEST_F(WaitPage, ClosedDuringTheDownloadNavigatesNowhere)
     flush();
     waitIdle();
     QTest::qWait(50);
-    EXPECT_EQ(m_router->stackRouteNames(), QStringList{"SettingsMain"});
+    EXPECT_EQ(m_router->stackRouteNames(), QStringList { "SettingsMain" });
     EXPECT_EQ(FFAppState::instance().clientId(), 0);
 }
 
@@ -175,18 +174,20 @@ TEST_F(WaitPage, LogMeOutCancelledLeavesThePage)
     ASSERT_NE(w, nullptr);
     QTest::mouseClick(w->findChild<FFButtonWidget *>("WaitLogOut"), Qt::LeftButton);
     QPointer<ConfirmDialog> d;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *c = qobject_cast<ConfirmDialog *>(top); c && c->isVisible())
-                d = c;
-        return d != nullptr;
-    }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *c = qobject_cast<ConfirmDialog *>(top); c && c->isVisible())
+                    d = c;
+            return d != nullptr;
+        },
+        3000));
     EXPECT_EQ(d->title(), "About to Log Out");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
     QTest::mouseClick(d->noButton(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !d || !d->isVisible(); }, 2000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->findChild<FFButtonWidget *>("WaitLogOut")->loading(); }, 3000));
-    EXPECT_EQ(m_router->stackRouteNames(), QStringList{"Wait"});
+    EXPECT_EQ(m_router->stackRouteNames(), QStringList { "Wait" });
     EXPECT_EQ(FFAppState::instance().LoginDetails().username(), kUser);
     EXPECT_TRUE(visible(w, "WaitProceed"));
 }

@@ -30,8 +30,8 @@ QCoro::Task<void> HomeModel::readAppVersion()
 {
     QPointer<HomeModel> self(this);
     try {
-        auto read = SQLiteManager::instance().getAppSetting(FFAppState::instance().clientId(),
-            QStringLiteral("AppVersion"));
+        auto read
+            = SQLiteManager::instance().getAppSetting(FFAppState::instance().clientId(), QStringLiteral("AppVersion"));
         QList<GetAppSettingRow> rows = co_await read;
         if (!self)
             co_return;

@@ -38,7 +38,9 @@ protected:
 };
 }
 
-HomeWidget::HomeWidget(QWidget *parent) : QWidget(parent), m_model(createModel<HomeModel>(this))
+HomeWidget::HomeWidget(QWidget *parent)
+    : QWidget(parent)
+    , m_model(createModel<HomeModel>(this))
 {
     setObjectName(QStringLiteral("Home"));
     const TesselTheme &theme = TesselTheme::of(this);
@@ -111,8 +113,8 @@ HomeWidget::HomeWidget(QWidget *parent) : QWidget(parent), m_model(createModel<H
     logoBox->setObjectName(QStringLiteral("HomeLogoBox"));
     logoBox->setFixedSize(130, 130);
     logoBox->setCursor(Qt::PointingHandCursor);
-    logoBox->setStyleSheet(QStringLiteral("#HomeLogoBox { border: 2px solid %1; border-radius: 8px; }")
-                               .arg(theme.primary().name()));
+    logoBox->setStyleSheet(
+        QStringLiteral("#HomeLogoBox { border: 2px solid %1; border-radius: 8px; }").arg(theme.primary().name()));
     auto *logoLayout = new QVBoxLayout(logoBox);
     logoLayout->setContentsMargins(0, 0, 0, 0);
     auto *logo = new CompanyLogoWidget(wrapWithModel(m_model->companyLogoModel), logoBox);
@@ -148,17 +150,18 @@ HomeWidget::HomeWidget(QWidget *parent) : QWidget(parent), m_model(createModel<H
     big.textStyle.color = QColor(Qt::white);
     big.borderRadius = FFBorderRadius::circular(8);
     const auto addButton = [&](const QString &text, char32_t glyph, const QString &name, FFAsyncAction action) {
-        auto *b = new FFButtonWidget(text, TesselIcon::solid(glyph, 28, QColor(Qt::white)), big, std::move(action), this);
+        auto *b
+            = new FFButtonWidget(text, TesselIcon::solid(glyph, 28, QColor(Qt::white)), big, std::move(action), this);
         b->setObjectName(name);
         body->addWidget(b, 0, Qt::AlignHCenter);
     };
-    addButton(QStringLiteral(" Self Check-in"), 0xF2C2, QStringLiteral("HomeSelfCheckIn"),
-        [self]() -> QCoro::Task<void> {
+    addButton(
+        QStringLiteral(" Self Check-in"), 0xF2C2, QStringLiteral("HomeSelfCheckIn"), [self]() -> QCoro::Task<void> {
             if (self)
                 co_await self->openWithLessons(false, QStringLiteral("SelfCheckInModes"));
         });
-    addButton(QStringLiteral("Display QR Code"), 0xF029, QStringLiteral("HomeDisplayQRCode"),
-        [self]() -> QCoro::Task<void> {
+    addButton(
+        QStringLiteral("Display QR Code"), 0xF029, QStringLiteral("HomeDisplayQRCode"), [self]() -> QCoro::Task<void> {
             if (self)
                 co_await self->openWithLessons(true, QStringLiteral("QRCodeLocation"));
         });
@@ -228,7 +231,8 @@ QCoro::Task<void> HomeWidget::openWithLessons(bool forQrCode, QString route)
     if (!self || !hasLessons)
         co_return;
     if (FFRouter *r = FFRouter::of(this))
-        r->push(route, withoutNulls({ { QStringLiteral("hasLessons"), serializeParam(*hasLessons, ParamType::Bool) } }));
+        r->push(
+            route, withoutNulls({ { QStringLiteral("hasLessons"), serializeParam(*hasLessons, ParamType::Bool) } }));
     refresh();
 }
 

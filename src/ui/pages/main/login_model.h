@@ -22,12 +22,12 @@ struct LoginOpeningState
 };
 
 enum class LoginOpening {
-    WipeDevice,       // nothing stored: reset the app state, empty the database
-    StoreUnreadable,  // looked like nothing stored, but the store failed: keep everything
-    ShowForm,         // just the form
-    SessionExpired,   // the "Session Expired " alert
-    LoginRequired,    // the "Login Required" alert
-    PinLock,          // straight to the PIN lock
+    WipeDevice, // nothing stored: reset the app state, empty the database
+    StoreUnreadable, // looked like nothing stored, but the store failed: keep everything
+    ShowForm, // just the form
+    SessionExpired, // the "Session Expired " alert
+    LoginRequired, // the "Login Required" alert
+    PinLock, // straight to the PIN lock
 };
 
 LoginOpening loginOpeningDecision(const LoginOpeningState &state);
@@ -40,7 +40,8 @@ inline const QString kIncorrect = QStringLiteral("Error: The username and/or pas
 inline const QString kStoreUnreadable
     = QStringLiteral("The stored sign-in details could not be read. Nothing has been deleted.");
 inline const QString kSessionExpiredTitle = QStringLiteral("Session Expired ");
-inline const QString kSessionExpiredText = QStringLiteral("Your session has expired.\nPlease re-enter your credentials.");
+inline const QString kSessionExpiredText
+    = QStringLiteral("Your session has expired.\nPlease re-enter your credentials.");
 inline const QString kLoginRequiredTitle = QStringLiteral("Login Required");
 inline const QString kLoginRequiredText
     = QStringLiteral("Please login with your password first so the app can complete the initial setup.");

@@ -49,7 +49,9 @@ QLabel *textLabel(const QString &text, const TextStyle &style, QWidget *parent)
 }
 }
 
-LoginWidget::LoginWidget(QWidget *parent) : QWidget(parent), m_model(createModel<LoginModel>(this))
+LoginWidget::LoginWidget(QWidget *parent)
+    : QWidget(parent)
+    , m_model(createModel<LoginModel>(this))
 {
     setObjectName(QStringLiteral("Login"));
     const TesselTheme &theme = TesselTheme::of(this);
@@ -150,10 +152,13 @@ LoginWidget::LoginWidget(QWidget *parent) : QWidget(parent), m_model(createModel
     options.textStyle = theme.titleSmall();
     options.textStyle.color = QColor(Qt::white);
     options.borderRadius = FFBorderRadius::circular(8);
-    m_login = new FFButtonWidget(QStringLiteral("Login"), options, [self]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->submit();
-    }, this);
+    m_login = new FFButtonWidget(
+        QStringLiteral("Login"), options,
+        [self]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->submit();
+        },
+        this);
     m_login->setObjectName(QStringLiteral("LoginButton"));
     buttons->addWidget(m_login);
     buttons->addStretch(1);
@@ -179,16 +184,16 @@ void LoginWidget::refresh()
     const TesselTheme &theme = TesselTheme::of(this);
     const bool usernameStored = FFAppState::instance().LoginDetails().Username.has_value();
     m_username->setReadOnly(usernameStored);
-    m_username->setStyleSheet(usernameStored ? QStringLiteral("QLineEdit { background: %1; }").arg(theme.lineColor().name())
-                                             : QStringLiteral("QLineEdit { background: %1; }")
-                                                   .arg(theme.primaryBackground().name()));
+    m_username->setStyleSheet(usernameStored
+            ? QStringLiteral("QLineEdit { background: %1; }").arg(theme.lineColor().name())
+            : QStringLiteral("QLineEdit { background: %1; }").arg(theme.primaryBackground().name()));
     m_logOut->setVisible(usernameStored);
 
     const bool visible = m_model->txtPasswordVisibility;
     m_password->setEchoMode(visible ? QLineEdit::Normal : QLineEdit::Password);
     // An open eye while the password shows, a struck-out one while hidden.
-    m_eye->setIcon(QIcon(TesselIcon::regular(visible ? 0xF06E : 0xF070, 18).pixmap(
-        theme.primaryText(), devicePixelRatioF())));
+    m_eye->setIcon(
+        QIcon(TesselIcon::regular(visible ? 0xF06E : 0xF070, 18).pixmap(theme.primaryText(), devicePixelRatioF())));
     m_eye->setToolTip(visible ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
 
     const QString error = m_model->errorText.value_or(QString());
@@ -234,12 +239,12 @@ QCoro::Task<void> LoginWidget::runOpening()
     case LoginOpening::ShowForm:
         break;
     case LoginOpening::SessionExpired:
-        showAlert(QStringLiteral("SessionExpiredAlert"), LoginTexts::kSessionExpiredTitle,
-            LoginTexts::kSessionExpiredText);
+        showAlert(
+            QStringLiteral("SessionExpiredAlert"), LoginTexts::kSessionExpiredTitle, LoginTexts::kSessionExpiredText);
         break;
     case LoginOpening::LoginRequired:
-        showAlert(QStringLiteral("LoginRequiredAlert"), LoginTexts::kLoginRequiredTitle,
-            LoginTexts::kLoginRequiredText);
+        showAlert(
+            QStringLiteral("LoginRequiredAlert"), LoginTexts::kLoginRequiredTitle, LoginTexts::kLoginRequiredText);
         break;
     case LoginOpening::PinLock:
         // The lock stays up on its own; the page does not wait for it.

@@ -29,7 +29,9 @@ const QString kBuiltInLogo = QStringLiteral(":/images/Varn_icon_PANTONE_716.png"
 class SchoolTile : public QFrame
 {
 public:
-    SchoolTile(const QrySchoolSelectRow &row, const QColor &border, QWidget *parent) : QFrame(parent), m_row(row)
+    SchoolTile(const QrySchoolSelectRow &row, const QColor &border, QWidget *parent)
+        : QFrame(parent)
+        , m_row(row)
     {
         setObjectName(QStringLiteral("SchoolTile_%1").arg(row.clientId()));
         setFixedWidth(kTileWidth);

@@ -11,7 +11,8 @@ constexpr double kAngle = 0.524;
 const QColor kLight(255, 255, 255, 0x80);
 }
 
-ShimmerOverlay::ShimmerOverlay(QWidget *target) : QWidget(target)
+ShimmerOverlay::ShimmerOverlay(QWidget *target)
+    : QWidget(target)
 {
     setObjectName(QStringLiteral("Shimmer"));
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -32,7 +32,9 @@ FFButtonOptions buttonOptions(const TesselTheme &theme, const QColor &fill)
 }
 }
 
-WaitWidget::WaitWidget(QWidget *parent) : QWidget(parent), m_model(createModel<WaitModel>(this))
+WaitWidget::WaitWidget(QWidget *parent)
+    : QWidget(parent)
+    , m_model(createModel<WaitModel>(this))
 {
     setObjectName(QStringLiteral("Wait"));
     const TesselTheme &theme = TesselTheme::of(this);
@@ -100,7 +102,8 @@ WaitWidget::WaitWidget(QWidget *parent) : QWidget(parent), m_model(createModel<W
     auto *buttons = new QHBoxLayout(m_buttons);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addStretch(1);
-    auto *proceed = new FFButtonWidget(QStringLiteral("Proceed"), buttonOptions(theme, kGreen),
+    auto *proceed = new FFButtonWidget(
+        QStringLiteral("Proceed"), buttonOptions(theme, kGreen),
         [self]() -> QCoro::Task<void> {
             if (self)
                 co_await self->proceed();
@@ -109,7 +112,8 @@ WaitWidget::WaitWidget(QWidget *parent) : QWidget(parent), m_model(createModel<W
     proceed->setObjectName(QStringLiteral("WaitProceed"));
     buttons->addWidget(proceed);
     buttons->addSpacing(20);
-    auto *logout = new FFButtonWidget(QStringLiteral("Log Me Out"), buttonOptions(theme, kRed),
+    auto *logout = new FFButtonWidget(
+        QStringLiteral("Log Me Out"), buttonOptions(theme, kRed),
         [self]() -> QCoro::Task<void> {
             if (self)
                 co_await logOut(self);

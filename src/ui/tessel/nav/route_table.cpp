@@ -95,15 +95,21 @@ FFPageBuilder placeholder(const QString &name)
     return [name](const FFParameters &p) -> QWidget * { return new PlaceholderPage(name, readRouteParams(name, p)); };
 }
 
+// A built page whose route has no parameters.
+template <typename W> FFPageBuilder pageWithoutParams()
+{
+    return [](const FFParameters &) -> QWidget * { return new W; };
+}
+
 // The page of each route. A later screen replaces its placeholder here.
 FFPageBuilder builderFor(const QString &name)
 {
     if (name == QLatin1String("_initialize"))
         return [](const FFParameters &p) -> QWidget * { return new InitialPage(builderFor(QStringLiteral("Login")), p); };
-    if (name == QLatin1String("Login")) return [](const FFParameters &) -> QWidget * { return new LoginWidget; };
-    if (name == QLatin1String("Wait")) return [](const FFParameters &) -> QWidget * { return new WaitWidget; };
-    if (name == QLatin1String("Home")) return [](const FFParameters &) -> QWidget * { return new HomeWidget; };
-    if (name == QLatin1String("SchoolSelect")) return [](const FFParameters &) -> QWidget * { return new SchoolSelectWidget; };
+    if (name == QLatin1String("Login")) return pageWithoutParams<LoginWidget>();
+    if (name == QLatin1String("Wait")) return pageWithoutParams<WaitWidget>();
+    if (name == QLatin1String("Home")) return pageWithoutParams<HomeWidget>();
+    if (name == QLatin1String("SchoolSelect")) return pageWithoutParams<SchoolSelectWidget>();
     return placeholder(name);
 }
 }
