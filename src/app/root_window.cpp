@@ -117,10 +117,14 @@ QCoro::Task<void> RootWindow::showSessionExpired()
     QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     ok->setObjectName(QStringLiteral("SessionExpiredOk"));
     box->setEscapeButton(static_cast<QAbstractButton *>(nullptr)); // only "OK" closes it
-    box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->open();
+    // Deleted after the answer: the awaited signal is delivered queued to the
+    // box, and a box deleted on close would drop it.
+    QPointer<QMessageBox> guard(box);
     co_await qCoro(box, &QMessageBox::finished);
+    if (guard)
+        guard->deleteLater();
     if (self)
         goToLogin();
 }

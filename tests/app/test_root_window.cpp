@@ -3,10 +3,15 @@
 #include "core/installation_settings.h"
 #include "ui/components/varn_footer_widget.h"
 #include "ui/lock/pin_pad_widget.h"
+#include "core/environment_values.h"
+#include "memory_secure_store.h"
+#include "run_sync.h"
+#include "stand_in_server.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/nav/initial_page.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -110,4 +115,34 @@ TEST(RootWindowTest, FooterDoubleTapAndTheAppPinLeadToHomeOnTheFirstRoute)
         QTest::mouseClick(lock->findChild<QPushButton *>(k), Qt::LeftButton);
     EXPECT_EQ(w.router()->stackRouteNames(), (QStringList{QStringLiteral("_initialize"), QStringLiteral("Home")}));
     InstallationSettings::instance().defaultAppPin.clear();
+}
+
+TEST(RootWindowTest, SessionExpiredOkOpensTheSignInPage)
+{
+    StandInServer server;
+    ASSERT_TRUE(server.listen());
+    server.setAccount(
+        QStringLiteral("amy"), QStringLiteral("new"), QStringLiteral("t"), QStringLiteral("2099-01-01T00:00:00Z"));
+    FFDevEnvironmentValues::instance().ApiRoot = server.root();
+    FFAppState &s = FFAppState::instance();
+    runSync(s.initializePersistedState(std::make_shared<MemorySecureStore>()));
+    s.setToken(QStringLiteral("old-token"));
+    s.setExpires(QString());
+    s.updateLoginDetailsStruct([](LoginDetailsStruct &d) {
+        d.Username = QStringLiteral("amy");
+        d.Password = QStringLiteral("old");
+    });
+    RootWindow w;
+    w.show();
+    QTest::qWait(1); // the session check is registered after the first frame
+    s.update([&s] { s.tokenRefreshFailed = true; });
+    QMessageBox *box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        box = w.findChild<QMessageBox *>(QStringLiteral("SessionExpiredDialog"));
+        return box && box->isVisible();
+    }, 5000));
+    QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("SessionExpiredOk")), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.router()->currentLocation() == QStringLiteral("/login"); }, 3000));
+    s.tokenRefreshFailed = false;
+    runSync(s.waitForWrites());
 }

@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, HasLessonsTest,
 
 TEST_F(RouterTest, PushKeepsPagesBelowAliveAndGoDisposesThem)
 {
-    router->go(QStringLiteral("Home"));
+    router->go(QStringLiteral("AppointmentList"));
     QPointer<PlaceholderPage> home = top();
     router->push(QStringLiteral("SessionSelect"));
     QPointer<PlaceholderPage> sessions = top();
@@ -263,20 +263,20 @@ TEST_F(RouterTest, PushKeepsPagesBelowAliveAndGoDisposesThem)
     router->push(QStringLiteral("AdminAttendance"), {{QStringLiteral("sessionId"), QStringLiteral("9")}});
     flushDeletes();
     EXPECT_EQ(router->stackRouteNames(),
-              (QStringList{QStringLiteral("Home"), QStringLiteral("SessionSelect"), QStringLiteral("AdminAttendance")}));
+              (QStringList{QStringLiteral("AppointmentList"), QStringLiteral("SessionSelect"), QStringLiteral("AdminAttendance")}));
     ASSERT_TRUE(home && sessions && homeModel && sessionsModel);
     EXPECT_FALSE(homeModel->disposed());
     EXPECT_FALSE(sessionsModel->disposed());
 
     bool disposedSignal = false;
     QObject::connect(sessionsModel, &TesselModel::modelDisposed, [&] { disposedSignal = true; });
-    router->go(QStringLiteral("Home"));
+    router->go(QStringLiteral("AppointmentList"));
     flushDeletes();
     EXPECT_TRUE(disposedSignal);
     EXPECT_TRUE(home.isNull());
     EXPECT_TRUE(sessions.isNull());
     EXPECT_TRUE(homeModel.isNull());
-    EXPECT_EQ(router->stackRouteNames(), QStringList{QStringLiteral("Home")});
+    EXPECT_EQ(router->stackRouteNames(), QStringList{QStringLiteral("AppointmentList")});
 }
 
 TEST_F(RouterTest, PopClosesOnlyTheTopPage)

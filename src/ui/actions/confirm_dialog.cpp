@@ -65,8 +65,11 @@ QCoro::Task<bool> ConfirmDialog::ask(
 {
     QPointer<ConfirmDialog> dialog = new ConfirmDialog(title, content, noText, yesText, parent);
     dialog->setObjectName(objectName);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
+    // Deleted only after the answer came back: the awaited signal is delivered
+    // queued to the dialog, and a dialog deleted on close would drop it.
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
     co_return result == QDialog::Accepted;
 }

@@ -71,6 +71,15 @@ void showSnackBar(QWidget *context, const QString &text, int durationMs)
     });
 }
 
+void showSnackBar(QWidget *context, const QString &text, int durationMs, const QColor &textColour,
+    const QColor &background)
+{
+    showSnackBar(context, text, durationMs);
+    if (SnackBar *bar = current(context))
+        bar->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 4px; }")
+                               .arg(textColour.name(), background.name()));
+}
+
 void hideCurrentSnackBar(QWidget *context)
 {
     if (SnackBar *bar = current(context)) {

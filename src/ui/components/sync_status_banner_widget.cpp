@@ -41,9 +41,9 @@ SyncStatusBannerWidget::SyncStatusBannerWidget(SyncStatusBannerModel *provided, 
     setFixedHeight(30);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    // The glyph (20) sits in a 24 box: 20 before it and 10 after it.
+    row->setContentsMargins(18, 0, 0, 0);
     row->setSpacing(8);
-    row->addStretch(1);
 
     auto *spinner = new SpinnerLabel(this);
     spinner->setObjectName(QStringLiteral("SyncStatusBannerSpinner"));
@@ -69,11 +69,11 @@ SyncStatusBannerWidget::SyncStatusBannerWidget(SyncStatusBannerModel *provided, 
     m_turn->setEndValue(360.0);
     m_turn->setDuration(600);
     m_turn->setLoopCount(-1);
+    m_turn->setEasingCurve(QEasingCurve::InOutCubic);
     connect(m_turn, &QVariantAnimation::valueChanged, this, [spinner](const QVariant &v) {
         spinner->angle = v.toReal();
         spinner->update();
     });
-    m_turn->start();
 
     auto *effect = new QGraphicsOpacityEffect(this);
     effect->setOpacity(1.0);
@@ -82,6 +82,7 @@ SyncStatusBannerWidget::SyncStatusBannerWidget(SyncStatusBannerModel *provided, 
     m_fade->setStartValue(0.0);
     m_fade->setEndValue(1.0);
     m_fade->setDuration(600);
+    m_fade->setEasingCurve(QEasingCurve::InOutCubic);
     connect(m_fade, &QVariantAnimation::valueChanged, effect,
         [effect](const QVariant &v) { effect->setOpacity(v.toReal()); });
 }
@@ -99,9 +100,35 @@ void SyncStatusBannerWidget::paintEvent(QPaintEvent *)
     p.fillRect(rect(), TesselTheme::of(this).primary());
 }
 
+bool SyncStatusBannerWidget::fading() const
+{
+    return m_fade->state() == QAbstractAnimation::Running;
+}
+
+bool SyncStatusBannerWidget::turning() const
+{
+    return m_turn->state() == QAbstractAnimation::Running;
+}
+
 void SyncStatusBannerWidget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    const bool noGap = m_hiddenFor.isValid() && m_hiddenFor.elapsed() < kReshowGraceMs;
+    m_hiddenFor.invalidate();
+    if (noGap && m_turn->state() == QAbstractAnimation::Paused) {
+        m_turn->resume();
+        return;
+    }
+    m_turn->stop();
+    m_turn->start();
     m_fade->stop();
     m_fade->start();
+}
+
+void SyncStatusBannerWidget::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_turn->state() == QAbstractAnimation::Running)
+        m_turn->pause();
+    m_hiddenFor.start();
 }

@@ -2,6 +2,7 @@
 
 #include "ui/tessel/tessel_model.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 class QLabel;
@@ -16,7 +17,8 @@ public:
 
 // The bar shown while a sync runs: full width, 30 high, primary colour, a
 // white spinner turning once every 0.6 s and "Fetching latest data…".
-// Fades in over 0.6 s when it appears.
+// Fades in over 0.6 s when it appears; shown again right after a hide (a
+// re-run follows the run) it stays without a new fade.
 class SyncStatusBannerWidget : public QWidget
 {
     Q_OBJECT
@@ -27,10 +29,15 @@ public:
 
     SyncStatusBannerModel *model() const { return m_model.get(); }
     QString text() const;
+    bool fading() const;
+    bool turning() const;
+    // A hide followed by a show within this time counts as no gap.
+    static constexpr int kReshowGraceMs = 100;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     TesselModelHandle<SyncStatusBannerModel> m_model;
@@ -38,4 +45,5 @@ private:
     QLabel *m_text = nullptr;
     QVariantAnimation *m_turn = nullptr;
     QVariantAnimation *m_fade = nullptr;
+    QElapsedTimer m_hiddenFor;
 };

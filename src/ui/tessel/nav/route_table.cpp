@@ -1,6 +1,10 @@
 #include "ui/tessel/nav/route_table.h"
 
 #include "ui/pages/kiosk/kiosk_routes.h"
+#include "ui/pages/main/home_widget.h"
+#include "ui/pages/main/login_widget.h"
+#include "ui/pages/main/school_select_widget.h"
+#include "ui/pages/main/wait_widget.h"
 #include "ui/pages/placeholder_page.h"
 #include "ui/tessel/nav/initial_page.h"
 
@@ -92,6 +96,12 @@ FFPageBuilder placeholder(const QString &name)
     return [name](const FFParameters &p) -> QWidget * { return new PlaceholderPage(name, readRouteParams(name, p)); };
 }
 
+// A built page whose route has no parameters.
+template <typename W> FFPageBuilder pageWithoutParams()
+{
+    return [](const FFParameters &) -> QWidget * { return new W; };
+}
+
 // The page of each route. A later screen replaces its placeholder here.
 FFPageBuilder builderFor(const QString &name)
 {
@@ -113,6 +123,10 @@ FFPageBuilder builderFor(const QString &name)
         return buildSuccessRegistration;
     if (name == QLatin1String("FailedRegistration"))
         return buildFailedRegistration;
+    if (name == QLatin1String("Login")) return pageWithoutParams<LoginWidget>();
+    if (name == QLatin1String("Wait")) return pageWithoutParams<WaitWidget>();
+    if (name == QLatin1String("Home")) return pageWithoutParams<HomeWidget>();
+    if (name == QLatin1String("SchoolSelect")) return pageWithoutParams<SchoolSelectWidget>();
     return placeholder(name);
 }
 }

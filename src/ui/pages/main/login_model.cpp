@@ -1,0 +1,105 @@
+#include "ui/pages/main/login_model.h"
+
+#include "api/login_token_refresh.h"
+#include "core/app_state.h"
+#include "core/error_reporting.h"
+#include "core/installation_settings.h"
+#include "ui/components/snack_bar.h"
+#include "ui/tessel/nav/ff_router.h"
+#include "ui/tessel/tessel_theme.h"
+
+#include <QPointer>
+#include <QWidget>
+
+LoginOpeningState LoginOpeningState::fromAppState()
+{
+    const FFAppState &s = FFAppState::instance();
+    LoginOpeningState st;
+    st.passwordStored = s.LoginDetails().Password.has_value();
+    st.usernameStored = s.LoginDetails().Username.has_value();
+    st.tokenRefreshFailed = s.tokenRefreshFailed;
+    st.initialUploadFinished = s.initialUploadFinished();
+    st.storeReadFailed = s.secureStoreReadFailed();
+    return st;
+}
+
+LoginOpening loginOpeningDecision(const LoginOpeningState &s)
+{
+    if (!s.passwordStored && !s.usernameStored)
+        // A failed read is no proof that nothing is stored: never wipe on it.
+        return s.storeReadFailed ? LoginOpening::StoreUnreadable : LoginOpening::WipeDevice;
+    if (s.tokenRefreshFailed)
+        return LoginOpening::SessionExpired;
+    if (!s.passwordStored)
+        return LoginOpening::ShowForm;
+    return s.initialUploadFinished ? LoginOpening::PinLock : LoginOpening::LoginRequired;
+}
+
+void LoginModel::initState(QObject *)
+{
+    txtPasswordVisibility = false;
+}
+
+std::optional<QString> LoginModel::txtUserameTextControllerValidator(const QString &text)
+{
+    if (text.isEmpty())
+        return LoginTexts::kFieldRequired;
+    return std::nullopt;
+}
+
+std::optional<QString> LoginModel::txtPasswordTextControllerValidator(const QString &text)
+{
+    if (text.isEmpty())
+        return LoginTexts::kFieldRequired;
+    return std::nullopt;
+}
+
+QString LoginModel::resetPasswordAddress()
+{
+    const QString root = InstallationSettings::instance().passwordResetRoot;
+    if (root.isEmpty())
+        return QString();
+    QString host = root;
+    while (host.endsWith(QLatin1Char('/')))
+        host.chop(1);
+    return host + LoginTexts::kResetPath;
+}
+
+QCoro::Task<bool> LoginModel::logIn(QWidget *context, QString username, QString password)
+{
+    if (m_signingIn)
+        co_return false;
+    m_signingIn = true;
+    QPointer<LoginModel> self(this);
+    QPointer<QWidget> ctx(context);
+
+    showSnackBar(ctx, LoginTexts::kSubmitting, 4000, TesselTheme::of(ctx).primaryText(), QColor(0xFFEB7F1D));
+    FFAppState::instance().shouldStopSync = false;
+    QString result;
+    try {
+        auto signIn = loginTokenRefresh(username, password);
+        result = co_await signIn;
+    } catch (...) {
+        // Not expected (failures are answers); the page must not stay busy.
+        reportError(reportFromCurrentException({ QStringLiteral("Production") }, QStringLiteral("logIn")));
+        result = QStringLiteral("Failed");
+    }
+    if (!self)
+        co_return true;
+    m_signingIn = false;
+    if (!ctx)
+        co_return true; // the page has gone: no navigation from it
+    hideCurrentSnackBar(ctx);
+    if (result == QLatin1String("Success")) {
+        if (FFRouter *router = FFRouter::of(ctx))
+            router->go(QStringLiteral("Wait"));
+        co_return true;
+    }
+    if (result.isEmpty())
+        errorText.reset();
+    else if (result == QLatin1String("Failed"))
+        errorText = LoginTexts::kIncorrect;
+    else
+        errorText = result;
+    co_return true;
+}

@@ -1,0 +1,313 @@
+#include "ui/pages/main/login_widget.h"
+
+#include "core/app_state.h"
+#include "core/async.h"
+#include "core/utilities.h"
+#include "db/sqlite_manager.h"
+#include "ui/actions/log_out.h"
+#include "ui/components/snack_bar.h"
+#include "ui/lock/staff_lock.h"
+#include "ui/tessel/ff_button_widget.h"
+#include "ui/tessel/tessel_icon.h"
+#include "ui/tessel/tessel_icon_button.h"
+#include "ui/tessel/tessel_theme.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kErrorRed(0xFFE21C3D);
+constexpr int kFieldWidth = 400;
+
+QLabel *imageLabel(const QString &resource, int width, int height, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    const QPixmap pm(resource);
+    if (!pm.isNull())
+        label->setPixmap(height > 0 ? pm.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                    : pm.scaledToWidth(width, Qt::SmoothTransformation));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QLabel *textLabel(const QString &text, const TextStyle &style, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(style.font());
+    if (style.color)
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(style.color->name()));
+    return label;
+}
+}
+
+LoginWidget::LoginWidget(QWidget *parent)
+    : QWidget(parent)
+    , m_model(createModel<LoginModel>(this))
+{
+    setObjectName(QStringLiteral("Login"));
+    const TesselTheme &theme = TesselTheme::of(this);
+    QPointer<LoginWidget> self(this);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(8);
+    column->addStretch(1);
+
+    QLabel *icon = imageLabel(QStringLiteral(":/images/Varn_icon_PANTONE_716.png"), 150, 150, this);
+    icon->setObjectName(QStringLiteral("LoginIcon"));
+    icon->setFixedSize(150, 150);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+
+    QLabel *title = textLabel(QStringLiteral("Login"), theme.headlineMedium(), this);
+    title->setObjectName(QStringLiteral("LoginTitle"));
+    column->addWidget(title, 0, Qt::AlignHCenter);
+
+    m_errorRow = new QWidget(this);
+    m_errorRow->setObjectName(QStringLiteral("LoginErrorRow"));
+    auto *errorLine = new QHBoxLayout(m_errorRow);
+    errorLine->setContentsMargins(0, 0, 0, 0);
+    auto *info = new QLabel(m_errorRow);
+    info->setPixmap(TesselIcon::solid(0xF05A, 20).pixmap(kErrorRed, devicePixelRatioF()));
+    errorLine->addWidget(info);
+    TextStyle errorStyle = theme.bodyMedium();
+    errorStyle.color = kErrorRed;
+    m_error = textLabel(QString(), errorStyle, m_errorRow);
+    m_error->setObjectName(QStringLiteral("LoginError"));
+    m_error->setWordWrap(true);
+    errorLine->addWidget(m_error, 1);
+    m_errorRow->setFixedWidth(kFieldWidth);
+    column->addWidget(m_errorRow, 0, Qt::AlignHCenter);
+
+    const auto addField = [&](const QString &label, const QString &name, QLineEdit *&field, QLabel *&error) {
+        QLabel *caption = textLabel(label, theme.bodyMedium(), this);
+        caption->setFixedWidth(kFieldWidth);
+        column->addWidget(caption, 0, Qt::AlignHCenter);
+        field = new QLineEdit(this);
+        field->setObjectName(name);
+        field->setFixedWidth(kFieldWidth);
+        field->setFont(theme.bodyLarge().font());
+        column->addWidget(field, 0, Qt::AlignHCenter);
+        TextStyle es = theme.bodySmall();
+        es.color = kErrorRed;
+        error = textLabel(QString(), es, this);
+        error->setObjectName(name + QStringLiteral("Error"));
+        error->setFixedWidth(kFieldWidth);
+        error->hide();
+        column->addWidget(error, 0, Qt::AlignHCenter);
+    };
+    addField(QStringLiteral("Username"), QStringLiteral("LoginUsername"), m_username, m_usernameError);
+    m_username->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    m_username->setText(FFAppState::instance().LoginDetails().username());
+    addField(QStringLiteral("Password"), QStringLiteral("LoginPassword"), m_password, m_passwordError);
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText);
+
+    // The eye is a line-edit action: it takes no keyboard focus.
+    m_eye = m_password->addAction(QIcon(), QLineEdit::TrailingPosition);
+    m_eye->setObjectName(QStringLiteral("LoginPasswordVisibility"));
+    connect(m_eye, &QAction::triggered, this, [this] {
+        m_model->txtPasswordVisibility = !m_model->txtPasswordVisibility;
+        refresh();
+    });
+
+    auto *reset = new QPushButton(QStringLiteral("Reset Password (opens Kelvo)"), this);
+    reset->setObjectName(QStringLiteral("LoginResetPassword"));
+    reset->setFlat(true);
+    reset->setCursor(Qt::PointingHandCursor);
+    reset->setFocusPolicy(Qt::NoFocus);
+    TextStyle linkStyle = theme.bodyMedium();
+    linkStyle.underline = true;
+    reset->setFont(linkStyle.font());
+    reset->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
+                             .arg(theme.primary().name()));
+    connect(reset, &QPushButton::clicked, this, &LoginWidget::openResetPage);
+    column->addWidget(reset, 0, Qt::AlignHCenter);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_logOut = new TesselIconButton(TesselIcon::solid(0xF2F5, 30, theme.primaryText()), [self]() -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        co_await logOut(self);
+        if (self)
+            self->refresh();
+    });
+    m_logOut->setObjectName(QStringLiteral("LoginLogOut"));
+    m_logOut->setToolTip(QStringLiteral("Log Out"));
+    buttons->addWidget(m_logOut);
+    buttons->addStretch(1);
+    FFButtonOptions options;
+    options.width = 150;
+    options.height = 50;
+    options.color = theme.primary();
+    options.textStyle = theme.titleSmall();
+    options.textStyle.color = QColor(Qt::white);
+    options.borderRadius = FFBorderRadius::circular(8);
+    m_login = new FFButtonWidget(
+        QStringLiteral("Login"), options,
+        [self]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->submit();
+        },
+        this);
+    m_login->setObjectName(QStringLiteral("LoginButton"));
+    buttons->addWidget(m_login);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+
+    // Enter in a field presses "Login": the button ignores presses while it runs.
+    connect(m_username, &QLineEdit::returnPressed, m_login, &QAbstractButton::click);
+    connect(m_password, &QLineEdit::returnPressed, m_login, &QAbstractButton::click);
+
+    column->addStretch(1);
+    QLabel *banner = imageLabel(QStringLiteral(":/images/Powered_by_VARN_v2.png"), 150, 0, this);
+    banner->setObjectName(QStringLiteral("LoginPoweredBy"));
+    column->addWidget(banner, 0, Qt::AlignHCenter);
+
+    connect(&FFAppState::instance(), &FFAppState::changed, this, &LoginWidget::refresh);
+    refresh();
+}
+
+LoginWidget::~LoginWidget() = default;
+
+void LoginWidget::refresh()
+{
+    const TesselTheme &theme = TesselTheme::of(this);
+    const bool usernameStored = FFAppState::instance().LoginDetails().Username.has_value();
+    m_username->setReadOnly(usernameStored);
+    m_username->setStyleSheet(usernameStored
+            ? QStringLiteral("QLineEdit { background: %1; }").arg(theme.lineColor().name())
+            : QStringLiteral("QLineEdit { background: %1; }").arg(theme.primaryBackground().name()));
+    m_logOut->setVisible(usernameStored);
+
+    const bool visible = m_model->txtPasswordVisibility;
+    m_password->setEchoMode(visible ? QLineEdit::Normal : QLineEdit::Password);
+    // An open eye while the password shows, a struck-out one while hidden.
+    m_eye->setIcon(
+        QIcon(TesselIcon::regular(visible ? 0xF06E : 0xF070, 18).pixmap(theme.primaryText(), devicePixelRatioF())));
+    m_eye->setToolTip(visible ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
+
+    const QString error = m_model->errorText.value_or(QString());
+    m_error->setText(error);
+    m_errorRow->setVisible(!error.isEmpty());
+    update();
+}
+
+void LoginWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_opened)
+        return;
+    m_opened = true;
+    // After the first frame, once per page.
+    QPointer<LoginWidget> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            fireAndForget(self->runOpening(), QStringLiteral("Login opening"));
+    });
+}
+
+QCoro::Task<void> LoginWidget::runOpening()
+{
+    QPointer<LoginWidget> self(this);
+    const LoginOpening decision = loginOpeningDecision(LoginOpeningState::fromAppState());
+    m_decision = decision;
+    switch (decision) {
+    case LoginOpening::WipeDevice:
+        try {
+            co_await clearAppState();
+            if (!self)
+                co_return;
+            co_await SQLiteManager::instance().clearDatabase();
+        } catch (const std::exception &e) {
+            qWarning().noquote() << QStringLiteral("Clearing the device failed: ") + QString::fromUtf8(e.what());
+        }
+        break;
+    case LoginOpening::StoreUnreadable:
+        qWarning() << "The secure store could not be read; the device is not wiped";
+        m_model->errorText = LoginTexts::kStoreUnreadable;
+        break;
+    case LoginOpening::ShowForm:
+        break;
+    case LoginOpening::SessionExpired:
+        showAlert(
+            QStringLiteral("SessionExpiredAlert"), LoginTexts::kSessionExpiredTitle, LoginTexts::kSessionExpiredText);
+        break;
+    case LoginOpening::LoginRequired:
+        showAlert(
+            QStringLiteral("LoginRequiredAlert"), LoginTexts::kLoginRequiredTitle, LoginTexts::kLoginRequiredText);
+        break;
+    case LoginOpening::PinLock:
+        // The lock stays up on its own; the page does not wait for it.
+        fireAndForget(navBioPin(this), QStringLiteral("navBioPin"));
+        break;
+    }
+    if (!self)
+        co_return;
+    m_openingDone = true;
+    refresh();
+    emit openingFinished();
+}
+
+void LoginWidget::showAlert(const QString &objectName, const QString &title, const QString &text)
+{
+    auto *box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, this);
+    box->setObjectName(objectName);
+    QPushButton *ok = box->addButton(QStringLiteral("Ok"), QMessageBox::AcceptRole);
+    ok->setObjectName(objectName + QStringLiteral("Ok"));
+    box->setEscapeButton(ok); // Esc (a tap outside) closes it too
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+}
+
+void LoginWidget::openResetPage()
+{
+    const QString address = LoginModel::resetPasswordAddress();
+    if (address.isEmpty()) {
+        qWarning() << "No password reset site is configured (PasswordResetRoot)";
+        showSnackBar(this, QStringLiteral("Password reset is not configured on this installation."));
+        return;
+    }
+    try {
+        launchURL(address);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QString::fromUtf8(e.what());
+    }
+}
+
+void LoginWidget::mousePressEvent(QMouseEvent *event)
+{
+    // A tap outside the fields takes the focus (and the on-screen keyboard) away.
+    if (QWidget *f = focusWidget())
+        f->clearFocus();
+    QWidget::mousePressEvent(event);
+}
+
+QCoro::Task<void> LoginWidget::submit()
+{
+    QPointer<LoginWidget> self(this);
+    const std::optional<QString> userError = LoginModel::txtUserameTextControllerValidator(m_username->text());
+    const std::optional<QString> passError = LoginModel::txtPasswordTextControllerValidator(m_password->text());
+    m_usernameError->setText(userError.value_or(QString()));
+    m_usernameError->setVisible(userError.has_value());
+    m_passwordError->setText(passError.value_or(QString()));
+    m_passwordError->setVisible(passError.has_value());
+    if (userError || passError)
+        co_return;
+    QPointer<LoginModel> model(m_model.get());
+    auto signIn = model->logIn(this, m_username->text(), m_password->text());
+    co_await signIn;
+    if (!self)
+        co_return;
+    refresh();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ui/pages/main/wait_model.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+class FFButtonWidget;
+class QLabel;
+class ShimmerOverlay;
+
+// The first-download page (route "Wait"). Object names: WaitSizeText,
+// WaitProceed, WaitLogOut, WaitPleaseWait, WaitError, WaitIcon.
+class WaitWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit WaitWidget(QWidget *parent = nullptr);
+    ~WaitWidget() override;
+
+    WaitModel *model() const { return m_model.get(); }
+    ShimmerOverlay *shimmer() const { return m_shimmer; }
+    bool openingDone() const { return m_openingDone; }
+
+    // "Proceed": the first download, then Home.
+    QCoro::Task<void> proceed();
+
+signals:
+    void openingFinished();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refresh();
+    QCoro::Task<void> runOpening();
+
+    TesselModelHandle<WaitModel> m_model;
+    QLabel *m_text = nullptr;
+    QLabel *m_error = nullptr;
+    QLabel *m_pleaseWait = nullptr;
+    QWidget *m_buttons = nullptr;
+    ShimmerOverlay *m_shimmer = nullptr;
+    bool m_opened = false;
+    bool m_openingDone = false;
+};

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "core/app_state.h"
+#include "core/environment_values.h"
+#include "core/error_reporting.h"
+#include "core/installation_settings.h"
+#include "db/sqlite_database.h"
+#include "db/sqlite_manager.h"
+#include "support/memory_secure_store.h"
+#include "support/run_sync.h"
+#include "support/stand_in_server.h"
+#include "sync/sync_singleton.h"
+#include "ui/actions/log_out.h"
+#include "ui/lock/pin_pad_widget.h"
+#include "ui/tessel/nav/app_state_notifier.h"
+#include "ui/tessel/nav/route_table.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <memory>
+
+// The main road's pages over the real route table: a real database file in a
+// temporary folder, the stand-in server as "ApiRoot" with one account, the
+// app state restored from an in-memory store, a network that reads as online.
+class MainRoadTest : public ::testing::Test
+{
+public:
+    static constexpr const char *kUser = "frontdesk";
+    static constexpr const char *kPassword = "pw-42";
+    static constexpr const char *kToken = "token-42";
+    static constexpr const char *kPin = "2468";
+
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_path = m_dir.filePath(QStringLiteral("assets/sqlite_db_files/varnrosteladb.db"));
+        runSync(SQLiteManager::instance().initialize(m_path));
+        runSync(SQLiteManager::instance().setupDatabase());
+
+        ASSERT_TRUE(server.listen());
+        server.setAccount(kUser, kPassword, kToken, QStringLiteral("2099-01-01T00:00:00Z"));
+        FFDevEnvironmentValues::instance().ApiRoot = server.root();
+        InstallationSettings::instance().httpTimeoutSeconds = 2;
+
+        SyncSingleton::instance().setOnlineCheck([] { return true; });
+        setErrorSink([this](const ErrorReport &r) { reports.append(r); });
+        AppStateNotifier::instance().stopShowingSplashImage();
+        setLogOutDatabase({});
+    }
+
+    void TearDown() override
+    {
+        closeWindow();
+        QTest::qWait(1);
+        runSync(SyncSingleton::instance().pause()).reset();
+        runSync(FFAppState::instance().waitForWrites());
+        setErrorSink({});
+        SyncSingleton::instance().setOnlineCheck({});
+        runSync(SQLiteManager::instance().close());
+        InstallationSettings::instance().httpTimeoutSeconds = 60;
+    }
+
+    // Every persisted field back to its first value, then `values` restored
+    // as the stored state (a store whose reads fail when `failReads`).
+    void restoreState(const QMap<QString, QString> &values, bool failReads = false)
+    {
+        FFAppState &s = FFAppState::instance();
+        runSync(s.initializePersistedState(std::make_shared<MemorySecureStore>()));
+        s.setCompanyLogo(QString());
+        s.setClientId(0);
+        s.setClientName(QString());
+        s.setToken(QString());
+        s.setExpires(QString());
+        s.setInitialUploadFinished(false);
+        s.updateLoginDetailsStruct([](LoginDetailsStruct &d) {
+            d.Username.reset();
+            d.Password.reset();
+        });
+        s.updateSettingsStruct([](SettingsStruct &st) {
+            st = SettingsStruct();
+            st.PIN = QString::fromLatin1(kPin);
+            st.BiometricAuth = false;
+        });
+        s.tokenRefreshFailed = false;
+        s.shouldStopSync = false;
+        s.syncInProgress = false;
+        s.syncCompleted = false;
+        runSync(s.waitForWrites());
+        store = std::make_shared<MemorySecureStore>();
+        store->values = values;
+        store->failAllReads = failReads;
+        runSync(s.initializePersistedState(store));
+        store->failAllReads = false;
+    }
+
+    static QMap<QString, QString> signedIn(bool withPassword = true)
+    {
+        QMap<QString, QString> v { { "ff_token", kToken }, { "ff_expires", "2099-01-01T00:00:00Z" } };
+        v.insert("ff_LoginDetails",
+            withPassword ? QStringLiteral(R"({"Username":"%1","Password":"%2"})").arg(kUser, kPassword)
+                         : QStringLiteral(R"({"Username":"%1"})").arg(kUser));
+        return v;
+    }
+
+    // A window holding the application's router, at `route`.
+    FFRouter *openWindow(const QString &route)
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1024, 900);
+        auto *layout = new QVBoxLayout(m_window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_router = createRouter(m_window.get());
+        layout->addWidget(m_router);
+        m_window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        if (route != QLatin1String("_initialize"))
+            m_router->go(route);
+        flush();
+        return m_router;
+    }
+
+    void closeWindow()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w))
+                box->close();
+        m_window.reset();
+        m_router = nullptr;
+        flush();
+    }
+
+    static void flush()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    template <typename W> W *page() const { return m_router ? qobject_cast<W *>(m_router->currentPage()) : nullptr; }
+
+    template <typename W> W *waitForPage(const QString &route, int ms = 5000)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_router && m_router->currentRouteName() == route; }, ms))
+            << "still at " << (m_router ? m_router->currentRouteName().toStdString() : std::string("no router"));
+        return page<W>();
+    }
+
+    QMessageBox *alert(const QString &name) const
+    {
+        return m_window ? m_window->findChild<QMessageBox *>(name) : nullptr;
+    }
+
+    PinPadWidget *pinLock() const
+    {
+        if (!m_window)
+            return nullptr;
+        for (PinPadWidget *p : m_window->findChildren<PinPadWidget *>())
+            if (!p->isFinished() && p->isVisible())
+                return p;
+        return nullptr;
+    }
+
+    void waitIdle()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([] { return !SyncSingleton::instance().running(); }, 5000));
+    }
+
+    std::unique_ptr<SqliteDatabase> raw() { return SqliteDatabase::open(m_path); }
+    void exec(const char *sql, const QVariantList &values = {}) { raw()->execute(sql, values); }
+    qint64 count(const char *sql, const QVariantList &values = {}) { return raw()->scalar(sql, values).toLongLong(); }
+    QVariant scalar(const char *sql, const QVariantList &values = {}) { return raw()->scalar(sql, values); }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    StandInServer server;
+    std::shared_ptr<MemorySecureStore> store;
+    QList<ErrorReport> reports;
+    std::unique_ptr<QWidget> m_window;
+    FFRouter *m_router = nullptr;
+};
