@@ -294,30 +294,33 @@ QCoro::Task<void> SyncSingleton::runCleanup(SyncLock::Holder lock)
 QCoro::Task<std::unique_ptr<SyncPause>> SyncSingleton::pause()
 {
     ++m_pauses;
+    // From here on the pause owns the count, whatever happens below.
+    auto paused = std::make_unique<SyncPause>(*this, nullptr);
     m_pendingTrack = 0;
     if (m_cancel)
         m_cancel->store(true);
+    while (m_running || m_cleanups > 0)
+        co_await qCoro(this, &SyncSingleton::idle);
+    if (!SQLiteManager::instance().isInitialized())
+        co_return paused;
     try {
-        while (m_running || m_cleanups > 0)
-            co_await qCoro(this, &SyncSingleton::idle);
+        QCoro::Task<QString> pathTask = databasePath();
+        const QString path = co_await pathTask;
+        QElapsedTimer waited;
+        waited.start();
         SyncLock::Holder lock;
-        if (SQLiteManager::instance().isInitialized()) {
-            QCoro::Task<QString> pathTask = databasePath();
-            const QString path = co_await pathTask;
-            QElapsedTimer waited;
-            waited.start();
-            while (!(lock = m_lock.tryAcquire(path))) {
-                if (waited.elapsed() > kLockWaitLimitMs)
-                    throw std::runtime_error("Another process is still syncing this database");
-                QTimer poll;
-                poll.setSingleShot(true);
-                poll.start(kLockPollMs);
-                co_await poll;
-            }
+        while (!(lock = m_lock.tryAcquire(path))) {
+            if (waited.elapsed() > kLockWaitLimitMs)
+                throw std::runtime_error("Another process is still syncing this database");
+            QTimer poll;
+            poll.setSingleShot(true);
+            poll.start(kLockPollMs);
+            co_await poll;
         }
-        co_return std::make_unique<SyncPause>(*this, std::move(lock));
+        paused->m_lock = std::move(lock);
     } catch (...) {
-        --m_pauses;
-        throw;
+        // Log-out must still reach the sign-in page; the stuck run is reported.
+        reportError(reportFromCurrentException({QStringLiteral("Sync")}, QStringLiteral("pause")));
     }
+    co_return paused;
 }

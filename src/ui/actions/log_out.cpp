@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/error_reporting.h"
 #include "db/sqlite_manager.h"
+#include "sync/sync_service.h"
 #include "ui/actions/confirm_dialog.h"
 #include "ui/tessel/nav/ff_router.h"
 
@@ -74,6 +75,7 @@ QCoro::Task<void> logOut(QWidget *context)
         d.Username.reset();
     });
     state.shouldStopSync = true;
+    const std::unique_ptr<SyncPause> syncPause = co_await stopSyncForLogOut();
 
     try {
         co_await db.clearDatabase();
