@@ -8,8 +8,6 @@
 #include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QtGlobal>
-#include <iostream>
-#include <string>
 
 namespace {
 
@@ -221,46 +219,49 @@ TEST_F(SyncFixture, LoggedTimeIsTheImportStartInUtc)
 
 // ---- one run per database file across processes
 
-// Runs only as the child of LockHeldByAnotherProcessRefusesTheRun: holds the
-// lock until its standard input closes.
-TEST(SyncLockHolder, HoldsTheLockUntilStdinCloses)
-{
-    const QByteArray path = qgetenv("ROSTELA_SYNC_HOLD_LOCK");
-    if (path.isEmpty())
-        GTEST_SKIP() << "helper of another test";
-    QLockFile lock(SyncLock::lockPathFor(QString::fromLocal8Bit(path)));
-    ASSERT_TRUE(lock.tryLock(0));
-    std::cout << "locked" << std::endl;
-    std::string line;
-    std::getline(std::cin, line);
-}
-
-TEST_F(SyncFixture, LockHeldByAnotherProcessRefusesTheRun)
+TEST_F(SyncFixture, RunOfTheBackgroundTaskRefusesTheUiRun)
 {
     exec("INSERT INTO Attendance VALUES (5, 10, '2026-12-15', 1, 0, 0)");
-    QProcess holder;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ROSTELA_SYNC_HOLD_LOCK"), m_path);
-    holder.setProcessEnvironment(env);
-    holder.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_filter=SyncLockHolder.HoldsTheLockUntilStdinCloses")});
-    ASSERT_TRUE(holder.waitForStarted());
-    QByteArray out;
-    while (!out.contains("locked") && holder.waitForReadyRead(20000))
-        out += holder.readAllStandardOutput();
-    ASSERT_TRUE(out.contains("locked")) << out.toStdString();
+    // The background task's sign-in check is slow: its run holds the lock meanwhile.
+    server.script("GET", kSettingsPath, ScriptedReply::delayed(800), 1);
+    std::unique_ptr<QProcess> task = startBackgroundTask(QStringLiteral(R"({"track":1})"));
+    while (server.requestsTo("GET", kSettingsPath).isEmpty() && task->state() != QProcess::NotRunning)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_EQ(server.requestsTo("GET", kSettingsPath).size(), 1);
 
     sync(2); // answers at once, without syncing
-    EXPECT_TRUE(server.requests().isEmpty());
-    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 0);
+    EXPECT_EQ(server.requestsTo("GET", kSettingsPath).size(), 1);
     EXPECT_EQ(SyncSingleton::instance().pendingTrack(), 2);
     EXPECT_FALSE(FFAppState::instance().syncInProgress);
 
-    holder.closeWriteChannel();
-    ASSERT_TRUE(holder.waitForFinished(20000));
-    sync(1);
+    EXPECT_EQ(finish(*task), 0);
+    EXPECT_EQ(server.requestsTo("PUT", QStringLiteral("/api/attendance")).size(), 1); // sent by the task
     EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 1);
+
+    // The kept track runs with the next request; the row is not sent again.
+    sync(1);
     EXPECT_EQ(loggedTracks(*raw()), (QList<qint64>{2}));
+    EXPECT_EQ(server.requestsTo("PUT", QStringLiteral("/api/attendance")).size(), 1);
+}
+
+TEST_F(SyncFixture, BackgroundTaskAnswersSuccessWithoutSyncingWhileTheLockIsHeld)
+{
+    exec("INSERT INTO Attendance VALUES (5, 10, '2026-12-15', 1, 0, 0)");
+    std::unique_ptr<SyncPause> pause = runSync(stopSyncForLogOut());
+    ASSERT_TRUE(pause->holdsLock());
+
+    std::unique_ptr<QProcess> task = startBackgroundTask(QStringLiteral(R"({"track":3})"));
+    EXPECT_EQ(finish(*task), 0);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SyncLog"), 0);
+    pause.reset();
+
+    // Without the pause the same task syncs.
+    task = startBackgroundTask(QStringLiteral(R"({"track":3})"));
+    EXPECT_EQ(finish(*task), 0);
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 1);
+    EXPECT_EQ(loggedTracks(*raw()), (QList<qint64>{3}));
 }
 
 TEST_F(SyncFixture, LockLeftByADeadProcessIsTakenOver)
