@@ -73,7 +73,8 @@ TEST_F(LogOutDuringSync, RunningSyncEndsBeforeTheClearAndSendsNothingMore)
     db->execute("INSERT INTO Attendance VALUES (6, 10, '2026-12-15', 1, 0, 0)");
     db->execute("INSERT INTO StudentNote VALUES (5, 3, '2026-12-15T10:00:00', 'Knee', 'amy', 0)");
     db.reset();
-    server.script("PUT", "/api/attendance", ScriptedReply::delayed(300));
+    // Long enough for the log-out dialog to be answered while the first PUT is in flight.
+    server.script("PUT", "/api/attendance", ScriptedReply::delayed(1000), 1);
 
     QCoro::Task<void> sync = backgroundSync(2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requestsTo("PUT", "/api/attendance").isEmpty(); }, 5000));
