@@ -291,6 +291,12 @@ QCoro::Task<void> SyncSingleton::runCleanup(SyncLock::Holder lock)
     emit idle();
 }
 
+QCoro::Task<void> SyncSingleton::waitUntilIdle()
+{
+    while (m_running || m_cleanups > 0)
+        co_await qCoro(this, &SyncSingleton::idle);
+}
+
 QCoro::Task<std::unique_ptr<SyncPause>> SyncSingleton::pause()
 {
     ++m_pauses;
@@ -299,8 +305,8 @@ QCoro::Task<std::unique_ptr<SyncPause>> SyncSingleton::pause()
     m_pendingTrack = 0;
     if (m_cancel)
         m_cancel->store(true);
-    while (m_running || m_cleanups > 0)
-        co_await qCoro(this, &SyncSingleton::idle);
+    QCoro::Task<void> idle = waitUntilIdle();
+    co_await idle;
     if (!SQLiteManager::instance().isInitialized())
         co_return paused;
     try {

@@ -40,6 +40,10 @@ public:
     // say its path), that is reported and the pause holds no lock.
     QCoro::Task<std::unique_ptr<SyncPause>> pause();
 
+    // Completes when no run and no clean-up of this process is going; the
+    // background task waits for it before its process ends.
+    QCoro::Task<void> waitUntilIdle();
+
     bool running() const { return m_running; }
     int pendingTrack() const { return m_pendingTrack; }
 
