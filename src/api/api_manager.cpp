@@ -121,6 +121,17 @@ ApiManager &ApiManager::instance()
     return manager;
 }
 
+void ApiManager::abortRunningRequests()
+{
+    if (!m_network)
+        return;
+    const QList<QNetworkReply *> replies =
+        m_network->findChildren<QNetworkReply *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QNetworkReply *reply : replies)
+        if (reply->isRunning())
+            reply->abort();
+}
+
 QNetworkAccessManager *ApiManager::network()
 {
     if (!m_network) {

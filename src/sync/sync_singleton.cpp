@@ -1,5 +1,6 @@
 #include "sync/sync_singleton.h"
 
+#include "api/api_manager.h"
 #include "api/login_token_refresh.h"
 #include "core/app_state.h"
 #include "core/business_functions.h"
@@ -305,6 +306,11 @@ QCoro::Task<std::unique_ptr<SyncPause>> SyncSingleton::pause()
     m_pendingTrack = 0;
     if (m_cancel)
         m_cancel->store(true);
+    if (m_running) {
+        // The request in flight would hold log-out up to its timeout, and its
+        // answer is of no use any more: the run ends as soon as it returns.
+        ApiManager::instance().abortRunningRequests();
+    }
     QCoro::Task<void> idle = waitUntilIdle();
     co_await idle;
     if (!SQLiteManager::instance().isInitialized())

@@ -31,7 +31,8 @@ public:
     // Running: raises the pending track and completes at once. Never throws.
     QCoro::Task<void> backgroundSync(int track);
 
-    // Ends a running sync of this process (and the clean-up it started),
+    // Ends a running sync of this process (its request in flight is aborted;
+    // the clean-up it started runs to its end),
     // drops what is pending and waits until nothing of it can write any more;
     // then waits for a run of another process on the same database to end.
     // While the pause lives, no run starts here or in another process.

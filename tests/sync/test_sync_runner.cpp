@@ -314,6 +314,24 @@ TEST_F(SyncFixture, PauseEndsTheRunningSyncAndHoldsLaterRequests)
     EXPECT_TRUE(reports.isEmpty()); // an ended run is no crash
 }
 
+TEST_F(SyncFixture, PauseAbortsTheRequestInFlight)
+{
+    exec("INSERT INTO Attendance VALUES (5, 10, '2026-12-15', 1, 0, 0)");
+    // A server that never answers, and no timeout to end the wait: only the
+    // abort lets the pause return.
+    InstallationSettings::instance().httpTimeoutSeconds = 3600;
+    server.script("PUT", QStringLiteral("/api/attendance"), ScriptedReply::hanging());
+    QCoro::Task<void> running = backgroundSync(2);
+    while (server.requestsTo("PUT", QStringLiteral("/api/attendance")).isEmpty())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+
+    std::unique_ptr<SyncPause> pause = runSync(stopSyncForLogOut());
+    EXPECT_TRUE(running.isReady());
+    EXPECT_FALSE(SyncSingleton::instance().running());
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 2); // no answer: still waiting
+    EXPECT_TRUE(reports.isEmpty());
+}
+
 TEST_F(SyncFixture, PauseWhileIdleReturnsAtOnce)
 {
     std::unique_ptr<SyncPause> pause = runSync(stopSyncForLogOut());
