@@ -1,5 +1,6 @@
 #include "sync_fixture.h"
 
+#include "platform/network_reachability.h"
 #include "sync/sync_lock.h"
 
 #include <QCoreApplication>
@@ -137,6 +138,23 @@ TEST_F(SyncFixture, OfflineKeepsTheTrackPendingAndSendsNothing)
     sync(1);
     EXPECT_EQ(loggedTracks(*raw()), (QList<qint64>{3}));
     EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 1);
+}
+
+TEST_F(SyncFixture, RunnerAsksTheDevicesReachability)
+{
+    SyncSingleton &runner = SyncSingleton::instance();
+    runner.setOnlineCheck({}); // the device's own answer
+    NetworkReachability::instance().setOverride(false);
+    EXPECT_FALSE(runner.precheckAmIOnline());
+    sync(2);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(runner.pendingTrack(), 2);
+
+    NetworkReachability::instance().setOverride(true);
+    EXPECT_TRUE(runner.precheckAmIOnline());
+    sync(1);
+    EXPECT_EQ(loggedTracks(*raw()), (QList<qint64>{2}));
+    NetworkReachability::instance().setOverride(std::nullopt);
 }
 
 TEST_F(SyncFixture, FailedTokenRefreshSetsTheFlagAndPrintsTheLine)
