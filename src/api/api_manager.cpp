@@ -121,6 +121,17 @@ ApiManager &ApiManager::instance()
     return manager;
 }
 
+void ApiManager::abortRunningRequests()
+{
+    if (!m_network)
+        return;
+    const QList<QNetworkReply *> replies =
+        m_network->findChildren<QNetworkReply *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QNetworkReply *reply : replies)
+        if (reply->isRunning())
+            reply->abort();
+}
+
 QNetworkAccessManager *ApiManager::network()
 {
     if (!m_network) {
@@ -409,6 +420,13 @@ QCoro::Task<ApiCallResponse> ApiManager::send(
     http->reasonPhrase = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
     http->rawHeaders = r->rawHeaderPairs();
     http->bodyBytes = r->isOpen() ? r->readAll() : QByteArray();
+    // Qt sometimes finishes a reply without error when the connection drops
+    // before the announced body has arrived: a cut answer is no answer.
+    // (Qt drops Content-Length itself when it decompresses a body.)
+    bool lengthOk = false;
+    const qint64 announced = r->rawHeader("Content-Length").trimmed().toLongLong(&lengthOk);
+    if (lengthOk && http->bodyBytes.size() < announced)
+        co_return ApiCallResponse::failure(QStringLiteral("The connection closed before the whole answer arrived"));
     bool ok = true;
     http->body = decodeBody(http->bodyBytes, r->rawHeader("Content-Type"), &ok);
     http->bodyDecoded = ok;

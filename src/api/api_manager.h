@@ -23,6 +23,9 @@ public:
         ApiValueMap params, std::optional<QString> body = std::nullopt, std::optional<BodyType> bodyType = std::nullopt,
         std::optional<ApiCallOptions> options = std::nullopt);
     QCoro::Task<ApiCallResponse> call(ApiCallOptions options);
+    // Ends every request of this thread's manager that is still going; each
+    // answers as a request that did not complete (status -1).
+    void abortRunningRequests();
 
     // Building steps, public for tests.
     static QString asQueryParams(const ApiValueMap &params);

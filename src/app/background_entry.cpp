@@ -50,6 +50,7 @@ QCoro::Task<bool> callbackDispatcher(QString taskName, std::optional<QJsonObject
         const int track = trackFromInput(inputData);
         QTextStream(stdout) << "Background task " << taskName << ": sync of track " << track << Qt::endl;
         co_await backgroundSync(track);
+        co_await syncIdle(); // the clean-up it started ends before the process does
     } catch (const std::exception &e) {
         throw std::runtime_error(std::string("Background task failed: ") + e.what());
     }

@@ -8,6 +8,12 @@ QCoro::Task<void> backgroundSync(int track)
     co_await run;
 }
 
+QCoro::Task<void> syncIdle()
+{
+    QCoro::Task<void> idle = SyncSingleton::instance().waitUntilIdle();
+    co_await idle;
+}
+
 QCoro::Task<std::unique_ptr<SyncPause>> stopSyncForLogOut()
 {
     QCoro::Task<std::unique_ptr<SyncPause>> paused = SyncSingleton::instance().pause();

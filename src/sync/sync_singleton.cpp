@@ -1,5 +1,6 @@
 #include "sync/sync_singleton.h"
 
+#include "api/api_manager.h"
 #include "api/login_token_refresh.h"
 #include "core/app_state.h"
 #include "core/business_functions.h"
@@ -291,33 +292,47 @@ QCoro::Task<void> SyncSingleton::runCleanup(SyncLock::Holder lock)
     emit idle();
 }
 
+QCoro::Task<void> SyncSingleton::waitUntilIdle()
+{
+    while (m_running || m_cleanups > 0)
+        co_await qCoro(this, &SyncSingleton::idle);
+}
+
 QCoro::Task<std::unique_ptr<SyncPause>> SyncSingleton::pause()
 {
     ++m_pauses;
+    // From here on the pause owns the count, whatever happens below.
+    auto paused = std::make_unique<SyncPause>(*this, nullptr);
     m_pendingTrack = 0;
     if (m_cancel)
         m_cancel->store(true);
-    try {
-        while (m_running || m_cleanups > 0)
-            co_await qCoro(this, &SyncSingleton::idle);
-        SyncLock::Holder lock;
-        if (SQLiteManager::instance().isInitialized()) {
-            QCoro::Task<QString> pathTask = databasePath();
-            const QString path = co_await pathTask;
-            QElapsedTimer waited;
-            waited.start();
-            while (!(lock = m_lock.tryAcquire(path))) {
-                if (waited.elapsed() > kLockWaitLimitMs)
-                    throw std::runtime_error("Another process is still syncing this database");
-                QTimer poll;
-                poll.setSingleShot(true);
-                poll.start(kLockPollMs);
-                co_await poll;
-            }
-        }
-        co_return std::make_unique<SyncPause>(*this, std::move(lock));
-    } catch (...) {
-        --m_pauses;
-        throw;
+    if (m_running) {
+        // The request in flight would hold log-out up to its timeout, and its
+        // answer is of no use any more: the run ends as soon as it returns.
+        ApiManager::instance().abortRunningRequests();
     }
+    QCoro::Task<void> idle = waitUntilIdle();
+    co_await idle;
+    if (!SQLiteManager::instance().isInitialized())
+        co_return paused;
+    try {
+        QCoro::Task<QString> pathTask = databasePath();
+        const QString path = co_await pathTask;
+        QElapsedTimer waited;
+        waited.start();
+        SyncLock::Holder lock;
+        while (!(lock = m_lock.tryAcquire(path))) {
+            if (waited.elapsed() > kLockWaitLimitMs)
+                throw std::runtime_error("Another process is still syncing this database");
+            QTimer poll;
+            poll.setSingleShot(true);
+            poll.start(kLockPollMs);
+            co_await poll;
+        }
+        paused->m_lock = std::move(lock);
+    } catch (...) {
+        // Log-out must still reach the sign-in page; the stuck run is reported.
+        reportError(reportFromCurrentException({QStringLiteral("Sync")}, QStringLiteral("pause")));
+    }
+    co_return paused;
 }

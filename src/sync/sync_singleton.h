@@ -31,12 +31,19 @@ public:
     // Running: raises the pending track and completes at once. Never throws.
     QCoro::Task<void> backgroundSync(int track);
 
-    // Ends a running sync of this process (and the clean-up it started),
+    // Ends a running sync of this process (its request in flight is aborted;
+    // the clean-up it started runs to its end),
     // drops what is pending and waits until nothing of it can write any more;
     // then waits for a run of another process on the same database to end.
     // While the pause lives, no run starts here or in another process.
-    // Log-out holds one across the clearing of the database.
+    // Log-out holds one across the clearing of the database. Never throws:
+    // when another process's run does not end in time (or the database cannot
+    // say its path), that is reported and the pause holds no lock.
     QCoro::Task<std::unique_ptr<SyncPause>> pause();
+
+    // Completes when no run and no clean-up of this process is going; the
+    // background task waits for it before its process ends.
+    QCoro::Task<void> waitUntilIdle();
 
     bool running() const { return m_running; }
     int pendingTrack() const { return m_pendingTrack; }
@@ -86,10 +93,12 @@ class SyncPause
 public:
     SyncPause(SyncSingleton &runner, SyncLock::Holder lock) : m_runner(runner), m_lock(std::move(lock)) { }
     ~SyncPause() { --m_runner.m_pauses; }
+    bool holdsLock() const { return m_lock != nullptr; }
     SyncPause(const SyncPause &) = delete;
     SyncPause &operator=(const SyncPause &) = delete;
 
 private:
+    friend class SyncSingleton;
     SyncSingleton &m_runner;
     SyncLock::Holder m_lock;
 };

@@ -6,13 +6,21 @@
 #include "core/installation_settings.h"
 #include "db/sqlite_database.h"
 #include "db/sqlite_manager.h"
+#include "platform/secure_store.h"
 #include "support/memory_secure_store.h"
 #include "support/run_sync.h"
 #include "support/stand_in_server.h"
 #include "sync/sync_service.h"
 #include "sync/sync_singleton.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -89,6 +97,59 @@ protected:
     }
 
     void sync(int track) { runSync(backgroundSync(track)); }
+
+#ifdef ROSTELA_BACKGROUND_TASK_CHILD
+    // The background task in a process of its own, on this test's database
+    // and server, signed in as this device; `input` is the task's input data.
+    // This process's event loop serves its requests: wait with finish().
+    std::unique_ptr<QProcess> startBackgroundTask(const QString &input)
+    {
+        const QString assets = m_dir.filePath(QStringLiteral("assets"));
+        EXPECT_TRUE(QDir().mkpath(assets + QStringLiteral("/environment_values")));
+        const QString storePath = m_dir.filePath(QStringLiteral("background_store.json"));
+        writeFile(assets + QStringLiteral("/environment_values/environment.json"),
+                  QJsonDocument(QJsonObject{{"QRLandingPage", server.root()}, {"ApiRoot", server.root()},
+                                            {"kelvoRoot", server.root()}})
+                          .toJson());
+        writeFile(assets + QStringLiteral("/environment_values/installation.json"),
+                  QJsonDocument(QJsonObject{{"SecureStore", "file"}, {"SecureStoreFile", storePath},
+                                            {"HttpTimeoutSeconds", 10}})
+                          .toJson());
+        const std::unique_ptr<SecureStore> store = makeFileSecureStore(storePath);
+        runSync(store->write(QStringLiteral("ff_token"), QString::fromLatin1(kToken)));
+        runSync(store->write(QStringLiteral("ff_expires"), QStringLiteral("2099-01-01T00:00:00Z")));
+        runSync(store->write(QStringLiteral("ff_LoginDetails"),
+                             QStringLiteral(R"({"Username":"%1","Password":"%2"})").arg(kUser, kPassword)));
+
+        auto child = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ROSTELA_ASSET_DIR"), assets);
+        child->setProcessEnvironment(env);
+        child->setWorkingDirectory(m_dir.path()); // the database lies under the working directory
+        child->start(QStringLiteral(ROSTELA_BACKGROUND_TASK_CHILD),
+                     {QStringLiteral("--background-task"), QStringLiteral("com-varn-attendanceSync"),
+                      QStringLiteral("--input"), input});
+        EXPECT_TRUE(child->waitForStarted());
+        return child;
+    }
+
+    // Serves the child's requests until it has ended; its exit code.
+    static int finish(QProcess &child)
+    {
+        while (child.state() != QProcess::NotRunning)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (child.exitCode() != 0)
+            ADD_FAILURE() << child.readAllStandardOutput().toStdString() << child.readAllStandardError().toStdString();
+        return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    }
+
+    static void writeFile(const QString &path, const QByteArray &content)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+#endif
 
     QTemporaryDir m_dir;
     QString m_path;

@@ -1,5 +1,6 @@
 #include "sync_fixture.h"
 
+#include "platform/network_reachability.h"
 #include "sync/sync_lock.h"
 
 #include <QCoreApplication>
@@ -8,8 +9,6 @@
 #include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QtGlobal>
-#include <iostream>
-#include <string>
 
 namespace {
 
@@ -141,6 +140,23 @@ TEST_F(SyncFixture, OfflineKeepsTheTrackPendingAndSendsNothing)
     EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 1);
 }
 
+TEST_F(SyncFixture, RunnerAsksTheDevicesReachability)
+{
+    SyncSingleton &runner = SyncSingleton::instance();
+    runner.setOnlineCheck({}); // the device's own answer
+    NetworkReachability::instance().setOverride(false);
+    EXPECT_FALSE(runner.precheckAmIOnline());
+    sync(2);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(runner.pendingTrack(), 2);
+
+    NetworkReachability::instance().setOverride(true);
+    EXPECT_TRUE(runner.precheckAmIOnline());
+    sync(1);
+    EXPECT_EQ(loggedTracks(*raw()), (QList<qint64>{2}));
+    NetworkReachability::instance().setOverride(std::nullopt);
+}
+
 TEST_F(SyncFixture, FailedTokenRefreshSetsTheFlagAndPrintsTheLine)
 {
     exec("INSERT INTO Attendance VALUES (5, 10, '2026-12-15', 1, 0, 0)");
@@ -221,46 +237,49 @@ TEST_F(SyncFixture, LoggedTimeIsTheImportStartInUtc)
 
 // ---- one run per database file across processes
 
-// Runs only as the child of LockHeldByAnotherProcessRefusesTheRun: holds the
-// lock until its standard input closes.
-TEST(SyncLockHolder, HoldsTheLockUntilStdinCloses)
-{
-    const QByteArray path = qgetenv("ROSTELA_SYNC_HOLD_LOCK");
-    if (path.isEmpty())
-        GTEST_SKIP() << "helper of another test";
-    QLockFile lock(SyncLock::lockPathFor(QString::fromLocal8Bit(path)));
-    ASSERT_TRUE(lock.tryLock(0));
-    std::cout << "locked" << std::endl;
-    std::string line;
-    std::getline(std::cin, line);
-}
-
-TEST_F(SyncFixture, LockHeldByAnotherProcessRefusesTheRun)
+TEST_F(SyncFixture, RunOfTheBackgroundTaskRefusesTheUiRun)
 {
     exec("INSERT INTO Attendance VALUES (5, 10, '2026-12-15', 1, 0, 0)");
-    QProcess holder;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ROSTELA_SYNC_HOLD_LOCK"), m_path);
-    holder.setProcessEnvironment(env);
-    holder.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_filter=SyncLockHolder.HoldsTheLockUntilStdinCloses")});
-    ASSERT_TRUE(holder.waitForStarted());
-    QByteArray out;
-    while (!out.contains("locked") && holder.waitForReadyRead(20000))
-        out += holder.readAllStandardOutput();
-    ASSERT_TRUE(out.contains("locked")) << out.toStdString();
+    // The background task's sign-in check is slow: its run holds the lock meanwhile.
+    server.script("GET", kSettingsPath, ScriptedReply::delayed(800), 1);
+    std::unique_ptr<QProcess> task = startBackgroundTask(QStringLiteral(R"({"track":1})"));
+    while (server.requestsTo("GET", kSettingsPath).isEmpty() && task->state() != QProcess::NotRunning)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_EQ(server.requestsTo("GET", kSettingsPath).size(), 1);
 
     sync(2); // answers at once, without syncing
-    EXPECT_TRUE(server.requests().isEmpty());
-    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 0);
+    EXPECT_EQ(server.requestsTo("GET", kSettingsPath).size(), 1);
     EXPECT_EQ(SyncSingleton::instance().pendingTrack(), 2);
     EXPECT_FALSE(FFAppState::instance().syncInProgress);
 
-    holder.closeWriteChannel();
-    ASSERT_TRUE(holder.waitForFinished(20000));
-    sync(1);
+    EXPECT_EQ(finish(*task), 0);
+    EXPECT_EQ(server.requestsTo("PUT", QStringLiteral("/api/attendance")).size(), 1); // sent by the task
     EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 1);
+
+    // The kept track runs with the next request; the row is not sent again.
+    sync(1);
     EXPECT_EQ(loggedTracks(*raw()), (QList<qint64>{2}));
+    EXPECT_EQ(server.requestsTo("PUT", QStringLiteral("/api/attendance")).size(), 1);
+}
+
+TEST_F(SyncFixture, BackgroundTaskAnswersSuccessWithoutSyncingWhileTheLockIsHeld)
+{
+    exec("INSERT INTO Attendance VALUES (5, 10, '2026-12-15', 1, 0, 0)");
+    std::unique_ptr<SyncPause> pause = runSync(stopSyncForLogOut());
+    ASSERT_TRUE(pause->holdsLock());
+
+    std::unique_ptr<QProcess> task = startBackgroundTask(QStringLiteral(R"({"track":3})"));
+    EXPECT_EQ(finish(*task), 0);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SyncLog"), 0);
+    pause.reset();
+
+    // Without the pause the same task syncs.
+    task = startBackgroundTask(QStringLiteral(R"({"track":3})"));
+    EXPECT_EQ(finish(*task), 0);
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 1);
+    EXPECT_EQ(loggedTracks(*raw()), (QList<qint64>{3}));
 }
 
 TEST_F(SyncFixture, LockLeftByADeadProcessIsTakenOver)
@@ -311,6 +330,24 @@ TEST_F(SyncFixture, PauseEndsTheRunningSyncAndHoldsLaterRequests)
     EXPECT_EQ(count("SELECT COUNT(*) FROM SyncLog"), 0);
     EXPECT_FALSE(FFAppState::instance().syncCompleted);
     EXPECT_TRUE(reports.isEmpty()); // an ended run is no crash
+}
+
+TEST_F(SyncFixture, PauseAbortsTheRequestInFlight)
+{
+    exec("INSERT INTO Attendance VALUES (5, 10, '2026-12-15', 1, 0, 0)");
+    // A server that never answers, and no timeout to end the wait: only the
+    // abort lets the pause return.
+    InstallationSettings::instance().httpTimeoutSeconds = 3600;
+    server.script("PUT", QStringLiteral("/api/attendance"), ScriptedReply::hanging());
+    QCoro::Task<void> running = backgroundSync(2);
+    while (server.requestsTo("PUT", QStringLiteral("/api/attendance")).isEmpty())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+
+    std::unique_ptr<SyncPause> pause = runSync(stopSyncForLogOut());
+    EXPECT_TRUE(running.isReady());
+    EXPECT_FALSE(SyncSingleton::instance().running());
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 2); // no answer: still waiting
+    EXPECT_TRUE(reports.isEmpty());
 }
 
 TEST_F(SyncFixture, PauseWhileIdleReturnsAtOnce)

@@ -435,22 +435,6 @@ TEST_F(SyncFixture, NotesOfTheSamePairChangeStateTogether)
 
 // ---- two processes on one database
 
-// Runs only as the child of TwoProcessesSendEachRowOnce: one track-1 sync of
-// the given database against the given server.
-TEST(SyncChildProcess, RunsOneTrackOneSync)
-{
-    const QByteArray path = qgetenv("ROSTELA_SYNC_CHILD_DB");
-    if (path.isEmpty())
-        GTEST_SKIP() << "helper of another test";
-    runSync(SQLiteManager::instance().initialize(QString::fromLocal8Bit(path)));
-    FFDevEnvironmentValues::instance().ApiRoot = QString::fromLocal8Bit(qgetenv("ROSTELA_SYNC_CHILD_ROOT"));
-    InstallationSettings::instance().httpTimeoutSeconds = 10;
-    SyncFixture::signInDevice();
-    SyncSingleton::instance().setOnlineCheck([] { return true; });
-    runSync(backgroundSync(1));
-    runSync(SQLiteManager::instance().close());
-}
-
 TEST_F(SyncFixture, TwoProcessesSendEachRowOnce)
 {
     for (int person = 1; person <= 3; ++person)
@@ -458,23 +442,14 @@ TEST_F(SyncFixture, TwoProcessesSendEachRowOnce)
     // Slow answers keep both runs going at the same time.
     server.script("PUT", "/api/attendance", ScriptedReply::delayed(300));
 
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ROSTELA_SYNC_CHILD_DB"), m_path);
-    env.insert(QStringLiteral("ROSTELA_SYNC_CHILD_ROOT"), server.root());
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=SyncChildProcess.RunsOneTrackOneSync")});
-    ASSERT_TRUE(child.waitForStarted());
+    // The background task of the same device, in a process of its own.
+    std::unique_ptr<QProcess> child = startBackgroundTask(QStringLiteral(R"({"track":1})"));
     // Start ours once the child is under way.
-    while (server.requests().isEmpty() && child.state() != QProcess::NotRunning)
+    while (server.requests().isEmpty() && child->state() != QProcess::NotRunning)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     sync(1);
     // The child's requests are served by this event loop.
-    while (child.state() != QProcess::NotRunning)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(finish(*child), 0);
     if (SyncSingleton::instance().pendingTrack() > 0)
         sync(1); // ours was refused while the child held the lock
 
