@@ -42,11 +42,15 @@ QJsonArray bodyArray(const ApiCallResponse &response, const QString &import);
 
 // Typed reading: each object through the record's reader; an element that is
 // no object, or holds a value of the wrong type, is skipped and noted.
-template <typename R> std::vector<R> readTyped(SyncRun &run, const QString &import, const QJsonArray &body)
+// `from` and `count` read a part of the body (count -1: to its end).
+template <typename R>
+std::vector<R> readTyped(SyncRun &run, const QString &import, const QJsonArray &body, qsizetype from = 0,
+    qsizetype count = -1)
 {
+    const qsizetype end = count < 0 ? body.size() : qMin(body.size(), from + count);
     std::vector<R> out;
-    out.reserve(size_t(body.size()));
-    for (qsizetype i = 0; i < body.size(); ++i) {
+    out.reserve(size_t(qMax<qsizetype>(0, end - from)));
+    for (qsizetype i = from; i < end; ++i) {
         const QJsonValue v = body.at(i);
         if (!v.isObject()) {
             noteSkippedElement(run, import, i, QStringLiteral("not an object"));

@@ -179,20 +179,25 @@ QCoro::Task<void> importAttendance(SyncRun &run, QString windowStart, std::optio
         co_return;
     QCoro::Task<ApiCallResponse> call = ApiGetAttendanceCall::call(
         FFAppState::instance().token(), QStringLiteral("?startdate=") + windowStart + sinceKey(lastSync, false));
-    const ApiCallResponse response = co_await call;
+    ApiCallResponse response = co_await call;
     if (!response.succeeded()) {
         noteFailedRequest(run, name, response);
         co_return;
     }
     if (stopRequested(run, name))
         co_return;
-    const std::vector<ApiAttendanceStruct> records
-        = readTyped<ApiAttendanceStruct>(run, name, bodyArray(response, name));
+    const QJsonArray body = bodyArray(response, name);
+    // The largest answer of a run: its text goes now, and records are read a hundred at a time.
+    response = ApiCallResponse();
     ImportBatch batch;
     size_t count = 0;
-    for (const ApiAttendanceStruct &a : records) {
+    for (qsizetype i = 0; i < body.size(); ++i) {
         if (stopRequested(run, name))
             co_return; // the hundreds committed before stay
+        const std::vector<ApiAttendanceStruct> one = readTyped<ApiAttendanceStruct>(run, name, body, i, 1);
+        if (one.empty())
+            continue;
+        const ApiAttendanceStruct &a = one.front();
         batch.add(kAttendanceSql,
             { a.personId(), a.sessionId(), a.sessionDate(), a.isAttended() ? 1 : 0, a.isBooked() ? 1 : 0 });
         if (++count % kAttendanceCommitEvery == 0) {
