@@ -277,6 +277,19 @@ TEST_F(ImportFixture, StopFlagSetBeforehandSendsNothing)
     SyncRun run(3);
     runSync(runImports(run));
     EXPECT_TRUE(importRequests().isEmpty());
+    EXPECT_TRUE(run.hadFailure()) << "a stopped run logs no time";
+}
+
+TEST_F(ImportFixture, StopDuringARunLeavesTheLogWhereItWas)
+{
+    server.script("GET", "/api/person", ScriptedReply::delayed(200), 1);
+    QObject::connect(&server, &StandInServer::requestRecorded, [](const RecordedRequest &r) {
+        if (r.path == "/api/person")
+            FFAppState::instance().shouldStopSync = true;
+    });
+    sync(3);
+    EXPECT_FALSE(loggedTime(3));
+    EXPECT_TRUE(server.requestsTo("GET", "/api/source").isEmpty()) << "the later imports return at once";
 }
 
 // ---- row mappings

@@ -14,13 +14,13 @@
 #include <optional>
 #include <vector>
 
-// What every import shares: the stop test, the query texts, the reading of
-// an answer and the batch that is committed whole or not at all.
-namespace imports {
-
 // The rows a download never touches: changed on the device (0) or taken by
 // a running upload (2). Every guarded statement leaves them as they are.
 #define ROSTELA_WAITING_STATES "(0, 2)"
+
+// What every import shares: the stop test, the query texts, the reading of
+// an answer and the batch that is committed whole or not at all.
+namespace imports {
 
 // True when the import must write nothing more: log-out or a changed
 // password raised shouldStopSync, or log-out is ending the run. A stop
