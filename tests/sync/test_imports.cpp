@@ -1,6 +1,8 @@
 #include "sync_fixture.h"
 
 #include "core/clock.h"
+#include "data/school_data.h"
+#include "data/school_server_data.h"
 #include "sync/imports/import_steps.h"
 #include "sync/imports_seam.h"
 
@@ -978,4 +980,49 @@ TEST_F(CleanUp, TrackOneRunsNone)
     sync(1);
     waitForCleanUp();
     EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance"), 1);
+}
+
+// ---- a whole generated school, as the server would send it
+
+TEST_F(ImportFixture, GeneratedSchoolArrivesRowForRow)
+{
+    SchoolDataOptions options;
+    options.people = 300;
+    const SchoolData school = generateSchoolData(options);
+    server.loadData(schoolServerData(school));
+    sync(3);
+    waitForCleanUp();
+    ASSERT_TRUE(loggedTime(3));
+    for (const char *table : { "Client", "Person", "Barcode", "ClientPerson", "SessionLocation", "SessionInstance",
+             "SessionPerson", "Attendance", "Appointment", "Agreement", "EmergencyContact", "Grade", "Interest",
+             "LookupGender", "LookupMedicalCondition", "MedicalCondition", "Package", "PackagePerson",
+             "PackageSession", "ProspectSource", "ProspectStage", "Tag" }) {
+        EXPECT_EQ(count(("SELECT COUNT(*) FROM " + std::string(table)).c_str()),
+            school.table(QString::fromLatin1(table)).rows.size())
+            << table;
+    }
+    // Licences that expired before the window's first day go with the clean-up.
+    const GeneratedTable &licences = school.table("Licence");
+    qint64 current = 0;
+    for (const QVariantList &r : licences.rows)
+        current += r.at(licences.column("ExpiryDate")).toString() >= QStringLiteral("2026-02-01") ? 1 : 0;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Licence"), current);
+}
+
+TEST_F(ImportFixture, AFullPageWithASkippedPersonStillAsksForTheNext)
+{
+    QJsonArray all = people(1200);
+    QJsonObject broken = all.at(10).toObject();
+    broken.insert("personStatus", "active");
+    broken.insert("firstName", "Zelda");
+    all.replace(10, broken);
+    server.setData("/api/person", all);
+    SyncRun run(3);
+    runSync(importPerson(run, std::nullopt, 3));
+    EXPECT_EQ(server.requestsTo("GET", "/api/person").size(), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Person"), 1199);
+    EXPECT_TRUE(run.hadFailure());
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_FALSE(reports.first().message.contains("Zelda")) << "no personal details in the report";
+    EXPECT_FALSE(QJsonDocument(reports.first().customData).toJson().contains("Zelda"));
 }
