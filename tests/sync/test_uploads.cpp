@@ -136,6 +136,13 @@ TEST_P(UploadAnswers, RowStateFollowsTheAnswerAndOnlyRowsAtTwoGoAgain)
     const Answer answer = std::get<1>(GetParam());
     kind.seed(*raw());
     server.script(kind.method, kind.path, replyFor(answer), 1);
+    // The server lists the seeded session, and the booking unless it refused it, so the run's imports keep them.
+    server.setData("/api/session/instances",
+                   QJsonArray{QJsonObject{{"sessionId", 10}, {"sessionDate", "2026-12-15"}, {"sessionType", 1},
+                                          {"clientId", 3}, {"sessionName", "Juniors"}, {"startTime", "18:00:00"},
+                                          {"endTime", "19:00:00"}}});
+    if (answer != Answer::BadRequest)
+        server.setData("/api/sessionperson", QJsonArray{QJsonObject{{"sessionId", 10}, {"personId", 5}}});
 
     sync(2);
     ASSERT_EQ(server.requestsTo(kind.method, kind.path).size(), 1);

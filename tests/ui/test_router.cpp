@@ -1,3 +1,4 @@
+#include "placeholder_routes.h"
 #include "ui/pages/placeholder_page.h"
 #include "ui/tessel/nav/app_state_notifier.h"
 #include "ui/tessel/nav/ff_router.h"
@@ -23,13 +24,7 @@ protected:
     {
         // The table as it stands, each page a placeholder: these tests are about
         // names, paths, parameters and the stack, not about the screens.
-        QList<FFRoute> routes = createRoutes();
-        for (FFRoute &r : routes)
-            if (r.name != QLatin1String("_initialize"))
-                r.builder = [name = r.name](const FFParameters &p) -> QWidget * {
-                    return new PlaceholderPage(name, readRouteParams(name, p));
-                };
-        router = std::make_unique<FFRouter>(routes);
+        router = std::make_unique<FFRouter>(routesWithPlaceholders());
         router->resize(800, 600);
         router->show();
     }

@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "db/sqlite_manager.h"
 #include "db_queries/query_fixture.h"
+#include "support/placeholder_routes.h"
 #include "support/run_sync.h"
 #include "ui/pages/placeholder_page.h"
 #include "ui/tessel/nav/ff_router.h"
@@ -49,23 +50,18 @@ protected:
 
     static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-    static bool isMine(const QString &route)
+    // The pages these tests are about; every other route is a placeholder.
+    static QStringList kioskRoutes()
     {
-        static const QStringList mine = {"SelfCheckInModes", "MonthPage",   "DayPage",
-                                         "SelectProfile",    "QRCodeLocation", "QRCode",
-                                         "SuccessRegistration", "FailedRegistration"};
-        return mine.contains(route);
+        return {"SelfCheckInModes", "MonthPage",   "DayPage",
+                "SelectProfile",    "QRCodeLocation", "QRCode",
+                "SuccessRegistration", "FailedRegistration"};
     }
 
     // A shown window of the given size holding the router.
     FFRouter *openRouter(QSize size = QSize(1920, 1080))
     {
-        QList<FFRoute> routes = createRoutes();
-        for (FFRoute &r : routes)
-            if (r.name != QLatin1String("_initialize") && !isMine(r.name))
-                r.builder = [name = r.name](const FFParameters &p) -> QWidget * {
-                    return new PlaceholderPage(name, readRouteParams(name, p));
-                };
+        const QList<FFRoute> routes = routesWithPlaceholders(kioskRoutes());
         m_window = std::make_unique<QWidget>();
         m_window->resize(size);
         auto *layout = new QVBoxLayout(m_window.get());

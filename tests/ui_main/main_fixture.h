@@ -7,6 +7,7 @@
 #include "db/sqlite_database.h"
 #include "db/sqlite_manager.h"
 #include "support/memory_secure_store.h"
+#include "support/placeholder_routes.h"
 #include "support/run_sync.h"
 #include "support/stand_in_server.h"
 #include "sync/sync_singleton.h"
@@ -114,7 +115,10 @@ protected:
         m_window->resize(1024, 900);
         auto *layout = new QVBoxLayout(m_window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        m_router = createRouter(m_window.get());
+        // The main road's own pages; the kiosk and the rest stay placeholders.
+        m_router = new FFRouter(routesWithPlaceholders({ QStringLiteral("Login"), QStringLiteral("Wait"),
+                                    QStringLiteral("Home"), QStringLiteral("SchoolSelect") }),
+            m_window.get());
         layout->addWidget(m_router);
         m_window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));

@@ -83,7 +83,6 @@ QCoro::Task<void> logOut(QWidget *context)
         d.Username.reset();
     });
     state.shouldStopSync = true;
-    const std::unique_ptr<SyncPause> syncPause = co_await stopSyncForLogOut();
 
     // The credentials are gone already; stopping at a failure below would
     // strand the device signed out but not on the sign-in page, which clears

@@ -1,0 +1,415 @@
+// A full first download against bare SQLite, side by side in one run.
+//
+// The generated school of 10,000 people (with its sessions, bookings and
+// attendance) is served by the stand-in server on loopback. A child process
+// of this program runs the application's track-3 sync into an empty database
+// and reports its time and peak resident memory; beside it this process
+// parses the very same JSON bodies and inserts the same rows with bare
+// prepared sqlite3 statements, with the same commits (one per page of people,
+// one per hundred attendance records, one per other answer).
+// Targets: sync time <= 3x the bare time; peak resident memory <= 300 MB.
+//
+//     bench_imports [rounds]
+#include "core/app_state.h"
+#include "core/environment_values.h"
+#include "core/installation_settings.h"
+#include "data/school_data.h"
+#include "data/school_server_data.h"
+#include "db/schema.h"
+#include "db/sqlite_database.h"
+#include "db/sqlite_manager.h"
+#include "support/memory_secure_store.h"
+#include "support/run_sync.h"
+#include "support/stand_in_server.h"
+#include "sync/sync_service.h"
+#include "sync/sync_singleton.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+constexpr const char *kToken = "bench-token";
+
+// VmHWM of this process image: getrusage's ru_maxrss would also count the
+// parent's pages that the forked child held before its exec.
+long peakRssKb()
+{
+#if defined(__linux__)
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+#endif
+    return -1;
+}
+
+// ---- the child: the application's own sync
+
+int runClient(const QString &root, const QString &dbPath)
+{
+    runSync(SQLiteManager::instance().initialize(dbPath));
+    runSync(SQLiteManager::instance().setupDatabase());
+    FFDevEnvironmentValues::instance().ApiRoot = root;
+    FFAppState &state = FFAppState::instance();
+    runSync(state.initializePersistedState(std::make_shared<MemorySecureStore>()));
+    state.setToken(QString::fromLatin1(kToken));
+    state.setExpires(QStringLiteral("2099-01-01T00:00:00Z"));
+    state.updateLoginDetailsStruct([](LoginDetailsStruct &d) {
+        d.Username = QStringLiteral("bench");
+        d.Password = QStringLiteral("bench");
+    });
+    SyncSingleton::instance().setOnlineCheck([] { return true; });
+    const long before = peakRssKb();
+    QElapsedTimer timer;
+    timer.start();
+    runSync(backgroundSync(3));
+    const qint64 elapsed = timer.elapsed();
+    runSync(SyncSingleton::instance().pause()).reset(); // the clean-up, not timed
+    runSync(SQLiteManager::instance().close());
+    std::printf("client %lld %ld %ld\n", static_cast<long long>(elapsed), peakRssKb(), before);
+    return 0;
+}
+
+// ---- the bare side
+
+void check(int rc, sqlite3 *db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+class Bare
+{
+public:
+    explicit Bare(const QString &path)
+    {
+        check(sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr), m_db);
+        check(sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr),
+            m_db);
+    }
+    ~Bare()
+    {
+        for (auto &s : m_statements)
+            sqlite3_finalize(s.second);
+        sqlite3_close_v2(m_db);
+    }
+    void begin() { check(sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), m_db); }
+    void commit() { check(sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr), m_db); }
+
+    sqlite3_stmt *statement(const char *sql)
+    {
+        for (auto &s : m_statements)
+            if (s.first == sql)
+                return s.second;
+        sqlite3_stmt *st = nullptr;
+        check(sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr), m_db);
+        m_statements.emplace_back(sql, st);
+        return st;
+    }
+    // Binds each value by its JSON kind, runs, resets.
+    void run(const char *sql, const std::vector<QJsonValue> &values)
+    {
+        sqlite3_stmt *st = statement(sql);
+        for (size_t i = 0; i < values.size(); ++i) {
+            const QJsonValue &v = values[i];
+            const int n = int(i + 1);
+            if (v.isBool())
+                sqlite3_bind_int64(st, n, v.toBool() ? 1 : 0);
+            else if (v.isDouble())
+                sqlite3_bind_int64(st, n, v.toInteger());
+            else if (v.isString()) {
+                const QByteArray t = v.toString().toUtf8();
+                sqlite3_bind_text(st, n, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            } else
+                sqlite3_bind_null(st, n);
+        }
+        check(sqlite3_step(st), m_db);
+        sqlite3_reset(st);
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    std::vector<std::pair<const char *, sqlite3_stmt *>> m_statements;
+};
+
+QJsonValue orDefault(const QJsonValue &v, const QJsonValue &d)
+{
+    return v.isNull() || v.isUndefined() ? d : v;
+}
+
+QString dashed(QString s)
+{
+    return s.replace(QLatin1Char('/'), QLatin1Char('-'));
+}
+
+QString hhmm(const QJsonValue &start, const QJsonValue &end)
+{
+    return start.toString().left(5) + QStringLiteral(" - ") + end.toString().left(5);
+}
+
+// The same rows the imports write, from the same bodies.
+struct BareImport
+{
+    QString path;
+    std::function<void(Bare &, const QJsonObject &)> row;
+    int commitEvery = 0; // 0: one commit for the answer
+};
+
+std::vector<BareImport> bareImports()
+{
+    const QJsonValue empty(QStringLiteral("")), zero(0);
+    std::vector<BareImport> out;
+    auto simple = [&](const QString &path, const char *sql, std::vector<std::pair<const char *, QJsonValue>> keys) {
+        out.push_back({ path, [sql, keys](Bare &b, const QJsonObject &o) {
+                           std::vector<QJsonValue> v;
+                           for (const auto &k : keys)
+                               v.push_back(orDefault(o.value(QLatin1String(k.first)), k.second));
+                           b.run(sql, v);
+                       } });
+    };
+    simple("/api/agreement",
+        "REPLACE INTO Agreement (AgreementRef, StartDate, PayerFirstName, PayerLastName, PayerMobile, PayerEmail) "
+        "VALUES (?, ?, ?, ?, ?, ?)",
+        { { "agreementReference", empty }, { "agreementStartDate", empty }, { "payerFirstName", empty },
+            { "payerLastName", empty }, { "payerMobileNumber", empty }, { "payerEmailAddress", empty } });
+    out.push_back({ "/api/appointment", [](Bare &b, const QJsonObject &o) {
+                       const QString time = hhmm(o.value("startTime"), o.value("endTime"));
+                       for (const QJsonValue &a : o.value("attendees").toArray()) {
+                           const qint64 status = a.toObject().value("status").toInteger();
+                           b.run("REPLACE INTO Appointment (AppointmentId, PersonId, SessionId, ClientId, "
+                                 "AppointmentName, SessionDate, SessionTime, Attended, SyncComplete) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)",
+                               { o.value("appointmentId"), a.toObject().value("personId"), o.value("sessionId"),
+                                   o.value("clientId"), o.value("appointmentName"), o.value("appointmentDate"), time,
+                                   (status == 1 || status == 3) ? 0 : 1 });
+                       }
+                   } });
+    out.push_back({ "/api/attendance",
+        [](Bare &b, const QJsonObject &o) {
+            b.run("REPLACE INTO Attendance (PersonId, SessionId, SessionDate, Attended, Booked, SyncComplete) "
+                  "VALUES (?, ?, ?, ?, ?, 1)",
+                { o.value("personId"), o.value("sessionId"), o.value("sessionDate"), o.value("isAttended").toBool(),
+                    o.value("isBooked").toBool() });
+        },
+        100 });
+    simple("/api/clientperson", "REPLACE INTO ClientPerson (ClientId, PersonId, RoleId) VALUES (?, ?, ?)",
+        { { "clientId", zero }, { "personId", zero }, { "role", zero } });
+    out.push_back({ "/api/client", [](Bare &b, const QJsonObject &o) {
+                       b.run("REPLACE INTO Client (ClientId, ClientName, AllowOvertraining) VALUES (?, ?, ?)",
+                           { o.value("clientId"), o.value("clientName"), o.value("allowOvertraining").toBool() });
+                   } });
+    simple("/api/emergencycontact",
+        "REPLACE INTO EmergencyContact (EmergencyContactId, PersonId, ContactName, Relation, Phone, SyncComplete) "
+        "VALUES (?, ?, ?, ?, ?, 1)",
+        { { "emergencyContactId", {} }, { "forPersonId", {} }, { "contactName", {} }, { "relation", {} },
+            { "phoneNumber", {} } });
+    out.push_back({ "/api/gradeperson", [](Bare &b, const QJsonObject &o) {
+                       b.run("DELETE FROM Grade WHERE PersonId = ? AND Style = ?",
+                           { o.value("personId"), o.value("clientStyleName") });
+                       b.run("REPLACE INTO Grade (PersonId, GradeId, Description, Style) VALUES (?, ?, ?, ?)",
+                           { o.value("personId"), o.value("gradeId"), o.value("gradeName"), o.value("clientStyleName") });
+                   } });
+    simple("/api/interestperson", "REPLACE INTO Interest (PersonId, Description) VALUES (?, ?)",
+        { { "personId", {} }, { "interestName", {} } });
+    simple("/api/licenceperson", "REPLACE INTO Licence (PersonId, Description, ExpiryDate) VALUES (?, ?, ?)",
+        { { "personId", {} }, { "licenceName", {} }, { "expiryDate", {} } });
+    simple("/api/lookup/gender", "REPLACE INTO LookupGender (GenderId, Description) VALUES (?, ?)",
+        { { "key", zero }, { "value", empty } });
+    for (int school = 1; school <= 2; ++school)
+        out.push_back({ QStringLiteral("/api/client/%1/medicalconditions").arg(school),
+            [school](Bare &b, const QJsonObject &o) {
+                b.run("REPLACE INTO LookupMedicalCondition (ClientId, MedicalConditionId, Description) VALUES (?, ?, ?)",
+                    { school, o.value("id"), o.value("name") });
+            } });
+    simple("/api/medicalcondition", "REPLACE INTO MedicalCondition (PersonId, MedicalId, SyncComplete) VALUES (?, ?, 1)",
+        { { "personId", {} }, { "medicalConditionId", {} } });
+    simple("/api/package", "REPLACE INTO Package (PackageId, Name, WeeklySessions, MonthlySessions) VALUES (?, ?, ?, ?)",
+        { { "id", zero }, { "name", empty }, { "weeklyLimit", zero }, { "monthlyLimit", zero } });
+    simple("/api/packageperson", "INSERT OR IGNORE INTO PackagePerson (PersonId, PackageId) VALUES (?, ?)",
+        { { "personId", zero }, { "packageId", zero } });
+    simple("/api/packagesession", "INSERT OR IGNORE INTO PackageSession (SessionId, PackageId) VALUES (?, ?)",
+        { { "sessionId", zero }, { "packageId", zero } });
+    out.push_back({ "/api/person",
+        [](Bare &b, const QJsonObject &o) {
+            const QJsonArray roles = o.value("personRoles").toArray();
+            const bool prospect = roles.contains(16) || roles.contains(18);
+            const QString image = o.value("portraitImageUrl").toString();
+            b.run("REPLACE INTO Person (PersonId, RoleId, FirstName, Surname, DateOfBirth, GenderId, Email, "
+                  "EmailOptIn, Phone, PhoneOptIn, AgreementNo, DateAdded, DateLeft, Source, Status, ImageUrl, "
+                  "PhotoConsent, MissedPayment, SyncComplete) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, 1)",
+                { o.value("personId"), prospect ? 16 : 14, o.value("firstName").toString(),
+                    o.value("lastName").toString(), dashed(o.value("dateOfBirth").toString()),
+                    o.value("genderId").toInteger(), o.value("emailAddress").toString(),
+                    o.value("phoneNumber").toString(), o.value("agreementRef").toString(),
+                    dashed(o.value("startDate").toString()), dashed(o.value("dateLeft").toString()),
+                    o.value("source").toString(), o.value("personStatus").toInteger(),
+                    image.isEmpty() ? QJsonValue() : QJsonValue(image), o.value("photoConsent").toBool(),
+                    o.value("hasOutstandingPayment").toBool() });
+            for (const QJsonValue &code : o.value("barcodes").toArray())
+                b.run("REPLACE INTO Barcode (PersonId, Barcode) VALUES (?, ?)", { o.value("personId"), code });
+        },
+        1000 });
+    out.push_back({ "/api/source", [](Bare &b, const QJsonObject &o) {
+                       const QJsonValue client = o.value("clientId").toInteger() == 0 ? QJsonValue() : o.value("clientId");
+                       b.run("REPLACE INTO ProspectSource (SourceId, ClientId, SourceName) VALUES (?, ?, ?)",
+                           { o.value("sourceId"), client, o.value("name") });
+                   } });
+    simple("/api/stage", "REPLACE INTO ProspectStage (StageId, ClientId, StageName, SortOrder) VALUES (?, ?, ?, ?)",
+        { { "stageId", zero }, { "availableToClientId", zero }, { "name", empty }, { "sortOrder", zero } });
+    out.push_back({ "/api/session/instances", [](Bare &b, const QJsonObject &o) {
+                       const QJsonValue capacity = o.value("capacity").toInteger() == 0 ? QJsonValue() : o.value("capacity");
+                       b.run("REPLACE INTO SessionInstance (ClientId, SessionId, SessionType, SessionDate, Name, Time, "
+                             "LocationId, Capacity, IsOpen, BookingCondition, SyncComplete) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)",
+                           { o.value("clientId"), o.value("sessionId"), o.value("sessionType"), o.value("sessionDate"),
+                               o.value("sessionName"), hhmm(o.value("startTime"), o.value("endTime")),
+                               o.value("sessionLocationId"), capacity, o.value("isOpen").toBool(),
+                               o.value("bookingCondition") });
+                   } });
+    simple("/api/sessionlocation", "REPLACE INTO SessionLocation (LocationId, ClientId, LocationName) VALUES (?, ?, ?)",
+        { { "id", {} }, { "clientId", {} }, { "businessName", QStringLiteral("No location name found") } });
+    simple("/api/sessionperson", "REPLACE INTO SessionPerson (SessionId, PersonId, SyncComplete) VALUES (?, ?, 1)",
+        { { "sessionId", {} }, { "personId", {} } });
+    simple("/api/tagperson", "REPLACE INTO Tag (PersonId, Description, Colour) VALUES (?, ?, ?)",
+        { { "personId", {} }, { "tagName", {} }, { "tagColour", QStringLiteral("#000000") } });
+    return out;
+}
+
+// The bodies exactly as the stand-in sends them (people in pages of 1000).
+QList<QPair<int, QByteArray>> bodiesOf(const std::vector<BareImport> &imports, const QJsonObject &server)
+{
+    QList<QPair<int, QByteArray>> bodies;
+    for (int i = 0; i < int(imports.size()); ++i) {
+        const QJsonArray all = server.value(imports[size_t(i)].path).toArray();
+        if (imports[size_t(i)].path == QLatin1String("/api/person")) {
+            for (qsizetype from = 0; from < all.size(); from += 1000) {
+                QJsonArray page;
+                for (qsizetype k = from; k < qMin(all.size(), from + 1000); ++k)
+                    page.append(all.at(k));
+                bodies.append({ i, QJsonDocument(page).toJson(QJsonDocument::Compact) });
+            }
+        } else {
+            bodies.append({ i, QJsonDocument(all).toJson(QJsonDocument::Compact) });
+        }
+    }
+    return bodies;
+}
+
+double bareDownload(const QString &path, const std::vector<BareImport> &imports,
+    const QList<QPair<int, QByteArray>> &bodies)
+{
+    {
+        auto db = SqliteDatabase::open(path);
+        performSetupDatabase(*db);
+    }
+    Bare bare(path);
+    QElapsedTimer timer;
+    timer.start();
+    for (const auto &[index, bytes] : bodies) {
+        const BareImport &imp = imports[size_t(index)];
+        const QJsonArray rows = QJsonDocument::fromJson(bytes).array();
+        bare.begin();
+        int n = 0;
+        for (const QJsonValue &r : rows) {
+            imp.row(bare, r.toObject());
+            if (imp.commitEvery == 100 && ++n % 100 == 0) {
+                bare.commit();
+                bare.begin();
+            }
+        }
+        bare.commit();
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+qint64 rowsIn(const QString &path, const char *table)
+{
+    return SqliteDatabase::open(path)->scalar(("SELECT COUNT(*) FROM " + std::string(table)).c_str()).toLongLong();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc >= 4 && QByteArray(argv[1]) == "--client")
+        return runClient(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    const int rounds = argc >= 2 ? qMax(1, atoi(argv[1])) : 3;
+
+    const SchoolData school = generateSchoolData();
+    const QJsonObject serverData = schoolServerData(school);
+    StandInServer server;
+    if (!server.listen()) {
+        std::fprintf(stderr, "cannot listen\n");
+        return 1;
+    }
+    server.setAccount("bench", "bench", kToken, "2099-01-01T00:00:00Z");
+    server.loadData(serverData);
+    const std::vector<BareImport> imports = bareImports();
+    const QList<QPair<int, QByteArray>> bodies = bodiesOf(imports, serverData);
+    qint64 bytes = 0;
+    for (const auto &b : bodies)
+        bytes += b.second.size();
+
+    QTemporaryDir dir;
+    std::vector<double> bareTimes, syncTimes;
+    long peak = 0, startRss = 0;
+    QString syncDb, bareDb;
+    for (int round = 0; round < rounds; ++round) {
+        bareDb = dir.filePath(QStringLiteral("bare%1.db").arg(round));
+        bareTimes.push_back(bareDownload(bareDb, imports, bodies));
+
+        syncDb = dir.filePath(QStringLiteral("sync%1.db").arg(round));
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QEventLoop loop;
+        QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
+        child.start(QCoreApplication::applicationFilePath(), { "--client", server.root(), syncDb });
+        loop.exec();
+        const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+        if (child.exitCode() != 0 || out.size() != 4 || out[0] != "client") {
+            std::fprintf(stderr, "the syncing child failed\n");
+            return 1;
+        }
+        syncTimes.push_back(out[1].toDouble());
+        peak = std::max(peak, out[2].toLong());
+        startRss = out[3].toLong();
+    }
+
+    std::printf("Generated school: %lld people, %lld session instances, %lld bookings, %lld attendance rows, "
+                "%lld appointments; %lld JSON bytes\n",
+        rowsIn(bareDb, "Person"), rowsIn(bareDb, "SessionInstance"), rowsIn(bareDb, "SessionPerson"),
+        rowsIn(bareDb, "Attendance"), rowsIn(bareDb, "Appointment"), bytes);
+    for (const char *t : { "Person", "Barcode", "SessionInstance", "SessionPerson", "Attendance", "Appointment",
+             "ClientPerson", "Grade", "Tag", "EmergencyContact" })
+        if (rowsIn(bareDb, t) != rowsIn(syncDb, t))
+            std::printf("  note: %s holds %lld rows after the sync, %lld after the bare inserts\n", t,
+                rowsIn(syncDb, t), rowsIn(bareDb, t));
+    std::sort(bareTimes.begin(), bareTimes.end());
+    std::sort(syncTimes.begin(), syncTimes.end());
+    const double bare = bareTimes[bareTimes.size() / 2], sync = syncTimes[syncTimes.size() / 2];
+    std::printf("Full first download (track 3, median of %d): sync over loopback %.0f ms, bare parse + prepared "
+                "inserts %.0f ms, ratio %.2fx (target <= 3.00x)\n",
+        rounds, sync, bare, sync / bare);
+    std::printf("Peak resident memory of the syncing process: %.1f MB (target <= 300 MB); %.1f MB before its sync\n",
+        double(peak) / 1024.0, double(startRss) / 1024.0);
+    return 0;
+}

@@ -1,0 +1,132 @@
+#include "sync/imports/import_support.h"
+
+#include "core/app_state.h"
+#include "core/error_reporting.h"
+#include "db/sqlite_manager.h"
+
+#include <QFuture>
+#include <QTime>
+#include <cmath>
+#include <stdexcept>
+
+namespace imports {
+
+bool stopRequested(SyncRun &run, const QString &import)
+{
+    if (!FFAppState::instance().shouldStopSync && !run.isCancelled())
+        return false;
+    run.markFailure(import + QStringLiteral(" stopped"));
+    return true;
+}
+
+QString sinceKey(const std::optional<QString> &lastSync, bool first, const char *key)
+{
+    if (!lastSync)
+        return {};
+    return QLatin1Char(first ? '?' : '&') + QLatin1String(key) + QLatin1Char('=') + *lastSync;
+}
+
+void noteFailedRequest(SyncRun &run, const QString &import, const ApiCallResponse &response)
+{
+    run.markFailure(QStringLiteral("%1 answered %2").arg(import).arg(response.statusCode));
+}
+
+void noteSkippedElement(SyncRun &run, const QString &import, qsizetype index, const QString &why)
+{
+    ErrorReport report;
+    report.className = QStringLiteral("ImportElementSkipped");
+    // Index and reason only: the element itself holds people's details.
+    report.message = QStringLiteral("%1: element %2 skipped: %3").arg(import).arg(index).arg(why);
+    report.tags = QStringList { QStringLiteral("Sync") };
+    report.customData.insert(QStringLiteral("import"), import);
+    report.customData.insert(QStringLiteral("element"), qint64(index));
+    reportError(report);
+    run.markFailure(import + QStringLiteral(" skipped an element"));
+}
+
+QJsonArray bodyArray(const ApiCallResponse &response, const QString &import)
+{
+    if (!response.jsonBody || !response.jsonBody->isArray())
+        throw std::runtime_error((import + QStringLiteral(": the answer is not a JSON array")).toStdString());
+    return response.jsonBody->toArray();
+}
+
+std::optional<QVariant> bindable(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return QVariant();
+    case QJsonValue::Bool:
+        return QVariant(qint64(value.toBool() ? 1 : 0));
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        // Whole numbers as integers, so keys compare equal to the typed imports' values.
+        if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.2e18)
+            return QVariant(value.toInteger(qint64(d)));
+        return QVariant(d);
+    }
+    case QJsonValue::String:
+        return QVariant(value.toString());
+    case QJsonValue::Array:
+    case QJsonValue::Object:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<QVariantList> rawValues(
+    SyncRun &run, const QString &import, const QJsonArray &body, qsizetype index, std::initializer_list<RawColumn> columns)
+{
+    const QJsonValue element = body.at(index);
+    if (!element.isObject()) {
+        noteSkippedElement(run, import, index, QStringLiteral("not an object"));
+        return std::nullopt;
+    }
+    const QJsonObject o = element.toObject();
+    QVariantList values;
+    values.reserve(qsizetype(columns.size()));
+    for (const RawColumn &c : columns) {
+        const std::optional<QVariant> v = bindable(o.value(QLatin1String(c.key)));
+        if (!v) {
+            noteSkippedElement(run, import, index, QStringLiteral("\"%1\" is not a value").arg(QLatin1String(c.key)));
+            return std::nullopt;
+        }
+        if (c.required && v->isNull()) {
+            noteSkippedElement(run, import, index, QStringLiteral("\"%1\" is missing").arg(QLatin1String(c.key)));
+            return std::nullopt;
+        }
+        values.append(*v);
+    }
+    return values;
+}
+
+std::optional<QString> formatTimeRange(const QString &start, const QString &end)
+{
+    const QString pattern = QStringLiteral("HH:mm:ss");
+    const QTime s = QTime::fromString(start, pattern);
+    const QTime e = QTime::fromString(end, pattern);
+    if (!s.isValid() || !e.isValid())
+        return std::nullopt;
+    return s.toString(QStringLiteral("HH:mm")) + QStringLiteral(" - ") + e.toString(QStringLiteral("HH:mm"));
+}
+
+void ImportBatch::add(const char *sql, QVariantList values)
+{
+    m_statements->push_back(Statement { sql, std::move(values) });
+}
+
+QCoro::Task<void> ImportBatch::commit()
+{
+    std::shared_ptr<std::vector<Statement>> statements = std::move(m_statements);
+    m_statements = std::make_shared<std::vector<Statement>>();
+    if (statements->empty())
+        co_return;
+    QFuture<void> done = SQLiteManager::instance().transaction([statements](SqliteDatabase &db) {
+        for (const Statement &s : *statements)
+            db.execute(s.sql, s.values);
+    });
+    co_await done;
+}
+
+} // namespace imports

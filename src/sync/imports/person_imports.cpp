@@ -1,0 +1,93 @@
+#include "api/add_api_person.h"
+#include "api/endpoints/import_calls.h"
+#include "api/records/api_records.h"
+#include "core/app_state.h"
+#include "sync/imports/import_steps.h"
+#include "sync/imports/import_support.h"
+
+using namespace imports;
+
+namespace {
+
+// A person the device changed and has not uploaded yet keeps its own row.
+constexpr const char *kPersonSql
+    = "INSERT OR REPLACE INTO Person (PersonId, RoleId, FirstName, Surname, DateOfBirth, GenderId, Email, "
+      "EmailOptIn, Phone, PhoneOptIn, AgreementNo, DateAdded, DateLeft, Source, Status, ImageUrl, PhotoConsent, "
+      "MissedPayment, SyncComplete) "
+      "SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19 "
+      "WHERE NOT EXISTS (SELECT 1 FROM Person WHERE PersonId = ?1 AND SyncComplete IN " ROSTELA_WAITING_STATES ")";
+constexpr const char *kBarcodeSql = "REPLACE INTO Barcode (PersonId, Barcode) VALUES (?, ?)";
+
+} // namespace
+
+QCoro::Task<void> importPerson(SyncRun &run, std::optional<QString> lastSync, int track)
+{
+    const QString name = QStringLiteral("importPerson");
+    if (stopRequested(run, name))
+        co_return;
+    for (int page = 1;; ++page) {
+        QString query = QStringLiteral("?personroles=499423&page=") + QString::number(page);
+        // Track 4 always asks for everyone.
+        if (track < 4)
+            query += sinceKey(lastSync, false);
+        QCoro::Task<ApiCallResponse> call = ApiGetPersonCall::call(FFAppState::instance().token(), query);
+        const ApiCallResponse response = co_await call;
+        if (!response.succeeded()) {
+            noteFailedRequest(run, name, response);
+            co_return; // the pages committed before stay
+        }
+        if (stopRequested(run, name))
+            co_return;
+        const QJsonArray body = bodyArray(response, name);
+        const std::vector<ApiPersonStruct> people = readTyped<ApiPersonStruct>(run, name, body);
+        ImportBatch batch;
+        for (const ApiPersonStruct &p : people) {
+            if (stopRequested(run, name))
+                co_return;
+            batch.add(kPersonSql, apiPersonRow(p));
+            const qint64 personId = p.personId();
+            for (const QString &code : p.barcodes()) {
+                if (stopRequested(run, name))
+                    co_return;
+                batch.add(kBarcodeSql, { personId, code });
+            }
+        }
+        if (stopRequested(run, name))
+            co_return;
+        QCoro::Task<void> committed = batch.commit();
+        co_await committed;
+        // The page is full by what the server sent, so a skipped element never ends the paging early.
+        if (body.size() != kPersonPageSize)
+            co_return;
+    }
+}
+
+QCoro::Task<void> importPersonCrossTraining(SyncRun &run, std::optional<QString> lastSync)
+{
+    const QString name = QStringLiteral("importPersonCrossTraining");
+    if (stopRequested(run, name))
+        co_return;
+    QCoro::Task<ApiCallResponse> call
+        = ApiGetPersonCrossTrainingCall::call(FFAppState::instance().token(), sinceKey(lastSync, true));
+    const ApiCallResponse response = co_await call;
+    if (!response.succeeded()) {
+        noteFailedRequest(run, name, response);
+        co_return;
+    }
+    if (stopRequested(run, name))
+        co_return;
+    const std::vector<ApiPersonStruct> people = readTyped<ApiPersonStruct>(run, name, bodyArray(response, name));
+    ImportBatch batch;
+    for (const ApiPersonStruct &p : people) {
+        if (stopRequested(run, name))
+            co_return;
+        batch.add(kPersonSql, apiPersonRow(p));
+        const qint64 personId = p.personId();
+        for (const QString &code : p.barcodes())
+            batch.add(kBarcodeSql, { personId, code });
+    }
+    if (stopRequested(run, name))
+        co_return;
+    QCoro::Task<void> committed = batch.commit();
+    co_await committed;
+}

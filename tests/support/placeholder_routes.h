@@ -1,0 +1,19 @@
+#pragma once
+
+#include "ui/pages/placeholder_page.h"
+#include "ui/tessel/nav/route_table.h"
+
+#include <QStringList>
+
+// The application's route table with a placeholder page on every route but
+// `_initialize` and those in `keep`, so a test sees only the screens it is about.
+inline QList<FFRoute> routesWithPlaceholders(const QStringList &keep = {})
+{
+    QList<FFRoute> routes = createRoutes();
+    for (FFRoute &r : routes)
+        if (r.name != QLatin1String("_initialize") && !keep.contains(r.name))
+            r.builder = [name = r.name](const FFParameters &p) -> QWidget * {
+                return new PlaceholderPage(name, readRouteParams(name, p));
+            };
+    return routes;
+}
