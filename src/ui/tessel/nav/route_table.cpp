@@ -1,5 +1,7 @@
 #include "ui/tessel/nav/route_table.h"
 
+#include "ui/pages/checkin/profile_widget.h"
+#include "ui/pages/checkin/scan_pages.h"
 #include "ui/pages/placeholder_page.h"
 #include "ui/tessel/nav/initial_page.h"
 
@@ -96,6 +98,12 @@ FFPageBuilder builderFor(const QString &name)
 {
     if (name == QLatin1String("_initialize"))
         return [](const FFParameters &p) -> QWidget * { return new InitialPage(builderFor(QStringLiteral("Login")), p); };
+    if (name == QLatin1String("Profile"))
+        return [name](const FFParameters &p) -> QWidget * { return new ProfileWidget(readRouteParams(name, p)); };
+    if (name == QLatin1String("BarcodeScan"))
+        return [name](const FFParameters &p) -> QWidget * { return new BarcodeScanWidget(readRouteParams(name, p)); };
+    if (name == QLatin1String("ScanModeV2"))
+        return [name](const FFParameters &p) -> QWidget * { return new ScanModeV2Widget(readRouteParams(name, p)); };
     return placeholder(name);
 }
 }
