@@ -12,6 +12,19 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+namespace {
+std::function<void(ResultSheet *)> &sheetObserver()
+{
+    static std::function<void(ResultSheet *)> o;
+    return o;
+}
+}
+
+void setResultSheetObserver(std::function<void(ResultSheet *)> observer)
+{
+    sheetObserver() = std::move(observer);
+}
+
 ResultSheet::ResultSheet(QWidget *window, QWidget *content)
     : QWidget(window)
     , m_content(content)
@@ -39,6 +52,8 @@ QPointer<ResultSheet> ResultSheet::open(QWidget *context, QWidget *content)
     sheet->show();
     // Keys typed meanwhile (a scanner, Enter) end here, not in the page below.
     sheet->setFocus(Qt::OtherFocusReason);
+    if (sheetObserver())
+        sheetObserver()(sheet);
     return sheet;
 }
 

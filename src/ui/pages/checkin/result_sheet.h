@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 // A result shown as a sheet over the whole window: transparent over the
 // dimmed screen, its content drawn at the bottom, not draggable and not
@@ -39,6 +40,8 @@ private:
 
 // The sheets now open over the window of `context`, topmost last.
 QList<ResultSheet *> openResultSheets(const QWidget *context);
+// Tests and the benchmark see each sheet as it opens; an empty function stops.
+void setResultSheetObserver(std::function<void(ResultSheet *)> observer);
 // Closes `sheet` if it is still open; a sheet already gone is left alone.
 void closeResultSheet(const QPointer<ResultSheet> &sheet);
 // The check-in's display time: the first number in the settings'
