@@ -21,7 +21,14 @@ class RouterTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        router = std::unique_ptr<FFRouter>(createRouter());
+        // Every screen as its placeholder: these tests are about the table and the router.
+        QList<FFRoute> routes = createRoutes();
+        for (FFRoute &r : routes)
+            if (r.name != QLatin1String("_initialize"))
+                r.builder = [name = r.name](const FFParameters &p) -> QWidget * {
+                    return new PlaceholderPage(name, readRouteParams(name, p));
+                };
+        router = std::make_unique<FFRouter>(routes);
         router->resize(800, 600);
         router->show();
     }

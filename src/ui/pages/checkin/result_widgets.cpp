@@ -12,7 +12,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -116,11 +115,16 @@ SuccessWidget::SuccessWidget(const QString &message, SuccessModel *provided, QWi
     , m_model(createModel<SuccessModel>(this, provided))
 {
     setObjectName(QStringLiteral("SuccessWidget"));
-    // After the first frame; the sheet does not wait for the sound.
-    QTimer::singleShot(0, this, [] {
-        if (resultSoundEnabled(ResultSound::success))
-            fireAndForget(playSuccessSound(), QStringLiteral("success sound"));
-    });
+}
+
+void SuccessWidget::showEvent(QShowEvent *event)
+{
+    ResultPanelWidget::showEvent(event);
+    // Once, when the sheet first shows; the sheet does not wait for the sound.
+    if (std::exchange(m_shownOnce, true))
+        return;
+    if (resultSoundEnabled(ResultSound::success))
+        fireAndForget(playSuccessSound(), QStringLiteral("success sound"));
 }
 
 SuccessWidget::~SuccessWidget() = default;
@@ -130,10 +134,15 @@ FailedWidget::FailedWidget(FailedModel *provided, QWidget *parent)
     , m_model(createModel<FailedModel>(this, provided))
 {
     setObjectName(QStringLiteral("FailedWidget"));
-    QTimer::singleShot(0, this, [this] {
-        if (resultSoundEnabled(ResultSound::failure))
-            playFailureSound();
-    });
+}
+
+void FailedWidget::showEvent(QShowEvent *event)
+{
+    ResultPanelWidget::showEvent(event);
+    if (std::exchange(m_shownOnce, true))
+        return;
+    if (resultSoundEnabled(ResultSound::failure))
+        playFailureSound();
 }
 
 FailedWidget::~FailedWidget() = default;

@@ -58,8 +58,12 @@ public:
     explicit SuccessWidget(const QString &message, SuccessModel *provided = nullptr, QWidget *parent = nullptr);
     ~SuccessWidget() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     TesselModelHandle<SuccessModel> m_model;
+    bool m_shownOnce = false;
 };
 
 // Something went wrong: "Looks like there's a problem" over a red frowning
@@ -74,8 +78,12 @@ public:
 
     FailedModel *model() const { return m_model.get(); }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void playFailureSound();
 
     TesselModelHandle<FailedModel> m_model;
+    bool m_shownOnce = false;
 };
