@@ -334,6 +334,29 @@ TEST_F(Kiosk, BothButtonsAtOnceWriteEachSessionOnce)
     EXPECT_EQ(m_sheets.size(), 1);
 }
 
+TEST_F(Kiosk, TapsDuringASubmissionChangeNothingItWrites)
+{
+    person(1, "Amy", "Pond");
+    today(10, "Juniors", "10:00 - 11:00");
+    today(11, "Seniors", "11:00 - 12:00");
+    today(12, "Open Mat", "12:00 - 13:00");
+    for (qint64 s : {10, 11, 12})
+        sessionPerson(s, 1);
+    ProfileWidget *w = openProfile(1);
+    ASSERT_TRUE(waitOpened(w));
+    QTest::mouseClick(w->tiles()[0], Qt::LeftButton);
+    QTest::mouseClick(w->tiles()[1], Qt::LeftButton);
+    QTest::mouseClick(w->registerButton(), Qt::LeftButton);
+    ASSERT_TRUE(w->model()->submitting());
+    // While the first read runs on the worker: one more session in, one out.
+    QTest::mouseClick(w->tiles()[2], Qt::LeftButton);
+    QTest::mouseClick(w->tiles()[0], Qt::LeftButton);
+    ASSERT_TRUE(waitRoute("BarcodeScan"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance WHERE SessionId IN (10, 11) AND Attended = 1"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance WHERE SessionId = 12"), 0);
+    EXPECT_EQ(m_sheets, QStringList{"SuccessWidget: You're all set for Juniors, Seniors"});
+}
+
 TEST_F(Kiosk, APageClosedDuringTheSheetNavigatesNoMore)
 {
     FFAppState::instance().updateSettingsStruct([](SettingsStruct &s) { s.MessageDisplayTime = "1 second"; });

@@ -26,7 +26,7 @@ KioskAlert::KioskAlert(QWidget *window, const QString &title, const QString &tex
     m_card->setAttribute(Qt::WA_StyledBackground);
     m_card->setStyleSheet(QStringLiteral("#KioskAlertCard { background: %1; border-radius: 12px; }")
                               .arg(theme.secondaryBackground().name()));
-    m_card->setMaximumWidth(560);
+    m_card->setFixedWidth(qBound(200, window->width() - 48, 560));
     auto *card = new QVBoxLayout(m_card);
     card->setContentsMargins(24, 24, 24, 16);
     card->setSpacing(16);
@@ -53,8 +53,12 @@ KioskAlert::KioskAlert(QWidget *window, const QString &title, const QString &tex
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
+    auto *centre = new QHBoxLayout;
+    centre->addStretch();
+    centre->addWidget(m_card);
+    centre->addStretch();
     outer->addStretch();
-    outer->addWidget(m_card, 0, Qt::AlignHCenter);
+    outer->addLayout(centre);
     outer->addStretch();
 
     window->installEventFilter(this);

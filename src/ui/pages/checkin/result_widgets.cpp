@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -76,20 +75,10 @@ ResultPanelWidget::ResultPanelWidget(const QString &message, char32_t face, cons
     panel->addWidget(m_text);
     panel->addWidget(m_face, 0, Qt::AlignHCenter);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("ResultPanelScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(frame);
-
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addStretch(1);
-    layout->addWidget(scroll);
+    layout->addWidget(frame);
     restyle();
     connect(&FFAppState::instance(), &FFAppState::changed, this, [this] { restyle(); });
 }
