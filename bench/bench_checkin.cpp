@@ -14,6 +14,7 @@
 #include "db/schema.h"
 #include "db/sqlite_database.h"
 #include "db/sqlite_manager.h"
+#include "ui/pages/checkin/kiosk_alert.h"
 #include "ui/pages/checkin/profile_model.h"
 #include "ui/pages/checkin/result_sheet.h"
 #include "ui/pages/checkin/scan_pages.h"
@@ -156,22 +157,36 @@ int main(int argc, char **argv)
     (void)QTest::qWaitForWindowExposed(&window);
 
     // The kiosk path: the first half of the candidates.
-    std::vector<double> kiosk;
+    std::vector<double> kiosk, toProfile;
+    QElapsedTimer sample;
+    double profileAt = 0;
+    QObject::connect(router, &FFRouter::locationChanged, router, [&](const QString &location) {
+        if (location.startsWith("/profile"))
+            profileAt = double(sample.nsecsElapsed()) / 1e6;
+    });
     for (int i = 0; i < n; ++i) {
+        // Earlier check-ins may have filled this person's session meanwhile.
+        const auto still = performQryProfile(*raw, clientId, 0, candidates[i].personId, data.options.now);
+        if (still.size() != 1 || !isEligible(still.first()))
+            continue;
         router->go("BarcodeScan", {{"locationId", "0"}});
         waitFor([&] { return qobject_cast<BarcodeScanWidget *>(router->currentPage()) != nullptr; });
         auto *scan = qobject_cast<BarcodeScanWidget *>(router->currentPage());
         QApplication::processEvents();
         scan->codeField()->setText(candidates[i].code);
         sheetShown = false;
-        QElapsedTimer t;
+        QElapsedTimer &t = sample;
         t.start();
         QTest::keyClick(scan->codeField(), Qt::Key_Return);
         if (!waitFor([&] { return sheetShown; })) {
-            std::printf("no success sheet for person %lld\n", candidates[i].personId);
+            const QList<KioskAlert *> alerts = openKioskAlerts(&window);
+            std::printf("no success sheet for person %lld (%s; %s)\n", candidates[i].personId,
+                qPrintable(router->currentRouteName()),
+                alerts.isEmpty() ? "no alert" : qPrintable(alerts.last()->text()));
             return 1;
         }
         kiosk.push_back(double(t.nsecsElapsed()) / 1e6);
+        toProfile.push_back(profileAt);
         waitFor([&] { return router->currentRouteName() == "BarcodeScan" && openResultSheets(&window).isEmpty(); });
     }
 
@@ -196,10 +211,13 @@ int main(int argc, char **argv)
                                        "AND SyncComplete = 0",
                                   {today})
                                .toLongLong();
-    const Stats k = stats(kiosk), b = stats(bare);
-    std::printf("school of %d people; %d check-ins each way; %lld attendance rows written\n", people, n, written);
+    const Stats k = stats(kiosk), b = stats(bare), p = stats(toProfile);
+    std::printf("school of %d people; %d check-ins at the kiosk, %d bare; %lld attendance rows written\n", people,
+        int(kiosk.size()), n, written);
     std::printf("Enter -> success sheet shown (kiosk): median %7.2f ms  p90 %7.2f ms  max %7.2f ms\n", k.median, k.p90,
         k.max);
+    std::printf("  of which Enter -> \"Profile\" built:   median %7.2f ms  p90 %7.2f ms  max %7.2f ms\n", p.median, p.p90,
+        p.max);
     std::printf("bare queries + write (same steps):    median %7.2f ms  p90 %7.2f ms  max %7.2f ms\n", b.median, b.p90,
         b.max);
     std::printf("ratio kiosk / bare (medians): %.2f; target <= 100 ms in all: %s\n", k.median / b.median,
