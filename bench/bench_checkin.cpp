@@ -80,7 +80,7 @@ struct Stats
 Stats stats(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 9 / 10)], v.back()};
+    return { v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 9 / 10)], v.back() };
 }
 }
 
@@ -113,7 +113,7 @@ int main(int argc, char **argv)
     for (const SqliteRow &r : raw->query("SELECT b.PersonId, MIN(b.Barcode) AS Code FROM Barcode b "
                                          "JOIN ClientPerson cp ON cp.PersonId = b.PersonId AND cp.ClientId = ? "
                                          "GROUP BY b.PersonId ORDER BY b.PersonId",
-             {clientId})) {
+             { clientId })) {
         const qint64 id = r.value("PersonId").toLongLong();
         const QString code = r.value("Code").toString();
         if (performQryScanBarcode(*raw, code).first().value("PersonId").toLongLong() != id)
@@ -121,8 +121,8 @@ int main(int argc, char **argv)
         const auto sessions = performQryProfile(*raw, clientId, 0, id, data.options.now);
         if (sessions.size() != 1 || !isEligible(sessions.first()))
             continue;
-        const Candidate c{id, code, sessions.first().value("SessionId").toLongLong(),
-            sessions.first().value("SessionType").toLongLong()};
+        const Candidate c { id, code, sessions.first().value("SessionId").toLongLong(),
+            sessions.first().value("SessionType").toLongLong() };
         if (allowed(*raw, c, today))
             candidates.append(c);
         if (candidates.size() >= 2 * wanted)
@@ -169,7 +169,7 @@ int main(int argc, char **argv)
         const auto still = performQryProfile(*raw, clientId, 0, candidates[i].personId, data.options.now);
         if (still.size() != 1 || !isEligible(still.first()))
             continue;
-        router->go("BarcodeScan", {{"locationId", "0"}});
+        router->go("BarcodeScan", { { "locationId", "0" } });
         waitFor([&] { return qobject_cast<BarcodeScanWidget *>(router->currentPage()) != nullptr; });
         auto *scan = qobject_cast<BarcodeScanWidget *>(router->currentPage());
         QApplication::processEvents();
@@ -209,17 +209,17 @@ int main(int argc, char **argv)
 
     const qint64 written = raw->scalar("SELECT COUNT(*) FROM Attendance WHERE SessionDate = ? AND Attended = 1 "
                                        "AND SyncComplete = 0",
-                                  {today})
+                                  { today })
                                .toLongLong();
     const Stats k = stats(kiosk), b = stats(bare), p = stats(toProfile);
     std::printf("school of %d people; %d check-ins at the kiosk, %d bare; %lld attendance rows written\n", people,
         int(kiosk.size()), n, written);
-    std::printf("Enter -> success sheet shown (kiosk): median %7.2f ms  p90 %7.2f ms  max %7.2f ms\n", k.median, k.p90,
-        k.max);
-    std::printf("  of which Enter -> \"Profile\" built:   median %7.2f ms  p90 %7.2f ms  max %7.2f ms\n", p.median, p.p90,
-        p.max);
-    std::printf("bare queries + write (same steps):    median %7.2f ms  p90 %7.2f ms  max %7.2f ms\n", b.median, b.p90,
-        b.max);
+    std::printf(
+        "Enter -> success sheet shown (kiosk): median %7.2f ms  p90 %7.2f ms  max %7.2f ms\n", k.median, k.p90, k.max);
+    std::printf("  of which Enter -> \"Profile\" built:   median %7.2f ms  p90 %7.2f ms  max %7.2f ms\n", p.median,
+        p.p90, p.max);
+    std::printf(
+        "bare queries + write (same steps):    median %7.2f ms  p90 %7.2f ms  max %7.2f ms\n", b.median, b.p90, b.max);
     std::printf("ratio kiosk / bare (medians): %.2f; target <= 100 ms in all: %s\n", k.median / b.median,
         k.max <= 100 ? "met" : (k.p90 <= 100 ? "met at p90, not at max" : "NOT met"));
 

@@ -88,24 +88,24 @@ public:
     void client(qint64 id, bool overtraining)
     {
         exec("REPLACE INTO Client (ClientId, ClientName, AllowOvertraining) VALUES (?, 'North', ?)",
-            {id, overtraining ? 1 : 0});
+            { id, overtraining ? 1 : 0 });
     }
     void barcode(qint64 personId, const QString &code)
     {
-        exec("INSERT INTO Barcode (PersonId, Barcode) VALUES (?, ?)", {personId, code});
+        exec("INSERT INTO Barcode (PersonId, Barcode) VALUES (?, ?)", { personId, code });
     }
     void package(qint64 id, qint64 weekly, qint64 monthly)
     {
         exec("INSERT INTO Package (PackageId, Name, WeeklySessions, MonthlySessions) VALUES (?, 'Pack', ?, ?)",
-            {id, weekly, monthly});
+            { id, weekly, monthly });
     }
     void holds(qint64 personId, qint64 packageId)
     {
-        exec("INSERT INTO PackagePerson (PersonId, PackageId) VALUES (?, ?)", {personId, packageId});
+        exec("INSERT INTO PackagePerson (PersonId, PackageId) VALUES (?, ?)", { personId, packageId });
     }
     void covers(qint64 packageId, qint64 sessionId)
     {
-        exec("INSERT INTO PackageSession (SessionId, PackageId) VALUES (?, ?)", {sessionId, packageId});
+        exec("INSERT INTO PackageSession (SessionId, PackageId) VALUES (?, ?)", { sessionId, packageId });
     }
     // Today's occurrence, open now, at location 1.
     void today(qint64 sessionId, const QString &name, const QString &time = QStringLiteral("10:00 - 11:00"),
@@ -117,7 +117,7 @@ public:
     {
         return count("SELECT COUNT(*) FROM Attendance WHERE PersonId = ? AND SessionDate = ? AND Attended = 1 "
                      "AND SyncComplete = 0",
-            {personId, kToday});
+            { personId, kToday });
     }
 
     // ---- the screens
@@ -134,8 +134,8 @@ public:
     {
         m_router->go(QStringLiteral("Profile"),
             withoutNulls({ { "studentId", QString::number(personId) }, { "studentFullName", "Amy Pond" },
-                { "previousPage", previousPage }, { "locationId",
-                    locationId ? std::optional<QString>(QString::number(*locationId)) : std::nullopt },
+                { "previousPage", previousPage },
+                { "locationId", locationId ? std::optional<QString>(QString::number(*locationId)) : std::nullopt },
                 { "isProspect", prospect ? "true" : "false" } }));
         return page<ProfileWidget>();
     }
@@ -150,13 +150,16 @@ public:
         const QList<KioskAlert *> open = openKioskAlerts(m_window.get());
         return open.isEmpty() ? nullptr : open.last();
     }
-    bool waitAlert() { return QTest::qWaitFor([&] { return alert() != nullptr; }, 5000); }
+    bool waitAlert()
+    {
+        return QTest::qWaitFor([&] { return alert() != nullptr; }, 5000);
+    }
     bool waitRoute(const QString &name)
     {
         return QTest::qWaitFor([&] { return route() == name; }, 5000);
     }
 
-    FixedClock m_clock{ QDateTime(QDate(2025, 3, 12), QTime(9, 30)) };
+    FixedClock m_clock { QDateTime(QDate(2025, 3, 12), QTime(9, 30)) };
     std::unique_ptr<QWidget> m_window;
     FFRouter *m_router = nullptr;
     QList<int> m_syncRequests;

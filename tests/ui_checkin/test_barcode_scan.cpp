@@ -14,7 +14,7 @@ class BarcodeScan : public Kiosk
 protected:
     BarcodeScanWidget *openScan(std::optional<QString> locationId = QStringLiteral("2"))
     {
-        router()->go("BarcodeScan", withoutNulls({{"locationId", locationId}}));
+        router()->go("BarcodeScan", withoutNulls({ { "locationId", locationId } }));
         auto *w = page<BarcodeScanWidget>();
         EXPECT_NE(w, nullptr);
         return w;
@@ -120,7 +120,7 @@ TEST_F(BarcodeScan, ADoubleEnterWritesOneAttendance)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Writes"), 1);
     EXPECT_EQ(attendedRows(1), 1);
     EXPECT_EQ(m_sheets,
-        (QStringList{"SuccessWidget: You're all set for Juniors", "FailedWidget: Looks like there's a problem"}));
+        (QStringList { "SuccessWidget: You're all set for Juniors", "FailedWidget: Looks like there's a problem" }));
 }
 
 TEST_F(BarcodeScan, KeyboardHidesTheFooter)
@@ -136,12 +136,12 @@ TEST_F(BarcodeScan, KeyboardHidesTheFooter)
 TEST_F(BarcodeScan, TouchscreenReplacesThisPageByTheMonthPage)
 {
     router()->go("SelfCheckInModes");
-    router()->push("BarcodeScan", {{"locationId", "5"}});
+    router()->push("BarcodeScan", { { "locationId", "5" } });
     auto *w = page<BarcodeScanWidget>();
     ASSERT_NE(w, nullptr);
     QTest::mouseClick(w->dobBox(), Qt::LeftButton);
     ASSERT_TRUE(waitRoute("MonthPage"));
-    EXPECT_EQ(router()->stackRouteNames(), (QStringList{"SelfCheckInModes", "MonthPage"}));
+    EXPECT_EQ(router()->stackRouteNames(), (QStringList { "SelfCheckInModes", "MonthPage" }));
     EXPECT_EQ(router()->currentLocation(), "/monthPage?originalPage=BarcodeScan&locationId=5");
 }
 
@@ -149,7 +149,7 @@ TEST_F(BarcodeScan, ScanModeClearsTheStoredCodeAndGoesToTheMonthPage)
 {
     FFAppState::instance().setScannedCodeV2("X42");
     router()->go("SelfCheckInModes");
-    router()->push("ScanModeV2", {{"locationId", "7"}});
+    router()->push("ScanModeV2", { { "locationId", "7" } });
     auto *w = page<ScanModeV2Widget>();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([] { return FFAppState::instance().scannedCodeV2().isEmpty(); }, 2000));
@@ -169,7 +169,7 @@ TEST_F(BarcodeScan, IdentificationPagesRefuseTheBackGesture)
     EXPECT_FALSE(router()->handleBack());
     router()->push("ScanModeV2");
     EXPECT_FALSE(router()->handleBack());
-    router()->push("Profile", {{"studentId", "1"}});
+    router()->push("Profile", { { "studentId", "1" } });
     EXPECT_FALSE(router()->handleBack());
 }
 

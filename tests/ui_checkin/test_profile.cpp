@@ -22,9 +22,9 @@ TEST_F(Kiosk, OneEligibleSessionIsCheckedInWithoutATap)
     ProfileWidget *w = openProfile(1);
     ASSERT_TRUE(waitRoute("BarcodeScan"));
     EXPECT_EQ(attendedRows(1), 1);
-    EXPECT_EQ(m_sheets, QStringList{"SuccessWidget: You're all set for Juniors"});
-    EXPECT_EQ(m_sounds, QList<ResultSound>{ResultSound::success});
-    EXPECT_EQ(m_syncRequests, QList<int>{1});
+    EXPECT_EQ(m_sheets, QStringList { "SuccessWidget: You're all set for Juniors" });
+    EXPECT_EQ(m_sounds, QList<ResultSound> { ResultSound::success });
+    EXPECT_EQ(m_syncRequests, QList<int> { 1 });
     EXPECT_TRUE(openResultSheets(window()).isEmpty());
     EXPECT_EQ(page<BarcodeScanWidget>()->model()->locationId(), 0);
     (void)w;
@@ -35,9 +35,9 @@ TEST_F(Kiosk, NoOpenSessionShowsTheFailureSheetAndGoesBack)
     person(1, "Amy", "Pond");
     openProfile(1, QStringLiteral("BarcodeScan"));
     ASSERT_TRUE(waitRoute("BarcodeScan"));
-    EXPECT_EQ(m_sheets, QStringList{"FailedWidget: Looks like there's a problem"});
-    EXPECT_EQ(m_sounds, QList<ResultSound>{ResultSound::failure});
-    EXPECT_EQ(m_syncRequests, QList<int>{1});
+    EXPECT_EQ(m_sheets, QStringList { "FailedWidget: Looks like there's a problem" });
+    EXPECT_EQ(m_sounds, QList<ResultSound> { ResultSound::failure });
+    EXPECT_EQ(m_syncRequests, QList<int> { 1 });
     EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance"), 0);
 }
 
@@ -76,8 +76,8 @@ TEST_P(NotEligibleAlone, WaitsForThePersonAndAnswersTheTapWithItsDialog)
     ASSERT_TRUE(waitAlert());
     if (c.capacity.isValid()) {
         EXPECT_EQ(alert()->title(), "Lesson is Full");
-        EXPECT_EQ(alert()->text(),
-            "Sorry, the lesson capacity has been reached. Please see your instructor for assistance.");
+        EXPECT_EQ(
+            alert()->text(), "Sorry, the lesson capacity has been reached. Please see your instructor for assistance.");
         EXPECT_TRUE(tile->nameText().contains("FULL!"));
     } else {
         EXPECT_EQ(alert()->title(), "Booking Required");
@@ -90,7 +90,8 @@ TEST_P(NotEligibleAlone, WaitsForThePersonAndAnswersTheTapWithItsDialog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NotEligibleAlone,
-    ::testing::Values(AutoCase{"Full", 1, QVariant(1), true}, AutoCase{"NeedsBookingNotBooked", 0, QVariant(), false}));
+    ::testing::Values(
+        AutoCase { "Full", 1, QVariant(1), true }, AutoCase { "NeedsBookingNotBooked", 0, QVariant(), false }));
 
 // ---- tiles and selection
 
@@ -118,7 +119,7 @@ TEST_F(Kiosk, TilesToggleInTheOrderTappedAndRegisterWritesTheSelection)
     QTest::mouseClick(w->tiles()[0], Qt::LeftButton);
     QTest::mouseClick(w->tiles()[2], Qt::LeftButton);
     QTest::mouseClick(w->tiles()[2], Qt::LeftButton); // tapped twice: out again
-    EXPECT_EQ(w->model()->selectedSessionIds, (QList<qint64>{11, 10}));
+    EXPECT_EQ(w->model()->selectedSessionIds, (QList<qint64> { 11, 10 }));
     EXPECT_EQ(w->tiles()[0]->colour(), kGreen);
     EXPECT_EQ(w->tiles()[1]->colour(), kGreen);
     EXPECT_EQ(w->tiles()[2]->colour(), kOrange);
@@ -126,16 +127,17 @@ TEST_F(Kiosk, TilesToggleInTheOrderTappedAndRegisterWritesTheSelection)
 
     QTest::mouseClick(w->registerButton(), Qt::LeftButton);
     ASSERT_TRUE(waitRoute("BarcodeScan"));
-    EXPECT_EQ(m_sheets, QStringList{"SuccessWidget: You're all set for Seniors, Juniors"});
+    EXPECT_EQ(m_sheets, QStringList { "SuccessWidget: You're all set for Seniors, Juniors" });
     EXPECT_EQ(attendedRows(1), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance WHERE SessionId = 12"), 0);
-    EXPECT_EQ(m_syncRequests, QList<int>{1});
+    EXPECT_EQ(m_syncRequests, QList<int> { 1 });
 }
 
 TEST(SessionTileText, MissingTimeShowsADash)
 {
-    const SessionTile tile(QryProfileRow({{"SessionId", qint64(3)}, {"SessionName", "Open Mat"}, {"SessionTime", QVariant()},
-        {"SessionType", qint64(2)}, {"BookingCondition", qint64(1)}, {"IsFull", qint64(0)}, {"IsRegistered", qint64(0)}}));
+    const SessionTile tile(QryProfileRow({ { "SessionId", qint64(3) }, { "SessionName", "Open Mat" },
+        { "SessionTime", QVariant() }, { "SessionType", qint64(2) }, { "BookingCondition", qint64(1) },
+        { "IsFull", qint64(0) }, { "IsRegistered", qint64(0) } }));
     EXPECT_EQ(tile.timeText(), "-");
     EXPECT_EQ(tile.nameText(), "Open Mat");
     EXPECT_EQ(tile.width(), 250);
@@ -158,7 +160,7 @@ TEST_F(Kiosk, RegisterForAllTakesEveryEligibleSession)
     ASSERT_EQ(w->tiles().size(), 3);
     QTest::mouseClick(w->registerAllButton(), Qt::LeftButton);
     ASSERT_TRUE(waitRoute("BarcodeScan"));
-    EXPECT_EQ(m_sheets, QStringList{"SuccessWidget: You're all set for Juniors"});
+    EXPECT_EQ(m_sheets, QStringList { "SuccessWidget: You're all set for Juniors" });
     EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance WHERE PersonId = 1 AND Attended = 1"), 1);
 }
 
@@ -173,7 +175,7 @@ TEST_F(Kiosk, RegisterForAllWithNothingEligibleSaysNothingWasSelected)
     ASSERT_TRUE(waitOpened(w));
     QTest::mouseClick(w->registerAllButton(), Qt::LeftButton);
     ASSERT_TRUE(waitRoute("MonthPage"));
-    EXPECT_EQ(m_sheets, QStringList{"SuccessWidget: Nothing was selected"});
+    EXPECT_EQ(m_sheets, QStringList { "SuccessWidget: Nothing was selected" });
     EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance"), 0);
 }
 
@@ -182,11 +184,11 @@ TEST_F(Kiosk, RegisterForAllWithNothingEligibleSaysNothingWasSelected)
 struct AllowanceCase
 {
     const char *label;
-    bool sessionPackage;   // the package covers the session (else an open package)
-    qint64 weekly;         // lessons a week
-    bool usedThisWeek;     // one lesson of the package attended on Monday
+    bool sessionPackage; // the package covers the session (else an open package)
+    qint64 weekly; // lessons a week
+    bool usedThisWeek; // one lesson of the package attended on Monday
     bool overtraining;
-    const char *failure;   // nullptr: written
+    const char *failure; // nullptr: written
 };
 
 class Allowance : public KioskParam<AllowanceCase>
@@ -221,7 +223,7 @@ TEST_P(Allowance, DecidesTheCheckIn)
     if (!c.failure) {
         ASSERT_TRUE(waitRoute("BarcodeScan"));
         EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance WHERE SessionId = 10 AND Attended = 1"), 1);
-        EXPECT_EQ(m_sheets, QStringList{"SuccessWidget: You're all set for Juniors"});
+        EXPECT_EQ(m_sheets, QStringList { "SuccessWidget: You're all set for Juniors" });
         return;
     }
     ASSERT_TRUE(waitAlert());
@@ -231,21 +233,21 @@ TEST_P(Allowance, DecidesTheCheckIn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->model()->registerRows.has_value(); }, 5000));
     EXPECT_EQ(route(), "Profile");
     EXPECT_EQ(w->model()->registerSubmitResult, false);
-    EXPECT_EQ(w->model()->selectedSessionIds, QList<qint64>{10});
+    EXPECT_EQ(w->model()->selectedSessionIds, QList<qint64> { 10 });
     EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance WHERE SessionId = 10"), 0);
     EXPECT_TRUE(m_sheets.isEmpty());
     EXPECT_TRUE(m_sounds.isEmpty());
-    EXPECT_EQ(m_syncRequests, QList<int>{1});
+    EXPECT_EQ(m_syncRequests, QList<int> { 1 });
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Allowance,
-    ::testing::Values(
-        AllowanceCase{"SessionPackageUsedUp", true, 1, true, false,
-            "You have no more package allowance for this lesson"},
-        AllowanceCase{"SessionPackageWithRoom", true, 2, true, false, nullptr},
-        AllowanceCase{"OpenAllowanceUsedUp", false, 1, true, false, "You have no more package allowance for lessons"},
-        AllowanceCase{"OpenAllowanceWithRoom", false, 1, false, false, nullptr},
-        AllowanceCase{"OvertrainingAllowed", true, 1, true, true, nullptr}),
+    ::testing::Values(AllowanceCase { "SessionPackageUsedUp", true, 1, true, false,
+                          "You have no more package allowance for this lesson" },
+        AllowanceCase { "SessionPackageWithRoom", true, 2, true, false, nullptr },
+        AllowanceCase {
+            "OpenAllowanceUsedUp", false, 1, true, false, "You have no more package allowance for lessons" },
+        AllowanceCase { "OpenAllowanceWithRoom", false, 1, false, false, nullptr },
+        AllowanceCase { "OvertrainingAllowed", true, 1, true, true, nullptr }),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(Kiosk, SecondOfThreeFailsAfterTheFirstIsWritten)
@@ -254,7 +256,7 @@ TEST_F(Kiosk, SecondOfThreeFailsAfterTheFirstIsWritten)
     today(10, "Juniors", "10:00 - 11:00");
     today(11, "Seniors", "11:00 - 12:00");
     today(12, "Kids", "12:00 - 13:00", 1, QVariant(), 1); // not counted against packages
-    for (qint64 s : {10, 11, 12})
+    for (qint64 s : { 10, 11, 12 })
         sessionPerson(s, 1);
     package(1, 1, 0); // an open allowance of one a week
     holds(1, 1);
@@ -271,7 +273,7 @@ TEST_F(Kiosk, SecondOfThreeFailsAfterTheFirstIsWritten)
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->model()->registerRows.has_value(); }, 5000));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance WHERE SessionId = 10 AND Attended = 1 AND SyncComplete = 0"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance WHERE SessionId IN (11, 12)"), 0);
-    EXPECT_EQ(w->model()->selectedSessionIds, (QList<qint64>{11, 12}));
+    EXPECT_EQ(w->model()->selectedSessionIds, (QList<qint64> { 11, 12 }));
     // The re-read list no longer offers the session just written.
     EXPECT_EQ(w->tiles().size(), 2);
 }
@@ -285,7 +287,7 @@ TEST_F(Kiosk, AProspectGetsAnAppointment)
     ASSERT_TRUE(waitRoute("BarcodeScan"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Appointment WHERE PersonId = 5 AND SessionId = 10 AND SessionDate = ? "
                     "AND Attended = 1 AND SyncComplete = 0 AND AppointmentName = 'Trial class'",
-                  {kToday}),
+                  { kToday }),
         1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance"), 0);
 }
@@ -301,7 +303,8 @@ TEST_F(Kiosk, ADatabaseErrorShowsAFailureNotTheSuccessSheet)
     sessionPerson(11, 1);
     ProfileWidget *w = openProfile(1);
     ASSERT_TRUE(waitOpened(w));
-    exec("CREATE TRIGGER NoWrites BEFORE INSERT ON Attendance BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    exec("CREATE TRIGGER NoWrites BEFORE INSERT ON Attendance BEGIN SELECT RAISE(ABORT, 'database or disk is full'); "
+         "END");
     QTest::mouseClick(w->registerAllButton(), Qt::LeftButton);
     ASSERT_TRUE(waitAlert());
     EXPECT_EQ(alert()->title(), "Attendance Failed");
@@ -340,7 +343,7 @@ TEST_F(Kiosk, TapsDuringASubmissionChangeNothingItWrites)
     today(10, "Juniors", "10:00 - 11:00");
     today(11, "Seniors", "11:00 - 12:00");
     today(12, "Open Mat", "12:00 - 13:00");
-    for (qint64 s : {10, 11, 12})
+    for (qint64 s : { 10, 11, 12 })
         sessionPerson(s, 1);
     ProfileWidget *w = openProfile(1);
     ASSERT_TRUE(waitOpened(w));
@@ -354,7 +357,7 @@ TEST_F(Kiosk, TapsDuringASubmissionChangeNothingItWrites)
     ASSERT_TRUE(waitRoute("BarcodeScan"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance WHERE SessionId IN (10, 11) AND Attended = 1"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance WHERE SessionId = 12"), 0);
-    EXPECT_EQ(m_sheets, QStringList{"SuccessWidget: You're all set for Juniors, Seniors"});
+    EXPECT_EQ(m_sheets, QStringList { "SuccessWidget: You're all set for Juniors, Seniors" });
 }
 
 TEST_F(Kiosk, APageClosedDuringTheSheetNavigatesNoMore)
@@ -370,7 +373,7 @@ TEST_F(Kiosk, APageClosedDuringTheSheetNavigatesNoMore)
     QTest::qWait(50);
     EXPECT_EQ(route(), "Home");
     EXPECT_EQ(attendedRows(1), 1);
-    EXPECT_EQ(m_syncRequests, QList<int>{1}); // the written row still goes up
+    EXPECT_EQ(m_syncRequests, QList<int> { 1 }); // the written row still goes up
 }
 
 TEST_F(Kiosk, TheTimedCloseClosesOnlyItsOwnSheet)
@@ -411,7 +414,8 @@ TEST_P(WayBack, CancelReturnsToWhereTheCheckInStarted)
     sessionPerson(10, 1);
     router()->go("SelfCheckInModes");
     router()->push("Profile",
-        withoutNulls({{"studentId", "1"}, {"previousPage", c.previousPage}, {"locationId", "3"}, {"isProspect", "false"}}));
+        withoutNulls({ { "studentId", "1" }, { "previousPage", c.previousPage }, { "locationId", "3" },
+            { "isProspect", "false" } }));
     auto *w = page<ProfileWidget>();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(waitOpened(w));
@@ -427,10 +431,10 @@ TEST_P(WayBack, CancelReturnsToWhereTheCheckInStarted)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WayBack,
-    ::testing::Values(BackCase{"BarcodeScan", QStringLiteral("BarcodeScan"), "BarcodeScan", 1},
-        BackCase{"ScanModeV2", QStringLiteral("ScanModeV2"), "ScanModeV2", 2},
-        BackCase{"Empty", QString(), "MonthPage", 1}, BackCase{"Absent", std::nullopt, "MonthPage", 1},
-        BackCase{"Other", QStringLiteral("Home"), "MonthPage", 1}),
+    ::testing::Values(BackCase { "BarcodeScan", QStringLiteral("BarcodeScan"), "BarcodeScan", 1 },
+        BackCase { "ScanModeV2", QStringLiteral("ScanModeV2"), "ScanModeV2", 2 },
+        BackCase { "Empty", QString(), "MonthPage", 1 }, BackCase { "Absent", std::nullopt, "MonthPage", 1 },
+        BackCase { "Other", QStringLiteral("Home"), "MonthPage", 1 }),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(Kiosk, BackArrowGoesToSelectProfileWithTheLocationOnly)

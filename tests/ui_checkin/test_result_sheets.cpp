@@ -56,11 +56,11 @@ TEST_P(ResultSounds, FollowTheSwitches)
 using Pair = std::pair<std::optional<bool>, std::optional<bool>>;
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResultSounds,
-    ::testing::Values(SoundCase{"AllOff", false, Pair{true, true}, false, false},
-        SoundCase{"SuccessOff", true, Pair{false, true}, false, true},
-        SoundCase{"FailureOff", true, Pair{true, false}, true, false},
-        SoundCase{"NoIndividualSwitches", true, std::nullopt, true, true},
-        SoundCase{"NothingSet", std::nullopt, Pair{std::nullopt, std::nullopt}, true, true}),
+    ::testing::Values(SoundCase { "AllOff", false, Pair { true, true }, false, false },
+        SoundCase { "SuccessOff", true, Pair { false, true }, false, true },
+        SoundCase { "FailureOff", true, Pair { true, false }, true, false },
+        SoundCase { "NoIndividualSwitches", true, std::nullopt, true, true },
+        SoundCase { "NothingSet", std::nullopt, Pair { std::nullopt, std::nullopt }, true, true }),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(Kiosk, TwoSuccessSheetsRestartTheSharedSound)
@@ -68,7 +68,7 @@ TEST_F(Kiosk, TwoSuccessSheetsRestartTheSharedSound)
     QPointer<ResultSheet> a = ResultSheet::open(window(), new SuccessWidget("One"));
     QPointer<ResultSheet> b = ResultSheet::open(window(), new SuccessWidget("Two"));
     QTest::qWait(20);
-    EXPECT_EQ(m_sounds, (QList<ResultSound>{ResultSound::success, ResultSound::success}));
+    EXPECT_EQ(m_sounds, (QList<ResultSound> { ResultSound::success, ResultSound::success }));
     closeResultSheet(a);
     closeResultSheet(b);
 }
@@ -120,7 +120,7 @@ TEST_F(Kiosk, FailedSheetShowsItsFixedTextAndFrown)
 
 TEST(MessageDisplayTime, IsTheFirstNumberInWholeSeconds)
 {
-    const std::pair<const char *, int> cases[] = {{"3 seconds", 3}, {"", 0}, {"soon", 0}, {"10 seconds", 10}};
+    const std::pair<const char *, int> cases[] = { { "3 seconds", 3 }, { "", 0 }, { "soon", 0 }, { "10 seconds", 10 } };
     for (const auto &[text, seconds] : cases) {
         FFAppState::instance().updateSettingsStruct([&](SettingsStruct &s) { s.MessageDisplayTime = text; });
         EXPECT_EQ(messageDisplaySeconds(), seconds) << text;
@@ -158,24 +158,23 @@ TEST_P(PersonPhoto, ShowsPlaceholderPhotoOrError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PersonPhoto,
-    ::testing::Values(
-        PhotoCase{"PhotosOff", false, QStringLiteral("http://127.0.0.1:1/a.png"),
-            StudentImageWidget::Shown::placeholder, ""},
-        PhotoCase{"NoAddress", true, std::nullopt, StudentImageWidget::Shown::placeholder, ""},
-        PhotoCase{"EmptyAddress", true, QString(), StudentImageWidget::Shown::error, "?width=80&height=80&mode=crop"},
-        PhotoCase{"NullText", true, QStringLiteral("null"), StudentImageWidget::Shown::error, ""},
-        PhotoCase{"NotWeb", true, QStringLiteral("file:///etc/passwd"), StudentImageWidget::Shown::error,
-            "file:///etc/passwd?width=80&height=80&mode=crop"},
-        PhotoCase{"Unreachable", true, QStringLiteral("http://127.0.0.1:1/a.png"), StudentImageWidget::Shown::error,
-            "http://127.0.0.1:1/a.png?width=80&height=80&mode=crop"}),
+    ::testing::Values(PhotoCase { "PhotosOff", false, QStringLiteral("http://127.0.0.1:1/a.png"),
+                          StudentImageWidget::Shown::placeholder, "" },
+        PhotoCase { "NoAddress", true, std::nullopt, StudentImageWidget::Shown::placeholder, "" },
+        PhotoCase {
+            "EmptyAddress", true, QString(), StudentImageWidget::Shown::error, "?width=80&height=80&mode=crop" },
+        PhotoCase { "NullText", true, QStringLiteral("null"), StudentImageWidget::Shown::error, "" },
+        PhotoCase { "NotWeb", true, QStringLiteral("file:///etc/passwd"), StudentImageWidget::Shown::error,
+            "file:///etc/passwd?width=80&height=80&mode=crop" },
+        PhotoCase { "Unreachable", true, QStringLiteral("http://127.0.0.1:1/a.png"), StudentImageWidget::Shown::error,
+            "http://127.0.0.1:1/a.png?width=80&height=80&mode=crop" }),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(Kiosk, SwitchingPhotosOffTakesEffectOnTheNextNotification)
 {
     StudentImageWidget image(QStringLiteral("http://127.0.0.1:1/a.png"));
-    FFAppState::instance().update([] {
-        FFAppState::instance().updateSettingsStruct([](SettingsStruct &s) { s.PersonImage = false; });
-    });
+    FFAppState::instance().update(
+        [] { FFAppState::instance().updateSettingsStruct([](SettingsStruct &s) { s.PersonImage = false; }); });
     EXPECT_EQ(image.shown(), StudentImageWidget::Shown::placeholder);
 }
 

@@ -1,7 +1,7 @@
 #include "ui/pages/checkin/barcode_scan_model.h"
 
-#include "db/sqlite_manager.h"
 #include "db/rows/checkin_rows.h"
+#include "db/sqlite_manager.h"
 #include "ui/components/varn_footer_widget.h"
 #include "ui/pages/checkin/kiosk_alert.h"
 #include "ui/pages/checkin/kiosk_nav.h"
@@ -52,12 +52,14 @@ QCoro::Task<void> BarcodeScanModel::submitBarcode(QWidget *context)
             m_leaving = true;
             m_lookupRunning = false;
             router->go(QStringLiteral("Profile"),
-                withoutNulls({intParam(QStringLiteral("studentId"), first.value(QStringLiteral("PersonId")).toLongLong()),
-                    textParam(QStringLiteral("studentImage"), first.imageUrl()),
-                    textParam(QStringLiteral("studentFullName"), first.value(QStringLiteral("Name")).toString()),
-                    textParam(QStringLiteral("previousPage"), QStringLiteral("BarcodeScan")),
-                    intParam(QStringLiteral("locationId"), m_locationId),
-                    boolParam(QStringLiteral("isProspect"), first.value(QStringLiteral("IsProspect")).toLongLong() == 1)}));
+                withoutNulls(
+                    { intParam(QStringLiteral("studentId"), first.value(QStringLiteral("PersonId")).toLongLong()),
+                        textParam(QStringLiteral("studentImage"), first.imageUrl()),
+                        textParam(QStringLiteral("studentFullName"), first.value(QStringLiteral("Name")).toString()),
+                        textParam(QStringLiteral("previousPage"), QStringLiteral("BarcodeScan")),
+                        intParam(QStringLiteral("locationId"), m_locationId),
+                        boolParam(QStringLiteral("isProspect"),
+                            first.value(QStringLiteral("IsProspect")).toLongLong() == 1) }));
             co_return;
         }
         m_lookupRunning = false;

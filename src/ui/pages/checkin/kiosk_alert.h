@@ -20,8 +20,7 @@ public:
 
     // Shows the alert over the window of `context` and completes when it has
     // been closed (at once when there is no window to show it in).
-    static QCoro::Task<void> show(
-        QWidget *context, QString title, QString text, bool barrierDismissible = false);
+    static QCoro::Task<void> show(QWidget *context, QString title, QString text, bool barrierDismissible = false);
 
     QString title() const;
     QString text() const;

@@ -5,20 +5,20 @@
 std::pair<QString, std::optional<QString>> intParam(const QString &name, std::optional<qint64> value)
 {
     if (!value)
-        return {name, std::nullopt};
-    return {name, serializeParam(QVariant::fromValue<qint64>(*value), ParamType::Int)};
+        return { name, std::nullopt };
+    return { name, serializeParam(QVariant::fromValue<qint64>(*value), ParamType::Int) };
 }
 
 std::pair<QString, std::optional<QString>> textParam(const QString &name, std::optional<QString> value)
 {
     if (!value)
-        return {name, std::nullopt};
-    return {name, serializeParam(QVariant(*value), ParamType::String)};
+        return { name, std::nullopt };
+    return { name, serializeParam(QVariant(*value), ParamType::String) };
 }
 
 std::pair<QString, std::optional<QString>> boolParam(const QString &name, bool value)
 {
-    return {name, serializeParam(QVariant(value), ParamType::Bool)};
+    return { name, serializeParam(QVariant(value), ParamType::Bool) };
 }
 
 std::optional<qint64> optionalInt(const QVariant &value)

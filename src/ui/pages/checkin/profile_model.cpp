@@ -59,7 +59,11 @@ bool isEligible(const QryProfileRow &row)
     return full == 0 && (registered == 1 || booking == 1);
 }
 
-ProfileModel::ProfileModel(ProfileParams params, QObject *parent) : TesselModel(parent), m_params(std::move(params)) { }
+ProfileModel::ProfileModel(ProfileParams params, QObject *parent)
+    : TesselModel(parent)
+    , m_params(std::move(params))
+{
+}
 
 ProfileModel::~ProfileModel() = default;
 
@@ -136,7 +140,7 @@ QCoro::Task<bool> ProfileModel::submit(QWidget *context)
         co_return false;
     m_submitting = true;
     QPointer<ProfileModel> self(this);
-    SubmittingScope scope{self, &m_submitting};
+    SubmittingScope scope { self, &m_submitting };
     QPointer<QWidget> page(context);
 
     // Taken once: taps during the awaits below change the screen's selection,
@@ -200,11 +204,12 @@ QCoro::Task<void> ProfileModel::navigateBack(QWidget *context)
     if (previous == QLatin1String("ScanModeV2")) {
         navigateToScanMode(context, m_params.locationId);
     } else if (previous == QLatin1String("BarcodeScan")) {
-        router->go(QStringLiteral("BarcodeScan"), withoutNulls({intParam(QStringLiteral("locationId"), m_params.locationId)}));
+        router->go(QStringLiteral("BarcodeScan"),
+            withoutNulls({ intParam(QStringLiteral("locationId"), m_params.locationId) }));
     } else {
         router->go(QStringLiteral("MonthPage"),
-            withoutNulls({textParam(QStringLiteral("originalPage"), QString()),
-                intParam(QStringLiteral("locationId"), m_params.locationId)}));
+            withoutNulls({ textParam(QStringLiteral("originalPage"), QString()),
+                intParam(QStringLiteral("locationId"), m_params.locationId) }));
     }
     co_return;
 }
@@ -215,5 +220,5 @@ void navigateToScanMode(QWidget *context, std::optional<qint64> locationId)
     if (!router)
         return;
     router->pushReplacement(
-        QStringLiteral("ScanModeV2"), withoutNulls({intParam(QStringLiteral("locationId"), locationId)}));
+        QStringLiteral("ScanModeV2"), withoutNulls({ intParam(QStringLiteral("locationId"), locationId) }));
 }

@@ -73,7 +73,10 @@ public:
     static void setSyncRequestHook(std::function<void(int)> hook);
 
     // The texts of the "Attendance Failed" alert.
-    static QString sessionAllowanceText() { return QStringLiteral("You have no more package allowance for this lesson"); }
+    static QString sessionAllowanceText()
+    {
+        return QStringLiteral("You have no more package allowance for this lesson");
+    }
     static QString openAllowanceText() { return QStringLiteral("You have no more package allowance for lessons"); }
     static QString saveFailedText()
     {

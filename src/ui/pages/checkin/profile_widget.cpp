@@ -43,7 +43,7 @@ qint64 rowInt(const QryProfileRow &row, const char *column)
 FFButtonOptions buttonOptions(const QWidget *context, const QColor &colour, double height, double fontSize)
 {
     FFButtonOptions o;
-    o.textStyle = TesselTheme::of(context).titleSmall().override({.color = QColor(Qt::white), .fontSize = fontSize});
+    o.textStyle = TesselTheme::of(context).titleSmall().override({ .color = QColor(Qt::white), .fontSize = fontSize });
     o.height = height;
     o.color = colour;
     o.elevation = 3;
@@ -68,7 +68,7 @@ SessionTile::SessionTile(const QryProfileRow &row, QWidget *parent)
     layout->setSpacing(4);
     const QString name = rowText(row, "SessionName");
     const bool full = rowInt(row, "IsFull") == 1;
-    TextStyle nameStyle = TesselTheme::of(this).titleMedium().override({.color = QColor(Qt::white)});
+    TextStyle nameStyle = TesselTheme::of(this).titleMedium().override({ .color = QColor(Qt::white) });
     // "FULL!" in bold before the name; the line shrinks to fit, down to 12.
     auto *nameLabel = new ShrinkLabel(QString(), nameStyle, 12, 1, this);
     nameLabel->setTextFormat(full ? Qt::RichText : Qt::PlainText);
@@ -79,7 +79,7 @@ SessionTile::SessionTile(const QryProfileRow &row, QWidget *parent)
     m_time = new QLabel(time.isEmpty() ? QStringLiteral("-") : time, this);
     m_time->setObjectName(QStringLiteral("SessionTileTime"));
     m_time->setAlignment(Qt::AlignCenter);
-    m_time->setStyleSheet(TesselTheme::of(this).bodyMedium().override({.color = QColor(Qt::white)}).styleSheet());
+    m_time->setStyleSheet(TesselTheme::of(this).bodyMedium().override({ .color = QColor(Qt::white) }).styleSheet());
     layout->addWidget(m_name);
     layout->addWidget(m_time);
     auto *shadow = new QGraphicsDropShadowEffect(this);
@@ -131,7 +131,10 @@ ProfileParams ProfileWidget::readParams(const QVariantMap &p)
     return out;
 }
 
-ProfileWidget::ProfileWidget(const QVariantMap &params, QWidget *parent) : ProfileWidget(readParams(params), parent) { }
+ProfileWidget::ProfileWidget(const QVariantMap &params, QWidget *parent)
+    : ProfileWidget(readParams(params), parent)
+{
+}
 
 ProfileWidget::ProfileWidget(ProfileParams params, QWidget *parent)
     : QWidget(parent)
@@ -148,13 +151,14 @@ ProfileWidget::ProfileWidget(ProfileParams params, QWidget *parent)
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
 
-    m_back = new TesselIconButton(TesselIcon::solid(U'\uF060', 30, theme.primaryText()),
+    m_back = new TesselIconButton(
+        TesselIcon::solid(U'\uF060', 30, theme.primaryText()),
         [this]() -> QCoro::Task<void> {
             if (m_model->submitting())
                 co_return;
             if (FFRouter *router = routerWhileCurrent(QPointer<QWidget>(this)))
                 router->go(QStringLiteral("SelectProfile"),
-                    withoutNulls({intParam(QStringLiteral("locationId"), m_model->params().locationId)}));
+                    withoutNulls({ intParam(QStringLiteral("locationId"), m_model->params().locationId) }));
         },
         this);
     m_back->setObjectName(QStringLiteral("ProfileBack"));
@@ -164,20 +168,22 @@ ProfileWidget::ProfileWidget(ProfileParams params, QWidget *parent)
         m_model->params().studentImage, wrapWithModel(m_model->studentImageModel, [this] { update(); }), this);
     layout->addWidget(m_image, 0, Qt::AlignHCenter);
 
-    TextStyle nameStyle = theme.headlineSmall().override({.color = theme.primaryText(), .fontSize = 26.0, .fontWeight = 700});
+    TextStyle nameStyle
+        = theme.headlineSmall().override({ .color = theme.primaryText(), .fontSize = 26.0, .fontWeight = 700 });
     m_name = new ShrinkLabel(m_model->params().studentFullName.value_or(QString()), nameStyle, 19, 4, this);
     m_name->setObjectName(QStringLiteral("ProfileName"));
     layout->addWidget(m_name);
 
-    m_registerAll = new FFButtonWidget(QStringLiteral("Register for ALL today's lessons"),
-        buttonOptions(this, theme.primary(), 50, 18), [this] { return registerAll(); }, this);
+    m_registerAll = new FFButtonWidget(
+        QStringLiteral("Register for ALL today's lessons"), buttonOptions(this, theme.primary(), 50, 18),
+        [this] { return registerAll(); }, this);
     m_registerAll->setObjectName(QStringLiteral("RegisterAll"));
     layout->addWidget(m_registerAll, 0, Qt::AlignHCenter);
 
-    for (const QString &line : {QStringLiteral("Or select the classes"), QStringLiteral("you are attending today")}) {
+    for (const QString &line : { QStringLiteral("Or select the classes"), QStringLiteral("you are attending today") }) {
         auto *l = new QLabel(line, this);
         l->setAlignment(Qt::AlignCenter);
-        l->setStyleSheet(theme.bodyLarge().override({.color = theme.primaryText()}).styleSheet());
+        l->setStyleSheet(theme.bodyLarge().override({ .color = theme.primaryText() }).styleSheet());
         layout->addWidget(l);
     }
 
@@ -205,9 +211,11 @@ ProfileWidget::ProfileWidget(ProfileParams params, QWidget *parent)
     bottom->setSpacing(16);
     FFButtonOptions registerOptions = buttonOptions(this, QColor(0xFF04A24C), 50, 18);
     registerOptions.disabledColor = QColor(0xFFCCCCCC);
-    m_register = new FFButtonWidget(QStringLiteral("Register"), registerOptions, [this] { return registerSelected(); }, this);
+    m_register = new FFButtonWidget(
+        QStringLiteral("Register"), registerOptions, [this] { return registerSelected(); }, this);
     m_register->setObjectName(QStringLiteral("Register"));
-    m_cancel = new FFButtonWidget(QStringLiteral("Cancel"), buttonOptions(this, theme.alternate(), 50, 18),
+    m_cancel = new FFButtonWidget(
+        QStringLiteral("Cancel"), buttonOptions(this, theme.alternate(), 50, 18),
         [this]() -> QCoro::Task<void> {
             if (m_model->submitting())
                 co_return;
@@ -293,8 +301,8 @@ QCoro::Task<void> ProfileWidget::tileTapped(qint64 sessionId)
         co_return;
     }
     if (rowInt(*row, "IsRegistered") == 0 && rowInt(*row, "BookingCondition") != 1) {
-        QCoro::Task<void> shown = KioskAlert::show(
-            this, QStringLiteral("Booking Required"), QStringLiteral("You need to book this lesson before marking attendance."));
+        QCoro::Task<void> shown = KioskAlert::show(this, QStringLiteral("Booking Required"),
+            QStringLiteral("You need to book this lesson before marking attendance."));
         co_await shown;
         co_return;
     }
@@ -335,7 +343,7 @@ QCoro::Task<void> ProfileWidget::open()
         }
         ProfileModel::requestSync();
     } else if (m->todaySessions.size() == 1 && isEligible(m->todaySessions.first())) {
-        m->selectedSessionIds = {rowInt(m->todaySessions.first(), "SessionId")};
+        m->selectedSessionIds = { rowInt(m->todaySessions.first(), "SessionId") };
         refresh();
         QCoro::Task<bool> submitted = m->submit(this);
         co_await submitted;

@@ -72,7 +72,10 @@ QCoro::Task<void> playSuccessSound()
     co_return;
 }
 
-FailureSoundPlayer::FailureSoundPlayer(QObject *parent) : QObject(parent) { }
+FailureSoundPlayer::FailureSoundPlayer(QObject *parent)
+    : QObject(parent)
+{
+}
 
 FailureSoundPlayer::~FailureSoundPlayer()
 {

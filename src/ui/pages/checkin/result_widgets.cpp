@@ -65,7 +65,8 @@ ResultPanelWidget::ResultPanelWidget(const QString &message, char32_t face, cons
     TesselIconButton::Style faceStyle;
     faceStyle.buttonSize = 130;
     faceStyle.borderRadius = 65;
-    m_face = new TesselIconButton(TesselIcon::regular(face, 120, faceColor),
+    m_face = new TesselIconButton(
+        TesselIcon::regular(face, 120, faceColor),
         []() -> QCoro::Task<void> {
             qDebug() << "IconButton pressed ...";
             co_return;
@@ -92,7 +93,7 @@ void ResultPanelWidget::restyle()
 {
     const TesselTheme &theme = TesselTheme::of(this);
     static_cast<PanelFrame *>(m_panel)->background = theme.secondaryBackground();
-    TextStyle style = theme.bodyMedium().override({.color = theme.primaryText()});
+    TextStyle style = theme.bodyMedium().override({ .color = theme.primaryText() });
     style.fontSize = 24;
     style.fontWeight = 600;
     m_text->setStyle(style);

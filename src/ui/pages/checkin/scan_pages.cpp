@@ -26,7 +26,7 @@ TextStyle headingStyle(const QWidget *context)
 {
     const TesselTheme &theme = TesselTheme::of(context);
     return TesselFonts::fontService(QStringLiteral("Ubuntu"), 600)
-        .override({.color = theme.primaryText(), .fontSize = 18.0, .fontWeight = 600});
+        .override({ .color = theme.primaryText(), .fontSize = 18.0, .fontWeight = 600 });
 }
 
 QLabel *iconLabel(char32_t codePoint, double size, QWidget *parent)
@@ -54,7 +54,8 @@ void dropFocus(QWidget *page)
 
 // ---- "Go to DOB Touchscreen"
 
-DobTouchscreenBox::DobTouchscreenBox(QWidget *parent) : QAbstractButton(parent)
+DobTouchscreenBox::DobTouchscreenBox(QWidget *parent)
+    : QAbstractButton(parent)
 {
     setObjectName(QStringLiteral("GoToDobTouchscreen"));
     setText(label());
@@ -116,9 +117,9 @@ BarcodeScanWidget::BarcodeScanWidget(const QVariantMap &params, QWidget *parent)
     m_field->setObjectName(QStringLiteral("txtBarcode"));
     m_field->setFixedWidth(200);
     m_field->setFixedHeight(40);
-    m_field->setStyleSheet(theme.bodyMedium().override({.color = theme.primaryText()}).styleSheet());
-    m_clear = m_field->addAction(QIcon(TesselIcon::solid(U'\uF00D', 14).pixmap(theme.primaryText())),
-        QLineEdit::TrailingPosition);
+    m_field->setStyleSheet(theme.bodyMedium().override({ .color = theme.primaryText() }).styleSheet());
+    m_clear = m_field->addAction(
+        QIcon(TesselIcon::solid(U'\uF00D', 14).pixmap(theme.primaryText())), QLineEdit::TrailingPosition);
     m_clear->setObjectName(QStringLiteral("clearBarcode"));
     connect(m_clear, &QAction::triggered, this, [this] {
         m_field->clear();
@@ -137,12 +138,13 @@ BarcodeScanWidget::BarcodeScanWidget(const QVariantMap &params, QWidget *parent)
         fireAndForget(m_model->submitBarcode(this), QStringLiteral("barcode lookup"));
     });
     FFButtonOptions enter;
-    enter.textStyle = theme.titleSmall().override({.color = QColor(Qt::white)});
+    enter.textStyle = theme.titleSmall().override({ .color = QColor(Qt::white) });
     enter.height = 40;
     enter.color = theme.primary();
     enter.padding = QMargins(24, 0, 24, 0);
     enter.borderRadius = FFBorderRadius::circular(8);
-    m_enter = new FFButtonWidget(QStringLiteral("Enter"), enter,
+    m_enter = new FFButtonWidget(
+        QStringLiteral("Enter"), enter,
         [this]() -> QCoro::Task<void> {
             QCoro::Task<void> lookup = m_model->submitBarcode(this);
             co_await lookup;
@@ -211,8 +213,8 @@ QCoro::Task<void> BarcodeScanWidget::goToTouchscreen()
     if (router->canPop())
         router->pop();
     router->push(QStringLiteral("MonthPage"),
-        withoutNulls({textParam(QStringLiteral("originalPage"), QStringLiteral("BarcodeScan")),
-            intParam(QStringLiteral("locationId"), location)}));
+        withoutNulls({ textParam(QStringLiteral("originalPage"), QStringLiteral("BarcodeScan")),
+            intParam(QStringLiteral("locationId"), location) }));
 }
 
 // ---- "ScanModeV2"
@@ -239,12 +241,13 @@ ScanModeV2Widget::ScanModeV2Widget(const QVariantMap &params, QWidget *parent)
     layout->addWidget(scan, 0, Qt::AlignHCenter);
 
     FFButtonOptions o;
-    o.textStyle = theme.titleSmall().override({.color = QColor(Qt::white)});
+    o.textStyle = theme.titleSmall().override({ .color = QColor(Qt::white) });
     o.height = 40;
     o.color = theme.primary();
     o.padding = QMargins(16, 0, 16, 0);
     o.borderRadius = FFBorderRadius::circular(8);
-    m_switch = new FFButtonWidget(QString(), TesselIcon::solid(U'\uE0D8', 24), o,
+    m_switch = new FFButtonWidget(
+        QString(), TesselIcon::solid(U'\uE0D8', 24), o,
         [this]() -> QCoro::Task<void> {
             FFAppState &s = FFAppState::instance();
             s.setCameraFacingBack(!s.cameraFacingBack());
@@ -255,7 +258,8 @@ ScanModeV2Widget::ScanModeV2Widget(const QVariantMap &params, QWidget *parent)
     m_switch->setObjectName(QStringLiteral("CameraSwitch"));
     layout->addWidget(m_switch, 0, Qt::AlignHCenter);
 
-    auto *text = new QLabel(QStringLiteral("Scan your Student QR Code or Barcode using the camera on this device, or"), this);
+    auto *text
+        = new QLabel(QStringLiteral("Scan your Student QR Code or Barcode using the camera on this device, or"), this);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     text->setStyleSheet(headingStyle(this).styleSheet());
@@ -265,8 +269,8 @@ ScanModeV2Widget::ScanModeV2Widget(const QVariantMap &params, QWidget *parent)
     connect(m_dob, &QAbstractButton::clicked, this, [this] {
         if (FFRouter *router = routerWhileCurrent(QPointer<QWidget>(this)))
             router->go(QStringLiteral("MonthPage"),
-                withoutNulls({textParam(QStringLiteral("originalPage"), QStringLiteral("ScanModeV2")),
-                    intParam(QStringLiteral("locationId"), m_locationId)}));
+                withoutNulls({ textParam(QStringLiteral("originalPage"), QStringLiteral("ScanModeV2")),
+                    intParam(QStringLiteral("locationId"), m_locationId) }));
     });
     layout->addWidget(m_dob, 0, Qt::AlignHCenter);
     layout->addStretch(1);

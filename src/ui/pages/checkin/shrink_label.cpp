@@ -40,8 +40,8 @@ double ShrinkLabel::fitSize(int width) const
         TextStyle s = m_style;
         s.fontSize = size;
         const QFontMetricsF fm(s.font());
-        const QRectF r = fm.boundingRect(QRectF(0, 0, width, 1e6),
-            Qt::AlignCenter | (m_maxLines > 1 ? Qt::TextWordWrap : 0), plain);
+        const QRectF r = fm.boundingRect(
+            QRectF(0, 0, width, 1e6), Qt::AlignCenter | (m_maxLines > 1 ? Qt::TextWordWrap : 0), plain);
         const bool fits = m_maxLines > 1 ? r.height() <= fm.lineSpacing() * m_maxLines + 0.5 && r.width() <= width
                                          : fm.horizontalAdvance(plain) <= width;
         if (fits)
