@@ -49,6 +49,11 @@ struct AutoCase
     bool booked;
 };
 
+void PrintTo(const AutoCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
 class NotEligibleAlone : public KioskParam<AutoCase>
 {
 };
@@ -190,6 +195,11 @@ struct AllowanceCase
     bool overtraining;
     const char *failure; // nullptr: written
 };
+
+void PrintTo(const AllowanceCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
 
 class Allowance : public KioskParam<AllowanceCase>
 {
@@ -401,6 +411,11 @@ struct BackCase
     const char *route;
     int depth;
 };
+
+void PrintTo(const BackCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
 
 class WayBack : public KioskParam<BackCase>
 {

@@ -20,6 +20,11 @@ struct SoundCase
     bool failure;
 };
 
+void PrintTo(const SoundCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
 class ResultSounds : public KioskParam<SoundCase>
 {
 };
@@ -139,6 +144,11 @@ struct PhotoCase
     StudentImageWidget::Shown shown;
     const char *requested;
 };
+
+void PrintTo(const PhotoCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
 
 class PersonPhoto : public KioskParam<PhotoCase>
 {
