@@ -99,8 +99,10 @@ QCoro::Task<QList<QryProfileRow>> ProfileModel::readSessions()
     co_return co_await rows;
 }
 
-QCoro::Task<std::optional<QString>> ProfileModel::allowanceFailure(
-    qint64 sessionId, const QList<QryProfileRow> &sessions)
+// The failing text, or none when the session may be written. Everything it
+// needs comes by value: the screen may go while it waits on the database.
+static QCoro::Task<std::optional<QString>> allowanceFailure(
+    qint64 personId, qint64 sessionId, QList<QryProfileRow> sessions)
 {
     SQLiteManager &db = SQLiteManager::instance();
     QCoro::Task<QList<GetClientsRow>> clientsRead = db.getClients(FFAppState::instance().clientId());
@@ -118,19 +120,18 @@ QCoro::Task<std::optional<QString>> ProfileModel::allowanceFailure(
     if (!session || session->value(QStringLiteral("SessionType")).toLongLong() != 2)
         co_return std::nullopt;
 
-    const qint64 personId = m_params.studentId.value_or(0);
     const QString date = today();
     auto sessionRead = db.call(performPackagesLogicSessionAllowed, personId, date, sessionId);
     const QList<PackagesLogicSessionAllowedRow> sessionRows = co_await sessionRead;
     if (!sessionRows.isEmpty()) {
         if (availability(sessionRows.first()).value_or(0) < 1)
-            co_return sessionAllowanceText();
+            co_return ProfileModel::sessionAllowanceText();
         co_return std::nullopt;
     }
     auto openRead = db.call(performPackagesLogicNonSessionAllowed, personId, date);
     const QList<PackagesLogicNonSessionAllowedRow> openRows = co_await openRead;
     if (!openRows.isEmpty() && availability(openRows.first()).value_or(0) < 1)
-        co_return openAllowanceText();
+        co_return ProfileModel::openAllowanceText();
     co_return std::nullopt;
 }
 
@@ -159,8 +160,10 @@ QCoro::Task<bool> ProfileModel::submit(QWidget *context)
             if (!self)
                 co_return false; // the screen went: write nothing more
             const qint64 id = remaining.first();
-            QCoro::Task<std::optional<QString>> check = allowanceFailure(id, sessions);
+            QCoro::Task<std::optional<QString>> check = allowanceFailure(personId, id, sessions);
             failure = co_await check;
+            if (!self)
+                co_return false;
             if (failure)
                 break;
             if (prospect) {

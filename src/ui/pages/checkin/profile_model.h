@@ -88,9 +88,6 @@ protected:
     void dispose() override;
 
 private:
-    // The failing text, or none when the session may be written.
-    QCoro::Task<std::optional<QString>> allowanceFailure(qint64 sessionId, const QList<QryProfileRow> &sessions);
-
     ProfileParams m_params;
     bool m_submitting = false;
 };
