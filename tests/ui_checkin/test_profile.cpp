@@ -370,6 +370,26 @@ TEST_F(Kiosk, TapsDuringASubmissionChangeNothingItWrites)
     EXPECT_EQ(m_sheets, QStringList { "SuccessWidget: You're all set for Juniors, Seniors" });
 }
 
+TEST_F(Kiosk, AScreenClosedMidSubmissionWritesAndNavigatesNoMore)
+{
+    person(1, "Amy", "Pond");
+    today(10, "Juniors", "10:00 - 11:00");
+    today(11, "Seniors", "11:00 - 12:00");
+    sessionPerson(10, 1);
+    sessionPerson(11, 1);
+    ProfileWidget *w = openProfile(1);
+    ASSERT_TRUE(waitOpened(w));
+    QTest::mouseClick(w->registerAllButton(), Qt::LeftButton);
+    ASSERT_TRUE(w->model()->submitting());
+    router()->go("Home"); // while the first allowance read runs
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::qWait(200);
+    EXPECT_EQ(route(), "Home");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance"), 0);
+    EXPECT_TRUE(m_sheets.isEmpty());
+    EXPECT_EQ(alert(), nullptr);
+}
+
 TEST_F(Kiosk, APageClosedDuringTheSheetNavigatesNoMore)
 {
     FFAppState::instance().updateSettingsStruct([](SettingsStruct &s) { s.MessageDisplayTime = "1 second"; });
