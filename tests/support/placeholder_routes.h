@@ -13,7 +13,9 @@ inline QList<FFRoute> routesWithPlaceholders(const QStringList &keep = {})
     for (FFRoute &r : routes)
         if (r.name != QLatin1String("_initialize") && !keep.contains(r.name))
             r.builder = [name = r.name](const FFParameters &p) -> QWidget * {
-                return new PlaceholderPage(name, readRouteParams(name, p));
+                auto *page = new PlaceholderPage(name, readRouteParams(name, p));
+                page->setObjectName(name);
+                return page;
             };
     return routes;
 }

@@ -5,6 +5,8 @@
 #include "ui/pages/main/login_widget.h"
 #include "ui/pages/main/school_select_widget.h"
 #include "ui/pages/main/wait_widget.h"
+#include "ui/pages/checkin/profile_widget.h"
+#include "ui/pages/checkin/scan_pages.h"
 #include "ui/pages/placeholder_page.h"
 #include "ui/tessel/nav/initial_page.h"
 
@@ -127,6 +129,12 @@ FFPageBuilder builderFor(const QString &name)
     if (name == QLatin1String("Wait")) return pageWithoutParams<WaitWidget>();
     if (name == QLatin1String("Home")) return pageWithoutParams<HomeWidget>();
     if (name == QLatin1String("SchoolSelect")) return pageWithoutParams<SchoolSelectWidget>();
+    if (name == QLatin1String("Profile"))
+        return [name](const FFParameters &p) -> QWidget * { return new ProfileWidget(readRouteParams(name, p)); };
+    if (name == QLatin1String("BarcodeScan"))
+        return [name](const FFParameters &p) -> QWidget * { return new BarcodeScanWidget(readRouteParams(name, p)); };
+    if (name == QLatin1String("ScanModeV2"))
+        return [name](const FFParameters &p) -> QWidget * { return new ScanModeV2Widget(readRouteParams(name, p)); };
     return placeholder(name);
 }
 }

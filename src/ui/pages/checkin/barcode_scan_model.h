@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ui/tessel/tessel_model.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+
+class QWidget;
+class VarnFooterModel;
+
+// State and the code lookup of "BarcodeScan".
+class BarcodeScanModel : public TesselModel
+{
+    Q_OBJECT
+
+public:
+    explicit BarcodeScanModel(std::optional<qint64> locationId = std::nullopt, QObject *parent = nullptr);
+    ~BarcodeScanModel() override;
+
+    std::optional<qint64> locationId() const { return m_locationId; }
+
+    // The code field's text, exactly as typed.
+    QString txtBarcodeText;
+    VarnFooterModel *varnFooterModel = nullptr;
+
+    // Looks the field's text up and goes to "Profile" for the first person
+    // holding it, or shows "Barcode not found". A call while a lookup runs (a
+    // second Enter, a rescan) does nothing; after a code was found the page
+    // is leaving and takes no further lookups.
+    QCoro::Task<void> submitBarcode(QWidget *context);
+    bool lookupRunning() const { return m_lookupRunning; }
+    int lookupsStarted() const { return m_lookupsStarted; }
+
+protected:
+    void initState(QObject *view) override;
+
+private:
+    std::optional<qint64> m_locationId;
+    bool m_lookupRunning = false;
+    bool m_leaving = false;
+    int m_lookupsStarted = 0;
+};

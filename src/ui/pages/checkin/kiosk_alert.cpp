@@ -1,0 +1,137 @@
+#include "ui/pages/checkin/kiosk_alert.h"
+
+#include "ui/tessel/tessel_theme.h"
+
+#include <QCoroSignal>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+KioskAlert::KioskAlert(QWidget *window, const QString &title, const QString &text, bool barrierDismissible)
+    : QWidget(window)
+    , m_barrierDismissible(barrierDismissible)
+{
+    setObjectName(QStringLiteral("KioskAlert"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::StrongFocus);
+    const TesselTheme &theme = TesselTheme::of(window);
+
+    m_card = new QWidget(this);
+    m_card->setObjectName(QStringLiteral("KioskAlertCard"));
+    m_card->setAttribute(Qt::WA_StyledBackground);
+    m_card->setStyleSheet(QStringLiteral("#KioskAlertCard { background: %1; border-radius: 12px; }")
+                              .arg(theme.secondaryBackground().name()));
+    m_card->setFixedWidth(qBound(200, window->width() - 48, 560));
+    auto *card = new QVBoxLayout(m_card);
+    card->setContentsMargins(24, 24, 24, 16);
+    card->setSpacing(16);
+    m_title = new QLabel(title, m_card);
+    m_title->setObjectName(QStringLiteral("KioskAlertTitle"));
+    m_title->setWordWrap(true);
+    m_title->setStyleSheet(theme.headlineSmall().override({ .color = theme.primaryText() }).styleSheet());
+    m_text = new QLabel(text, m_card);
+    m_text->setObjectName(QStringLiteral("KioskAlertText"));
+    m_text->setWordWrap(true);
+    m_text->setStyleSheet(theme.bodyMedium().override({ .color = theme.primaryText() }).styleSheet());
+    m_ok = new QPushButton(QStringLiteral("Ok"), m_card);
+    m_ok->setObjectName(QStringLiteral("KioskAlertOk"));
+    m_ok->setFlat(true);
+    m_ok->setCursor(Qt::PointingHandCursor);
+    m_ok->setStyleSheet(theme.titleSmall().override({ .color = theme.primary() }).styleSheet());
+    connect(m_ok, &QPushButton::clicked, this, &KioskAlert::dismiss);
+    auto *actions = new QHBoxLayout;
+    actions->addStretch();
+    actions->addWidget(m_ok);
+    card->addWidget(m_title);
+    card->addWidget(m_text);
+    card->addLayout(actions);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    auto *centre = new QHBoxLayout;
+    centre->addStretch();
+    centre->addWidget(m_card);
+    centre->addStretch();
+    outer->addStretch();
+    outer->addLayout(centre);
+    outer->addStretch();
+
+    window->installEventFilter(this);
+    setGeometry(window->rect());
+    raise();
+    QWidget::show();
+    m_ok->setFocus(Qt::OtherFocusReason);
+}
+
+QCoro::Task<void> KioskAlert::show(QWidget *context, QString title, QString text, bool barrierDismissible)
+{
+    QWidget *window = context ? context->window() : nullptr;
+    if (!window)
+        co_return;
+    QPointer<KioskAlert> alert = new KioskAlert(window, title, text, barrierDismissible);
+    co_await qCoro(alert.data(), &KioskAlert::closed);
+}
+
+QString KioskAlert::title() const
+{
+    return m_title->text();
+}
+
+QString KioskAlert::text() const
+{
+    return m_text->text();
+}
+
+void KioskAlert::dismiss()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    hide();
+    emit closed();
+    close();
+}
+
+bool KioskAlert::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void KioskAlert::mousePressEvent(QMouseEvent *event)
+{
+    // A tap beside the card closes only an alert that allows it; none reaches the page.
+    if (m_barrierDismissible && !m_card->geometry().contains(event->position().toPoint()))
+        dismiss();
+    event->accept();
+}
+
+void KioskAlert::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        dismiss();
+    event->accept();
+}
+
+void KioskAlert::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 0x8A));
+}
+
+QList<KioskAlert *> openKioskAlerts(const QWidget *context)
+{
+    QList<KioskAlert *> out;
+    if (!context || !context->window())
+        return out;
+    for (KioskAlert *a : context->window()->findChildren<KioskAlert *>(Qt::FindDirectChildrenOnly))
+        if (a->isVisible())
+            out.append(a);
+    return out;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "ui/pages/checkin/profile_model.h"
+#include "ui/tessel/tessel_model.h"
+
+#include <QAbstractButton>
+#include <QVariantMap>
+#include <QWidget>
+
+class FFButtonWidget;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+class ShrinkLabel;
+class StudentImageWidget;
+class TesselIconButton;
+
+// One session of the list: its status colour, "FULL!" and the name, the time.
+class SessionTile : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    SessionTile(const QryProfileRow &row, QWidget *parent = nullptr);
+
+    qint64 sessionId() const { return m_sessionId; }
+    const QryProfileRow &row() const { return m_row; }
+    QColor colour() const { return m_colour; }
+    void setColour(const QColor &colour);
+    QString nameText() const;
+    QString timeText() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QryProfileRow m_row;
+    qint64 m_sessionId = 0;
+    QColor m_colour;
+    QLabel *m_name = nullptr;
+    QLabel *m_time = nullptr;
+};
+
+// The last step of a kiosk check-in: the person's photo and name, today's
+// open sessions as tiles, the automatic check-in when exactly one qualifies,
+// and "Register for ALL today's lessons", "Register" and "Cancel".
+class ProfileWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // `params` as the route table reads them (null for absent ones).
+    explicit ProfileWidget(const QVariantMap &params, QWidget *parent = nullptr);
+    explicit ProfileWidget(ProfileParams params, QWidget *parent = nullptr);
+    ~ProfileWidget() override;
+
+    static ProfileParams readParams(const QVariantMap &params);
+
+    ProfileModel *model() const { return m_model.get(); }
+    QList<SessionTile *> tiles() const;
+    FFButtonWidget *registerAllButton() const { return m_registerAll; }
+    FFButtonWidget *registerButton() const { return m_register; }
+    FFButtonWidget *cancelButton() const { return m_cancel; }
+    TesselIconButton *backButton() const { return m_back; }
+    // True once the opening steps have ended (for tests and the benchmark).
+    bool openingDone() const { return m_openingDone; }
+
+signals:
+    void openingFinished();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QCoro::Task<void> open();
+    QCoro::Task<void> registerAll();
+    QCoro::Task<void> registerSelected();
+    QCoro::Task<void> submitAndFollow(bool all);
+    QCoro::Task<void> tileTapped(qint64 sessionId);
+    void refresh();
+    void rebuildTiles();
+
+    TesselModelHandle<ProfileModel> m_model;
+    TesselIconButton *m_back = nullptr;
+    StudentImageWidget *m_image = nullptr;
+    ShrinkLabel *m_name = nullptr;
+    FFButtonWidget *m_registerAll = nullptr;
+    FFButtonWidget *m_register = nullptr;
+    FFButtonWidget *m_cancel = nullptr;
+    QWidget *m_listArea = nullptr;
+    QVBoxLayout *m_listLayout = nullptr;
+    QWidget *m_spinner = nullptr;
+    QList<SessionTile *> m_tiles;
+    int m_sessionsGeneration = 0;
+    int m_tilesGeneration = -1;
+    bool m_openingDone = false;
+};

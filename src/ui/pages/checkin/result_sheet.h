@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+// A result shown as a sheet over the whole window: transparent over the
+// dimmed screen, its content drawn at the bottom, not draggable and not
+// dismissed by keys or taps; it takes every tap (which only hides the
+// on-screen keyboard) and the keyboard focus. Whoever opens it closes it.
+class ResultSheet : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Opens `content` as a sheet over the window of `context`; null when there
+    // is no window. The caller keeps the pointer and closes that sheet.
+    static QPointer<ResultSheet> open(QWidget *context, QWidget *content);
+
+    QWidget *content() const { return m_content; }
+
+    // Closes this sheet (and only it); a second call does nothing.
+    void closeSheet();
+
+signals:
+    void sheetClosed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ResultSheet(QWidget *window, QWidget *content);
+
+    QWidget *m_content = nullptr;
+    bool m_closed = false;
+};
+
+// The sheets now open over the window of `context`, topmost last.
+QList<ResultSheet *> openResultSheets(const QWidget *context);
+// Tests and the benchmark see each sheet as it opens; an empty function stops.
+void setResultSheetObserver(std::function<void(ResultSheet *)> observer);
+// Closes `sheet` if it is still open; a sheet already gone is left alone.
+void closeResultSheet(const QPointer<ResultSheet> &sheet);
+// The check-in's display time: the first number in the settings'
+// MessageDisplayTime, in whole seconds (0 when it holds none).
+int messageDisplaySeconds();

@@ -1,0 +1,114 @@
+#include "ui/pages/checkin/result_sounds.h"
+
+#include "core/app_state.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QPointer>
+#include <QSoundEffect>
+#include <QTimer>
+#include <exception>
+
+namespace {
+std::function<void(ResultSound)> &observer()
+{
+    static std::function<void(ResultSound)> o;
+    return o;
+}
+
+void notify(ResultSound sound)
+{
+    if (observer())
+        observer()(sound);
+}
+
+// The longest any result sound lasts, and then some: a player without an
+// audio device reports "playing" for good, so it is not waited for longer.
+constexpr int kLongestSoundMs = 5000;
+}
+
+QUrl resultSoundUrl(ResultSound sound)
+{
+    return QUrl(sound == ResultSound::success ? QStringLiteral("qrc:/sounds/success.wav")
+                                              : QStringLiteral("qrc:/sounds/failure.wav"));
+}
+
+bool resultSoundEnabled(ResultSound sound)
+{
+    const SettingsStruct &s = FFAppState::instance().Settings();
+    if (!s.soundOptionsEnabled())
+        return false;
+    const SoundOptionsStruct individual = s.soundsIndividual();
+    return sound == ResultSound::success ? individual.successfulAttendance() : individual.unsuccessfulAttendance();
+}
+
+void setResultSoundObserver(std::function<void(ResultSound)> o)
+{
+    observer() = std::move(o);
+}
+
+QCoro::Task<void> playSuccessSound()
+{
+    try {
+        static QPointer<QSoundEffect> player;
+        static bool loaded = false;
+        if (!player) {
+            // Owned by the application, so it goes before the audio backend does.
+            player = new QSoundEffect(QCoreApplication::instance());
+            loaded = false;
+        }
+        if (!loaded) {
+            player->setSource(resultSoundUrl(ResultSound::success));
+            player->setVolume(1.0);
+            loaded = true;
+        }
+        if (player->isPlaying())
+            player->stop();
+        player->play();
+        notify(ResultSound::success);
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Error playing success sound: ") + QString::fromUtf8(e.what());
+    }
+    co_return;
+}
+
+FailureSoundPlayer::FailureSoundPlayer(QObject *parent)
+    : QObject(parent)
+{
+}
+
+FailureSoundPlayer::~FailureSoundPlayer()
+{
+    if (!m_player)
+        return;
+    // Let the sound finish: the player outlives the sheet until it stops.
+    QSoundEffect *p = m_player;
+    p->setParent(QCoreApplication::instance());
+    if (!p->isPlaying()) {
+        p->deleteLater();
+        return;
+    }
+    QPointer<QSoundEffect> guard(p);
+    QObject::connect(p, &QSoundEffect::playingChanged, p, [p] {
+        if (!p->isPlaying())
+            p->deleteLater();
+    });
+    QTimer::singleShot(kLongestSoundMs, p, [guard] {
+        if (guard)
+            guard->deleteLater();
+    });
+}
+
+void FailureSoundPlayer::play()
+{
+    if (!m_player)
+        m_player = new QSoundEffect(this);
+    if (m_player->isPlaying())
+        m_player->stop();
+    m_player->setVolume(1.0);
+    // Loaded anew each time; a sound that is still loading starts once loaded.
+    m_player->setSource(QUrl());
+    m_player->setSource(resultSoundUrl(ResultSound::failure));
+    m_player->play();
+    notify(ResultSound::failure);
+}

@@ -1,0 +1,148 @@
+#include "ui/pages/checkin/result_widgets.h"
+
+#include "core/app_state.h"
+#include "core/async.h"
+#include "ui/pages/checkin/result_sounds.h"
+#include "ui/pages/checkin/shrink_label.h"
+#include "ui/tessel/tessel_icon_button.h"
+#include "ui/tessel/tessel_theme.h"
+
+#include <QDebug>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+// Draws its background with only the top corners rounded.
+class PanelFrame : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QColor background;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = rect();
+        const double radius = 16;
+        QPainterPath path;
+        path.moveTo(r.left(), r.bottom() + 1);
+        path.lineTo(r.left(), r.top() + radius);
+        path.quadTo(r.left(), r.top(), r.left() + radius, r.top());
+        path.lineTo(r.right() + 1 - radius, r.top());
+        path.quadTo(r.right() + 1, r.top(), r.right() + 1, r.top() + radius);
+        path.lineTo(r.right() + 1, r.bottom() + 1);
+        path.closeSubpath();
+        p.fillPath(path, background);
+    }
+};
+}
+
+void FailedModel::dispose()
+{
+    // The player is not released with the sheet: it stays until its sound ends.
+    delete std::exchange(soundPlayer, nullptr);
+}
+
+ResultPanelWidget::ResultPanelWidget(const QString &message, char32_t face, const QColor &faceColor, QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto *frame = new PanelFrame(this);
+    frame->setObjectName(QStringLiteral("ResultPanel"));
+    m_panel = frame;
+    auto *panel = new QVBoxLayout(frame);
+    panel->setContentsMargins(16, 24, 16, 24);
+    panel->setSpacing(16);
+    TextStyle style = TesselTheme::of(this).bodyMedium();
+    style.fontSize = 24;
+    style.fontWeight = 600;
+    m_text = new ShrinkLabel(message, style, 12, 1, frame);
+    m_text->setObjectName(QStringLiteral("ResultMessage"));
+    TesselIconButton::Style faceStyle;
+    faceStyle.buttonSize = 130;
+    faceStyle.borderRadius = 65;
+    m_face = new TesselIconButton(
+        TesselIcon::regular(face, 120, faceColor),
+        []() -> QCoro::Task<void> {
+            qDebug() << "IconButton pressed ...";
+            co_return;
+        },
+        faceStyle, frame);
+    m_face->setObjectName(QStringLiteral("ResultFace"));
+    panel->addWidget(m_text);
+    panel->addWidget(m_face, 0, Qt::AlignHCenter);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    layout->addWidget(frame);
+    restyle();
+    connect(&FFAppState::instance(), &FFAppState::changed, this, [this] { restyle(); });
+}
+
+QString ResultPanelWidget::message() const
+{
+    return m_text->text();
+}
+
+void ResultPanelWidget::restyle()
+{
+    const TesselTheme &theme = TesselTheme::of(this);
+    static_cast<PanelFrame *>(m_panel)->background = theme.secondaryBackground();
+    TextStyle style = theme.bodyMedium().override({ .color = theme.primaryText() });
+    style.fontSize = 24;
+    style.fontWeight = 600;
+    m_text->setStyle(style);
+    m_panel->update();
+}
+
+SuccessWidget::SuccessWidget(const QString &message, SuccessModel *provided, QWidget *parent)
+    : ResultPanelWidget(message, U'\uF5B8', QColor(0xFF04A24C), parent)
+    , m_model(createModel<SuccessModel>(this, provided))
+{
+    setObjectName(QStringLiteral("SuccessWidget"));
+}
+
+void SuccessWidget::showEvent(QShowEvent *event)
+{
+    ResultPanelWidget::showEvent(event);
+    // Once, when the sheet first shows; the sheet does not wait for the sound.
+    if (std::exchange(m_shownOnce, true))
+        return;
+    if (resultSoundEnabled(ResultSound::success))
+        fireAndForget(playSuccessSound(), QStringLiteral("success sound"));
+}
+
+SuccessWidget::~SuccessWidget() = default;
+
+FailedWidget::FailedWidget(FailedModel *provided, QWidget *parent)
+    : ResultPanelWidget(QStringLiteral("Looks like there's a problem"), U'\uF119', QColor(0xFFE21C3D), parent)
+    , m_model(createModel<FailedModel>(this, provided))
+{
+    setObjectName(QStringLiteral("FailedWidget"));
+}
+
+void FailedWidget::showEvent(QShowEvent *event)
+{
+    ResultPanelWidget::showEvent(event);
+    if (std::exchange(m_shownOnce, true))
+        return;
+    if (resultSoundEnabled(ResultSound::failure))
+        playFailureSound();
+}
+
+FailedWidget::~FailedWidget() = default;
+
+void FailedWidget::playFailureSound()
+{
+    FailedModel *m = m_model.get();
+    if (!m)
+        return;
+    if (!m->soundPlayer)
+        m->soundPlayer = new FailureSoundPlayer(m);
+    m->soundPlayer->play();
+}

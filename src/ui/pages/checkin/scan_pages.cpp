@@ -1,0 +1,313 @@
+#include "ui/pages/checkin/scan_pages.h"
+
+#include "core/app_state.h"
+#include "core/async.h"
+#include "ui/components/mobile_scan.h"
+#include "ui/components/varn_footer_widget.h"
+#include "ui/pages/checkin/kiosk_nav.h"
+#include "ui/tessel/ff_button_widget.h"
+#include "ui/tessel/tessel_icon.h"
+#include "ui/tessel/tessel_theme.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QInputMethod>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+TextStyle headingStyle(const QWidget *context)
+{
+    const TesselTheme &theme = TesselTheme::of(context);
+    return TesselFonts::fontService(QStringLiteral("Ubuntu"), 600)
+        .override({ .color = theme.primaryText(), .fontSize = 18.0, .fontWeight = 600 });
+}
+
+QLabel *iconLabel(char32_t codePoint, double size, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setPixmap(TesselIcon::solid(codePoint, size).pixmap(TesselTheme::of(parent).primaryText()));
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+void applyBackground(QWidget *page)
+{
+    page->setAutoFillBackground(true);
+    QPalette pal = page->palette();
+    pal.setColor(QPalette::Window, TesselTheme::of(page).primaryBackground());
+    page->setPalette(pal);
+}
+
+void dropFocus(QWidget *page)
+{
+    if (QWidget *f = page->focusWidget())
+        f->clearFocus();
+}
+}
+
+// ---- "Go to DOB Touchscreen"
+
+DobTouchscreenBox::DobTouchscreenBox(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setObjectName(QStringLiteral("GoToDobTouchscreen"));
+    setText(label());
+    setFixedSize(319, 80);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void DobTouchscreenBox::paintEvent(QPaintEvent *)
+{
+    const TesselTheme &theme = TesselTheme::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    p.fillPath(path, theme.secondaryBackground());
+    p.setPen(QPen(theme.primary(), 2));
+    p.drawPath(path);
+    TextStyle style = TesselFonts::fontService(QStringLiteral("Ubuntu"), 700);
+    style.fontSize = 24;
+    style.fontWeight = 700;
+    p.setFont(style.font());
+    p.setPen(theme.primaryText());
+    p.drawText(QRect(0, 4, width(), 36), Qt::AlignCenter, text());
+    const TesselIcon keyboard = TesselIcon::solid(U'\uF11C', 40);
+    const QPixmap icon = keyboard.pixmap(theme.primaryText(), devicePixelRatioF());
+    const QSizeF s = icon.deviceIndependentSize();
+    p.drawPixmap(QPointF((width() - s.width()) / 2, 40 + (38 - s.height()) / 2), icon);
+}
+
+// ---- "BarcodeScan"
+
+BarcodeScanWidget::BarcodeScanWidget(const QVariantMap &params, QWidget *parent)
+    : QWidget(parent)
+    , m_model(createModel<BarcodeScanModel>(
+          this, nullptr, [&] { return new BarcodeScanModel(optionalInt(params.value(QStringLiteral("locationId")))); }))
+{
+    setObjectName(QStringLiteral("BarcodeScan"));
+    applyBackground(this);
+    const TesselTheme &theme = TesselTheme::of(this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 50, 16, 0);
+    layout->setSpacing(30);
+
+    auto *scanText = new QLabel(QStringLiteral("Scan your membership card using the external scanning device"), this);
+    scanText->setAlignment(Qt::AlignCenter);
+    scanText->setWordWrap(true);
+    scanText->setStyleSheet(headingStyle(this).styleSheet());
+    layout->addWidget(scanText);
+    layout->addWidget(iconLabel(U'\uF02A', 200, this));
+    auto *manual = new QLabel(QStringLiteral("Or enter code manually below"), this);
+    manual->setAlignment(Qt::AlignCenter);
+    manual->setStyleSheet(headingStyle(this).styleSheet());
+    layout->addWidget(manual);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(QStringLiteral("txtBarcode"));
+    m_field->setFixedWidth(200);
+    m_field->setFixedHeight(40);
+    m_field->setStyleSheet(theme.bodyMedium().override({ .color = theme.primaryText() }).styleSheet());
+    m_clear = m_field->addAction(
+        QIcon(TesselIcon::solid(U'\uF00D', 14).pixmap(theme.primaryText())), QLineEdit::TrailingPosition);
+    m_clear->setObjectName(QStringLiteral("clearBarcode"));
+    connect(m_clear, &QAction::triggered, this, [this] {
+        m_field->clear();
+        rebuild();
+    });
+    m_debounce = new QTimer(this);
+    m_debounce->setSingleShot(true);
+    m_debounce->setInterval(2000);
+    connect(m_debounce, &QTimer::timeout, this, [this] { rebuild(); });
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_model->txtBarcodeText = text;
+        m_debounce->start(); // typing never looks anything up
+    });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] {
+        m_field->clearFocus();
+        fireAndForget(m_model->submitBarcode(this), QStringLiteral("barcode lookup"));
+    });
+    FFButtonOptions enter;
+    enter.textStyle = theme.titleSmall().override({ .color = QColor(Qt::white) });
+    enter.height = 40;
+    enter.color = theme.primary();
+    enter.padding = QMargins(24, 0, 24, 0);
+    enter.borderRadius = FFBorderRadius::circular(8);
+    m_enter = new FFButtonWidget(
+        QStringLiteral("Enter"), enter,
+        [this]() -> QCoro::Task<void> {
+            QCoro::Task<void> lookup = m_model->submitBarcode(this);
+            co_await lookup;
+        },
+        this);
+    m_enter->setObjectName(QStringLiteral("Enter"));
+    row->addStretch();
+    row->addWidget(m_field);
+    row->addWidget(m_enter);
+    row->addStretch();
+    layout->addLayout(row);
+
+    m_dob = new DobTouchscreenBox(this);
+    connect(m_dob, &QAbstractButton::clicked, this,
+        [this] { fireAndForget(goToTouchscreen(), QStringLiteral("Go to DOB Touchscreen")); });
+    layout->addWidget(m_dob, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+
+    m_footer = new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this);
+    layout->addWidget(m_footer);
+
+    if (QInputMethod *im = QGuiApplication::inputMethod()) {
+        m_keyboardVisible = im->isVisible();
+        connect(im, &QInputMethod::visibleChanged, this, [this, im] { setKeyboardVisible(im->isVisible()); });
+    }
+    rebuild();
+}
+
+BarcodeScanWidget::~BarcodeScanWidget() = default;
+
+void BarcodeScanWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The field has the focus when the page opens.
+    if (!m_focusedOnce) {
+        m_focusedOnce = true;
+        m_field->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void BarcodeScanWidget::setKeyboardVisible(bool visible)
+{
+    m_keyboardVisible = visible;
+    rebuild();
+}
+
+void BarcodeScanWidget::rebuild()
+{
+    m_clear->setVisible(!m_field->text().isEmpty());
+    m_footer->setVisible(!m_keyboardVisible);
+    update();
+}
+
+void BarcodeScanWidget::mousePressEvent(QMouseEvent *event)
+{
+    dropFocus(this);
+    QWidget::mousePressEvent(event);
+}
+
+QCoro::Task<void> BarcodeScanWidget::goToTouchscreen()
+{
+    FFRouter *router = routerWhileCurrent(QPointer<QWidget>(this));
+    if (!router)
+        co_return;
+    const std::optional<qint64> location = m_model->locationId();
+    if (router->canPop())
+        router->pop();
+    router->push(QStringLiteral("MonthPage"),
+        withoutNulls({ textParam(QStringLiteral("originalPage"), QStringLiteral("BarcodeScan")),
+            intParam(QStringLiteral("locationId"), location) }));
+}
+
+// ---- "ScanModeV2"
+
+void ScanModeV2Model::initState(QObject *)
+{
+    varnFooterModel = new VarnFooterModel(this);
+}
+
+ScanModeV2Widget::ScanModeV2Widget(const QVariantMap &params, QWidget *parent)
+    : QWidget(parent)
+    , m_model(createModel<ScanModeV2Model>(this))
+    , m_locationId(optionalInt(params.value(QStringLiteral("locationId"))))
+{
+    setObjectName(QStringLiteral("ScanModeV2"));
+    applyBackground(this);
+    const TesselTheme &theme = TesselTheme::of(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 50, 16, 0);
+    layout->setSpacing(20);
+
+    auto *scan = new MobileScan(280, 280, m_locationId.value_or(0), this);
+    scan->setFixedSize(280, 280);
+    layout->addWidget(scan, 0, Qt::AlignHCenter);
+
+    FFButtonOptions o;
+    o.textStyle = theme.titleSmall().override({ .color = QColor(Qt::white) });
+    o.height = 40;
+    o.color = theme.primary();
+    o.padding = QMargins(16, 0, 16, 0);
+    o.borderRadius = FFBorderRadius::circular(8);
+    m_switch = new FFButtonWidget(
+        QString(), TesselIcon::solid(U'\uE0D8', 24), o,
+        [this]() -> QCoro::Task<void> {
+            FFAppState &s = FFAppState::instance();
+            s.setCameraFacingBack(!s.cameraFacingBack());
+            rebuild();
+            co_return;
+        },
+        this);
+    m_switch->setObjectName(QStringLiteral("CameraSwitch"));
+    layout->addWidget(m_switch, 0, Qt::AlignHCenter);
+
+    auto *text
+        = new QLabel(QStringLiteral("Scan your Student QR Code or Barcode using the camera on this device, or"), this);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setStyleSheet(headingStyle(this).styleSheet());
+    layout->addWidget(text);
+
+    m_dob = new DobTouchscreenBox(this);
+    connect(m_dob, &QAbstractButton::clicked, this, [this] {
+        if (FFRouter *router = routerWhileCurrent(QPointer<QWidget>(this)))
+            router->go(QStringLiteral("MonthPage"),
+                withoutNulls({ textParam(QStringLiteral("originalPage"), QStringLiteral("ScanModeV2")),
+                    intParam(QStringLiteral("locationId"), m_locationId) }));
+    });
+    layout->addWidget(m_dob, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    m_footer = new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this);
+    layout->addWidget(m_footer);
+
+    connect(&FFAppState::instance(), &FFAppState::changed, this, [this] { rebuild(); });
+    if (QInputMethod *im = QGuiApplication::inputMethod()) {
+        m_keyboardVisible = im->isVisible();
+        connect(im, &QInputMethod::visibleChanged, this, [this, im] { setKeyboardVisible(im->isVisible()); });
+    }
+    // After the first frame: forget any code a camera scan left behind.
+    QTimer::singleShot(0, this, [this] {
+        FFAppState &s = FFAppState::instance();
+        s.deleteScannedCodeV2();
+        s.setScannedCodeV2(QString());
+        rebuild();
+    });
+    rebuild();
+}
+
+ScanModeV2Widget::~ScanModeV2Widget() = default;
+
+void ScanModeV2Widget::setKeyboardVisible(bool visible)
+{
+    m_keyboardVisible = visible;
+    rebuild();
+}
+
+void ScanModeV2Widget::rebuild()
+{
+    m_footer->setVisible(!m_keyboardVisible);
+    update();
+}
+
+void ScanModeV2Widget::mousePressEvent(QMouseEvent *event)
+{
+    dropFocus(this);
+    QWidget::mousePressEvent(event);
+}

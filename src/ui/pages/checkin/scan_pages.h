@@ -1,0 +1,109 @@
+#pragma once
+
+#include "ui/pages/checkin/barcode_scan_model.h"
+#include "ui/tessel/tessel_model.h"
+
+#include <QAbstractButton>
+#include <QVariantMap>
+#include <QWidget>
+#include <optional>
+
+class FFButtonWidget;
+class QAction;
+class QLineEdit;
+class QTimer;
+class VarnFooterModel;
+class VarnFooterWidget;
+
+// The box "Go to DOB Touchscreen": its label over a keyboard icon.
+class DobTouchscreenBox : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    explicit DobTouchscreenBox(QWidget *parent = nullptr);
+    static QString label() { return QStringLiteral("Go to DOB Touchscreen"); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// The external scanner's page: the scanner types a code into the field and
+// ends it with Enter; the code is looked up and "Profile" opens.
+class BarcodeScanWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit BarcodeScanWidget(const QVariantMap &params, QWidget *parent = nullptr);
+    ~BarcodeScanWidget() override;
+
+    BarcodeScanModel *model() const { return m_model.get(); }
+    QLineEdit *codeField() const { return m_field; }
+    FFButtonWidget *enterButton() const { return m_enter; }
+    DobTouchscreenBox *dobBox() const { return m_dob; }
+    VarnFooterWidget *footer() const { return m_footer; }
+    QAction *clearAction() const { return m_clear; }
+    bool isKeyboardVisible() const { return m_keyboardVisible; }
+    // Keyboard visibility as the platform notifies it.
+    void setKeyboardVisible(bool visible);
+    // Redraws from the state (the clear icon is decided here).
+    void rebuild();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QCoro::Task<void> goToTouchscreen();
+
+    TesselModelHandle<BarcodeScanModel> m_model;
+    QLineEdit *m_field = nullptr;
+    QAction *m_clear = nullptr;
+    FFButtonWidget *m_enter = nullptr;
+    DobTouchscreenBox *m_dob = nullptr;
+    VarnFooterWidget *m_footer = nullptr;
+    QTimer *m_debounce = nullptr;
+    bool m_keyboardVisible = false;
+    bool m_focusedOnce = false;
+};
+
+class ScanModeV2Model : public TesselModel
+{
+    Q_OBJECT
+
+public:
+    VarnFooterModel *varnFooterModel = nullptr;
+
+protected:
+    void initState(QObject *view) override;
+};
+
+// The camera-scan page; on the desktop only its notice, the camera switch and
+// the way to the birth-date pickers.
+class ScanModeV2Widget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ScanModeV2Widget(const QVariantMap &params, QWidget *parent = nullptr);
+    ~ScanModeV2Widget() override;
+
+    std::optional<qint64> locationId() const { return m_locationId; }
+    FFButtonWidget *cameraSwitch() const { return m_switch; }
+    DobTouchscreenBox *dobBox() const { return m_dob; }
+    VarnFooterWidget *footer() const { return m_footer; }
+    void setKeyboardVisible(bool visible);
+    void rebuild();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    TesselModelHandle<ScanModeV2Model> m_model;
+    std::optional<qint64> m_locationId;
+    FFButtonWidget *m_switch = nullptr;
+    DobTouchscreenBox *m_dob = nullptr;
+    VarnFooterWidget *m_footer = nullptr;
+    bool m_keyboardVisible = false;
+};

@@ -1,0 +1,113 @@
+#include "ui/pages/checkin/student_image_widget.h"
+
+#include "core/app_state.h"
+#include "core/async.h"
+#include "core/business_functions.h"
+#include "ui/components/network_image.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVariantAnimation>
+
+namespace {
+QPixmap asset(const QString &name)
+{
+    QPixmap p;
+    p.load(QStringLiteral(":/images/") + name);
+    return p;
+}
+}
+
+StudentImageWidget::StudentImageWidget(std::optional<QString> imageUrl, StudentImageModel *provided, QWidget *parent)
+    : QWidget(parent)
+    , m_imageUrl(std::move(imageUrl))
+    , m_model(createModel<StudentImageModel>(this, provided))
+{
+    setObjectName(QStringLiteral("StudentImage"));
+    setFixedSize(80, 80);
+    m_fade = new QVariantAnimation(this);
+    m_fade->setDuration(500);
+    m_fade->setEasingCurve(QEasingCurve::InCubic);
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_opacity = v.toDouble();
+        update();
+    });
+    connect(&FFAppState::instance(), &FFAppState::changed, this, [this] { rebuild(); });
+    rebuild();
+}
+
+StudentImageWidget::~StudentImageWidget() = default;
+
+void StudentImageWidget::rebuild()
+{
+    const bool photos = FFAppState::instance().Settings().personImage();
+    if (!photos || !m_imageUrl) {
+        ++m_generation;
+        m_requested.clear();
+        m_shown = Shown::placeholder;
+        m_pixmap = asset(QStringLiteral("Gi1.png"));
+        m_opacity = 1.0;
+        update();
+        return;
+    }
+    const QString address = emptyIfNullImageUrl(m_imageUrl, sizeQuery());
+    if (address == m_requested && m_shown != Shown::placeholder)
+        return; // the same photo: keep what is shown or loading
+    m_requested = address;
+    m_shown = Shown::loading;
+    m_pixmap = QPixmap();
+    update();
+    fireAndForget(load(address), QStringLiteral("student photo"));
+}
+
+QCoro::Task<void> StudentImageWidget::load(QString address)
+{
+    QPointer<StudentImageWidget> self(this);
+    const int generation = ++m_generation;
+    QCoro::Task<QPixmap> loading = loadNetworkImage(address);
+    QPixmap pixmap = co_await loading;
+    if (!self || self->m_generation != generation)
+        co_return;
+    if (pixmap.isNull()) {
+        self->m_shown = Shown::error;
+        self->m_pixmap = asset(QStringLiteral("error_image.png"));
+        self->m_opacity = 1.0;
+        self->update();
+    } else {
+        self->m_shown = Shown::photo;
+        self->m_pixmap = pixmap;
+        self->m_opacity = 0.0;
+        self->m_fade->start();
+    }
+    emit self->imageSettled();
+}
+
+void StudentImageWidget::paintEvent(QPaintEvent *)
+{
+    if (m_pixmap.isNull())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box(0, 0, 80, 80);
+    QRectF target = box;
+    if (m_shown == Shown::placeholder) {
+        // Stretched to fill the box.
+    } else {
+        // Scaled down to fit, never enlarged, centred.
+        QSizeF s = m_pixmap.deviceIndependentSize();
+        if (s.width() > box.width() || s.height() > box.height())
+            s.scale(box.size(), Qt::KeepAspectRatio);
+        target = QRectF(QPointF(box.center().x() - s.width() / 2, box.center().y() - s.height() / 2), s);
+    }
+    if (m_shown != Shown::error) {
+        QPainterPath clip;
+        clip.addRoundedRect(box, 8, 8);
+        p.setClipPath(clip);
+    }
+    p.setOpacity(m_opacity);
+    p.drawPixmap(target, m_pixmap, QRectF(m_pixmap.rect()));
+}

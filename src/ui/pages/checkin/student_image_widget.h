@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ui/tessel/tessel_model.h"
+
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+class QVariantAnimation;
+
+class StudentImageModel : public TesselModel
+{
+    Q_OBJECT
+public:
+    using TesselModel::TesselModel;
+};
+
+// A person's photo in an 80 by 80 box with corners of radius 8: the web photo
+// (asked for as an 80 by 80 crop, through the image cache; the error picture
+// when it cannot be loaded), or the placeholder when photos are off or the
+// person has no photo address.
+class StudentImageWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Shown { placeholder, loading, photo, error };
+
+    explicit StudentImageWidget(
+        std::optional<QString> imageUrl, StudentImageModel *provided = nullptr, QWidget *parent = nullptr);
+    ~StudentImageWidget() override;
+
+    // The size query added to the photo address.
+    static QString sizeQuery() { return QStringLiteral("?width=80&height=80&mode=crop"); }
+    // The address asked for; empty when the placeholder shows.
+    QString requestedAddress() const { return m_requested; }
+    Shown shown() const { return m_shown; }
+
+    QSize sizeHint() const override { return QSize(80, 80); }
+
+signals:
+    // A load has ended (with the photo or the error picture).
+    void imageSettled();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void rebuild();
+    QCoro::Task<void> load(QString address);
+
+    std::optional<QString> m_imageUrl;
+    TesselModelHandle<StudentImageModel> m_model;
+    QString m_requested;
+    Shown m_shown = Shown::placeholder;
+    QPixmap m_pixmap;
+    double m_opacity = 1.0;
+    QVariantAnimation *m_fade = nullptr;
+    int m_generation = 0;
+};

@@ -1,0 +1,173 @@
+#pragma once
+
+#include "core/app_state.h"
+#include "core/clock.h"
+#include "db/sqlite_manager.h"
+#include "db_queries/query_fixture.h"
+#include "placeholder_routes.h"
+#include "run_sync.h"
+#include "ui/pages/checkin/kiosk_alert.h"
+#include "ui/pages/checkin/profile_widget.h"
+#include "ui/pages/checkin/result_sheet.h"
+#include "ui/pages/checkin/result_sounds.h"
+#include "ui/pages/checkin/result_widgets.h"
+#include "ui/pages/checkin/scan_pages.h"
+#include "ui/pages/placeholder_page.h"
+#include "ui/tessel/nav/route_table.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <memory>
+
+// The kiosk over a real database file: the process's manager opened on a
+// fresh migrated file, a clock standing at a school morning, a window with
+// the application's router in which this layer's pages are real and every
+// other route is a placeholder that shows its parameters.
+class KioskFixture : public QueryFixture
+{
+public:
+    static constexpr const char *kToday = "2025-03-12"; // a Wednesday
+
+    void setUpKiosk()
+    {
+        openDatabase();
+        Clock::setInstance(&m_clock);
+        runSync(SQLiteManager::instance().initialize(m_path));
+        FFAppState &s = FFAppState::instance();
+        s.setClientId(1);
+        s.updateSettingsStruct([](SettingsStruct &st) {
+            st = SettingsStruct();
+            st.MessageDisplayTime = QStringLiteral("0 seconds");
+        });
+        exec("INSERT INTO Client (ClientId, ClientName, AllowOvertraining) VALUES (1, 'North', 0)");
+        ProfileModel::setSyncRequestHook([this](int track) { m_syncRequests.append(track); });
+        setResultSheetObserver([this](ResultSheet *sheet) {
+            if (auto *panel = qobject_cast<ResultPanelWidget *>(sheet->content()))
+                m_sheets.append(QString::fromLatin1(panel->metaObject()->className()) + ": " + panel->message());
+        });
+        setResultSoundObserver([this](ResultSound sound) { m_sounds.append(sound); });
+
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1024, 900);
+        auto *layout = new QVBoxLayout(m_window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        const QList<FFRoute> routes = routesWithPlaceholders(
+            { QStringLiteral("Profile"), QStringLiteral("BarcodeScan"), QStringLiteral("ScanModeV2") });
+        m_router = new FFRouter(routes, m_window.get());
+        layout->addWidget(m_router);
+        m_window->show();
+        (void)QTest::qWaitForWindowExposed(m_window.get());
+    }
+
+    void tearDownKiosk()
+    {
+        m_window.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ProfileModel::setSyncRequestHook({});
+        setResultSheetObserver({});
+        setResultSoundObserver({});
+        runSync(SQLiteManager::instance().close());
+        runSync(FFAppState::instance().waitForWrites());
+        Clock::setInstance(nullptr);
+    }
+
+    // ---- data
+
+    void client(qint64 id, bool overtraining)
+    {
+        exec("REPLACE INTO Client (ClientId, ClientName, AllowOvertraining) VALUES (?, 'North', ?)",
+            { id, overtraining ? 1 : 0 });
+    }
+    void barcode(qint64 personId, const QString &code)
+    {
+        exec("INSERT INTO Barcode (PersonId, Barcode) VALUES (?, ?)", { personId, code });
+    }
+    void package(qint64 id, qint64 weekly, qint64 monthly)
+    {
+        exec("INSERT INTO Package (PackageId, Name, WeeklySessions, MonthlySessions) VALUES (?, 'Pack', ?, ?)",
+            { id, weekly, monthly });
+    }
+    void holds(qint64 personId, qint64 packageId)
+    {
+        exec("INSERT INTO PackagePerson (PersonId, PackageId) VALUES (?, ?)", { personId, packageId });
+    }
+    void covers(qint64 packageId, qint64 sessionId)
+    {
+        exec("INSERT INTO PackageSession (SessionId, PackageId) VALUES (?, ?)", { sessionId, packageId });
+    }
+    // Today's occurrence, open now, at location 1.
+    void today(qint64 sessionId, const QString &name, const QString &time = QStringLiteral("10:00 - 11:00"),
+        qint64 bookingCondition = 1, const QVariant &capacity = QVariant(), qint64 type = 2)
+    {
+        occurrence(sessionId, kToday, time, name, 1, 1, capacity, 1, type, bookingCondition);
+    }
+    qint64 attendedRows(qint64 personId)
+    {
+        return count("SELECT COUNT(*) FROM Attendance WHERE PersonId = ? AND SessionDate = ? AND Attended = 1 "
+                     "AND SyncComplete = 0",
+            { personId, kToday });
+    }
+
+    // ---- the screens
+
+    FFRouter *router() const { return m_router; }
+    QWidget *window() const { return m_window.get(); }
+    QString route() const { return m_router->currentRouteName(); }
+    template <typename W> W *page() const { return qobject_cast<W *>(m_router->currentPage()); }
+    PlaceholderPage *placeholder() const { return qobject_cast<PlaceholderPage *>(m_router->currentPage()); }
+
+    // Opens "Profile" as the barcode screen does.
+    ProfileWidget *openProfile(qint64 personId, std::optional<QString> previousPage = QStringLiteral("BarcodeScan"),
+        bool prospect = false, std::optional<qint64> locationId = 0)
+    {
+        m_router->go(QStringLiteral("Profile"),
+            withoutNulls({ { "studentId", QString::number(personId) }, { "studentFullName", "Amy Pond" },
+                { "previousPage", previousPage },
+                { "locationId", locationId ? std::optional<QString>(QString::number(*locationId)) : std::nullopt },
+                { "isProspect", prospect ? "true" : "false" } }));
+        return page<ProfileWidget>();
+    }
+    // Waits until the page's opening steps have ended.
+    bool waitOpened(ProfileWidget *w)
+    {
+        QPointer<ProfileWidget> p(w);
+        return QTest::qWaitFor([&] { return !p || p->openingDone(); }, 5000);
+    }
+    KioskAlert *alert() const
+    {
+        const QList<KioskAlert *> open = openKioskAlerts(m_window.get());
+        return open.isEmpty() ? nullptr : open.last();
+    }
+    bool waitAlert()
+    {
+        return QTest::qWaitFor([&] { return alert() != nullptr; }, 5000);
+    }
+    bool waitRoute(const QString &name)
+    {
+        return QTest::qWaitFor([&] { return route() == name; }, 5000);
+    }
+
+    FixedClock m_clock { QDateTime(QDate(2025, 3, 12), QTime(9, 30)) };
+    std::unique_ptr<QWidget> m_window;
+    FFRouter *m_router = nullptr;
+    QList<int> m_syncRequests;
+    QStringList m_sheets;
+    QList<ResultSound> m_sounds;
+};
+
+class Kiosk : public ::testing::Test, protected KioskFixture
+{
+protected:
+    void SetUp() override { setUpKiosk(); }
+    void TearDown() override { tearDownKiosk(); }
+};
+
+template <typename P> class KioskParam : public ::testing::TestWithParam<P>, protected KioskFixture
+{
+protected:
+    void SetUp() override { setUpKiosk(); }
+    void TearDown() override { tearDownKiosk(); }
+};

@@ -1,0 +1,191 @@
+#include "kiosk_fixture.h"
+
+#include "ui/pages/checkin/student_image_widget.h"
+#include "ui/tessel/tessel_icon_button.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+namespace {
+
+// ---- sounds by the settings
+
+struct SoundCase
+{
+    const char *label;
+    std::optional<bool> allSounds;
+    std::optional<std::pair<std::optional<bool>, std::optional<bool>>> individual; // success, failure
+    bool success;
+    bool failure;
+};
+
+void PrintTo(const SoundCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class ResultSounds : public KioskParam<SoundCase>
+{
+};
+
+TEST_P(ResultSounds, FollowTheSwitches)
+{
+    const SoundCase &c = GetParam();
+    FFAppState::instance().updateSettingsStruct([&](SettingsStruct &s) {
+        s.SoundOptionsEnabled = c.allSounds;
+        s.SoundsIndividual.reset();
+        if (c.individual) {
+            SoundOptionsStruct o;
+            o.SuccessfulAttendance = c.individual->first;
+            o.UnsuccessfulAttendance = c.individual->second;
+            s.SoundsIndividual = o;
+        }
+    });
+    EXPECT_EQ(resultSoundEnabled(ResultSound::success), c.success);
+    EXPECT_EQ(resultSoundEnabled(ResultSound::failure), c.failure);
+
+    QPointer<ResultSheet> ok = ResultSheet::open(window(), new SuccessWidget("Saved"));
+    QPointer<ResultSheet> bad = ResultSheet::open(window(), new FailedWidget());
+    QTest::qWait(20); // the sounds start after the first frame
+    QList<ResultSound> expected;
+    if (c.success)
+        expected.append(ResultSound::success);
+    if (c.failure)
+        expected.append(ResultSound::failure);
+    EXPECT_EQ(m_sounds, expected);
+    closeResultSheet(ok);
+    closeResultSheet(bad);
+}
+
+using Pair = std::pair<std::optional<bool>, std::optional<bool>>;
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResultSounds,
+    ::testing::Values(SoundCase { "AllOff", false, Pair { true, true }, false, false },
+        SoundCase { "SuccessOff", true, Pair { false, true }, false, true },
+        SoundCase { "FailureOff", true, Pair { true, false }, true, false },
+        SoundCase { "NoIndividualSwitches", true, std::nullopt, true, true },
+        SoundCase { "NothingSet", std::nullopt, Pair { std::nullopt, std::nullopt }, true, true }),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(Kiosk, TwoSuccessSheetsRestartTheSharedSound)
+{
+    QPointer<ResultSheet> a = ResultSheet::open(window(), new SuccessWidget("One"));
+    QPointer<ResultSheet> b = ResultSheet::open(window(), new SuccessWidget("Two"));
+    QTest::qWait(20);
+    EXPECT_EQ(m_sounds, (QList<ResultSound> { ResultSound::success, ResultSound::success }));
+    closeResultSheet(a);
+    closeResultSheet(b);
+}
+
+TEST_F(Kiosk, AFailureSoundOutlivesItsSheet)
+{
+    QPointer<ResultSheet> sheet = ResultSheet::open(window(), new FailedWidget());
+    QTest::qWait(20);
+    auto *failed = qobject_cast<FailedWidget *>(sheet->content());
+    ASSERT_NE(failed, nullptr);
+    ASSERT_NE(failed->model()->soundPlayer, nullptr);
+    closeResultSheet(sheet);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sheet.isNull());
+}
+
+// ---- the sheet itself
+
+TEST_F(Kiosk, ASheetCoversTheWindowAndIgnoresKeysAndTaps)
+{
+    QPointer<ResultSheet> sheet = ResultSheet::open(window(), new SuccessWidget("You're all set for Juniors"));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->geometry(), window()->rect());
+    window()->resize(900, 700);
+    EXPECT_EQ(sheet->geometry(), window()->rect());
+    auto *success = qobject_cast<SuccessWidget *>(sheet->content());
+    ASSERT_NE(success, nullptr);
+    EXPECT_EQ(success->message(), "You're all set for Juniors");
+    EXPECT_EQ(success->face()->effectiveIcon().codePoint, U'\uF5B8');
+    EXPECT_EQ(success->face()->effectiveIcon().source, TesselIcon::Source::FontAwesomeRegular);
+    // The panel stands at the bottom of the sheet.
+    const QPoint panelBottom = success->panel()->mapTo(sheet.data(), success->panel()->rect().bottomLeft());
+    EXPECT_GE(panelBottom.y(), sheet->height() - 2);
+    QTest::keyClick(sheet.data(), Qt::Key_Escape);
+    QTest::mouseClick(sheet.data(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(sheet && sheet->isVisible());
+    closeResultSheet(sheet);
+    closeResultSheet(sheet); // a second close does nothing
+    EXPECT_TRUE(openResultSheets(window()).isEmpty());
+}
+
+TEST_F(Kiosk, FailedSheetShowsItsFixedTextAndFrown)
+{
+    FailedWidget failed;
+    EXPECT_EQ(failed.message(), "Looks like there's a problem");
+    EXPECT_EQ(failed.face()->effectiveIcon().codePoint, U'\uF119');
+    EXPECT_EQ(failed.face()->iconColor(), QColor(0xFFE21C3D));
+}
+
+TEST(MessageDisplayTime, IsTheFirstNumberInWholeSeconds)
+{
+    const std::pair<const char *, int> cases[] = { { "3 seconds", 3 }, { "", 0 }, { "soon", 0 }, { "10 seconds", 10 } };
+    for (const auto &[text, seconds] : cases) {
+        FFAppState::instance().updateSettingsStruct([&](SettingsStruct &s) { s.MessageDisplayTime = text; });
+        EXPECT_EQ(messageDisplaySeconds(), seconds) << text;
+    }
+    FFAppState::instance().updateSettingsStruct([](SettingsStruct &s) { s.MessageDisplayTime.reset(); });
+    EXPECT_EQ(messageDisplaySeconds(), 0);
+}
+
+// ---- person photo
+
+struct PhotoCase
+{
+    const char *label;
+    bool photosOn;
+    std::optional<QString> url;
+    StudentImageWidget::Shown shown;
+    const char *requested;
+};
+
+void PrintTo(const PhotoCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class PersonPhoto : public KioskParam<PhotoCase>
+{
+};
+
+TEST_P(PersonPhoto, ShowsPlaceholderPhotoOrError)
+{
+    const PhotoCase &c = GetParam();
+    FFAppState::instance().updateSettingsStruct([&](SettingsStruct &s) { s.PersonImage = c.photosOn; });
+    StudentImageWidget image(c.url);
+    EXPECT_EQ(image.size(), QSize(80, 80));
+    EXPECT_EQ(image.requestedAddress(), c.requested);
+    if (c.shown != StudentImageWidget::Shown::placeholder) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return image.shown() != StudentImageWidget::Shown::loading; }, 10000));
+    }
+    EXPECT_EQ(image.shown(), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PersonPhoto,
+    ::testing::Values(PhotoCase { "PhotosOff", false, QStringLiteral("http://127.0.0.1:1/a.png"),
+                          StudentImageWidget::Shown::placeholder, "" },
+        PhotoCase { "NoAddress", true, std::nullopt, StudentImageWidget::Shown::placeholder, "" },
+        PhotoCase {
+            "EmptyAddress", true, QString(), StudentImageWidget::Shown::error, "?width=80&height=80&mode=crop" },
+        PhotoCase { "NullText", true, QStringLiteral("null"), StudentImageWidget::Shown::error, "" },
+        PhotoCase { "NotWeb", true, QStringLiteral("file:///etc/passwd"), StudentImageWidget::Shown::error,
+            "file:///etc/passwd?width=80&height=80&mode=crop" },
+        PhotoCase { "Unreachable", true, QStringLiteral("http://127.0.0.1:1/a.png"), StudentImageWidget::Shown::error,
+            "http://127.0.0.1:1/a.png?width=80&height=80&mode=crop" }),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(Kiosk, SwitchingPhotosOffTakesEffectOnTheNextNotification)
+{
+    StudentImageWidget image(QStringLiteral("http://127.0.0.1:1/a.png"));
+    FFAppState::instance().update(
+        [] { FFAppState::instance().updateSettingsStruct([](SettingsStruct &s) { s.PersonImage = false; }); });
+    EXPECT_EQ(image.shown(), StudentImageWidget::Shown::placeholder);
+}
+
+} // namespace
