@@ -1,5 +1,6 @@
 #include "ui/tessel/nav/route_table.h"
 
+#include "ui/pages/admin_notes/admin_notes_routes.h"
 #include "ui/pages/kiosk/kiosk_routes.h"
 #include "ui/pages/main/home_widget.h"
 #include "ui/pages/main/login_widget.h"
@@ -135,6 +136,7 @@ FFPageBuilder builderFor(const QString &name)
         return [name](const FFParameters &p) -> QWidget * { return new BarcodeScanWidget(readRouteParams(name, p)); };
     if (name == QLatin1String("ScanModeV2"))
         return [name](const FFParameters &p) -> QWidget * { return new ScanModeV2Widget(readRouteParams(name, p)); };
+    if (name == QLatin1String("CrossTraining")) return buildCrossTraining;
     return placeholder(name);
 }
 }

@@ -1,0 +1,50 @@
+#include "ui/pages/admin_notes/admin_notes_common.h"
+
+#include "core/async.h"
+#include "sync/sync_service.h"
+#include "ui/components/snack_bar.h"
+
+#include <QDebug>
+#include <QWidget>
+
+namespace {
+std::function<void(int)> &syncHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+}
+
+void requestAdminSync(int track)
+{
+    if (syncHook()) {
+        syncHook()(track);
+        return;
+    }
+    fireAndForget(backgroundSync(track), QStringLiteral("administration sync"));
+}
+
+void setAdminSyncRequestHook(std::function<void(int)> hook)
+{
+    syncHook() = std::move(hook);
+}
+
+QColor crossTrainingBorder(const QryCrossTrainingRow &row, const TesselTheme &theme)
+{
+    if (row.isCancelled() == 1)
+        return QColor(0xFFE21C3D);
+    if (row.isSuspended() == 1)
+        return theme.customColor6();
+    if (row.isDD() == 1)
+        return QColor(0xFF04A24C);
+    if (row.isProspect() == 1)
+        return theme.prospect();
+    return theme.customColor2();
+}
+
+void reportDatabaseFailure(QWidget *context, const QString &message, const char *what)
+{
+    qWarning().noquote() << message + QStringLiteral(" ") + QString::fromUtf8(what);
+    if (context && context->window())
+        showSnackBar(context, message, 4000);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "db/rows/admin_rows.h"
+#include "ui/tessel/tessel_theme.h"
+
+#include <QColor>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// Asks for a sync of `track` without waiting (tests watch the requests instead).
+void requestAdminSync(int track);
+void setAdminSyncRequestHook(std::function<void(int)> hook);
+
+// The border of a person on the cross-training list: cancelled, suspended,
+// DD, prospect, else the student colour; the first that holds decides.
+QColor crossTrainingBorder(const QryCrossTrainingRow &row, const TesselTheme &theme);
+
+// A write or read of these pages that failed: said on the window's snack bar
+// and printed, never passed off as a success.
+void reportDatabaseFailure(QWidget *context, const QString &message, const char *what);

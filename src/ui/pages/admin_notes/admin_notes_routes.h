@@ -1,0 +1,6 @@
+#pragma once
+
+#include "ui/tessel/nav/ff_router.h"
+
+// Builders of the cross-training, appointment-list and note routes.
+QWidget *buildCrossTraining(const FFParameters &params);

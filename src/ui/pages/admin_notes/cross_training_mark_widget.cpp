@@ -1,0 +1,244 @@
+#include "ui/pages/admin_notes/cross_training_mark_widget.h"
+
+#include "core/async.h"
+#include "db/queries/local_writes.h"
+#include "db/sqlite_manager.h"
+#include "ui/pages/admin_notes/admin_notes_common.h"
+#include "ui/pages/checkin/result_sheet.h"
+#include "ui/pages/checkin/result_widgets.h"
+#include "ui/pages/kiosk/kiosk_common.h"
+#include "ui/tessel/ff_button_widget.h"
+#include "ui/tessel/tessel_icon_button.h"
+#include "ui/tessel/tessel_theme.h"
+
+#include <QCoroSignal>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <exception>
+
+namespace {
+const QColor kGreen(0xFF04A24C);
+const QColor kRed(0xFFE21C3D);
+
+// A tap on the success sheet outside its panel closes the sheet early.
+class CloseOnTapOutside : public QObject
+{
+public:
+    explicit CloseOnTapOutside(ResultSheet *sheet)
+        : QObject(sheet)
+        , m_sheet(sheet)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_sheet && event->type() == QEvent::MouseButtonPress) {
+            auto *panelWidget = qobject_cast<ResultPanelWidget *>(m_sheet->content());
+            QWidget *panel = panelWidget ? panelWidget->panel() : nullptr;
+            const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+            if (!panel || !panel->geometry().contains(panel->parentWidget()->mapFrom(m_sheet, at))) {
+                m_sheet->closeSheet();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    ResultSheet *m_sheet;
+};
+}
+
+QCoro::Task<bool> CrossTrainingMarkModel::mark(CrossTrainingMarkParams params, bool attended, QWidget *context)
+{
+    if (m_busy || m_saved)
+        co_return false;
+    m_busy = true;
+    QPointer<CrossTrainingMarkModel> self(this);
+    QPointer<QWidget> ctx(context);
+
+    CrossTrainingMark mark;
+    mark.sessionId = params.sessionId;
+    mark.personId = params.personId;
+    mark.sessionOnly = params.sessionOnly;
+    mark.sessionDate = params.sessionDate;
+    mark.isProspect = params.isProspect == 1;
+    mark.sessionName = params.sessionName;
+    mark.sessionTime = params.sessionTime;
+    mark.clientId = params.clientId;
+    mark.attended = attended;
+    try {
+        QCoro::Task<void> written = SQLiteManager::instance().crossTrainingMark(mark);
+        co_await written;
+    } catch (const std::exception &e) {
+        if (self)
+            self->m_busy = false;
+        reportDatabaseFailure(ctx, QStringLiteral("The addition could not be saved. Nothing was recorded."), e.what());
+        co_return false;
+    }
+    if (self) {
+        self->m_saved = true;
+        self->m_busy = false;
+    }
+
+    QPointer<ResultSheet> sheet = ctx ? ResultSheet::open(ctx, new SuccessWidget(QStringLiteral("You're all set!")))
+                                      : QPointer<ResultSheet>();
+    if (sheet)
+        sheet->installEventFilter(new CloseOnTapOutside(sheet));
+    QCoro::Task<void> wait = delay(messageDisplaySeconds());
+    co_await wait;
+    closeResultSheet(sheet);
+    if (self)
+        emit self->closeRequested();
+    requestAdminSync(1);
+    co_return true;
+}
+
+CrossTrainingMarkWidget::CrossTrainingMarkWidget(
+    CrossTrainingMarkParams params, CrossTrainingMarkModel *provided, QWidget *parent)
+    : QWidget(parent)
+    , m_params(std::move(params))
+    , m_model(createModel<CrossTrainingMarkModel>(this, provided))
+{
+    setObjectName(QStringLiteral("CrossTrainingMark"));
+    setFixedSize(300, 180);
+    const TesselTheme &theme = TesselTheme::of(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 6, 6, 12);
+    column->setSpacing(6);
+
+    const QPointer<CrossTrainingMarkWidget> self(this);
+    TesselIconButton::Style closeStyle;
+    closeStyle.buttonSize = 36;
+    auto *close = new TesselIconButton(TesselIcon::solid(0xF00D, 20, theme.primaryText()),
+        [self]() -> QCoro::Task<void> {
+            if (self && !self->m_model->busy())
+                emit self->closeRequested();
+            co_return;
+        },
+        closeStyle, this);
+    close->setObjectName(QStringLiteral("CrossTrainingMarkClose"));
+    column->addWidget(close, 0, Qt::AlignRight);
+
+    TextStyle textStyle = ubuntuStyle(16, 400, theme.primaryText());
+    QLabel *text = styledLabel(
+        QStringLiteral("Would you also like to mark them as Attended for today's session?"), textStyle, this);
+    text->setObjectName(QStringLiteral("CrossTrainingMarkText"));
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignJustify);
+    column->addWidget(text, 1);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    const auto button = [&](const QString &label, const char *name, const QColor &colour, bool attended) {
+        FFButtonOptions o;
+        o.textStyle = ubuntuStyle(16, 500, QColor(Qt::white));
+        o.height = 40;
+        o.width = 120;
+        o.color = colour;
+        o.borderRadius = FFBorderRadius::circular(8);
+        auto *b = new FFButtonWidget(label, o,
+            [self, attended]() -> QCoro::Task<void> {
+                if (!self)
+                    co_return;
+                QCoro::Task<bool> done = self->m_model->mark(self->m_params, attended, self);
+                co_await done;
+            },
+            this);
+        b->setObjectName(QLatin1String(name));
+        row->addWidget(b);
+    };
+    button(QStringLiteral("Yes"), "CrossTrainingMarkYes", kGreen, true);
+    button(QStringLiteral("No"), "CrossTrainingMarkNo", kRed, false);
+    column->addLayout(row);
+
+    connect(m_model.get(), &CrossTrainingMarkModel::closeRequested, this, &CrossTrainingMarkWidget::closeRequested);
+}
+
+CrossTrainingMarkWidget::~CrossTrainingMarkWidget() = default;
+
+void CrossTrainingMarkWidget::paintEvent(QPaintEvent *)
+{
+    const TesselTheme &theme = TesselTheme::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(theme.primaryText(), 2));
+    p.setBrush(theme.secondaryBackground());
+    p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
+
+CrossTrainingDialog::CrossTrainingDialog(QWidget *window, CrossTrainingMarkWidget *content)
+    : QWidget(window)
+    , m_content(content)
+{
+    setObjectName(QStringLiteral("CrossTrainingDialog"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content, 0, Qt::AlignCenter);
+    window->installEventFilter(this);
+    setGeometry(window->rect());
+    connect(content, &CrossTrainingMarkWidget::closeRequested, this, &CrossTrainingDialog::closeDialog);
+}
+
+QPointer<CrossTrainingDialog> CrossTrainingDialog::open(QWidget *context, CrossTrainingMarkWidget *content)
+{
+    QWidget *window = context ? context->window() : nullptr;
+    if (!window) {
+        delete content;
+        return nullptr;
+    }
+    auto *dialog = new CrossTrainingDialog(window, content);
+    dialog->raise();
+    dialog->show();
+    return dialog;
+}
+
+void CrossTrainingDialog::closeDialog()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    hide();
+    emit dialogClosed();
+}
+
+QCoro::Task<void> CrossTrainingDialog::waitClosed(QPointer<CrossTrainingDialog> dialog)
+{
+    if (!dialog || dialog->isClosed())
+        co_return;
+    co_await qCoro(dialog.data(), &CrossTrainingDialog::dialogClosed);
+}
+
+bool CrossTrainingDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void CrossTrainingDialog::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (QWidget *f = focusWidget())
+        f->clearFocus();
+    // Outside the content: the dialog goes without writing; a save under way keeps it.
+    if (!m_content->geometry().contains(event->position().toPoint()) && !m_content->model()->busy()
+        && !m_content->model()->saved())
+        closeDialog();
+}
+
+QList<CrossTrainingDialog *> openCrossTrainingDialogs(const QWidget *context)
+{
+    QList<CrossTrainingDialog *> out;
+    if (!context || !context->window())
+        return out;
+    for (CrossTrainingDialog *d : context->window()->findChildren<CrossTrainingDialog *>(Qt::FindDirectChildrenOnly))
+        if (!d->isClosed())
+            out.append(d);
+    return out;
+}

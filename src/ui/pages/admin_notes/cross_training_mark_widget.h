@@ -1,0 +1,109 @@
+#pragma once
+
+#include "ui/tessel/tessel_model.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class FFButtonWidget;
+class TesselIconButton;
+
+// What one cross-training addition records.
+struct CrossTrainingMarkParams
+{
+    qint64 sessionId = 0;
+    qint64 personId = 0;
+    bool sessionOnly = true;
+    QString sessionDate;
+    qint64 isProspect = 0;
+    QString sessionName;
+    QString sessionTime;
+    qint64 clientId = 0;
+};
+
+class CrossTrainingMarkModel : public TesselModel
+{
+    Q_OBJECT
+
+public:
+    using TesselModel::TesselModel;
+
+    // "Yes" (attended) or "No": writes the addition in one transaction, shows
+    // the success sheet for the display time, asks for the dialog to close and
+    // requests a track-1 sync. A failed write shows its message and keeps the
+    // dialog open. Taps while one runs, and after one has saved, do nothing.
+    QCoro::Task<bool> mark(CrossTrainingMarkParams params, bool attended, QWidget *context);
+
+    bool busy() const { return m_busy; }
+    bool saved() const { return m_saved; }
+
+signals:
+    void closeRequested();
+
+private:
+    bool m_busy = false;
+    bool m_saved = false;
+};
+
+// The confirmation dialog's body: "attended as well?" with "Yes" and "No", and
+// a close cross. Object names: CrossTrainingMarkClose, CrossTrainingMarkYes,
+// CrossTrainingMarkNo, CrossTrainingMarkText.
+class CrossTrainingMarkWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CrossTrainingMarkWidget(
+        CrossTrainingMarkParams params, CrossTrainingMarkModel *provided = nullptr, QWidget *parent = nullptr);
+    ~CrossTrainingMarkWidget() override;
+
+    CrossTrainingMarkModel *model() const { return m_model.get(); }
+    const CrossTrainingMarkParams &params() const { return m_params; }
+
+signals:
+    // The close cross, or the end of a saved addition.
+    void closeRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    CrossTrainingMarkParams m_params;
+    TesselModelHandle<CrossTrainingMarkModel> m_model;
+};
+
+// A centred dialog over the whole window on a transparent background: a tap
+// outside its content closes it; so does its content's closeRequested.
+class CrossTrainingDialog : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Opens `content` over the window of `context` (null without a window).
+    static QPointer<CrossTrainingDialog> open(QWidget *context, CrossTrainingMarkWidget *content);
+
+    CrossTrainingMarkWidget *content() const { return m_content; }
+    bool isClosed() const { return m_closed; }
+    // Closes this dialog; a second call does nothing. The opener deletes it.
+    void closeDialog();
+    // Completes when the dialog has closed (at once when it already has).
+    static QCoro::Task<void> waitClosed(QPointer<CrossTrainingDialog> dialog);
+
+signals:
+    void dialogClosed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    CrossTrainingDialog(QWidget *window, CrossTrainingMarkWidget *content);
+
+    CrossTrainingMarkWidget *m_content = nullptr;
+    bool m_closed = false;
+};
+
+// The dialogs now open over the window of `context`.
+QList<CrossTrainingDialog *> openCrossTrainingDialogs(const QWidget *context);

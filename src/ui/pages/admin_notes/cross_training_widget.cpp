@@ -1,0 +1,359 @@
+#include "ui/pages/admin_notes/cross_training_widget.h"
+
+#include "core/app_state.h"
+#include "core/async.h"
+#include "db/queries/admin_queries.h"
+#include "db/sqlite_manager.h"
+#include "ui/components/icon_bar_widget.h"
+#include "ui/components/no_data_widget.h"
+#include "ui/pages/admin_notes/admin_notes_common.h"
+#include "ui/pages/admin_notes/cross_training_mark_widget.h"
+#include "ui/pages/checkin/shrink_label.h"
+#include "ui/pages/kiosk/kiosk_common.h"
+#include "ui/tessel/ff_button_widget.h"
+#include "ui/tessel/tessel_icon.h"
+#include "ui/tessel/tessel_radio_button.h"
+#include "ui/tessel/tessel_theme.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+
+namespace {
+const QString kSessionOnly = QStringLiteral("This session only");
+const QString kPermanently = QStringLiteral("Permanently");
+
+class PersonCard : public QFrame
+{
+public:
+    PersonCard(qint64 personId, const QColor &border, QWidget *parent)
+        : QFrame(parent)
+        , border_(border)
+    {
+        setObjectName(QStringLiteral("CrossTrainingCard_%1").arg(personId));
+        setStyleSheet(QStringLiteral("#%1 { border: 2px solid %2; border-radius: 8px; }")
+                          .arg(objectName(), border.name(QColor::HexArgb)));
+    }
+    QColor border_;
+};
+}
+
+QString SessionOrPermanentModel::radioButtonValue() const
+{
+    return radioButtonController ? radioButtonController->value().value_or(QString()) : QString();
+}
+
+SessionOrPermanentWidget::SessionOrPermanentWidget(SessionOrPermanentModel *provided, QWidget *parent)
+    : QWidget(parent)
+    , m_model(createModel<SessionOrPermanentModel>(this, provided))
+{
+    setObjectName(QStringLiteral("SessionOrPermanent"));
+    if (!m_model->radioButtonController)
+        m_model->radioButtonController = new FormFieldController<QString>(kSessionOnly, m_model.get());
+    const TesselTheme &theme = TesselTheme::of(this);
+    TesselRadioStyle style;
+    style.optionWidth = 180;
+    style.textStyle = ubuntuStyle(16, 400, theme.primaryText());
+    style.direction = Qt::Horizontal;
+    style.radioButtonColor = theme.primary();
+    style.inactiveRadioButtonColor = theme.accent2();
+    style.buttonPosition = RadioButtonPosition::left;
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QPointer<SessionOrPermanentWidget> self(this);
+    m_radio = new TesselRadioButton({ kSessionOnly, kPermanently }, m_model->radioButtonController,
+        [self](const std::optional<QString> &) {
+            if (self)
+                emit self->scopeChanged();
+        },
+        style, this);
+    layout->addWidget(m_radio);
+    layout->addStretch(1);
+}
+
+SessionOrPermanentWidget::~SessionOrPermanentWidget() = default;
+
+CrossTrainingParams CrossTrainingParams::fromRoute(const QVariantMap &p)
+{
+    CrossTrainingParams out;
+    out.sessionDate = optionalText(p.value(QStringLiteral("sessionDate")));
+    out.sessionId = optionalInt(p.value(QStringLiteral("sessionId")));
+    out.sessionName = optionalText(p.value(QStringLiteral("sessionName")));
+    out.sessionTime = optionalText(p.value(QStringLiteral("sessionTime")));
+    out.clientId = optionalInt(p.value(QStringLiteral("clientId")));
+    return out;
+}
+
+CrossTrainingModel::CrossTrainingModel(CrossTrainingParams params, QObject *parent)
+    : TesselModel(parent)
+    , m_params(std::move(params))
+{
+}
+
+CrossTrainingModel::~CrossTrainingModel() = default;
+
+void CrossTrainingModel::initState(QObject *)
+{
+    iconBarModel = new IconBarModel(this);
+    sessionOrPermanentModel = new SessionOrPermanentModel(this);
+}
+
+void CrossTrainingModel::dispose()
+{
+    if (iconBarModel)
+        iconBarModel->disposeModel();
+    if (sessionOrPermanentModel)
+        sessionOrPermanentModel->disposeModel();
+    studentImageModels.dispose();
+}
+
+QCoro::Task<bool> CrossTrainingModel::query(QueryKind kind, bool prospects, QString search, QWidget *context)
+{
+    const int issued = ++m_issued;
+    QPointer<CrossTrainingModel> self(this);
+    QPointer<QWidget> ctx(context);
+    QList<QryCrossTrainingRow> rows;
+    try {
+        QCoro::Task<QList<QryCrossTrainingRow>> read = SQLiteManager::instance().qryCrossTraining(
+            prospects ? 1 : 0, search, m_params.sessionDate.value_or(QString()), m_params.sessionId.value_or(0));
+        rows = co_await read;
+    } catch (const std::exception &e) {
+        // The list stays as it was.
+        if (self && issued == self->m_issued)
+            reportDatabaseFailure(ctx, QStringLiteral("The list of people could not be read."), e.what());
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    switch (kind) {
+    case QueryKind::firstLoad: firstLoadResult = rows; break;
+    case QueryKind::prospectsOn: prospectsOnResult = rows; break;
+    case QueryKind::prospectsOff: prospectsOffResult = rows; break;
+    case QueryKind::search: searchResult = rows; break;
+    }
+    // A slower older answer never replaces a newer one.
+    if (issued != m_issued)
+        co_return false;
+    people = rows;
+    emit peopleChanged();
+    co_return true;
+}
+
+CrossTrainingWidget::CrossTrainingWidget(const QVariantMap &params, QWidget *parent)
+    : QWidget(parent)
+    , m_model(createModel<CrossTrainingModel>(
+          this, nullptr, [&] { return new CrossTrainingModel(CrossTrainingParams::fromRoute(params)); }))
+{
+    setObjectName(QStringLiteral("CrossTraining"));
+    paintPageBackground(this);
+    dropFocusOnTap(this);
+    // Every opening starts with "This session only", whatever was chosen before.
+    FFAppState::instance().crossTrainingSessionOnly = true;
+    if (!m_model->includeProspects)
+        m_model->includeProspects = false;
+    const TesselTheme &theme = TesselTheme::of(this);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    IconBarOptions bar;
+    bar.showBack = true;
+    bar.showSettings = true;
+    bar.onAction = []() -> QCoro::Task<void> { co_return; };
+    outer->addWidget(new IconBarWidget(bar, wrapWithModel(m_model->iconBarModel), this));
+
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(16, 8, 16, 8);
+    column->setSpacing(10);
+    outer->addLayout(column, 1);
+
+    TextStyle titleStyle = theme.headlineSmall();
+    titleStyle.color = theme.primaryText();
+    QLabel *title = styledLabel(QStringLiteral("Cross Training"), titleStyle, this);
+    title->setObjectName(QStringLiteral("CrossTrainingTitle"));
+    column->addWidget(title);
+
+    QColor faded = theme.primaryText();
+    faded.setAlphaF(0.5);
+    QLabel *intro = styledLabel(QStringLiteral("Add students from the same school or other schools in the same group "
+                                               "to the lesson, either permanently or for a single session"),
+        ubuntuStyle(14, 400, faded), this);
+    intro->setObjectName(QStringLiteral("CrossTrainingIntro"));
+    intro->setWordWrap(true);
+    column->addWidget(intro);
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
+
+    m_prospects = new QCheckBox(QStringLiteral("Include Prospects"), this);
+    m_prospects->setObjectName(QStringLiteral("CrossTrainingProspects"));
+    m_prospects->setLayoutDirection(Qt::RightToLeft);
+    m_prospects->setFont(ubuntuStyle(16, 400).font());
+    m_prospects->setChecked(false);
+    column->addWidget(m_prospects, 0, Qt::AlignRight);
+
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("CrossTrainingSearch"));
+    m_search->setPlaceholderText(QStringLiteral("Search"));
+    m_search->setFont(ubuntuStyle(16, 400).font());
+    m_search->addAction(QIcon(TesselIcon::solid(0xF002, 18).pixmap(theme.primaryText())), QLineEdit::TrailingPosition);
+    column->addWidget(m_search);
+
+    m_scope = new SessionOrPermanentWidget(wrapWithModel(m_model->sessionOrPermanentModel), this);
+    column->addWidget(m_scope);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("CrossTrainingList"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    column->addWidget(m_scroll, 1);
+
+    m_debounce = new QTimer(this);
+    m_debounce->setObjectName(QStringLiteral("_model.textController"));
+    m_debounce->setSingleShot(true);
+    m_debounce->setInterval(kDebounceMs);
+
+    const QPointer<CrossTrainingWidget> self(this);
+    connect(m_prospects, &QCheckBox::toggled, this, [this](bool on) {
+        m_model->includeProspects = on;
+        fireAndForget(runQuery(on ? CrossTrainingModel::QueryKind::prospectsOn
+                                  : CrossTrainingModel::QueryKind::prospectsOff),
+            QStringLiteral("CrossTraining prospects"));
+    });
+    connect(m_search, &QLineEdit::textChanged, m_debounce, qOverload<>(&QTimer::start));
+    connect(m_debounce, &QTimer::timeout, this,
+        [this] { fireAndForget(runQuery(CrossTrainingModel::QueryKind::search), QStringLiteral("CrossTraining search")); });
+    connect(m_scope, &SessionOrPermanentWidget::scopeChanged, this, [this] {
+        FFAppState::instance().crossTrainingSessionOnly = m_model->sessionOrPermanentModel->radioButtonValue() != kPermanently;
+    });
+    connect(m_model.get(), &CrossTrainingModel::peopleChanged, this, &CrossTrainingWidget::rebuildList);
+
+    rebuildList();
+    // The first load comes after the first frame.
+    QTimer::singleShot(0, this, [this] {
+        fireAndForget(runQuery(CrossTrainingModel::QueryKind::firstLoad), QStringLiteral("CrossTraining load"));
+    });
+}
+
+CrossTrainingWidget::~CrossTrainingWidget() = default;
+
+void CrossTrainingWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_focusedOnce)
+        return;
+    m_focusedOnce = true;
+    QTimer::singleShot(0, m_search, [s = QPointer<QLineEdit>(m_search)] {
+        if (s)
+            s->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+QCoro::Task<void> CrossTrainingWidget::runQuery(CrossTrainingModel::QueryKind kind)
+{
+    QPointer<CrossTrainingWidget> self(this);
+    const bool first = kind == CrossTrainingModel::QueryKind::firstLoad;
+    const bool prospects = !first && m_model->includeProspects.value_or(false);
+    const QString text = first ? QString() : m_search->text();
+    QCoro::Task<bool> done = m_model->query(kind, prospects, text, this);
+    co_await done;
+    if (!self)
+        co_return;
+    if (first)
+        m_firstLoadDone = true;
+    emit listSettled();
+}
+
+void CrossTrainingWidget::rebuildList()
+{
+    const TesselTheme &theme = TesselTheme::of(this);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("CrossTrainingRows"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    const QList<QryCrossTrainingRow> &rows = m_model->people;
+    if (rows.isEmpty()) {
+        auto *empty = new NoDataWidget(QStringLiteral("No results to display."), nullptr, content);
+        empty->setObjectName(QStringLiteral("CrossTrainingEmpty"));
+        column->addWidget(empty, 1, Qt::AlignCenter);
+    }
+    const CrossTrainingParams &p = m_model->params();
+    const bool canAdd = p.sessionId && p.sessionDate;
+    const QPointer<CrossTrainingWidget> self(this);
+    for (int i = 0; i < rows.size(); ++i) {
+        const QryCrossTrainingRow row = rows.at(i);
+        const qint64 id = row.personId();
+        auto *card = new PersonCard(id, crossTrainingBorder(row, theme), content);
+        auto *line = new QHBoxLayout(card);
+        line->setContentsMargins(8, 8, 8, 8);
+        line->setSpacing(10);
+        StudentImageModel *imageModel = m_model->studentImageModels.getModel(QString::number(id), i);
+        line->addWidget(new StudentImageWidget(row.imageUrl(), wrapWithModel(imageModel), card));
+        TextStyle nameStyle = ubuntuStyle(18, 700, theme.primaryText());
+        auto *name = new ShrinkLabel(row.studentName(), nameStyle, 12, 3, card);
+        name->setObjectName(QStringLiteral("CrossTrainingName"));
+        name->setAlignment(Qt::AlignCenter);
+        line->addWidget(name, 1);
+        FFButtonOptions o;
+        o.textStyle = ubuntuStyle(16, 500, QColor(Qt::white));
+        o.height = 40;
+        o.width = 90;
+        o.color = QColor(0xFF04A24C);
+        o.borderRadius = FFBorderRadius::circular(8);
+        FFAsyncAction action;
+        if (canAdd)
+            action = [self, row]() -> QCoro::Task<void> {
+                if (!self)
+                    co_return;
+                QCoro::Task<void> added = self->add(row);
+                co_await added;
+            };
+        auto *addButton = new FFButtonWidget(QStringLiteral("Add"), o, action, card);
+        addButton->setObjectName(QStringLiteral("CrossTrainingAdd_%1").arg(id));
+        line->addWidget(addButton);
+        column->addWidget(card);
+    }
+    column->addStretch(1);
+    QWidget *old = m_scroll->takeWidget();
+    m_scroll->setWidget(content);
+    if (old)
+        old->deleteLater();
+}
+
+QCoro::Task<void> CrossTrainingWidget::add(QryCrossTrainingRow row)
+{
+    const CrossTrainingParams &p = m_model->params();
+    CrossTrainingMarkParams mark;
+    mark.sessionId = p.sessionId.value_or(0);
+    mark.personId = row.personId();
+    mark.sessionOnly = FFAppState::instance().crossTrainingSessionOnly;
+    mark.sessionDate = p.sessionDate.value_or(QString());
+    mark.isProspect = row.isProspect() == 1 ? 1 : 0;
+    mark.sessionName = p.sessionName.value_or(QString());
+    mark.sessionTime = p.sessionTime.value_or(QString());
+    mark.clientId = p.clientId.value_or(0);
+    QPointer<CrossTrainingDialog> dialog = CrossTrainingDialog::open(this, new CrossTrainingMarkWidget(mark));
+    if (!dialog)
+        co_return;
+    // The dialog belongs to this page: it goes when the page goes.
+    connect(this, &QObject::destroyed, dialog.data(), &CrossTrainingDialog::closeDialog);
+    QCoro::Task<void> closed = CrossTrainingDialog::waitClosed(dialog);
+    co_await closed;
+    if (dialog)
+        dialog->deleteLater();
+}
+
+QColor CrossTrainingWidget::cardBorder(qint64 personId) const
+{
+    QWidget *content = m_scroll->widget();
+    auto *card = content ? content->findChild<QFrame *>(QStringLiteral("CrossTrainingCard_%1").arg(personId)) : nullptr;
+    return card ? static_cast<PersonCard *>(card)->border_ : QColor();
+}

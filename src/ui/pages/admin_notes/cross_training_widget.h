@@ -1,0 +1,146 @@
+#pragma once
+
+#include "db/rows/admin_rows.h"
+#include "ui/pages/checkin/student_image_widget.h"
+#include "ui/tessel/form_field_controller.h"
+#include "ui/tessel/tessel_model.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+#include <optional>
+
+class IconBarModel;
+class QCheckBox;
+class QLineEdit;
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
+class TesselRadioButton;
+
+class SessionOrPermanentModel : public TesselModel
+{
+    Q_OBJECT
+
+public:
+    using TesselModel::TesselModel;
+    FormFieldController<QString> *radioButtonController = nullptr;
+    QString radioButtonValue() const;
+};
+
+// The scope of the next addition: "This session only" or "Permanently".
+// Object name SessionOrPermanent.
+class SessionOrPermanentWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SessionOrPermanentWidget(SessionOrPermanentModel *provided = nullptr, QWidget *parent = nullptr);
+    ~SessionOrPermanentWidget() override;
+
+    SessionOrPermanentModel *model() const { return m_model.get(); }
+    TesselRadioButton *radio() const { return m_radio; }
+
+signals:
+    void scopeChanged();
+
+private:
+    TesselModelHandle<SessionOrPermanentModel> m_model;
+    TesselRadioButton *m_radio = nullptr;
+};
+
+struct CrossTrainingParams
+{
+    std::optional<QString> sessionDate;
+    std::optional<qint64> sessionId;
+    std::optional<QString> sessionName;
+    std::optional<QString> sessionTime;
+    std::optional<qint64> clientId;
+    static CrossTrainingParams fromRoute(const QVariantMap &params);
+};
+
+class CrossTrainingModel : public TesselModel
+{
+    Q_OBJECT
+
+public:
+    explicit CrossTrainingModel(CrossTrainingParams params, QObject *parent = nullptr);
+    ~CrossTrainingModel() override;
+
+    enum class QueryKind { firstLoad, prospectsOn, prospectsOff, search };
+
+    QList<QryCrossTrainingRow> people;
+    IconBarModel *iconBarModel = nullptr;
+    std::optional<bool> includeProspects;
+    SessionOrPermanentModel *sessionOrPermanentModel = nullptr;
+    TesselDynamicModels<StudentImageModel> studentImageModels { [] { return new StudentImageModel; } };
+    // The raw result of the last query of each kind.
+    std::optional<QList<QryCrossTrainingRow>> firstLoadResult, prospectsOnResult, prospectsOffResult, searchResult;
+
+    const CrossTrainingParams &params() const { return m_params; }
+    // Runs one list query; its rows replace the shown people unless a later
+    // query was issued meanwhile (the newest asked wins). False when it failed
+    // or was overtaken; a failure is reported on `context`.
+    QCoro::Task<bool> query(QueryKind kind, bool prospects, QString search, QWidget *context);
+    // Queries issued so far.
+    int queriesIssued() const { return m_issued; }
+
+signals:
+    void peopleChanged();
+
+protected:
+    void initState(QObject *view) override;
+    void dispose() override;
+
+private:
+    CrossTrainingParams m_params;
+    int m_issued = 0;
+};
+
+// Cross training (route "CrossTraining"): people outside the occurrence, by
+// name, with or without prospects; "Add" opens the confirmation. Object names:
+// CrossTrainingTitle, CrossTrainingProspects, CrossTrainingSearch,
+// CrossTrainingList, CrossTrainingEmpty, "CrossTrainingCard_<id>",
+// "CrossTrainingAdd_<id>".
+class CrossTrainingWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CrossTrainingWidget(const QVariantMap &params, QWidget *parent = nullptr);
+    ~CrossTrainingWidget() override;
+
+    static constexpr int kDebounceMs = 500;
+
+    CrossTrainingModel *model() const { return m_model.get(); }
+    QLineEdit *searchField() const { return m_search; }
+    QCheckBox *prospectsBox() const { return m_prospects; }
+    SessionOrPermanentWidget *scope() const { return m_scope; }
+    // The border colour of a listed person's card (invalid when not listed).
+    QColor cardBorder(qint64 personId) const;
+    bool firstLoadDone() const { return m_firstLoadDone; }
+
+signals:
+    // After each query's rows (or failure) have been taken up.
+    void listSettled();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QCoro::Task<void> runQuery(CrossTrainingModel::QueryKind kind);
+    QCoro::Task<void> add(QryCrossTrainingRow row);
+    void rebuildList();
+
+    TesselModelHandle<CrossTrainingModel> m_model;
+    QCheckBox *m_prospects = nullptr;
+    QLineEdit *m_search = nullptr;
+    SessionOrPermanentWidget *m_scope = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QTimer *m_debounce = nullptr;
+    bool m_focusedOnce = false;
+    bool m_firstLoadDone = false;
+};

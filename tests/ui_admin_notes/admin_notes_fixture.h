@@ -1,0 +1,135 @@
+#pragma once
+
+#include "core/app_state.h"
+#include "core/clock.h"
+#include "db/sqlite_manager.h"
+#include "db_queries/query_fixture.h"
+#include "placeholder_routes.h"
+#include "run_sync.h"
+#include "ui/components/snack_bar.h"
+#include "ui/pages/admin_notes/admin_notes_common.h"
+#include "ui/pages/checkin/result_sheet.h"
+#include "ui/pages/checkin/result_widgets.h"
+#include "ui/pages/placeholder_page.h"
+#include "ui/tessel/ff_button_widget.h"
+#include "ui/tessel/nav/route_table.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <memory>
+
+// The staff pages of cross training, appointments and notes over a real
+// database file: the process's manager on a fresh migrated file, a clock at a
+// school morning, a window whose router builds only these pages (every other
+// route a placeholder showing its parameters), sync requests and result
+// sheets recorded instead of run.
+class AdminNotesFixture : public QueryFixture
+{
+public:
+    static constexpr const char *kDate = "2025-03-12";
+
+    void setUpPages()
+    {
+        openDatabase();
+        Clock::setInstance(&m_clock);
+        runSync(SQLiteManager::instance().initialize(m_path));
+        FFAppState &s = FFAppState::instance();
+        s.setClientId(1);
+        s.crossTrainingSessionOnly = true;
+        s.updateSettingsStruct([](SettingsStruct &st) {
+            st = SettingsStruct();
+            st.MessageDisplayTime = QStringLiteral("0 seconds");
+            st.SoundOptionsEnabled = false;
+        });
+        s.updateLoginDetailsStruct([](LoginDetailsStruct &d) {
+            d.Username = QStringLiteral("frontdesk");
+            d.Password.reset();
+        });
+        setAdminSyncRequestHook([this](int track) { m_syncRequests.append(track); });
+        setResultSheetObserver([this](ResultSheet *sheet) {
+            if (auto *panel = qobject_cast<ResultPanelWidget *>(sheet->content()))
+                m_sheets.append(panel->message());
+        });
+
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1024, 900);
+        auto *layout = new QVBoxLayout(m_window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_router = new FFRouter(routesWithPlaceholders({ QStringLiteral("CrossTraining"),
+                                    QStringLiteral("AppointmentList"), QStringLiteral("LessonNote"),
+                                    QStringLiteral("StudentNote") }),
+            m_window.get());
+        layout->addWidget(m_router);
+        m_window->show();
+        (void)QTest::qWaitForWindowExposed(m_window.get());
+    }
+
+    void tearDownPages()
+    {
+        m_window.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        setAdminSyncRequestHook({});
+        setResultSheetObserver({});
+        runSync(SQLiteManager::instance().close());
+        runSync(FFAppState::instance().waitForWrites());
+        Clock::setInstance(nullptr);
+    }
+
+    // Makes every insert into `table` fail, as a full disk would.
+    void failInserts(const char *table)
+    {
+        exec(QStringLiteral("CREATE TRIGGER fail_%1 BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                 .arg(QLatin1String(table))
+                 .toUtf8()
+                 .constData());
+    }
+
+    // ---- the screens
+
+    FFRouter *router() const { return m_router; }
+    QWidget *window() const { return m_window.get(); }
+    QString route() const { return m_router->currentRouteName(); }
+    template <typename W> W *page() const { return qobject_cast<W *>(m_router->currentPage()); }
+    PlaceholderPage *placeholder() const { return qobject_cast<PlaceholderPage *>(m_router->currentPage()); }
+    bool waitRoute(const QString &name)
+    {
+        return QTest::qWaitFor([&] { return route() == name; }, 5000);
+    }
+    // Opens `name` above a stand-in of the page that leads to it.
+    void openAbove(const QString &below, const QString &name, const FFQueryParams &params)
+    {
+        m_router->go(below);
+        m_router->push(name, params);
+    }
+    template <typename W> W *find(const QString &name) const { return m_window->findChild<W *>(name); }
+    void click(QWidget *w)
+    {
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isVisible());
+        ASSERT_TRUE(w->isEnabled());
+        QTest::mouseClick(w, Qt::LeftButton);
+    }
+    QString snackBar() const { return currentSnackBarText(m_window.get()); }
+
+    FixedClock m_clock { QDateTime(QDate(2025, 3, 12), QTime(9, 30)) };
+    std::unique_ptr<QWidget> m_window;
+    FFRouter *m_router = nullptr;
+    QList<int> m_syncRequests;
+    QStringList m_sheets;
+};
+
+class AdminNotes : public ::testing::Test, protected AdminNotesFixture
+{
+protected:
+    void SetUp() override { setUpPages(); }
+    void TearDown() override { tearDownPages(); }
+};
+
+template <typename P> class AdminNotesParam : public ::testing::TestWithParam<P>, protected AdminNotesFixture
+{
+protected:
+    void SetUp() override { setUpPages(); }
+    void TearDown() override { tearDownPages(); }
+};

@@ -1,0 +1,284 @@
+#include "admin_notes_fixture.h"
+#include "ui/components/no_data_widget.h"
+#include "ui/pages/admin_notes/cross_training_mark_widget.h"
+#include "ui/pages/admin_notes/cross_training_widget.h"
+#include "ui/tessel/tessel_radio_button.h"
+#include "ui/tessel/tessel_theme.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QThread>
+#include <QTimer>
+
+// The cross-training list: who is listed, by what search, in what colour,
+// and which scope an addition takes.
+namespace {
+constexpr qint64 kSession = 7;
+
+class CrossTrainingPage : public AdminNotesFixture
+{
+public:
+    void people()
+    {
+        occurrence(kSession, kDate, "10:00 - 11:00", "Juniors");
+        student(1, "Amy", "Pond");
+        student(2, "Bob", "Member");
+        sessionPerson(kSession, 2);
+        student(3, "Cat", "Attended");
+        attendance(3, kSession, kDate, 0, 1);
+        student(4, "Dan", "Appt");
+        appointment(-1, 4, kSession, kDate, 0);
+        person(5, "Eve", "Prospect", QVariant(), 16);
+        role(5, 16);
+        student(6, "Fay", "Both");
+        role(6, 16);
+        student(7, "Gus", "Other", 1, QVariant(), 2);
+        student(8, "Hal", "Tomorrow");
+        attendance(8, kSession, "2025-03-13", 1, 0);
+    }
+    void student(qint64 id, const QString &first, const QString &last, qint64 status = 1,
+        const QVariant &agreement = QVariant(), qint64 clientId = 1)
+    {
+        person(id, first, last, QVariant(), 14, status, agreement);
+        role(id, 14, clientId);
+    }
+    void role(qint64 personId, qint64 roleId, qint64 clientId = 1)
+    {
+        exec("INSERT INTO ClientPerson (ClientId, PersonId, RoleId) VALUES (?, ?, ?)", { clientId, personId, roleId });
+    }
+
+    CrossTrainingWidget *open()
+    {
+        openAbove(QStringLiteral("AdminAttendance"), QStringLiteral("CrossTraining"),
+            { { "sessionDate", QString::fromLatin1(kDate) }, { "sessionId", QString::number(kSession) },
+                { "sessionName", QStringLiteral("Juniors") }, { "sessionTime", QStringLiteral("10:00 - 11:00") },
+                { "clientId", QStringLiteral("1") } });
+        auto *w = page<CrossTrainingWidget>();
+        if (!w)
+            return nullptr;
+        m_settled = 0;
+        QObject::connect(w, &CrossTrainingWidget::listSettled, w, [this] { ++m_settled; });
+        settle(w);
+        return w;
+    }
+    // Waits until every query issued so far has answered.
+    bool settle(CrossTrainingWidget *w)
+    {
+        return QTest::qWaitFor(
+            [&] { return !w->findChild<QTimer *>("_model.textController")->isActive()
+                         && w->model()->queriesIssued() > 0 && m_settled == w->model()->queriesIssued(); },
+            5000);
+    }
+    static QStringList names(CrossTrainingWidget *w)
+    {
+        QStringList out;
+        for (const QryCrossTrainingRow &r : w->model()->people)
+            out << r.studentName();
+        return out;
+    }
+    int m_settled = 0;
+};
+
+class CrossTrainingTest : public ::testing::Test, protected CrossTrainingPage
+{
+protected:
+    void SetUp() override { setUpPages(); }
+    void TearDown() override { tearDownPages(); }
+};
+
+struct ListCase
+{
+    const char *label;
+    bool prospects;
+    QString search;
+    QStringList expected;
+};
+
+class CrossTrainingList : public ::testing::TestWithParam<ListCase>, protected CrossTrainingPage
+{
+protected:
+    void SetUp() override { setUpPages(); }
+    void TearDown() override { tearDownPages(); }
+};
+}
+
+TEST_P(CrossTrainingList, ListsThePeopleOutsideTheOccurrence)
+{
+    const ListCase &c = GetParam();
+    people();
+    CrossTrainingWidget *w = open();
+    ASSERT_NE(w, nullptr);
+    if (c.prospects)
+        click(w->prospectsBox());
+    if (!c.search.isEmpty())
+        QTest::keyClicks(w->searchField(), c.search);
+    ASSERT_TRUE(settle(w));
+    EXPECT_EQ(names(w), c.expected);
+    for (const QryCrossTrainingRow &r : w->model()->people)
+        EXPECT_NE(find<QWidget>(QStringLiteral("CrossTrainingCard_%1").arg(r.personId())), nullptr);
+    auto *empty = find<NoDataWidget>("CrossTrainingEmpty");
+    if (c.expected.isEmpty()) {
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->text(), "No results to display.");
+    } else {
+        EXPECT_EQ(empty, nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CrossTrainingList,
+    ::testing::Values(ListCase { "students_only", false, "", { "Amy Pond", "Fay Both", "Gus Other", "Hal Tomorrow" } },
+        ListCase { "with_prospects", true, "", { "Amy Pond", "Eve Prospect", "Fay Both", "Gus Other", "Hal Tomorrow" } },
+        ListCase { "surname_any_case", false, "pond", { "Amy Pond" } },
+        ListCase { "across_the_blank", false, "y P", { "Amy Pond" } },
+        ListCase { "prospect_by_name", true, "eve", { "Eve Prospect" } },
+        ListCase { "nobody", false, "zzz", {} }),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(CrossTrainingTest, APersonWithAStudentRoleIsNoProspect)
+{
+    people();
+    CrossTrainingWidget *w = open();
+    ASSERT_NE(w, nullptr);
+    click(w->prospectsBox());
+    ASSERT_TRUE(settle(w));
+    for (const QryCrossTrainingRow &r : w->model()->people)
+        EXPECT_EQ(r.isProspect(), r.personId() == 5 ? 1 : 0) << r.studentName().toStdString();
+}
+
+TEST_F(CrossTrainingTest, TypingQuicklyRunsOneQueryAfterTheLastChange)
+{
+    people();
+    CrossTrainingWidget *w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->model()->queriesIssued(), 1); // the first load
+    auto *timer = w->findChild<QTimer *>("_model.textController");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 500);
+    QTest::keyClicks(w->searchField(), "Gus O");
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(w->model()->queriesIssued(), 1);
+    ASSERT_TRUE(settle(w));
+    EXPECT_EQ(w->model()->queriesIssued(), 2);
+    EXPECT_EQ(names(w), QStringList { "Gus Other" });
+}
+
+TEST_F(CrossTrainingTest, AnOlderAnswerNeverReplacesANewerOne)
+{
+    people();
+    CrossTrainingWidget *w = open();
+    ASSERT_NE(w, nullptr);
+    // The worker is held up first, so both questions are asked before either answers.
+    QFuture<void> busy = SQLiteManager::instance().run([](SqliteDatabase &) { QThread::msleep(50); });
+    QCoro::Task<bool> older = w->model()->query(CrossTrainingModel::QueryKind::search, false, "Amy", w);
+    QCoro::Task<bool> newer = w->model()->query(CrossTrainingModel::QueryKind::search, false, "Gus", w);
+    // The older answer is not taken up, whenever it arrives.
+    EXPECT_FALSE(runSync(std::move(older)));
+    EXPECT_TRUE(runSync(std::move(newer)));
+    busy.waitForFinished();
+    EXPECT_EQ(names(w), QStringList { "Gus Other" });
+}
+
+TEST_F(CrossTrainingTest, AFailedQueryKeepsTheListAndSaysSo)
+{
+    people();
+    CrossTrainingWidget *w = open();
+    ASSERT_NE(w, nullptr);
+    const QStringList before = names(w);
+    exec("DROP TABLE ClientPerson");
+    QTest::keyClicks(w->searchField(), "Amy");
+    ASSERT_TRUE(settle(w));
+    EXPECT_EQ(names(w), before);
+    EXPECT_EQ(snackBar(), "The list of people could not be read.");
+}
+
+namespace {
+struct BorderCase
+{
+    const char *label;
+    qint64 status;
+    QVariant agreement;
+    bool prospect;
+    std::function<QColor(const TesselTheme &)> colour;
+};
+
+class CrossTrainingBorders : public ::testing::TestWithParam<BorderCase>, protected CrossTrainingPage
+{
+protected:
+    void SetUp() override { setUpPages(); }
+    void TearDown() override { tearDownPages(); }
+};
+}
+
+TEST_P(CrossTrainingBorders, TheFirstRuleThatHoldsColoursTheCard)
+{
+    const BorderCase &c = GetParam();
+    occurrence(kSession, kDate, "10:00 - 11:00");
+    person(1, "Amy", "Pond", QVariant(), c.prospect ? 16 : 14, c.status, c.agreement);
+    role(1, c.prospect ? 16 : 14);
+    CrossTrainingWidget *w = open();
+    ASSERT_NE(w, nullptr);
+    if (c.prospect) {
+        click(w->prospectsBox());
+        ASSERT_TRUE(settle(w));
+    }
+    EXPECT_EQ(w->cardBorder(1), c.colour(TesselTheme::of(w)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CrossTrainingBorders,
+    ::testing::Values(
+        BorderCase { "cancelled_dd", 2, "A1", false, [](const TesselTheme &) { return QColor(0xFFE21C3D); } },
+        BorderCase { "suspended_dd", 3, "A1", false, [](const TesselTheme &t) { return t.customColor6(); } },
+        BorderCase { "suspended_prospect", 3, QVariant(), true, [](const TesselTheme &t) { return t.customColor6(); } },
+        BorderCase { "dd", 1, "A1", false, [](const TesselTheme &) { return QColor(0xFF04A24C); } },
+        BorderCase { "prospect", 1, QVariant(), true, [](const TesselTheme &t) { return t.prospect(); } },
+        BorderCase { "student", 1, QVariant(), false, [](const TesselTheme &t) { return t.customColor2(); } },
+        BorderCase { "empty_agreement_is_no_dd", 1, "", false, [](const TesselTheme &t) { return t.customColor2(); } }),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(CrossTrainingTest, TheScopeFollowsTheRadioAndStartsAsThisSessionOnly)
+{
+    people();
+    CrossTrainingWidget *w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->scope()->model()->radioButtonValue(), "This session only");
+    EXPECT_TRUE(FFAppState::instance().crossTrainingSessionOnly);
+    click(w->scope()->radio()->button("Permanently"));
+    EXPECT_FALSE(FFAppState::instance().crossTrainingSessionOnly);
+
+    // "Add" hands the scope in effect to the confirmation.
+    click(find<FFButtonWidget>("CrossTrainingAdd_1"));
+    ASSERT_EQ(openCrossTrainingDialogs(window()).size(), 1);
+    CrossTrainingMarkWidget *mark = openCrossTrainingDialogs(window()).first()->content();
+    EXPECT_FALSE(mark->params().sessionOnly);
+    EXPECT_EQ(mark->params().personId, 1);
+    EXPECT_EQ(mark->params().sessionId, kSession);
+    EXPECT_EQ(mark->params().sessionDate, kDate);
+    EXPECT_EQ(mark->params().sessionName, "Juniors");
+    EXPECT_EQ(mark->params().sessionTime, "10:00 - 11:00");
+    EXPECT_EQ(mark->params().clientId, 1);
+    EXPECT_EQ(mark->params().isProspect, 0);
+    EXPECT_TRUE(find<FFButtonWidget>("CrossTrainingAdd_1")->loading());
+    click(find<QWidget>("CrossTrainingMarkClose"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !find<FFButtonWidget>("CrossTrainingAdd_1")->loading(); }, 5000));
+
+    // Closed and opened again: this session only.
+    router()->pop();
+    ASSERT_TRUE(waitRoute("AdminAttendance"));
+    w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->scope()->model()->radioButtonValue(), "This session only");
+    EXPECT_TRUE(w->scope()->radio()->button("This session only")->chosen());
+    EXPECT_TRUE(FFAppState::instance().crossTrainingSessionOnly);
+    click(find<FFButtonWidget>("CrossTrainingAdd_1"));
+    ASSERT_EQ(openCrossTrainingDialogs(window()).size(), 1);
+    EXPECT_TRUE(openCrossTrainingDialogs(window()).first()->content()->params().sessionOnly);
+}
+
+TEST_F(CrossTrainingTest, ThePageTakesTheFocusInTheSearchField)
+{
+    people();
+    CrossTrainingWidget *w = open();
+    ASSERT_NE(w, nullptr);
+    window()->activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->searchField()->hasFocus(); }, 2000));
+}
