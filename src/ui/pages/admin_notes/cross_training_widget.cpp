@@ -238,6 +238,9 @@ CrossTrainingWidget::CrossTrainingWidget(const QVariantMap &params, QWidget *par
     rebuildList();
     // The first load comes after the first frame.
     QTimer::singleShot(0, this, [this] {
+        // A change of the box or the search made before it has already asked.
+        if (m_model->queriesIssued() > 0)
+            return;
         fireAndForget(runQuery(CrossTrainingModel::QueryKind::firstLoad), QStringLiteral("CrossTraining load"));
     });
 }
@@ -266,8 +269,7 @@ QCoro::Task<void> CrossTrainingWidget::runQuery(CrossTrainingModel::QueryKind ki
     co_await done;
     if (!self)
         co_return;
-    if (first)
-        m_firstLoadDone = true;
+    m_firstLoadDone = true;
     emit listSettled();
 }
 

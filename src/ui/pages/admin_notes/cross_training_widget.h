@@ -121,6 +121,7 @@ public:
     SessionOrPermanentWidget *scope() const { return m_scope; }
     // The border colour of a listed person's card (invalid when not listed).
     QColor cardBorder(qint64 personId) const;
+    // True once a list query has answered.
     bool firstLoadDone() const { return m_firstLoadDone; }
 
 signals:
