@@ -4,3 +4,4 @@
 
 // Builders of the cross-training, appointment-list and note routes.
 QWidget *buildCrossTraining(const FFParameters &params);
+QWidget *buildAppointmentList(const FFParameters &params);

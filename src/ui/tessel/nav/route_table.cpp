@@ -137,6 +137,7 @@ FFPageBuilder builderFor(const QString &name)
     if (name == QLatin1String("ScanModeV2"))
         return [name](const FFParameters &p) -> QWidget * { return new ScanModeV2Widget(readRouteParams(name, p)); };
     if (name == QLatin1String("CrossTraining")) return buildCrossTraining;
+    if (name == QLatin1String("AppointmentList")) return buildAppointmentList;
     return placeholder(name);
 }
 }
