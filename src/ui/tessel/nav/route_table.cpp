@@ -138,6 +138,8 @@ FFPageBuilder builderFor(const QString &name)
         return [name](const FFParameters &p) -> QWidget * { return new ScanModeV2Widget(readRouteParams(name, p)); };
     if (name == QLatin1String("CrossTraining")) return buildCrossTraining;
     if (name == QLatin1String("AppointmentList")) return buildAppointmentList;
+    if (name == QLatin1String("LessonNote")) return buildLessonNote;
+    if (name == QLatin1String("StudentNote")) return buildStudentNote;
     return placeholder(name);
 }
 }
