@@ -1,5 +1,6 @@
 // The application started the way main() starts it, against the stand-in
-// server with the demo school: sign in, first download, Home, the kiosk.
+// server with the demo school: sign in, first download, Home, the kiosk, a
+// barcode check-in and its upload.
 // Its own executable: the start-up's singletons and root window live for the
 // whole process.
 
@@ -7,20 +8,28 @@
 #include "app/startup.h"
 #include "core/app_state.h"
 #include "core/clock.h"
+#include "db/sqlite_database.h"
 #include "db/sqlite_manager.h"
 #include "demo_school.h"
 #include "support/run_sync.h"
 #include "support/stand_in_server.h"
+#include "ui/pages/checkin/profile_widget.h"
+#include "ui/pages/checkin/result_sheet.h"
+#include "ui/pages/checkin/result_widgets.h"
+#include "ui/pages/checkin/scan_pages.h"
+#include "ui/pages/kiosk/self_check_in_modes_widget.h"
 #include "ui/pages/main/home_widget.h"
 #include "ui/pages/main/login_widget.h"
 #include "ui/pages/main/wait_widget.h"
-#include "ui/pages/placeholder_page.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/nav/ff_router.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFuture>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -47,13 +56,33 @@ RootWindow *rootWindow()
     return nullptr;
 }
 
+// Time runs on from a fixed Wednesday morning, so the same sessions are open
+// now whenever the test runs.
+class RunningClock : public Clock
+{
+public:
+    explicit RunningClock(QDateTime start)
+        : m_start(std::move(start))
+    {
+        m_elapsed.start();
+    }
+    QDateTime nowLocal() const override { return m_start.addMSecs(m_elapsed.elapsed()); }
+    QDateTime nowUtc() const override { return nowLocal().toUTC(); }
+
+private:
+    QDateTime m_start;
+    QElapsedTimer m_elapsed;
+};
+
 TEST(EndToEnd, SignInDownloadHomeAndTheKiosk)
 {
+    static const RunningClock clock(QDateTime(QDate(2026, 12, 16), QTime(10, 20)));
+    Clock::setInstance(&clock);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     StandInServer server;
     ASSERT_TRUE(server.listen());
-    const DemoSchool school = makeDemoSchool(Clock::instance().nowLocal());
+    const DemoSchool school = makeDemoSchool(clock.nowLocal(), 100); // small: a quick download
     server.loadData(school.data);
     server.setAccount(school.username, school.password, school.token, school.expires);
 
@@ -98,29 +127,64 @@ TEST(EndToEnd, SignInDownloadHomeAndTheKiosk)
                 || (waitGuard && waitGuard->findChild<QLabel *>("WaitError")->isVisible());
         },
         20000));
-    if (router->currentRouteName() != "Home") {
-        QDir::setCurrent(before);
-        GTEST_SKIP() << "The first download brought no school: the imports are not in this tree yet "
-                        "(sync/imports_seam.cpp). Once they are, Proceed reaches Home.";
-    }
+    ASSERT_EQ(router->currentRouteName(), "Home") // else the first download failed
+        << (waitGuard ? waitGuard->findChild<QLabel *>("WaitError")->text().toStdString() : std::string());
+    ASSERT_FALSE(school.barcodes.isEmpty()); // the demo offers students to check in now
 
     auto *home = qobject_cast<HomeWidget *>(router->currentPage());
     ASSERT_NE(home, nullptr);
     EXPECT_FALSE(FFAppState::instance().clientName().isEmpty()); // a school of the download is current
     QTest::mouseClick(home->findChild<FFButtonWidget *>("HomeSelfCheckIn"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return router->currentRouteName() == "SelfCheckInModes"; }, 5000));
-    if (qobject_cast<PlaceholderPage *>(router->currentPage())) {
-        QDir::setCurrent(before);
-        GTEST_SKIP() << "The kiosk's pages are not in this tree yet: \"SelfCheckInModes\" is a placeholder.";
-    }
+    // The barcode mode, once the locations have arrived ("All Locations").
+    auto *modes = qobject_cast<SelfCheckInModesWidget *>(router->currentPage());
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modes->model()->selectedLocationId.has_value(); }, 5000));
+    QTest::mouseClick(modes->modeButton(SelfCheckInModesWidget::Mode::externalScanner), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router->currentRouteName() == "BarcodeScan"; }, 5000));
+    auto *scan = qobject_cast<BarcodeScanWidget *>(router->currentPage());
+    ASSERT_NE(scan, nullptr);
 
-    // Still to drive once the kiosk has landed: the barcode mode on
-    // "SelfCheckInModes", the code of school.barcodes.first() typed into
-    // "BarcodeScan" and Enter, the check-in on "Profile" and its success sheet;
-    // then PUT /api/attendance reaches the server (server.requestsTo("PUT",
-    // "/api/attendance")) and the Attendance row ends at SyncComplete 1.
+    // A student the demo offers: booked on the one session open now, so the check-in is automatic.
+    const QString code = school.barcodes.first().section(QStringLiteral(": "), 0, 0);
+    // The success sheet stays no longer than the test needs.
+    FFAppState::instance().updateSettingsStruct(
+        [](SettingsStruct &s) { s.MessageDisplayTime = QStringLiteral("0 seconds"); });
+    QList<bool> sheets; // each sheet as it opens: a success?
+    setResultSheetObserver(
+        [&](ResultSheet *sheet) { sheets.append(qobject_cast<SuccessWidget *>(sheet->content()) != nullptr); });
+    QTest::keyClicks(scan->codeField(), code);
+    QTest::keyClick(scan->codeField(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router->currentRouteName() == "Profile"; }, 5000));
+    auto *profile = qobject_cast<ProfileWidget *>(router->currentPage());
+    ASSERT_NE(profile, nullptr);
+    const qint64 personId = profile->model()->params().studentId.value_or(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheets.isEmpty(); }, 5000));
+    setResultSheetObserver({});
+    EXPECT_EQ(sheets, QList<bool> { true });
+    // Back on the scanner's page for the next student.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router->currentRouteName() == "BarcodeScan"; }, 5000));
+
+    // The check-in reaches the server and its row is marked as sent.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requestsTo("PUT", "/api/attendance").isEmpty(); }, 10000));
+    const QJsonArray sent = QJsonDocument::fromJson(server.requestsTo("PUT", "/api/attendance").first().body).array();
+    ASSERT_EQ(sent.size(), 1);
+    const QString today = clock.nowLocal().date().toString(QStringLiteral("yyyy-MM-dd"));
+    const qint64 sessionId = sent.at(0)["sessionId"].toInteger();
+    EXPECT_EQ(sent.at(0)["personId"].toInteger(), personId);
+    EXPECT_EQ(sent.at(0)["sessionDate"].toString(), today);
+    EXPECT_TRUE(sent.at(0)["isAttended"].toBool());
+    const auto syncState = [&] {
+        QFuture<QVariant> read = SQLiteManager::instance().run([personId, sessionId, today](SqliteDatabase &db) {
+            return db.scalar("SELECT SyncComplete FROM Attendance WHERE PersonId = ?1 AND SessionId = ?2 "
+                             "AND SessionDate = ?3 AND Attended = 1",
+                { personId, sessionId, today });
+        });
+        return QTest::qWaitFor([&] { return read.isFinished(); }, 5000) ? read.result() : QVariant();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return syncState() == QVariant(qint64(1)); }, 10000))
+        << syncState().toString().toStdString();
     QDir::setCurrent(before);
-    GTEST_SKIP() << "The kiosk steps (barcode, success, upload) are still to be driven here.";
 }
 
 } // namespace

@@ -60,6 +60,11 @@ TEST_P(WaitSize, NewDeviceShowsTheDownloadSize)
     EXPECT_TRUE(visible(w, "WaitProceed"));
     EXPECT_TRUE(visible(w, "WaitLogOut"));
     EXPECT_FALSE(visible(w, "WaitPleaseWait"));
+    // Every wrapped line of the card's texts is shown, none cut off.
+    for (const char *name : { "WaitSizeText", "WaitHint" }) {
+        auto *label = w->findChild<QLabel *>(name);
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name;
+    }
     // No data on the device: no sync is started by the opening.
     EXPECT_EQ(settingsReloads(), 0);
 }

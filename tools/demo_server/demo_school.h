@@ -17,6 +17,6 @@ struct DemoSchool
 };
 
 // A generated school (the test data generator) with sessions of today around
-// `now` (local time); the barcodes to print are of students booked on one of
-// today's sessions.
+// `now` (local time); the barcodes to print are of students whom a scan at
+// the kiosk of the school it opens with checks in at once.
 DemoSchool makeDemoSchool(const QDateTime &now, int people = 300);

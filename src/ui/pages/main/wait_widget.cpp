@@ -130,7 +130,13 @@ WaitWidget::WaitWidget(QWidget *parent)
     m_pleaseWait->setFont(theme.titleMedium().font());
     column->addWidget(m_pleaseWait);
 
-    outer->addWidget(card, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by alignment: an aligned item gets its size
+    // hint, not the height its wrapped texts need at that width.
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(card, 100);
+    centred->addStretch(1);
+    outer->addLayout(centred);
     outer->addStretch(1);
     refresh();
 }
