@@ -14,7 +14,7 @@
 #include "core/environment_values.h"
 #include "core/installation_settings.h"
 #include "data/school_data.h"
-#include "data/school_server_data.h"
+#include "data/server_answers.h"
 #include "db/schema.h"
 #include "db/sqlite_database.h"
 #include "db/sqlite_manager.h"
@@ -355,7 +355,7 @@ int main(int argc, char **argv)
     const int rounds = argc >= 2 ? qMax(1, atoi(argv[1])) : 3;
 
     const SchoolData school = generateSchoolData();
-    const QJsonObject serverData = schoolServerData(school);
+    const QJsonObject serverData = serverAnswers(school);
     StandInServer server;
     if (!server.listen()) {
         std::fprintf(stderr, "cannot listen\n");

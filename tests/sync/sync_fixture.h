@@ -7,6 +7,7 @@
 #include "db/sqlite_database.h"
 #include "db/sqlite_manager.h"
 #include "platform/secure_store.h"
+#include "support/app_database.h"
 #include "support/memory_secure_store.h"
 #include "support/run_sync.h"
 #include "support/stand_in_server.h"
@@ -54,14 +55,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_path = m_dir.filePath(QStringLiteral("assets/sqlite_db_files/varnrosteladb.db"));
-        runSync(SQLiteManager::instance().initialize(m_path));
-        runSync(SQLiteManager::instance().setupDatabase());
-
-        ASSERT_TRUE(server.listen());
-        server.setAccount(kUser, kPassword, kToken, QStringLiteral("2099-01-01T00:00:00Z"));
-        FFDevEnvironmentValues::instance().ApiRoot = server.root();
-        InstallationSettings::instance().httpTimeoutSeconds = 1;
+        m_path = openAppDatabase(m_dir);
+        ASSERT_TRUE(serveAccount(server, kUser, kPassword, kToken, 1));
 
         signInDevice();
         FFAppState &state = FFAppState::instance();

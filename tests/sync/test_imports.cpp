@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "data/school_data.h"
-#include "data/school_server_data.h"
+#include "data/server_answers.h"
 #include "sync/imports/import_steps.h"
 #include "sync/imports_seam.h"
 
@@ -989,7 +989,7 @@ TEST_F(ImportFixture, GeneratedSchoolArrivesRowForRow)
     SchoolDataOptions options;
     options.people = 300;
     const SchoolData school = generateSchoolData(options);
-    server.loadData(schoolServerData(school));
+    server.loadData(serverAnswers(school));
     sync(3);
     waitForCleanUp();
     ASSERT_TRUE(loggedTime(3));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "router_window.h"
 #include "ui/tessel/nav/ff_router.h"
 
 #include <QLabel>
@@ -15,10 +16,6 @@ class RouterWindow
 public:
     RouterWindow()
     {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1024, 768);
-        auto *layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
         QList<FFRoute> routes;
         for (const QString &name : { QStringLiteral("_initialize"), QStringLiteral("Login"), QStringLiteral("Home"),
                  QStringLiteral("SelfCheckInModes"), QStringLiteral("BarcodeScan"), QStringLiteral("SettingsMain"),
@@ -34,10 +31,7 @@ public:
                 },
                 false });
         }
-        m_router = new FFRouter(routes, m_window.get());
-        layout->addWidget(m_router);
-        m_window->show();
-        (void)QTest::qWaitForWindowExposed(m_window.get());
+        (void)showRouterWindow(m_window, m_router, routes, QSize(1024, 768));
     }
 
     QWidget *window() const { return m_window.get(); }

@@ -1,3 +1,4 @@
+#include "app_database.h"
 #include "core/app_state.h"
 #include "core/environment_values.h"
 #include "core/installation_settings.h"
@@ -28,13 +29,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_path = m_dir.filePath(QStringLiteral("assets/sqlite_db_files/varnrosteladb.db"));
-        runSync(SQLiteManager::instance().initialize(m_path));
-        runSync(SQLiteManager::instance().setupDatabase());
-        ASSERT_TRUE(server.listen());
-        server.setAccount("amy", "pw", "tok-123", "2099-01-01T00:00:00Z");
-        FFDevEnvironmentValues::instance().ApiRoot = server.root();
-        InstallationSettings::instance().httpTimeoutSeconds = 5;
+        m_path = openAppDatabase(m_dir);
+        ASSERT_TRUE(serveAccount(server, "amy", "pw", "tok-123", 5));
         m_store->values = { { "ff_token", "tok-123" }, { "ff_expires", "2099-01-01T00:00:00Z" },
             { "ff_LoginDetails", R"({"Username":"amy","Password":"pw"})" } };
         runSync(FFAppState::instance().initializePersistedState(m_store));

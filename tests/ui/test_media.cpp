@@ -9,9 +9,12 @@
 #include <QDialog>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -183,6 +186,70 @@ TEST_F(Picking, DismissedSourceSheetPicksNothing)
     EXPECT_FALSE(runSync(std::move(task)).has_value());
     EXPECT_EQ(picks, 0);
 }
+
+// A dialog answered from inside the event loop, as a user's click is: what
+// it deletes on close must not swallow the answer the caller awaits.
+struct AnsweredDialog
+{
+    const char *label;
+    const char *objectName;
+    std::function<QCoro::Task<bool>(QWidget *)> ask; // true: something was picked
+    std::function<void(QDialog *)> answer;
+};
+
+void PrintTo(const AnsweredDialog &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class AnsweredInTheLoop : public Picking, public ::testing::WithParamInterface<AnsweredDialog>
+{
+};
+
+TEST_P(AnsweredInTheLoop, CallerGetsTheAnswer)
+{
+    const AnsweredDialog &c = GetParam();
+    if (QByteArray(c.objectName) == "CameraUnavailableDialog" && cameraAvailable())
+        GTEST_SKIP() << "this machine has a camera";
+    QCoro::Task<bool> task = c.ask(&m_window);
+    QDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = visibleTopLevel<QDialog>(c.objectName)); }, 2000));
+    QPointer<QDialog> answered(dialog);
+    QTimer::singleShot(0, dialog, [this, answered, &c] {
+        if (answered)
+            c.answer(answered);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return task.isReady(); }, 2000)) << "the caller still waits";
+    EXPECT_FALSE(runSync(std::move(task)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered.isNull(); }, 2000)) << "the dialog is deleted afterwards";
+}
+
+QCoro::Task<bool> picked(QCoro::Task<std::optional<QList<SelectedFile>>> task)
+{
+    const std::optional<QList<SelectedFile>> files = co_await task;
+    co_return files.has_value();
+}
+
+QCoro::Task<bool> captured(QWidget *context)
+{
+    const QString path = co_await capturePictureToFile(context);
+    co_return !path.isEmpty();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnsweredInTheLoop,
+    ::testing::Values(
+        AnsweredDialog { "FileDialogCancelled", "MediaFileDialog",
+            [](QWidget *w) { return picked(selectMedia(w, MediaSource::photoGallery)); },
+            [](QDialog *d) { d->reject(); } },
+        AnsweredDialog { "NoCameraBoxClosed", "CameraUnavailableDialog",
+            [](QWidget *w) { return picked(selectMedia(w, MediaSource::camera)); },
+            [](QDialog *d) { qobject_cast<QMessageBox *>(d)->button(QMessageBox::Ok)->click(); } },
+        AnsweredDialog { "SourceSheetDismissed", "MediaSourceSheet",
+            [](QWidget *w) { return picked(selectMediaWithSourceBottomSheet(w)); },
+            [](QDialog *d) { d->reject(); } },
+        AnsweredDialog { "CameraCancelled", "CameraCaptureDialog", [](QWidget *w) { return captured(w); },
+            [](QDialog *d) { d->findChild<QPushButton *>("CameraCancel")->click(); } }),
+    [](const ::testing::TestParamInfo<AnsweredDialog> &info) { return std::string(info.param.label); });
 
 TEST(Permissions, PhotoLibraryGrantedCameraWhereOneIsFound)
 {

@@ -5,6 +5,7 @@
 #include "db/sqlite_manager.h"
 #include "db_queries/query_fixture.h"
 #include "placeholder_routes.h"
+#include "router_window.h"
 #include "run_sync.h"
 #include "ui/pages/checkin/kiosk_alert.h"
 #include "ui/pages/checkin/profile_widget.h"
@@ -50,16 +51,9 @@ public:
         });
         setResultSoundObserver([this](ResultSound sound) { m_sounds.append(sound); });
 
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1024, 900);
-        auto *layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
         const QList<FFRoute> routes = routesWithPlaceholders(
             { QStringLiteral("Profile"), QStringLiteral("BarcodeScan"), QStringLiteral("ScanModeV2") });
-        m_router = new FFRouter(routes, m_window.get());
-        layout->addWidget(m_router);
-        m_window->show();
-        (void)QTest::qWaitForWindowExposed(m_window.get());
+        (void)showRouterWindow(m_window, m_router, routes, QSize(1024, 900));
     }
 
     void tearDownKiosk()

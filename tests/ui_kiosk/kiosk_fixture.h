@@ -5,6 +5,7 @@
 #include "db/sqlite_manager.h"
 #include "db_queries/query_fixture.h"
 #include "support/placeholder_routes.h"
+#include "support/router_window.h"
 #include "support/run_sync.h"
 #include "ui/pages/placeholder_page.h"
 #include "ui/tessel/nav/ff_router.h"
@@ -62,14 +63,7 @@ protected:
     FFRouter *openRouter(QSize size = QSize(1920, 1080))
     {
         const QList<FFRoute> routes = routesWithPlaceholders(kioskRoutes());
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(size);
-        auto *layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_router = new FFRouter(routes, m_window.get());
-        layout->addWidget(m_router);
-        m_window->show();
-        (void)QTest::qWaitForWindowExposed(m_window.get());
+        (void)showRouterWindow(m_window, m_router, routes, size);
         return m_router;
     }
 

@@ -6,8 +6,10 @@
 #include "core/installation_settings.h"
 #include "db/sqlite_database.h"
 #include "db/sqlite_manager.h"
+#include "support/app_database.h"
 #include "support/memory_secure_store.h"
 #include "support/placeholder_routes.h"
+#include "support/router_window.h"
 #include "support/run_sync.h"
 #include "support/stand_in_server.h"
 #include "sync/sync_singleton.h"
@@ -39,14 +41,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_path = m_dir.filePath(QStringLiteral("assets/sqlite_db_files/varnrosteladb.db"));
-        runSync(SQLiteManager::instance().initialize(m_path));
-        runSync(SQLiteManager::instance().setupDatabase());
-
-        ASSERT_TRUE(server.listen());
-        server.setAccount(kUser, kPassword, kToken, QStringLiteral("2099-01-01T00:00:00Z"));
-        FFDevEnvironmentValues::instance().ApiRoot = server.root();
-        InstallationSettings::instance().httpTimeoutSeconds = 2;
+        m_path = openAppDatabase(m_dir);
+        ASSERT_TRUE(serveAccount(server, kUser, kPassword, kToken, 2));
 
         SyncSingleton::instance().setOnlineCheck([] { return true; });
         setErrorSink([this](const ErrorReport &r) { reports.append(r); });
@@ -111,17 +107,11 @@ protected:
     // A window holding the application's router, at `route`.
     FFRouter *openWindow(const QString &route)
     {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1024, 900);
-        auto *layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
         // The main road's own pages; the kiosk and the rest stay placeholders.
-        m_router = new FFRouter(routesWithPlaceholders({ QStringLiteral("Login"), QStringLiteral("Wait"),
-                                    QStringLiteral("Home"), QStringLiteral("SchoolSelect") }),
-            m_window.get());
-        layout->addWidget(m_router);
-        m_window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        EXPECT_TRUE(showRouterWindow(m_window, m_router,
+            routesWithPlaceholders({ QStringLiteral("Login"), QStringLiteral("Wait"), QStringLiteral("Home"),
+                QStringLiteral("SchoolSelect") }),
+            QSize(1024, 900)));
         if (route != QLatin1String("_initialize"))
             m_router->go(route);
         flush();

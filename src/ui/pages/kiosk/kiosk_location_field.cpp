@@ -1,12 +1,38 @@
 #include "ui/pages/kiosk/kiosk_location_field.h"
 
+#include "core/app_state.h"
 #include "core/business_functions.h"
 #include "db/queries/checkin_queries.h"
 #include "db/sqlite_manager.h"
+#include "ui/components/icon_bar_widget.h"
 #include "ui/components/my_circular_progress_indicator.h"
+#include "ui/components/no_data_widget.h"
 #include "ui/tessel/tessel_theme.h"
 
+#include <QDebug>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <exception>
+
+void KioskLocationModel::initState(QObject *)
+{
+    iconBarModel = new IconBarModel(this);
+    noDataModel = new NoDataModel(this);
+}
+
+void KioskLocationModel::dispose()
+{
+    if (iconBarModel)
+        iconBarModel->disposeModel();
+}
+
+void KioskLocationModel::locationsArrived()
+{
+    if (!selectedLocationId)
+        selectedLocationId = 0;
+    if (!locationController)
+        locationController = new FormFieldController<qint64>(selectedLocationId, this);
+}
 
 QCoro::Task<QList<LocationOption>> fetchSessionLocations(qint64 clientId)
 {
@@ -51,4 +77,28 @@ void KioskLocationField::setLocations(const QList<LocationOption> &locations, Fo
     m_dropDown->setObjectName(QStringLiteral("LocationDropDown"));
     m_layout->addWidget(m_dropDown);
     m_progress->hide();
+}
+
+QCoro::Task<bool> showSessionLocations(KioskLocationField *field, KioskLocationModel *model,
+                                       std::function<bool()> current, std::function<void()> chosen)
+{
+    QList<LocationOption> locations;
+    try {
+        QCoro::Task<QList<LocationOption>> fetched = fetchSessionLocations(FFAppState::instance().clientId());
+        locations = co_await fetched;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("Locations not read: %1").arg(QString::fromUtf8(e.what()));
+        co_return false;
+    }
+    if (!current())
+        co_return false;
+    model->locationsArrived();
+    field->setLocations(locations, model->locationController,
+                        [m = QPointer<KioskLocationModel>(model), chosen](const std::optional<qint64> &id) {
+                            if (!m)
+                                return;
+                            m->selectedLocationId = id;
+                            chosen();
+                        });
+    co_return true;
 }

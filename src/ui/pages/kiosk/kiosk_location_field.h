@@ -2,6 +2,7 @@
 
 #include "ui/tessel/form_field_controller.h"
 #include "ui/tessel/tessel_drop_down.h"
+#include "ui/tessel/tessel_model.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -10,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class IconBarModel;
+class NoDataModel;
 class QVBoxLayout;
 
 // One entry of the location drop-down.
@@ -23,6 +26,35 @@ struct LocationOption
 // The school's locations with a session on today's local date, after the
 // all-locations entry 0.
 QCoro::Task<QList<LocationOption>> fetchSessionLocations(qint64 clientId);
+
+class KioskLocationField;
+
+// The model of a kiosk staff page that offers the location drop-down.
+class KioskLocationModel : public TesselModel
+{
+    Q_OBJECT
+
+public:
+    using TesselModel::TesselModel;
+    IconBarModel *iconBarModel = nullptr;
+    // Absent until the locations first arrive, then 0 until one is chosen.
+    std::optional<qint64> selectedLocationId;
+    FormFieldController<qint64> *locationController = nullptr;
+    NoDataModel *noDataModel = nullptr;
+
+    // The first build with locations: 0 unless chosen, and the controller.
+    void locationsArrived();
+
+protected:
+    void initState(QObject *view) override;
+    void dispose() override;
+};
+
+// Reads today's locations of the signed-in school into `field`, the choice
+// kept in `model`. `current` tells whether the page still wants them (it is
+// there and began no newer read); `chosen` follows a choice. True when shown.
+QCoro::Task<bool> showSessionLocations(KioskLocationField *field, KioskLocationModel *model,
+                                       std::function<bool()> current, std::function<void()> chosen);
 
 // The location drop-down of the kiosk's staff pages: a progress circle until
 // the first locations arrive, then the drop-down over the page's controller.

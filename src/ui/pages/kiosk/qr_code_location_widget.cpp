@@ -15,26 +15,6 @@
 #include <QVBoxLayout>
 #include <exception>
 
-void QRCodeLocationModel::initState(QObject *)
-{
-    iconBarModel = new IconBarModel(this);
-    noDataModel = new NoDataModel(this);
-}
-
-void QRCodeLocationModel::dispose()
-{
-    if (iconBarModel)
-        iconBarModel->disposeModel();
-}
-
-void QRCodeLocationModel::locationsArrived()
-{
-    if (!selectedLocationId)
-        selectedLocationId = 0;
-    if (!locationController)
-        locationController = new FormFieldController<qint64>(selectedLocationId, this);
-}
-
 QRCodeLocationWidget::QRCodeLocationWidget(bool hasLessons, QWidget *parent)
     : QWidget(parent), m_hasLessons(hasLessons), m_model(createModel<QRCodeLocationModel>(this))
 {
@@ -147,24 +127,14 @@ void QRCodeLocationWidget::updateGenerateButton()
 QCoro::Task<void> QRCodeLocationWidget::load(quint64 generation)
 {
     QPointer<QRCodeLocationWidget> self(this);
-    QList<LocationOption> locations;
-    try {
-        QCoro::Task<QList<LocationOption>> fetched = fetchSessionLocations(FFAppState::instance().clientId());
-        locations = co_await fetched;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Locations not read: %1").arg(QString::fromUtf8(e.what()));
-        co_return;
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    m_model->locationsArrived();
-    m_form->setLocations(locations, m_model->locationController, [self](const std::optional<qint64> &id) {
-        if (!self)
-            return;
-        self->m_model->selectedLocationId = id;
-        self->rebuild();
-    });
-    updateGenerateButton();
+    QCoro::Task<bool> shown = showSessionLocations(
+        m_form, m_model.get(), [self, generation] { return self && generation == self->m_generation; },
+        [self] {
+            if (self)
+                self->rebuild();
+        });
+    if (co_await shown && self)
+        updateGenerateButton();
 }
 
 void QRCodeLocationWidget::generate()

@@ -1,34 +1,19 @@
 #pragma once
 
-#include "ui/tessel/form_field_controller.h"
-#include "ui/tessel/tessel_model.h"
+#include "ui/pages/kiosk/kiosk_location_field.h"
 
 #include <QCoroTask>
 #include <QWidget>
 #include <optional>
 
 class FFButtonWidget;
-class IconBarModel;
-class KioskLocationField;
-class NoDataModel;
 
-class QRCodeLocationModel : public TesselModel
+class QRCodeLocationModel : public KioskLocationModel
 {
     Q_OBJECT
 
 public:
-    using TesselModel::TesselModel;
-    IconBarModel *iconBarModel = nullptr;
-    // Absent until the locations first arrive, then 0 until one is chosen.
-    std::optional<qint64> selectedLocationId;
-    FormFieldController<qint64> *locationController = nullptr;
-    NoDataModel *noDataModel = nullptr;
-
-    void locationsArrived();
-
-protected:
-    void initState(QObject *view) override;
-    void dispose() override;
+    using KioskLocationModel::KioskLocationModel;
 };
 
 // "QRCodeLocation": staff choose one of the locations with a session today

@@ -16,25 +16,10 @@
 #include <QVBoxLayout>
 #include <exception>
 
-void SelfCheckInModesModel::initState(QObject *)
+void SelfCheckInModesModel::initState(QObject *view)
 {
-    iconBarModel = new IconBarModel(this);
-    noDataModel = new NoDataModel(this);
+    KioskLocationModel::initState(view);
     varnFooterModel = new VarnFooterModel(this);
-}
-
-void SelfCheckInModesModel::dispose()
-{
-    if (iconBarModel)
-        iconBarModel->disposeModel();
-}
-
-void SelfCheckInModesModel::locationsArrived()
-{
-    if (!selectedLocationId)
-        selectedLocationId = 0;
-    if (!locationController)
-        locationController = new FormFieldController<qint64>(selectedLocationId, this);
 }
 
 SelfCheckInModesWidget::SelfCheckInModesWidget(bool hasLessons, QWidget *parent)
@@ -151,23 +136,13 @@ void SelfCheckInModesWidget::rebuild()
 QCoro::Task<void> SelfCheckInModesWidget::load(quint64 generation)
 {
     QPointer<SelfCheckInModesWidget> self(this);
-    QList<LocationOption> locations;
-    try {
-        QCoro::Task<QList<LocationOption>> fetched = fetchSessionLocations(FFAppState::instance().clientId());
-        locations = co_await fetched;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Locations not read: %1").arg(QString::fromUtf8(e.what()));
-        co_return;
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    m_model->locationsArrived();
-    m_form->setLocations(locations, m_model->locationController, [self](const std::optional<qint64> &id) {
-        if (!self)
-            return;
-        self->m_model->selectedLocationId = id;
-        self->rebuild();
-    });
+    QCoro::Task<bool> shown = showSessionLocations(
+        m_form, m_model.get(), [self, generation] { return self && generation == self->m_generation; },
+        [self] {
+            if (self)
+                self->rebuild();
+        });
+    co_await shown;
 }
 
 void SelfCheckInModesWidget::open(Mode mode)

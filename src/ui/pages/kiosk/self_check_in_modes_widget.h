@@ -1,37 +1,24 @@
 #pragma once
 
-#include "ui/tessel/form_field_controller.h"
-#include "ui/tessel/tessel_model.h"
+#include "ui/pages/kiosk/kiosk_location_field.h"
 
 #include <QCoroTask>
 #include <QWidget>
 #include <optional>
 
 class FFButtonWidget;
-class IconBarModel;
-class KioskLocationField;
-class NoDataModel;
 class VarnFooterModel;
 
-class SelfCheckInModesModel : public TesselModel
+class SelfCheckInModesModel : public KioskLocationModel
 {
     Q_OBJECT
 
 public:
-    using TesselModel::TesselModel;
-    IconBarModel *iconBarModel = nullptr;
-    // Absent until the locations first arrive, then 0 until one is chosen.
-    std::optional<qint64> selectedLocationId;
-    FormFieldController<qint64> *locationController = nullptr;
-    NoDataModel *noDataModel = nullptr;
+    using KioskLocationModel::KioskLocationModel;
     VarnFooterModel *varnFooterModel = nullptr;
-
-    // The first build with locations: 0 unless chosen, and the controller.
-    void locationsArrived();
 
 protected:
     void initState(QObject *view) override;
-    void dispose() override;
 };
 
 // "SelfCheckInModes": staff choose the location and the way students identify
