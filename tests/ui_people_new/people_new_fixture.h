@@ -31,6 +31,12 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// Texts in failure messages as text, not as bytes.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 // The new-person form over the real route table (every other page a
 // placeholder): a real database file with two schools and their lookups, the
 // stand-in server as "ApiRoot", a clock fixed at 2024-06-10 15:30.
@@ -197,6 +203,16 @@ protected:
     std::unique_ptr<SqliteDatabase> raw() { return SqliteDatabase::open(m_path); }
     void exec(const char *sql, const QVariantList &values = {}) { raw()->execute(sql, values); }
     qint64 count(const char *sql, const QVariantList &values = {}) { return raw()->scalar(sql, values).toLongLong(); }
+    // The values of the first row (empty when there is none).
+    QVariantList row(const char *sql, const QVariantList &values = {})
+    {
+        QVariantList out;
+        const QList<SqliteRow> rows = raw()->query(sql, values);
+        if (!rows.isEmpty())
+            for (const SqliteRow::Column &c : rows.first().data())
+                out.append(c.second);
+        return out;
+    }
     QVariant scalar(const char *sql, const QVariantList &values = {}) { return raw()->scalar(sql, values); }
 
     QTemporaryDir m_dir;

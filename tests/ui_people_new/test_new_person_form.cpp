@@ -138,10 +138,11 @@ TEST_F(FormTest, AnotherSchoolOffersItsOwnListsAndKeepsEarlierChoices)
     choose(form, "ProspectSource", QStringLiteral("Leaflet"));
     choose(form, "School", QStringLiteral("Hilltop Club"));
     EXPECT_EQ(form->model()->lookupClientId, 9);
+    // The medical list is the last of the three to arrive.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return dropDown(form, "ProspectStage")->menuLabels() == QStringList({ "Booked" }); }, 3000));
+        [&] { return dropDown(form, "MedicalConditions")->menuLabels() == QStringList({ "Allergy" }); }, 3000));
+    EXPECT_EQ(dropDown(form, "ProspectStage")->menuLabels(), QStringList({ "Booked" }));
     EXPECT_EQ(dropDown(form, "ProspectSource")->menuLabels(), QStringList({ "Walk In", "Website" }));
-    EXPECT_EQ(dropDown(form, "MedicalConditions")->menuLabels(), QStringList({ "Allergy" }));
     EXPECT_EQ(form->model()->drpSourceValueController->value(), 2);
     EXPECT_TRUE(dropDown(form, "ProspectSource")->showingHint());
 }

@@ -685,7 +685,73 @@ QCoro::Task<void> CreateNewPersonWidget::showMissingFields(QString text)
 
 QCoro::Task<void> CreateNewPersonWidget::save()
 {
-    co_return;
+    // The button ignores taps while this runs; a second trigger from elsewhere is ignored too.
+    if (m_saving)
+        co_return;
+    m_saving = true;
+    QPointer<CreateNewPersonWidget> self(this);
+    const auto finish = [self] {
+        if (!self)
+            return;
+        self->m_saving = false;
+        emit self->saveFinished();
+    };
+    CreateNewPersonModel *m = m_model.get();
+    const NewPersonTexts entered = texts();
+    auto checking = m->checkForSave(entered);
+    const CreateNewPersonModel::SaveStop stop = co_await checking;
+    if (!self)
+        co_return;
+    refresh();
+    if (stop == CreateNewPersonModel::SaveStop::ProspectIncomplete) {
+        auto dialog = showMissingFields(QStringLiteral("Prospects need a source and stage to be set."));
+        co_await dialog;
+    } else if (stop == CreateNewPersonModel::SaveStop::EmergencyContactIncomplete) {
+        auto dialog = showMissingFields(
+            QStringLiteral("When an emergency contact is added, name, mobile and relationship must be filled in."));
+        co_await dialog;
+    }
+    if (stop != CreateNewPersonModel::SaveStop::None) {
+        finish();
+        co_return;
+    }
+
+    try {
+        auto writing = m->writeNewPerson(entered);
+        co_await writing;
+    } catch (const std::exception &e) {
+        // The save is one transaction: nothing of the person was written. The
+        // message names no value of the form.
+        const auto *db = dynamic_cast<const DatabaseError *>(&e);
+        qWarning() << "The new person could not be saved, database code" << (db ? db->code() : -1);
+        if (self) {
+            showSnackBar(
+                self, QStringLiteral("The new person could not be saved. Nothing was stored; please try again."));
+            finish();
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+
+    auto *success = new SuccessWidget(QStringLiteral("You're all set!"));
+    QPointer<ResultSheet> sheet = ResultSheet::open(this, success);
+    if (sheet) {
+        new CloseOnTapOutside(sheet, success->panel());
+        connect(sheet, &ResultSheet::sheetClosed, this, [self] {
+            if (self)
+                self->refresh();
+        });
+    }
+    auto waiting = delay(m->successSeconds);
+    co_await waiting;
+    closeResultSheet(sheet);
+    if (!self)
+        co_return;
+    finish();
+    // Leaves only while the form is still the top page.
+    if (FFRouter *r = routerForOpenPage(this))
+        r->safePop();
 }
 
 void CreateNewPersonWidget::cancel()
