@@ -6,6 +6,7 @@
 #include "ui/pages/main/login_widget.h"
 #include "ui/pages/main/school_select_widget.h"
 #include "ui/pages/main/wait_widget.h"
+#include "ui/pages/people_new/create_new_person_widget.h"
 #include "ui/pages/checkin/profile_widget.h"
 #include "ui/pages/checkin/scan_pages.h"
 #include "ui/pages/placeholder_page.h"
@@ -130,6 +131,8 @@ FFPageBuilder builderFor(const QString &name)
     if (name == QLatin1String("Wait")) return pageWithoutParams<WaitWidget>();
     if (name == QLatin1String("Home")) return pageWithoutParams<HomeWidget>();
     if (name == QLatin1String("SchoolSelect")) return pageWithoutParams<SchoolSelectWidget>();
+    if (name == QLatin1String("CreateNewPerson"))
+        return [name](const FFParameters &p) -> QWidget * { return CreateNewPersonWidget::build(readRouteParams(name, p)); };
     if (name == QLatin1String("Profile"))
         return [name](const FFParameters &p) -> QWidget * { return new ProfileWidget(readRouteParams(name, p)); };
     if (name == QLatin1String("BarcodeScan"))

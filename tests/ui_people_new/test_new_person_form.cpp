@@ -1,0 +1,195 @@
+// The new-person form: its first values, lists, input rules and date picker.
+#include "people_new_fixture.h"
+
+using FormTest = PeopleNewTest;
+
+TEST_F(FormTest, OpensWithTheSchoolsListsAndFirstValues)
+{
+    CreateNewPersonWidget *form = openForm(7);
+    ASSERT_NE(form, nullptr);
+    CreateNewPersonModel *m = form->model();
+    EXPECT_EQ(FFAppState::instance().emailError, QString());
+    EXPECT_EQ(FFAppState::instance().mobileError, QString());
+    EXPECT_EQ(m->lookupClientId, 7);
+    EXPECT_EQ(m->selectedClientIdController->value(), 7);
+    EXPECT_EQ(dropDown(form, "School")->displayedText(), QStringLiteral("Riverside Dojo"));
+    EXPECT_EQ(dropDown(form, "School")->menuLabels(), QStringList({ "Hilltop Club", "Riverside Dojo" }));
+    EXPECT_EQ(m->drpGenderValueController->value(), 3);
+    EXPECT_EQ(dropDown(form, "Gender")->menuLabels(), QStringList({ "Male", "Female", "Not Given" }));
+    EXPECT_EQ(m->drpPersonTypeValueController->value(), 16);
+    EXPECT_EQ(
+        dropDown(form, "PersonType")->menuLabels(), QStringList({ "Student", "Prospect", "Instructor", "Staff" }));
+    EXPECT_EQ(dropDown(form, "ProspectSource")->menuLabels(), QStringList({ "Leaflet", "Walk In" }));
+    EXPECT_TRUE(dropDown(form, "ProspectSource")->showingHint());
+    EXPECT_EQ(dropDown(form, "ProspectSource")->displayedText(), QStringLiteral("If applicable..."));
+    EXPECT_EQ(dropDown(form, "ProspectStage")->menuLabels(), QStringList({ "Enquiry", "Trial" }));
+    EXPECT_EQ(dropDown(form, "MedicalConditions")->menuLabels(), QStringList({ "Asthma", "Diabetes", "Epilepsy" }));
+    EXPECT_EQ(dropDown(form, "Relationship")->displayedText(), QStringLiteral("Please Select Relationship"));
+    EXPECT_EQ(m->relationShipSelectValueController->value(), QStringLiteral("none"));
+    for (const char *box : { "EmailOptIn", "MobileOptIn", "MediaConsent" })
+        EXPECT_FALSE(child<QCheckBox>(form, box)->isChecked()) << box;
+    EXPECT_EQ(m->emailOptInCheckboxValue, false);
+    EXPECT_EQ(m->mediaConsentCheckboxValue, false);
+    EXPECT_EQ(text(form, "DateOfBirth"), QString());
+    EXPECT_EQ(m->birthDate, clock.nowLocal());
+    EXPECT_EQ(child<QLabel>(form, "CreateNewPersonTitle")->text(), QStringLiteral("Create New Person"));
+    EXPECT_EQ(child<FFButtonWidget>(form, "Save")->text(), QStringLiteral(" Save "));
+}
+
+TEST_F(FormTest, SchoolZeroShowsTheHintAndOnlySourcesOfNoSchool)
+{
+    CreateNewPersonWidget *form = openForm(0);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(dropDown(form, "School")->showingHint());
+    EXPECT_EQ(dropDown(form, "School")->displayedText(), QStringLiteral("Please select..."));
+    EXPECT_EQ(dropDown(form, "ProspectSource")->menuLabels(), QStringList({ "Walk In" }));
+    EXPECT_TRUE(dropDown(form, "ProspectStage")->menuLabels().isEmpty());
+    EXPECT_TRUE(dropDown(form, "MedicalConditions")->menuLabels().isEmpty());
+}
+
+struct IdCase
+{
+    const char *label;
+    QList<qint64> personIds;
+    QList<qint64> contactIds;
+    qint64 nextPerson;
+    qint64 nextContact;
+};
+void PrintTo(const IdCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class NextIdsTest : public PeopleNewTest, public ::testing::WithParamInterface<IdCase>
+{
+};
+
+TEST_P(NextIdsTest, TheFormTakesOneBelowTheLowestLocalId)
+{
+    for (qint64 id : GetParam().personIds)
+        exec("INSERT INTO Person (PersonId, RoleId, GenderId, FirstName, Surname, Status, EmailOptIn, PhoneOptIn, "
+             "SyncComplete) VALUES (?, 14, 1, 'A', 'B', 1, 0, 0, 1)",
+            { id });
+    for (qint64 id : GetParam().contactIds)
+        exec("INSERT INTO EmergencyContact (EmergencyContactId, PersonId, ContactName, Phone, SyncComplete) "
+             "VALUES (?, 1, 'C', '0', 1)",
+            { id });
+    CreateNewPersonWidget *form = openForm(7);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->model()->newPersonId, GetParam().nextPerson);
+    EXPECT_EQ(form->model()->newContactId, GetParam().nextContact);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, NextIdsTest,
+    ::testing::Values(IdCase { "empty", {}, {}, -1, -1 }, IdCase { "only server ids", { 12, 40 }, { 3 }, -1, -1 },
+        IdCase { "local ids", { -1, -4, 20 }, { -2, 5 }, -5, -3 }),
+    [](const auto &info) { return std::to_string(info.index); });
+
+struct TypingCase
+{
+    const char *field;
+    QString typed;
+    QString shown;
+};
+void PrintTo(const TypingCase &c, std::ostream *os)
+{
+    *os << c.field << " <- " << c.typed.toStdString();
+}
+
+class TypingTest : public PeopleNewTest, public ::testing::WithParamInterface<TypingCase>
+{
+};
+
+TEST_P(TypingTest, EditsFollowTheFieldsRules)
+{
+    CreateNewPersonWidget *form = openForm(7);
+    ASSERT_NE(form, nullptr);
+    type(form, GetParam().field, GetParam().typed);
+    EXPECT_EQ(text(form, GetParam().field), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, TypingTest,
+    ::testing::Values(TypingCase { "FirstName", "anna marie o'neil", "Anna Marie O'neil" },
+        TypingCase { "LastName", "mcDONALD", "McDONALD" }, TypingCase { "LastName", "van  der berg", "Van  Der Berg" },
+        TypingCase { "EmergencyContactName", "jo smith", "Jo Smith" },
+        TypingCase { "Mobile", "07a7b00 (12)#*,+-", "07700 (12)#*,+-" }, TypingCase { "EmergencyMobile", "abc", "" },
+        TypingCase { "Email", "Ann@Example.com", "Ann@Example.com" }),
+    [](const auto &info) { return std::to_string(info.index); });
+
+TEST_F(FormTest, ProspectFieldsShowOnlyForAProspectAndKeepTheirChoices)
+{
+    CreateNewPersonWidget *form = openForm(7);
+    ASSERT_NE(form, nullptr);
+    QWidget *source = dropDown(form, "ProspectSource");
+    EXPECT_TRUE(source->isVisibleTo(form));
+    choose(form, "ProspectSource", QStringLiteral("Leaflet"));
+    choose(form, "PersonType", QStringLiteral("Student"));
+    EXPECT_FALSE(source->isVisibleTo(form));
+    EXPECT_FALSE(dropDown(form, "ProspectStage")->isVisibleTo(form));
+    choose(form, "PersonType", QStringLiteral("Prospect"));
+    EXPECT_TRUE(source->isVisibleTo(form));
+    EXPECT_EQ(dropDown(form, "ProspectSource")->displayedText(), QStringLiteral("Leaflet"));
+}
+
+TEST_F(FormTest, AnotherSchoolOffersItsOwnListsAndKeepsEarlierChoices)
+{
+    CreateNewPersonWidget *form = openForm(7);
+    ASSERT_NE(form, nullptr);
+    choose(form, "ProspectSource", QStringLiteral("Leaflet"));
+    choose(form, "School", QStringLiteral("Hilltop Club"));
+    EXPECT_EQ(form->model()->lookupClientId, 9);
+    // The medical list is the last of the three to arrive.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return dropDown(form, "MedicalConditions")->menuLabels() == QStringList({ "Allergy" }); }, 3000));
+    EXPECT_EQ(dropDown(form, "ProspectStage")->menuLabels(), QStringList({ "Booked" }));
+    EXPECT_EQ(dropDown(form, "ProspectSource")->menuLabels(), QStringList({ "Walk In", "Website" }));
+    EXPECT_EQ(form->model()->drpSourceValueController->value(), 2);
+    EXPECT_TRUE(dropDown(form, "ProspectSource")->showingHint());
+}
+
+TEST_F(FormTest, CheckBoxesDriveTheirConsentIndicators)
+{
+    CreateNewPersonWidget *form = openForm(7);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(child<QLabel>(form, "MediaConsentConsent")->property("consent"), false);
+    child<QCheckBox>(form, "MediaConsent")->click();
+    EXPECT_EQ(form->model()->mediaConsentCheckboxValue, true);
+    EXPECT_EQ(child<QLabel>(form, "MediaConsentConsent")->property("consent"), true);
+    child<QCheckBox>(form, "EmailOptIn")->click();
+    EXPECT_EQ(form->model()->emailOptInCheckboxValue, true);
+    EXPECT_EQ(form->model()->mobileOptInCheckboxValue, false);
+}
+
+TEST_F(FormTest, APickedDateShowsAndADismissedPickerKeepsIt)
+{
+    CreateNewPersonWidget *form = openForm(7);
+    ASSERT_NE(form, nullptr);
+    answerPicker(form, QDate(2001, 3, 3));
+    EXPECT_EQ(text(form, "DateOfBirth"), QStringLiteral("03/03/2001"));
+    EXPECT_EQ(form->model()->pickedBirthDate, QDate(2001, 3, 3));
+    answerPicker(form, std::nullopt);
+    EXPECT_EQ(text(form, "DateOfBirth"), QStringLiteral("03/03/2001"));
+    EXPECT_EQ(form->model()->birthDate, QDate(2001, 3, 3).startOfDay());
+}
+
+TEST_F(FormTest, APickerDismissedBeforeAnyPickLeavesNoDate)
+{
+    CreateNewPersonWidget *form = openForm(7);
+    ASSERT_NE(form, nullptr);
+    answerPicker(form, std::nullopt);
+    EXPECT_EQ(text(form, "DateOfBirth"), QString());
+    EXPECT_FALSE(form->model()->birthDate.has_value());
+}
+
+TEST_F(FormTest, CancelLeavesTheFormAndBackGoesTooWritingNothing)
+{
+    CreateNewPersonWidget *form = openForm(7);
+    ASSERT_NE(form, nullptr);
+    type(form, "FirstName", QStringLiteral("ann"));
+    QTest::mouseClick(child<QWidget>(form, "Cancel"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_router->currentRouteName() == QLatin1String("Home"); }, 2000));
+    openForm(7);
+    QTest::mouseClick(m_router->currentPage()->findChild<QWidget *>(QStringLiteral("IconBarBack")), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_router->currentRouteName() == QLatin1String("Home"); }, 2000));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Person"), 0);
+}
