@@ -14,6 +14,7 @@
 #include "ui/pages/admin/student_action_options_widget.h"
 #include "ui/pages/checkin/result_sheet.h"
 #include "ui/pages/checkin/result_sounds.h"
+#include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/pages/placeholder_page.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/nav/route_table.h"

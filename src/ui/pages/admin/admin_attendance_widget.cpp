@@ -536,10 +536,9 @@ void AdminAttendanceWidget::redraw()
     m_registeredButton->setOptions(viewButtonStyle(m_model->attendedView ? theme.accent2() : theme.accent1()));
     m_attendedButton->setOptions(viewButtonStyle(m_model->attendedView ? theme.accent1() : theme.accent2()));
     fireAndForget(countQuery(), QStringLiteral("AdminAttendance counts"));
-    for (RegisterTile *tile : m_gridBox->findChildren<RegisterTile *>()) {
-        const qint64 id = tile->objectName().mid(QStringLiteral("RegisterTile_").size()).toLongLong();
-        fireAndForget(tagQuery(id, tile), QStringLiteral("AdminAttendance tags"));
-    }
+    for (const auto &[id, tile] : std::as_const(m_tiles))
+        if (tile)
+            fireAndForget(tagQuery(id, tile), QStringLiteral("AdminAttendance tags"));
 }
 
 void AdminAttendanceWidget::rebuildIconBar()
@@ -578,6 +577,7 @@ void AdminAttendanceWidget::rebuildGrid()
         old->hide();
         old->deleteLater();
     }
+    m_tiles.clear();
     m_gridBox = new QWidget;
     m_gridBox->setObjectName(QStringLiteral("AdminAttendanceGridBox"));
     auto *column = new QVBoxLayout(m_gridBox);
@@ -607,7 +607,9 @@ void AdminAttendanceWidget::rebuildGrid()
         cellLayout->setContentsMargins(5, 5, 5, 5);
         StudentImageModel *imageModel
             = m_model->studentImageModels->getModel(QString::number(row.personId()), i);
-        cellLayout->addWidget(new RegisterTile(row, imageModel, this, cell));
+        auto *tile = new RegisterTile(row, imageModel, this, cell);
+        cellLayout->addWidget(tile);
+        m_tiles.append({ row.personId(), tile });
         grid->addWidget(cell, i / m_columns, i % m_columns);
     }
     column->addWidget(gridWidget, 0, Qt::AlignHCenter | Qt::AlignTop);

@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -175,6 +176,7 @@ private:
     QTimer m_searchWait;
     std::optional<QList<QryAdminAttendanceRow>> m_counts;
     QList<QryAdminAttendanceRow> m_shown;
+    QList<std::pair<qint64, QPointer<QWidget>>> m_tiles;
     QSet<qint64> m_marking;
     QPointer<OverlayDialog> m_dialog;
     int m_columns = 2;
