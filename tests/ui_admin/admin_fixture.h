@@ -14,6 +14,7 @@
 #include "ui/pages/admin/student_action_options_widget.h"
 #include "ui/pages/checkin/result_sheet.h"
 #include "ui/pages/checkin/result_sounds.h"
+#include "ui/pages/checkin/result_widgets.h"
 #include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/pages/placeholder_page.h"
 #include "ui/tessel/nav/ff_router.h"
@@ -51,7 +52,11 @@ public:
             st.MessageDisplayTime = QStringLiteral("0 seconds");
         });
         setAdminSyncRequestHook([this](int track) { m_syncRequests.append(track); });
-        setResultSheetObserver([this](ResultSheet *sheet) { m_sheets.append(sheet); });
+        setResultSheetObserver([this](ResultSheet *sheet) {
+            m_sheets.append(sheet);
+            if (auto *panel = qobject_cast<ResultPanelWidget *>(sheet->content()))
+                m_sheetTexts.append(panel->message());
+        });
         setResultSoundObserver([](ResultSound) {});
         exec("INSERT INTO Client (ClientId, ClientName, AllowOvertraining) VALUES (1, 'North', 0)");
     }
@@ -125,4 +130,5 @@ public:
     FFRouter *m_router = nullptr;
     QList<int> m_syncRequests;
     QList<QPointer<ResultSheet>> m_sheets;
+    QStringList m_sheetTexts; // the messages of the sheets, as they opened
 };

@@ -87,9 +87,12 @@ QPointer<OverlayDialog> OverlayDialog::open(QWidget *context, QWidget *content, 
 
 QCoro::Task<void> OverlayDialog::closed(QPointer<OverlayDialog> overlay)
 {
-    if (!overlay || overlay->isClosed())
-        co_return;
-    co_await qCoro(overlay.data(), &OverlayDialog::overlayClosed);
+    if (overlay && !overlay->isClosed())
+        co_await qCoro(overlay.data(), &OverlayDialog::overlayClosed);
+    // Deleted only once the awaiter has its answer: a signal of an object
+    // deleted meanwhile never reaches a co_await.
+    if (overlay)
+        overlay->deleteLater();
 }
 
 OverlayDialog *OverlayDialog::of(const QWidget *w)
@@ -107,8 +110,6 @@ void OverlayDialog::closeOverlay()
     m_closed = true;
     hide();
     emit overlayClosed();
-    // Deleted on a later turn: the caller may be one of its own buttons.
-    deleteLater();
 }
 
 bool OverlayDialog::eventFilter(QObject *watched, QEvent *event)

@@ -27,7 +27,8 @@ class OverlayDialog : public QWidget
 public:
     // `fadeMs` > 0 fades the content in. Null when `context` has no window.
     static QPointer<OverlayDialog> open(QWidget *context, QWidget *content, int fadeMs = 0);
-    // Completes when the overlay has closed (at once when it is already gone).
+    // Completes when the overlay has closed (at once when it is already gone),
+    // then deletes it: whoever opens an overlay awaits this.
     static QCoro::Task<void> closed(QPointer<OverlayDialog> overlay);
     // The overlay that holds `w`, if any.
     static OverlayDialog *of(const QWidget *w);
