@@ -368,3 +368,35 @@ TEST_F(RegisterTest, PullAsksForATrackTwoSyncAndReloads)
     EXPECT_EQ(m_syncRequests, QList<int> { 2 });
     EXPECT_EQ(shownIds(page), QList<qint64> { 1 });
 }
+
+TEST_F(RegisterTest, TilesShowOneIconPerTagAndTheStatusIcons)
+{
+    person(7, "Ann", "Lee");
+    exec("UPDATE Person SET PhotoConsent = 1, MissedPayment = 1 WHERE PersonId = 7");
+    sessionPerson(kSession, 7);
+    attendance(7, kSession, kToday, 0, 1);
+    tag(7, "Black belt", "#000000");
+    tag(7, "Helper", "04A24C");
+    AdminAttendanceWidget *page = openRegister();
+    QWidget *tile = page->findChild<QWidget *>("RegisterTile_7");
+    ASSERT_TRUE(tile);
+    QWidget *tags = tile->findChild<QWidget *>("RegisterTileTags");
+    ASSERT_TRUE(waitFor([&] { return !tags->findChild<QWidget *>("RegisterTileTagSpinner"); }));
+    EXPECT_EQ(tags->findChildren<QLabel *>().size(), 2);
+    // Booked, consent, failed payment.
+    EXPECT_EQ(tile->findChild<QWidget *>("RegisterTileStatus")->findChildren<QLabel *>().size(), 3);
+}
+
+TEST_F(RegisterTest, PageClosedDuringAMarkStillAsksForTheSyncAndNavigatesNoMore)
+{
+    person(7, "Ann", "Lee");
+    sessionPerson(kSession, 7);
+    AdminAttendanceWidget *page = openRegister();
+    QTest::mouseClick(page->findChild<QWidget *>("RegisterTile_7"), Qt::LeftButton);
+    m_router->pop();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(waitFor([&] { return m_syncRequests.size() == 1; }));
+    QTest::qWait(20);
+    EXPECT_EQ(attendanceRow(7), (QVariantList { 1, 0, 0 }));
+    EXPECT_EQ(m_router->stackRouteNames(), QStringList { "Home" });
+}

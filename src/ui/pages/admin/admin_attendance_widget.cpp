@@ -655,6 +655,9 @@ QCoro::Task<void> AdminAttendanceWidget::tap(qint64 personId)
     } catch (const std::exception &e) {
         qWarning().noquote() << QStringLiteral("Marking the attendance failed: ") + QString::fromUtf8(e.what());
     }
+    // A written mark goes up even when the page has closed meanwhile.
+    if (written)
+        requestAdminSync(1);
     if (!self)
         co_return;
     m_marking.remove(personId);
@@ -662,7 +665,6 @@ QCoro::Task<void> AdminAttendanceWidget::tap(qint64 personId)
         showSnackBar(this, kMarkFailed);
         co_return;
     }
-    requestAdminSync(1);
     co_await reload();
 }
 

@@ -99,8 +99,12 @@ QCoro::Task<void> StudentActionOptionsWidget::act(bool booking)
         qWarning().noquote() << QStringLiteral("Changing the booking or attendance failed: ")
                 + QString::fromUtf8(e.what());
     }
-    if (!self)
+    if (!self) {
+        // Closed with its page meanwhile: the change still goes up.
+        if (written)
+            requestAdminSync(1);
         co_return;
+    }
     if (!written) {
         m_book->setEnabled(true);
         m_attend->setEnabled(true);
