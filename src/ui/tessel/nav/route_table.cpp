@@ -1,6 +1,7 @@
 #include "ui/tessel/nav/route_table.h"
 
 #include "ui/pages/admin_notes/admin_notes_routes.h"
+#include "ui/pages/admin/admin_attendance_widget.h"
 #include "ui/pages/kiosk/kiosk_routes.h"
 #include "ui/pages/main/home_widget.h"
 #include "ui/pages/main/login_widget.h"
@@ -127,6 +128,10 @@ FFPageBuilder builderFor(const QString &name)
         return buildSuccessRegistration;
     if (name == QLatin1String("FailedRegistration"))
         return buildFailedRegistration;
+    if (name == QLatin1String("SessionSelect"))
+        return buildSessionSelect;
+    if (name == QLatin1String("AdminAttendance"))
+        return buildAdminAttendance;
     if (name == QLatin1String("Login")) return pageWithoutParams<LoginWidget>();
     if (name == QLatin1String("Wait")) return pageWithoutParams<WaitWidget>();
     if (name == QLatin1String("Home")) return pageWithoutParams<HomeWidget>();

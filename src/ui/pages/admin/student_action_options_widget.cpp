@@ -1,0 +1,137 @@
+#include "ui/pages/admin/student_action_options_widget.h"
+
+#include "db/sqlite_manager.h"
+#include "ui/components/snack_bar.h"
+#include "ui/pages/admin/admin_common.h"
+#include "ui/pages/kiosk/kiosk_common.h"
+#include "ui/tessel/ff_button_widget.h"
+#include "ui/tessel/tessel_icon_button.h"
+#include "ui/tessel/tessel_theme.h"
+
+#include <QDebug>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+StudentActionOptionsWidget::StudentActionOptionsWidget(qint64 sessionId, qint64 personId, QString sessionDate,
+    qint64 attendValue, qint64 bookValue, QWidget *parent)
+    : QWidget(parent)
+    , m_model(createModel<StudentActionOptionsModel>(this))
+    , m_sessionId(sessionId)
+    , m_personId(personId)
+    , m_sessionDate(std::move(sessionDate))
+    , m_attendValue(attendValue)
+    , m_bookValue(bookValue)
+{
+    setObjectName(QStringLiteral("StudentActionOptions"));
+    setFixedSize(210, 150);
+    const TesselTheme &theme = TesselTheme::of(this);
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(10);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, 0x40));
+    setGraphicsEffect(shadow);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(2, 2, 2, 6);
+    column->setSpacing(0);
+    auto *top = new QHBoxLayout;
+    top->addStretch(1);
+    const QPointer<StudentActionOptionsWidget> self(this);
+    auto *close = new TesselIconButton(TesselIcon::solid(0xF00D, 20, theme.primaryText()),
+        [self]() -> QCoro::Task<void> {
+            if (self)
+                self->closePopup();
+            co_return;
+        },
+        TesselIconButton::Style { 36, std::nullopt, std::nullopt, 0, 0 }, this);
+    close->setObjectName(QStringLiteral("StudentActionClose"));
+    top->addWidget(close);
+    column->addLayout(top);
+
+    FFButtonOptions o;
+    o.color = theme.secondaryBackground();
+    o.textStyle = ubuntuStyle(16, 500, theme.primaryText());
+    o.height = 50;
+    o.elevation = 0;
+    m_book = new FFButtonWidget(m_bookValue != 0 ? QStringLiteral("Book") : QStringLiteral("Unbook"), o,
+        [self]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->act(true);
+        },
+        this);
+    m_book->setObjectName(QStringLiteral("StudentActionBook"));
+    column->addWidget(m_book);
+    auto *divider = new QFrame(this);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(theme.lineColor().name()));
+    column->addWidget(divider);
+    m_attend = new FFButtonWidget(m_attendValue != 0 ? QStringLiteral("Attend") : QStringLiteral("Unattend"), o,
+        [self]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->act(false);
+        },
+        this);
+    m_attend->setObjectName(QStringLiteral("StudentActionAttend"));
+    column->addWidget(m_attend);
+}
+
+StudentActionOptionsWidget::~StudentActionOptionsWidget() = default;
+
+QCoro::Task<void> StudentActionOptionsWidget::act(bool booking)
+{
+    QPointer<StudentActionOptionsWidget> self(this);
+    // One action at a time: the other button waits for this one.
+    m_book->setEnabled(false);
+    m_attend->setEnabled(false);
+    bool written = false;
+    try {
+        SQLiteManager &db = SQLiteManager::instance();
+        QCoro::Task<void> w = booking ? db.markBookingStatus(m_bookValue, m_personId, m_sessionDate, m_sessionId)
+                                      : db.markAttendance(m_attendValue, m_personId, m_sessionDate, m_sessionId);
+        co_await w;
+        written = true;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("Changing the booking or attendance failed: ")
+                + QString::fromUtf8(e.what());
+    }
+    if (!self) {
+        // Closed with its page meanwhile: the change still goes up.
+        if (written)
+            requestAdminSync(1);
+        co_return;
+    }
+    if (!written) {
+        m_book->setEnabled(true);
+        m_attend->setEnabled(true);
+        showSnackBar(this, failedText());
+        co_return;
+    }
+    QCoro::Task<void> shown = showTimedSuccess(this, QStringLiteral("You're all set!"));
+    co_await shown;
+    if (self)
+        self->closePopup();
+    requestAdminSync(1);
+}
+
+void StudentActionOptionsWidget::closePopup()
+{
+    if (OverlayDialog *overlay = OverlayDialog::of(this))
+        overlay->closeOverlay();
+}
+
+void StudentActionOptionsWidget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const TesselTheme &theme = TesselTheme::of(this);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+    p.fillPath(path, theme.secondaryBackground());
+    p.setPen(QPen(theme.primaryText(), 2));
+    p.drawPath(path);
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "core/app_state.h"
+#include "core/clock.h"
+#include "db/sqlite_manager.h"
+#include "db_queries/query_fixture.h"
+#include "support/memory_secure_store.h"
+#include "support/placeholder_routes.h"
+#include "support/run_sync.h"
+#include "ui/pages/admin/admin_attendance_filters_widget.h"
+#include "ui/pages/admin/admin_attendance_widget.h"
+#include "ui/pages/admin/admin_common.h"
+#include "ui/pages/admin/session_select_widget.h"
+#include "ui/pages/admin/student_action_options_widget.h"
+#include "ui/pages/checkin/result_sheet.h"
+#include "ui/pages/checkin/result_sounds.h"
+#include "ui/pages/checkin/result_widgets.h"
+#include "ui/pages/kiosk/kiosk_common.h"
+#include "ui/pages/placeholder_page.h"
+#include "ui/tessel/nav/ff_router.h"
+#include "ui/tessel/nav/route_table.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <memory>
+
+// The staff pages over a real database file: the fixture writes rows on its
+// own connection, the pages read and write through the process's manager.
+// Today is Thursday 2026-03-12, 09:00 local time. Only the session picker and
+// the register are real pages; every other route is a placeholder showing
+// its parameters. Sync requests are counted, not run.
+class AdminFixture : public QueryFixture
+{
+public:
+    static constexpr const char *kToday = "2026-03-12";
+
+    void setUpAdmin()
+    {
+        openDatabase();
+        Clock::setInstance(&m_clock);
+        runSync(SQLiteManager::instance().initialize(m_path));
+        m_store = std::make_shared<MemorySecureStore>();
+        FFAppState &s = FFAppState::instance();
+        runSync(s.initializePersistedState(m_store));
+        s.setClientId(1);
+        s.syncCompleted = false;
+        s.syncInProgress = false;
+        s.updateSettingsStruct([](SettingsStruct &st) {
+            st = SettingsStruct();
+            st.MessageDisplayTime = QStringLiteral("0 seconds");
+        });
+        setAdminSyncRequestHook([this](int track) { m_syncRequests.append(track); });
+        setResultSheetObserver([this](ResultSheet *sheet) {
+            m_sheets.append(sheet);
+            if (auto *panel = qobject_cast<ResultPanelWidget *>(sheet->content()))
+                m_sheetTexts.append(panel->message());
+        });
+        setResultSoundObserver([](ResultSound) {});
+        exec("INSERT INTO Client (ClientId, ClientName, AllowOvertraining) VALUES (1, 'North', 0)");
+    }
+
+    void tearDownAdmin()
+    {
+        m_window.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        setAdminSyncRequestHook({});
+        setResultSheetObserver({});
+        setResultSoundObserver({});
+        runSync(SQLiteManager::instance().close());
+        runSync(FFAppState::instance().waitForWrites());
+        Clock::setInstance(nullptr);
+    }
+
+    FFRouter *openRouter(const QString &route, const FFQueryParams &params = {}, QSize size = QSize(1080, 1200))
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(size);
+        auto *layout = new QVBoxLayout(m_window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_router = new FFRouter(
+            routesWithPlaceholders({ QStringLiteral("SessionSelect"), QStringLiteral("AdminAttendance") }),
+            m_window.get());
+        layout->addWidget(m_router);
+        m_window->show();
+        (void)QTest::qWaitForWindowExposed(m_window.get());
+        m_router->go(QStringLiteral("Home"));
+        m_router->push(route, params);
+        return m_router;
+    }
+
+    template<typename P> P *current() const { return qobject_cast<P *>(m_router->currentPage()); }
+
+    QString route() const { return m_router->currentRouteName(); }
+
+    // The current page's parameters as its route reads them from the location.
+    QVariantMap currentParams() const
+    {
+        const QString name = m_router->currentRouteName();
+        return readRouteParams(name, FFParameters(name, FFLocation::parse(m_router->currentLocation())));
+    }
+
+    template<typename F> static bool waitFor(F ready, int ms = 5000) { return QTest::qWaitFor(ready, ms); }
+
+    void location(qint64 id, const QString &name, qint64 clientId = 1)
+    {
+        exec("INSERT INTO SessionLocation (LocationId, ClientId, LocationName) VALUES (?, ?, ?)",
+            { id, clientId, name });
+    }
+
+    void tag(qint64 personId, const QString &description, const QString &colour)
+    {
+        exec("INSERT INTO Tag (PersonId, Description, Colour) VALUES (?, ?, ?)", { personId, description, colour });
+    }
+
+    // A write that the database refuses from now on.
+    void failWrites(const char *table)
+    {
+        for (const char *when : { "INSERT", "UPDATE" })
+            exec(QStringLiteral("CREATE TRIGGER fail_%1_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                     .arg(QLatin1String(table), QLatin1String(when))
+                     .toUtf8()
+                     .constData());
+    }
+
+    FixedClock m_clock { QDateTime(QDate(2026, 3, 12), QTime(9, 0)) };
+    std::shared_ptr<MemorySecureStore> m_store;
+    std::unique_ptr<QWidget> m_window;
+    FFRouter *m_router = nullptr;
+    QList<int> m_syncRequests;
+    QList<QPointer<ResultSheet>> m_sheets;
+    QStringList m_sheetTexts; // the messages of the sheets, as they opened
+};

@@ -1,0 +1,402 @@
+#include "admin_fixture.h"
+
+#include "ui/components/icon_bar_widget.h"
+#include "ui/components/no_data_widget.h"
+#include "ui/components/snack_bar.h"
+#include "ui/tessel/tessel_theme.h"
+
+#include <QLabel>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+
+// The attendance register of one occurrence: rows, counts, marking, the
+// profile view, search and where its buttons lead.
+class RegisterTest : public ::testing::Test, protected AdminFixture
+{
+protected:
+    static constexpr qint64 kSession = 5;
+
+    void SetUp() override
+    {
+        setUpAdmin();
+        occurrence(kSession, kToday, "18:00 - 19:00", "Juniors", 1, 1, QVariant(), 1, 2, 0);
+    }
+    void TearDown() override { tearDownAdmin(); }
+
+    static FFQueryParams params(bool bookingEnabled = true, qint64 type = 2)
+    {
+        return withoutNulls({ { "sessionId", intParam(kSession) }, { "sessionDate", textParam(QString(kToday)) },
+            { "sessionName", textParam(QString("Juniors")) }, { "clientId", intParam(1) },
+            { "sessionTime", textParam(QString("18:00 - 19:00")) }, { "sessionType", intParam(type) },
+            { "bookingEnabled", boolParam(bookingEnabled) } });
+    }
+
+    AdminAttendanceWidget *openRegister(bool bookingEnabled = true, QSize size = QSize(1080, 1200), qint64 type = 2)
+    {
+        openRouter("AdminAttendance", params(bookingEnabled, type), size);
+        AdminAttendanceWidget *page = current<AdminAttendanceWidget>();
+        EXPECT_TRUE(page);
+        EXPECT_TRUE(waitFor([&] { return page->reloadsDone() >= 1 && !page->showingSpinner(); }));
+        return page;
+    }
+
+    static QList<qint64> shownIds(AdminAttendanceWidget *page)
+    {
+        QList<qint64> ids;
+        for (const QryAdminAttendanceRow &r : page->shownRows())
+            ids << r.personId();
+        return ids;
+    }
+
+    void tapAndWait(AdminAttendanceWidget *page, qint64 personId)
+    {
+        QWidget *tile = page->findChild<QWidget *>(QStringLiteral("RegisterTile_%1").arg(personId));
+        ASSERT_TRUE(tile);
+        const int before = page->reloadsDone();
+        QTest::mouseClick(tile, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return page->reloadsDone() > before; }));
+    }
+
+    QVariantList attendanceRow(qint64 personId)
+    {
+        auto rows = db().query("SELECT Attended, Booked, SyncComplete FROM Attendance WHERE PersonId = ? AND "
+                               "SessionId = ? AND SessionDate = ?",
+            { personId, kSession, kToday });
+        if (rows.isEmpty())
+            return {};
+        return { rows[0].value("Attended"), rows[0].value("Booked"), rows[0].value("SyncComplete") };
+    }
+};
+
+TEST_F(RegisterTest, NobodyLinkedShowsNoResultsOnBothSides)
+{
+    AdminAttendanceWidget *page = openRegister();
+    EXPECT_EQ(page->registeredText(), "Registered - 0");
+    EXPECT_EQ(page->attendedText(), "Attended - 0");
+    auto *empty = page->findChild<NoDataWidget *>("AdminAttendanceEmpty");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), "No results to display.");
+    runSync(page->showView(true));
+    empty = page->findChild<NoDataWidget *>("AdminAttendanceEmpty");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), "No results to display.");
+}
+
+TEST_F(RegisterTest, ShowsAtMostSeventyFiveTilesAndCountsEveryone)
+{
+    for (qint64 id = 1; id <= 80; ++id) {
+        person(id, QStringLiteral("P%1").arg(id, 2, 10, QChar('0')), "Lee");
+        sessionPerson(kSession, id);
+    }
+    person(90, "Zed", "Done");
+    attendance(90, kSession, kToday, 1, 0);
+    AdminAttendanceWidget *page = openRegister();
+    EXPECT_EQ(page->registeredText(), "Registered - 80");
+    EXPECT_EQ(page->attendedText(), "Attended - 1");
+    ASSERT_EQ(page->shownRows().size(), 75);
+    EXPECT_EQ(page->shownRows().first().studentName(), "P01 Lee");
+    EXPECT_EQ(page->shownRows().last().studentName(), "P75 Lee");
+    runSync(page->showView(true));
+    EXPECT_EQ(shownIds(page), QList<qint64> { 90 });
+}
+
+struct WidthCase
+{
+    const char *label;
+    int width;
+    int columns;
+};
+
+class RegisterColumnsTest : public RegisterTest, public ::testing::WithParamInterface<WidthCase>
+{
+};
+
+TEST_P(RegisterColumnsTest, ColumnsFollowTheWidth)
+{
+    person(1, "Ann", "Lee");
+    sessionPerson(kSession, 1);
+    AdminAttendanceWidget *page = openRegister(true, QSize(GetParam().width, 900));
+    EXPECT_EQ(page->columnCount(), GetParam().columns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, RegisterColumnsTest,
+    ::testing::Values(WidthCase { "w359", 359, 2 }, WidthCase { "w720", 720, 4 }, WidthCase { "w1080", 1080, 6 }),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(RegisterTest, BorderColoursFollowThePersonsState)
+{
+    const TesselTheme &theme = TesselTheme::light();
+    struct Case
+    {
+        qint64 id;
+        qint64 role;
+        qint64 status;
+        QVariant agreement;
+        QColor colour;
+    };
+    const QList<Case> cases { { 1, 14, 2, "DD1", QColor(0xFFE21C3D) }, { 2, 14, 3, "DD2", theme.customColor6() },
+        { 3, 16, 2, QVariant(), theme.prospect() }, { 4, 14, 1, "DD4", QColor(0xFF04A24C) },
+        { 5, 14, 1, QVariant(), theme.customColor2() } };
+    for (const Case &c : cases) {
+        person(c.id, QStringLiteral("N%1").arg(c.id), "X", QVariant(), c.role, c.status, c.agreement);
+        sessionPerson(kSession, c.id);
+    }
+    AdminAttendanceWidget *page = openRegister();
+    for (const Case &c : cases) {
+        const QryAdminAttendanceRow *row = nullptr;
+        for (const QryAdminAttendanceRow &r : page->shownRows())
+            if (r.personId() == c.id)
+                row = &r;
+        ASSERT_TRUE(row) << c.id;
+        EXPECT_EQ(registerTileColour(*row, theme), c.colour) << c.id;
+    }
+}
+
+struct MarkCase
+{
+    const char *label;
+    bool prospect;
+    std::optional<std::pair<qint64, qint64>> existing; // Attended, Booked
+    qint64 wantAttended;
+    qint64 wantBooked;
+};
+
+class RegisterMarkTest : public RegisterTest, public ::testing::WithParamInterface<MarkCase>
+{
+};
+
+TEST_P(RegisterMarkTest, TapWritesTheMarkForUploadAndMovesThePerson)
+{
+    const MarkCase &c = GetParam();
+    person(7, "Ann", "Lee", QVariant(), c.prospect ? 16 : 14);
+    sessionPerson(kSession, 7);
+    if (c.existing)
+        attendance(7, kSession, kToday, c.existing->first, c.existing->second);
+    AdminAttendanceWidget *page = openRegister();
+    if (c.existing && c.existing->first == 1)
+        runSync(page->showView(true));
+    ASSERT_EQ(shownIds(page), QList<qint64> { 7 });
+    tapAndWait(page, 7);
+    if (c.prospect) {
+        auto rows = db().query("SELECT AppointmentId, Attended, SyncComplete, AppointmentName, SessionTime, ClientId "
+                               "FROM Appointment WHERE PersonId = 7");
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].value("AppointmentId").toLongLong(), -1);
+        EXPECT_EQ(rows[0].value("Attended").toLongLong(), c.wantAttended);
+        EXPECT_EQ(rows[0].value("SyncComplete").toLongLong(), 0);
+        EXPECT_EQ(rows[0].value("AppointmentName").toString(), "Juniors");
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance"), 0);
+    } else {
+        EXPECT_EQ(attendanceRow(7), (QVariantList { c.wantAttended, c.wantBooked, 0 }));
+    }
+    EXPECT_EQ(m_syncRequests, QList<int> { 1 });
+    EXPECT_TRUE(shownIds(page).isEmpty()); // now on the other side
+    runSync(page->showView(c.wantAttended == 1));
+    EXPECT_EQ(shownIds(page), QList<qint64> { 7 });
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RegisterMarkTest,
+    ::testing::Values(MarkCase { "member_without_row", false, std::nullopt, 1, 0 },
+        MarkCase { "booked_marked", false, std::pair<qint64, qint64> { 0, 1 }, 1, 1 },
+        MarkCase { "booked_unmarked", false, std::pair<qint64, qint64> { 1, 1 }, 0, 1 },
+        MarkCase { "prospect_without_appointment", true, std::nullopt, 1, 0 }),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(RegisterTest, SecondTapOnAProspectUnmarksAndKeepsTheAppointment)
+{
+    person(7, "Pat", "New", QVariant(), 16);
+    appointment(-3, 99, QVariant(), "2026-01-01", 0);
+    sessionPerson(kSession, 7);
+    AdminAttendanceWidget *page = openRegister();
+    tapAndWait(page, 7);
+    EXPECT_EQ(scalar("SELECT AppointmentId FROM Appointment WHERE PersonId = 7").toLongLong(), -4);
+    runSync(page->showView(true));
+    tapAndWait(page, 7);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Appointment WHERE PersonId = 7 AND Attended = 0 AND SyncComplete = 0"), 1);
+    EXPECT_EQ(m_syncRequests, (QList<int> { 1, 1 }));
+}
+
+TEST_F(RegisterTest, DoubleTapWritesOnceAndAsksForOneSync)
+{
+    person(7, "Ann", "Lee");
+    sessionPerson(kSession, 7);
+    AdminAttendanceWidget *page = openRegister();
+    QWidget *tile = page->findChild<QWidget *>("RegisterTile_7");
+    const int before = page->reloadsDone();
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return page->reloadsDone() > before; }));
+    QTest::qWait(50);
+    EXPECT_EQ(attendanceRow(7), (QVariantList { 1, 0, 0 }));
+    EXPECT_EQ(m_syncRequests, QList<int> { 1 });
+}
+
+TEST_F(RegisterTest, FailedWriteShowsAMessageAndAsksForNoSync)
+{
+    person(7, "Ann", "Lee");
+    sessionPerson(kSession, 7);
+    AdminAttendanceWidget *page = openRegister();
+    failWrites("Attendance");
+    QWidget *tile = page->findChild<QWidget *>("RegisterTile_7");
+    QTest::mouseClick(tile, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !currentSnackBarText(page).isEmpty(); }));
+    EXPECT_EQ(currentSnackBarText(page), "The attendance could not be saved. Please try again.");
+    EXPECT_TRUE(m_syncRequests.isEmpty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance"), 0);
+    EXPECT_EQ(shownIds(page), QList<qint64> { 7 });
+}
+
+struct ProfileCase
+{
+    const char *label;
+    qint64 role;
+    const char *route;
+};
+
+class RegisterProfileTest : public RegisterTest, public ::testing::WithParamInterface<ProfileCase>
+{
+};
+
+TEST_P(RegisterProfileTest, ProfileViewOpensTheRecordAndWritesNothing)
+{
+    person(7, "Ann", "Lee", QVariant(), GetParam().role);
+    sessionPerson(kSession, 7);
+    AdminAttendanceWidget *page = openRegister();
+    QTest::mouseClick(page->findChild<QWidget *>("ProfileViewSwitch"), Qt::LeftButton);
+    EXPECT_TRUE(page->model()->profileView);
+    QWidget *tile = page->findChild<QWidget *>("RegisterTile_7");
+    QTest::mouseClick(tile, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return route() == GetParam().route; }));
+    EXPECT_EQ(currentParams().value("personId").toLongLong(), 7);
+    EXPECT_EQ(currentParams().value("clientId").toLongLong(), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance") + count("SELECT COUNT(*) FROM Appointment"), 0);
+    EXPECT_TRUE(m_syncRequests.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RegisterProfileTest,
+    ::testing::Values(ProfileCase { "student", 14, "PersonDetails" }, ProfileCase { "prospect", 16, "ProspectDetails" }),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(RegisterTest, ProfileViewTintsTheTopBar)
+{
+    AdminAttendanceWidget *page = openRegister();
+    page->setProfileView(true);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QImage shot = page->iconBar()->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() - 2)), TesselTheme::light().accent1());
+}
+
+TEST_F(RegisterTest, TopBarOffersLessonNotesOnlyForPackageSessions)
+{
+    AdminAttendanceWidget *page = openRegister(true, QSize(1080, 1200), 1);
+    EXPECT_FALSE(page->findChild<QWidget *>("IconBarSessionNotes"));
+    EXPECT_TRUE(page->findChild<QWidget *>("IconBarAddPerson"));
+    QTest::mouseClick(page->findChild<QWidget *>("IconBarAddPerson"), Qt::LeftButton);
+    ASSERT_EQ(route(), "CreateNewPerson");
+    EXPECT_EQ(currentParams().value("currentClientId").toLongLong(), 1);
+}
+
+TEST_F(RegisterTest, CrossTrainingGetsTheOccurrence)
+{
+    AdminAttendanceWidget *page = openRegister();
+    QWidget *button = page->findChild<QWidget *>("AdminAttendanceCrossTraining");
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(route(), "CrossTraining");
+    const QVariantMap p = currentParams();
+    EXPECT_EQ(p.value("sessionId").toLongLong(), kSession);
+    EXPECT_EQ(p.value("sessionDate").toString(), kToday);
+    EXPECT_EQ(p.value("sessionName").toString(), "Juniors");
+    EXPECT_EQ(p.value("sessionTime").toString(), "18:00 - 19:00");
+    EXPECT_EQ(p.value("clientId").toLongLong(), 1);
+}
+
+TEST_F(RegisterTest, SearchWaitsForTheTypingToPause)
+{
+    person(1, "Anna", "Lee");
+    person(2, "Bob", "Ray");
+    sessionPerson(kSession, 1);
+    sessionPerson(kSession, 2);
+    AdminAttendanceWidget *page = openRegister();
+    const int before = page->reloadsDone();
+    auto *search = page->findChild<QLineEdit *>("AdminAttendanceSearch");
+    QTest::keyClicks(search, "an");
+    QTest::keyClicks(search, "N");
+    ASSERT_TRUE(waitFor([&] { return page->reloadsDone() > before; }));
+    QTest::qWait(600);
+    EXPECT_EQ(page->reloadsDone(), before + 1);
+    EXPECT_EQ(page->lastSearch(), "anN");
+    EXPECT_EQ(shownIds(page), QList<qint64> { 1 });
+}
+
+TEST_F(RegisterTest, OpeningStartsWithoutFiltersAndStoresTheDefaults)
+{
+    FFAppState::instance().updateLessonNameFiltersStruct([](LessonNameFiltersStruct &f) {
+        f.Prospect = false;
+        f.Tags = QStringList { RegisterTags::booked };
+    });
+    person(1, "Pat", "New", QVariant(), 16);
+    sessionPerson(kSession, 1);
+    AdminAttendanceWidget *page = openRegister();
+    EXPECT_EQ(FFAppState::instance().lessonNameFilters(), LessonNameFiltersStruct::firstStart());
+    EXPECT_EQ(shownIds(page), QList<qint64> { 1 });
+    EXPECT_EQ(page->filterIconColour(), TesselTheme::light().primaryText());
+    runSync(FFAppState::instance().waitForWrites());
+    EXPECT_EQ(LessonNameFiltersStruct::fromSerializableMap(
+                  QJsonDocument::fromJson(m_store->values.value("ff_lessonNameFilters").toUtf8()).object()),
+        LessonNameFiltersStruct::firstStart());
+    EXPECT_TRUE(m_store->log.contains("remove ff_lessonNameFilters"));
+}
+
+TEST_F(RegisterTest, SyncCompletedReloadsAndLowersTheFlag)
+{
+    person(1, "Ann", "Lee");
+    AdminAttendanceWidget *page = openRegister();
+    sessionPerson(kSession, 1);
+    const int before = page->reloadsDone();
+    FFAppState::instance().update([] { FFAppState::instance().syncCompleted = true; });
+    ASSERT_TRUE(waitFor([&] { return page->reloadsDone() > before && !FFAppState::instance().syncCompleted; }));
+    EXPECT_EQ(shownIds(page), QList<qint64> { 1 });
+}
+
+TEST_F(RegisterTest, PullAsksForATrackTwoSyncAndReloads)
+{
+    AdminAttendanceWidget *page = openRegister();
+    person(1, "Ann", "Lee");
+    sessionPerson(kSession, 1);
+    runSync(page->gridArea()->refresh());
+    EXPECT_EQ(m_syncRequests, QList<int> { 2 });
+    EXPECT_EQ(shownIds(page), QList<qint64> { 1 });
+}
+
+TEST_F(RegisterTest, TilesShowOneIconPerTagAndTheStatusIcons)
+{
+    person(7, "Ann", "Lee");
+    exec("UPDATE Person SET PhotoConsent = 1, MissedPayment = 1 WHERE PersonId = 7");
+    sessionPerson(kSession, 7);
+    attendance(7, kSession, kToday, 0, 1);
+    tag(7, "Black belt", "#000000");
+    tag(7, "Helper", "04A24C");
+    AdminAttendanceWidget *page = openRegister();
+    QWidget *tile = page->findChild<QWidget *>("RegisterTile_7");
+    ASSERT_TRUE(tile);
+    QWidget *tags = tile->findChild<QWidget *>("RegisterTileTags");
+    ASSERT_TRUE(waitFor([&] { return !tags->findChild<QWidget *>("RegisterTileTagSpinner"); }));
+    EXPECT_EQ(tags->findChildren<QLabel *>().size(), 2);
+    // Booked, consent, failed payment.
+    EXPECT_EQ(tile->findChild<QWidget *>("RegisterTileStatus")->findChildren<QLabel *>().size(), 3);
+}
+
+TEST_F(RegisterTest, PageClosedDuringAMarkStillAsksForTheSyncAndNavigatesNoMore)
+{
+    person(7, "Ann", "Lee");
+    sessionPerson(kSession, 7);
+    AdminAttendanceWidget *page = openRegister();
+    QTest::mouseClick(page->findChild<QWidget *>("RegisterTile_7"), Qt::LeftButton);
+    m_router->pop();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(waitFor([&] { return m_syncRequests.size() == 1; }));
+    QTest::qWait(20);
+    EXPECT_EQ(attendanceRow(7), (QVariantList { 1, 0, 0 }));
+    EXPECT_EQ(m_router->stackRouteNames(), QStringList { "Home" });
+}
