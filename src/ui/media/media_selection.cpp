@@ -128,7 +128,6 @@ QCoro::Task<std::optional<QList<SelectedFile>>> selectMediaWithSourceBottomSheet
     QPointer<QWidget> ctx(context);
     QPointer<QDialog> sheet = new QDialog(ctx);
     sheet->setObjectName(QStringLiteral("MediaSourceSheet"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setModal(true);
     sheet->setStyleSheet(QStringLiteral("QDialog { background: #F5F5F5; }"));
     auto *column = new QVBoxLayout(sheet);
@@ -165,7 +164,10 @@ QCoro::Task<std::optional<QList<SelectedFile>>> selectMediaWithSourceBottomSheet
     column->addSpacing(10);
 
     sheet->open();
+    // Deleted only once the answer is in: a sheet deleted on close drops the awaited signal.
     const int result = co_await qCoro(sheet.data(), &QDialog::finished);
+    if (sheet)
+        sheet->deleteLater();
     if (!ctx || (result != 1 && result != 2))
         co_return std::nullopt;
     const MediaSource source = result == 1 ? MediaSource::photoGallery : MediaSource::camera;

@@ -8,6 +8,7 @@
 #include "ui/pages/checkin/profile_widget.h"
 #include "ui/pages/checkin/scan_pages.h"
 #include "ui/pages/placeholder_page.h"
+#include "ui/pages/tools/dev_utils_page_widget.h"
 #include "ui/pages/tools/diagnostics_page_widget.h"
 #include "ui/pages/tools/sync_widget.h"
 #include "ui/tessel/nav/initial_page.h"
@@ -133,6 +134,7 @@ FFPageBuilder builderFor(const QString &name)
     if (name == QLatin1String("SchoolSelect")) return pageWithoutParams<SchoolSelectWidget>();
     if (name == QLatin1String("Sync")) return pageWithoutParams<SyncWidget>();
     if (name == QLatin1String("DiagnosticsPage")) return pageWithoutParams<DiagnosticsPageWidget>();
+    if (name == QLatin1String("DevUtilsPage")) return pageWithoutParams<DevUtilsPageWidget>();
     if (name == QLatin1String("Profile"))
         return [name](const FFParameters &p) -> QWidget * { return new ProfileWidget(readRouteParams(name, p)); };
     if (name == QLatin1String("BarcodeScan"))
