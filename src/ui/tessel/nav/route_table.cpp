@@ -11,6 +11,10 @@
 #include "ui/pages/checkin/profile_widget.h"
 #include "ui/pages/checkin/scan_pages.h"
 #include "ui/pages/placeholder_page.h"
+#include "ui/pages/tools/dev_utils_page_widget.h"
+#include "ui/pages/tools/diagnostics_page_widget.h"
+#include "ui/pages/tools/messaging_mockups.h"
+#include "ui/pages/tools/sync_widget.h"
 #include "ui/tessel/nav/initial_page.h"
 
 namespace {
@@ -138,6 +142,12 @@ FFPageBuilder builderFor(const QString &name)
     if (name == QLatin1String("SchoolSelect")) return pageWithoutParams<SchoolSelectWidget>();
     if (name == QLatin1String("CreateNewPerson"))
         return [name](const FFParameters &p) -> QWidget * { return CreateNewPersonWidget::build(readRouteParams(name, p)); };
+    if (name == QLatin1String("Sync")) return pageWithoutParams<SyncWidget>();
+    if (name == QLatin1String("DiagnosticsPage")) return pageWithoutParams<DiagnosticsPageWidget>();
+    if (name == QLatin1String("DevUtilsPage")) return pageWithoutParams<DevUtilsPageWidget>();
+    if (name == QLatin1String("Message")) return pageWithoutParams<MessageWidget>();
+    if (name == QLatin1String("Conversation")) return pageWithoutParams<ConversationWidget>();
+    if (name == QLatin1String("Notification")) return pageWithoutParams<NotificationWidget>();
     if (name == QLatin1String("Profile"))
         return [name](const FFParameters &p) -> QWidget * { return new ProfileWidget(readRouteParams(name, p)); };
     if (name == QLatin1String("BarcodeScan"))

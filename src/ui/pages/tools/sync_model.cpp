@@ -1,0 +1,108 @@
+#include "ui/pages/tools/sync_model.h"
+
+#include "db/sqlite_manager.h"
+#include "sync/sync_service.h"
+#include "ui/components/sync_status_banner_widget.h"
+
+#include <QDebug>
+#include <QPointer>
+
+void SyncModel::initState(QObject *)
+{
+    syncStatusBannerModel = new SyncStatusBannerModel(this);
+    syncStatusBannerModel->init(nullptr);
+}
+
+void SyncModel::dispose()
+{
+    if (syncStatusBannerModel) {
+        syncStatusBannerModel->disposeModel();
+        delete syncStatusBannerModel;
+        syncStatusBannerModel = nullptr;
+    }
+}
+
+namespace {
+QString shownTime(const std::optional<QString> &syncDate)
+{
+    return syncDate && !syncDate->isEmpty() ? *syncDate : QStringLiteral("never");
+}
+const QString kNote = QStringLiteral(
+    "Please note that this may take longer, depending on your connection speed and the amount of information being "
+    "updated.");
+}
+
+QString SyncModel::paragraphText(const std::optional<QString> &syncDate)
+{
+    return QStringLiteral("Click the Data Sync button to update any data that has changed since ") + shownTime(syncDate)
+        + QStringLiteral(".\n\nClick the Full Sync button only when advised by the VARN Support team.\n") + kNote;
+}
+
+QString SyncModel::paragraphHtml(const std::optional<QString> &syncDate)
+{
+    return QStringLiteral("Click the <b>Data Sync </b>button to update any data that has changed since ")
+        + shownTime(syncDate).toHtmlEscaped()
+        + QStringLiteral(".<br><br>Click the <b>Full Sync </b>button only when advised by the VARN Support team.<br>")
+        + kNote.toHtmlEscaped();
+}
+
+QCoro::Task<std::optional<QList<GetSyncLogRow>>> SyncModel::readSyncLog()
+{
+    QPointer<SyncModel> self(this);
+    try {
+        QCoro::Task<QList<GetSyncLogRow>> read = SQLiteManager::instance().getSyncLog(3);
+        QList<GetSyncLogRow> rows = co_await read;
+        if (self)
+            syncDate = rows.isEmpty() ? std::nullopt : rows.first().syncDate();
+        co_return rows;
+    } catch (const std::exception &e) {
+        // The page keeps the time it showed.
+        qWarning().noquote() << QStringLiteral("Reading the sync log failed: ") + QString::fromUtf8(e.what());
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> SyncModel::open()
+{
+    QPointer<SyncModel> self(this);
+    QCoro::Task<std::optional<QList<GetSyncLogRow>>> read = readSyncLog();
+    std::optional<QList<GetSyncLogRow>> rows = co_await read;
+    if (self)
+        syncLogOnOpen = rows;
+}
+
+QCoro::Task<void> SyncModel::dataSync()
+{
+    QPointer<SyncModel> self(this);
+    QCoro::Task<void> synced = backgroundSync(3);
+    co_await synced;
+    if (!self)
+        co_return;
+    QCoro::Task<std::optional<QList<GetSyncLogRow>>> read = readSyncLog();
+    std::optional<QList<GetSyncLogRow>> rows = co_await read;
+    if (self)
+        syncLogAfterDataSync = rows;
+}
+
+QCoro::Task<void> SyncModel::fullSync()
+{
+    QPointer<SyncModel> self(this);
+    // A run of track 3 or 4 still going would log its time after the clearing
+    // below and the full sync would only fetch changes: let it end first.
+    if (SyncSingleton::instance().running()) {
+        QCoro::Task<void> idle = syncIdle();
+        co_await idle;
+    }
+    QCoro::Task<void> clear3 = SQLiteManager::instance().addSyncLog(std::nullopt, 3);
+    QCoro::Task<void> clear4 = SQLiteManager::instance().addSyncLog(std::nullopt, 4);
+    co_await clear3;
+    co_await clear4;
+    QCoro::Task<void> synced = backgroundSync(3);
+    co_await synced;
+    if (!self)
+        co_return;
+    QCoro::Task<std::optional<QList<GetSyncLogRow>>> read = readSyncLog();
+    std::optional<QList<GetSyncLogRow>> rows = co_await read;
+    if (self)
+        syncLogAfterFullSync = rows;
+}
