@@ -7,28 +7,6 @@
 #include <QDebug>
 #include <QWidget>
 
-namespace {
-std::function<void(int)> &syncHook()
-{
-    static std::function<void(int)> hook;
-    return hook;
-}
-}
-
-void requestAdminSync(int track)
-{
-    if (syncHook()) {
-        syncHook()(track);
-        return;
-    }
-    fireAndForget(backgroundSync(track), QStringLiteral("administration sync"));
-}
-
-void setAdminSyncRequestHook(std::function<void(int)> hook)
-{
-    syncHook() = std::move(hook);
-}
-
 QColor crossTrainingBorder(const QryCrossTrainingRow &row, const TesselTheme &theme)
 {
     if (row.isCancelled() == 1)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/rows/admin_rows.h"
+#include "ui/pages/admin/admin_common.h"
 #include "ui/tessel/tessel_theme.h"
 
 #include <QColor>
@@ -9,9 +10,6 @@
 
 class QWidget;
 
-// Asks for a sync of `track` without waiting (tests watch the requests instead).
-void requestAdminSync(int track);
-void setAdminSyncRequestHook(std::function<void(int)> hook);
 
 // The border of a person on the cross-training list: cancelled, suspended,
 // DD, prospect, else the student colour; the first that holds decides.
