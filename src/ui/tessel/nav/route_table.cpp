@@ -8,6 +8,7 @@
 #include "ui/pages/checkin/profile_widget.h"
 #include "ui/pages/checkin/scan_pages.h"
 #include "ui/pages/placeholder_page.h"
+#include "ui/pages/settings/about_widget.h"
 #include "ui/pages/settings/message_display_time_widget.h"
 #include "ui/pages/settings/settings_main_widget.h"
 #include "ui/pages/settings/sound_options_widget.h"
@@ -135,6 +136,7 @@ FFPageBuilder builderFor(const QString &name)
     if (name == QLatin1String("SettingsMain")) return pageWithoutParams<SettingsMainWidget>();
     if (name == QLatin1String("SoundOptions")) return pageWithoutParams<SoundOptionsWidget>();
     if (name == QLatin1String("MessageDisplayTime")) return pageWithoutParams<MessageDisplayTimeWidget>();
+    if (name == QLatin1String("About")) return pageWithoutParams<AboutWidget>();
     if (name == QLatin1String("Profile"))
         return [name](const FFParameters &p) -> QWidget * { return new ProfileWidget(readRouteParams(name, p)); };
     if (name == QLatin1String("BarcodeScan"))
