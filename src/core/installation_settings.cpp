@@ -4,8 +4,30 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
+
+namespace {
+SupportContact readSupportContact(const QJsonObject &o)
+{
+    SupportContact c;
+    c.companyName = o.value(QLatin1String("CompanyName")).toString();
+    for (const QJsonValue &line : o.value(QLatin1String("Address")).toArray())
+        c.addressLines.append(line.toString());
+    for (const QJsonValue &phone : o.value(QLatin1String("Phones")).toArray()) {
+        const QJsonObject p = phone.toObject();
+        c.phones.append({p.value(QLatin1String("Text")).toString(), p.value(QLatin1String("Dial")).toString()});
+    }
+    c.email = o.value(QLatin1String("Email")).toString();
+    c.webSiteAddress = o.value(QLatin1String("WebSiteAddress")).toString();
+    c.webSiteText = o.value(QLatin1String("WebSiteText")).toString();
+    if (c.webSiteText.isEmpty())
+        c.webSiteText = QUrl(c.webSiteAddress).host();
+    return c;
+}
+}
 
 InstallationSettings &InstallationSettings::instance()
 {
@@ -52,4 +74,5 @@ void InstallationSettings::loadFrom(const QString &path)
     httpTimeoutSeconds = o.value(QLatin1String("HttpTimeoutSeconds")).toInt(60);
     if (httpTimeoutSeconds <= 0)
         httpTimeoutSeconds = 60;
+    supportContact = readSupportContact(o.value(QLatin1String("SupportContact")).toObject());
 }

@@ -10,14 +10,12 @@
 #include <QPainterPath>
 #include <QPointer>
 
-namespace {
-// The banner 200 wide, scaled to fit, with corners of radius 4.
-QPixmap bannerPixmap(qreal dpr)
+QPixmap varnBannerPixmap(int width, qreal dpr)
 {
     const QPixmap source(QStringLiteral(":/images/Powered_by_VARN_v2.png"));
     if (source.isNull())
         return {};
-    const QSize size(200, qRound(200.0 * source.height() / source.width()));
+    const QSize size(width, qRound(double(width) * source.height() / source.width()));
     QPixmap out(size * dpr);
     out.setDevicePixelRatio(dpr);
     out.fill(Qt::transparent);
@@ -30,7 +28,6 @@ QPixmap bannerPixmap(qreal dpr)
     p.drawPixmap(QRect(QPoint(0, 0), size), source);
     return out;
 }
-}
 
 VarnFooterWidget::VarnFooterWidget(VarnFooterModel *provided, QWidget *parent)
     : QWidget(parent)
@@ -41,7 +38,7 @@ VarnFooterWidget::VarnFooterWidget(VarnFooterModel *provided, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     auto *banner = new QLabel(this);
     banner->setObjectName(QStringLiteral("VarnFooterBanner"));
-    banner->setPixmap(bannerPixmap(devicePixelRatioF()));
+    banner->setPixmap(varnBannerPixmap(200, devicePixelRatioF()));
     // Taps belong to the footer itself.
     banner->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(banner, 0, Qt::AlignLeft | Qt::AlignVCenter);

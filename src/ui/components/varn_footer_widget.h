@@ -2,6 +2,7 @@
 
 #include "ui/tessel/tessel_model.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 class VarnFooterWidget;
@@ -12,6 +13,9 @@ class VarnFooterModel : public TesselModel
 public:
     using TesselModel::TesselModel;
 };
+
+// The maker's banner `width` wide, scaled to fit, with corners of radius 4.
+QPixmap varnBannerPixmap(int width, qreal dpr);
 
 // The kiosk's footer banner and the staff's way out: a double tap opens the
 // PIN lock. A single tap does nothing; there is no tap or hover highlight.

@@ -72,12 +72,18 @@ QCoro::Task<void> playSuccessSound()
     co_return;
 }
 
-FailureSoundPlayer::FailureSoundPlayer(QObject *parent)
+ResultSoundPlayer::ResultSoundPlayer(ResultSound sound, QObject *parent)
     : QObject(parent)
+    , m_sound(sound)
 {
 }
 
-FailureSoundPlayer::~FailureSoundPlayer()
+FailureSoundPlayer::FailureSoundPlayer(QObject *parent)
+    : ResultSoundPlayer(ResultSound::failure, parent)
+{
+}
+
+ResultSoundPlayer::~ResultSoundPlayer()
 {
     if (!m_player)
         return;
@@ -99,7 +105,7 @@ FailureSoundPlayer::~FailureSoundPlayer()
     });
 }
 
-void FailureSoundPlayer::play()
+void ResultSoundPlayer::play()
 {
     if (!m_player)
         m_player = new QSoundEffect(this);
@@ -108,7 +114,7 @@ void FailureSoundPlayer::play()
     m_player->setVolume(1.0);
     // Loaded anew each time; a sound that is still loading starts once loaded.
     m_player->setSource(QUrl());
-    m_player->setSource(resultSoundUrl(ResultSound::failure));
+    m_player->setSource(resultSoundUrl(m_sound));
     m_player->play();
-    notify(ResultSound::failure);
+    notify(m_sound);
 }

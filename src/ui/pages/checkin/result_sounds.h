@@ -24,19 +24,31 @@ void setResultSoundObserver(std::function<void(ResultSound)> observer);
 // its caller; with no audio device nothing is heard.
 QCoro::Task<void> playSuccessSound();
 
-// The failure sound of one failure sheet. Its player is made on first play;
-// when the sheet goes, the player is kept until the sound has finished.
-class FailureSoundPlayer : public QObject
+// One sound on a player of its own, made on first play; a new play stops it
+// and starts again from the beginning. When its owner goes, the player is
+// kept until the sound has finished.
+class ResultSoundPlayer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ResultSoundPlayer(ResultSound sound, QObject *parent = nullptr);
+    ~ResultSoundPlayer() override;
+
+    void play();
+    bool hasPlayer() const { return m_player != nullptr; }
+    ResultSound sound() const { return m_sound; }
+
+private:
+    ResultSound m_sound;
+    QSoundEffect *m_player = nullptr;
+};
+
+// The failure sound of one failure sheet.
+class FailureSoundPlayer : public ResultSoundPlayer
 {
     Q_OBJECT
 
 public:
     explicit FailureSoundPlayer(QObject *parent = nullptr);
-    ~FailureSoundPlayer() override;
-
-    void play();
-    bool hasPlayer() const { return m_player != nullptr; }
-
-private:
-    QSoundEffect *m_player = nullptr;
 };

@@ -15,6 +15,10 @@
 #include "ui/pages/tools/diagnostics_page_widget.h"
 #include "ui/pages/tools/messaging_mockups.h"
 #include "ui/pages/tools/sync_widget.h"
+#include "ui/pages/settings/about_widget.h"
+#include "ui/pages/settings/message_display_time_widget.h"
+#include "ui/pages/settings/settings_main_widget.h"
+#include "ui/pages/settings/sound_options_widget.h"
 #include "ui/tessel/nav/initial_page.h"
 
 namespace {
@@ -148,6 +152,10 @@ FFPageBuilder builderFor(const QString &name)
     if (name == QLatin1String("Message")) return pageWithoutParams<MessageWidget>();
     if (name == QLatin1String("Conversation")) return pageWithoutParams<ConversationWidget>();
     if (name == QLatin1String("Notification")) return pageWithoutParams<NotificationWidget>();
+    if (name == QLatin1String("SettingsMain")) return pageWithoutParams<SettingsMainWidget>();
+    if (name == QLatin1String("SoundOptions")) return pageWithoutParams<SoundOptionsWidget>();
+    if (name == QLatin1String("MessageDisplayTime")) return pageWithoutParams<MessageDisplayTimeWidget>();
+    if (name == QLatin1String("About")) return pageWithoutParams<AboutWidget>();
     if (name == QLatin1String("Profile"))
         return [name](const FFParameters &p) -> QWidget * { return new ProfileWidget(readRouteParams(name, p)); };
     if (name == QLatin1String("BarcodeScan"))

@@ -1,0 +1,56 @@
+#include "ui/pages/settings/message_display_time_widget.h"
+
+#include "core/app_state.h"
+#include "ui/components/icon_bar_widget.h"
+#include "ui/pages/kiosk/kiosk_common.h"
+#include "ui/pages/settings/settings_controls.h"
+#include "ui/tessel/tessel_radio_button.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+MessageDisplayTimeWidget::MessageDisplayTimeWidget(QWidget *parent)
+    : QWidget(parent)
+    , m_model(createModel<MessageDisplayTimeModel>(this))
+{
+    setObjectName(QStringLiteral("MessageDisplayTime"));
+    paintPageBackground(this);
+    dropFocusOnTap(this);
+    const TesselTheme &theme = TesselTheme::of(this);
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(new IconBarWidget(IconBarOptions(), wrapWithModel(m_model->iconBarModel), this));
+
+    QBoxLayout *column = scrollingColumn(this, page);
+    column->setSpacing(5);
+    auto *title = styledLabel(QStringLiteral("Message display time"), settingsText(this, 24, 500), this);
+    title->setObjectName(QStringLiteral("MessageDisplayTimeTitle"));
+    column->addWidget(title);
+    column->addWidget(settingsDivider(this));
+
+    TesselRadioStyle style;
+    style.optionWidth = 300;
+    style.direction = Qt::Vertical;
+    style.textStyle = settingsText(this, 16);
+    style.selectedTextStyle = settingsText(this, 20, 500);
+    style.radioButtonColor = theme.primary();
+    style.inactiveRadioButtonColor = theme.primaryText();
+    style.buttonPosition = RadioButtonPosition::left;
+    // The controller reports changes only: the option already chosen stores nothing.
+    m_options = new TesselRadioButton(
+        MessageDisplayTimeModel::options(), m_model->ensureController(),
+        [this](const std::optional<QString> &) {
+            update();
+            m_model->storeChoice();
+            update();
+        },
+        style, this);
+    m_options->setObjectName(QStringLiteral("MessageDisplayTimeOptions"));
+    column->addWidget(m_options);
+
+    connect(&FFAppState::instance(), &FFAppState::changed, this, qOverload<>(&QWidget::update));
+}
+
+MessageDisplayTimeWidget::~MessageDisplayTimeWidget() = default;

@@ -1,0 +1,150 @@
+#include "ui/pages/settings/settings_controls.h"
+
+#include "ui/tessel/tessel_icon.h"
+
+#include <QBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+
+namespace {
+bool releasedInside(const QWidget *w, const QMouseEvent *e)
+{
+    return e->button() == Qt::LeftButton && w->rect().contains(e->position().toPoint());
+}
+}
+
+SettingsSwitch::SettingsSwitch(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(sizeHint());
+}
+
+QSize SettingsSwitch::sizeHint() const
+{
+    return QSize(52, 32);
+}
+
+void SettingsSwitch::paintEvent(QPaintEvent *)
+{
+    const TesselTheme &theme = TesselTheme::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(2, 4, -2, -4);
+    const double radius = track.height() / 2;
+    p.setPen(isChecked() ? Qt::NoPen : QPen(theme.secondary(), 1.5));
+    p.setBrush(isChecked() ? theme.primary() : theme.accent4());
+    p.drawRoundedRect(track, radius, radius);
+    const double knob = track.height() - 6;
+    const double x = isChecked() ? track.right() - 3 - knob : track.left() + 3;
+    p.setPen(Qt::NoPen);
+    p.setBrush(isChecked() ? QColor(Qt::white) : theme.secondary());
+    p.drawEllipse(QRectF(x, track.top() + 3, knob, knob));
+}
+
+RoundCheckBox::RoundCheckBox(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(sizeHint());
+}
+
+QSize RoundCheckBox::sizeHint() const
+{
+    return QSize(32, 32);
+}
+
+void RoundCheckBox::paintEvent(QPaintEvent *)
+{
+    const TesselTheme &theme = TesselTheme::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle = QRectF(rect()).adjusted(5, 5, -5, -5);
+    if (isChecked()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme.primary());
+        p.drawEllipse(circle);
+        const QPixmap tick = TesselIcon::solid(0xF00C, 13).pixmap(QColor(Qt::white), devicePixelRatioF());
+        const QSizeF size = tick.deviceIndependentSize();
+        p.drawPixmap(QPointF(circle.center().x() - size.width() / 2, circle.center().y() - size.height() / 2), tick);
+    } else {
+        p.setPen(QPen(theme.primaryText(), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(circle.adjusted(1, 1, -1, -1));
+    }
+}
+
+void TapFrame::mouseReleaseEvent(QMouseEvent *event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (releasedInside(this, event) && onTap)
+        onTap();
+}
+
+LinkLabel::LinkLabel(const QString &text, const TextStyle &style, QWidget *parent)
+    : QLabel(text, parent)
+{
+    TextStyle s = style;
+    s.underline = true;
+    s.color = TesselTheme::of(parent).primary();
+    setTextFormat(Qt::PlainText);
+    setFont(s.font());
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, *s.color);
+    setPalette(pal);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void LinkLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (releasedInside(this, event) && onTap)
+        onTap();
+}
+
+TextStyle settingsText(const QWidget *context, double size, int weight, double opacity)
+{
+    const TesselTheme &theme = TesselTheme::of(context);
+    TextStyle s = theme.bodyMedium();
+    s.fontSize = size;
+    s.fontWeight = weight;
+    QColor c = theme.primaryText();
+    c.setAlphaF(float(opacity));
+    s.color = c;
+    return s;
+}
+
+QFrame *settingsDivider(QWidget *parent, double opacity, int thickness)
+{
+    auto *line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("SettingsDivider"));
+    line->setFixedHeight(thickness);
+    QColor c = TesselTheme::of(parent).primaryText();
+    c.setAlphaF(float(opacity));
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, c);
+    line->setPalette(pal);
+    return line;
+}
+
+QBoxLayout *scrollingColumn(QWidget *page, QBoxLayout *pageLayout, int margin)
+{
+    auto *scroll = new QScrollArea(page);
+    scroll->setObjectName(QStringLiteral("SettingsScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("SettingsColumn"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(margin, 10, margin, 10);
+    column->setSpacing(0);
+    column->setAlignment(Qt::AlignTop);
+    scroll->setWidget(content);
+    pageLayout->addWidget(scroll, 1);
+    return column;
+}
