@@ -168,6 +168,7 @@ protected:
         auto *gallery = sheet->findChild<QAbstractButton *>(QStringLiteral("MediaSourceGallery"));
         ASSERT_NE(gallery, nullptr);
         QTest::mouseClick(gallery, Qt::LeftButton);
+
     }
 
     static void openPanel(RecordPanel *panel)

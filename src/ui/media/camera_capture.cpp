@@ -58,7 +58,6 @@ QCoro::Task<QString> capturePictureToFile(QWidget *context)
     QPointer<QDialog> dialog = new QDialog(context);
     dialog->setObjectName(QStringLiteral("CameraCaptureDialog"));
     dialog->setWindowTitle(QStringLiteral("Camera"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
     dialog->resize(640, 560);
 
@@ -114,6 +113,9 @@ QCoro::Task<QString> capturePictureToFile(QWidget *context)
 
     camera->start();
     dialog->open();
+    // Deleted only after the answer came back: a dialog deleted on close drops the queued signal.
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
     co_return result == QDialog::Accepted ? QString(*saved) : QString();
 }

@@ -34,16 +34,20 @@ QCoro::Task<QString> pickPath(QWidget *context, bool isVideo)
     QPointer<QFileDialog> dialog
         = new QFileDialog(context, isVideo ? QStringLiteral("Choose a video") : QStringLiteral("Choose a picture"));
     dialog->setObjectName(QStringLiteral("MediaFileDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     dialog->setNameFilter(isVideo ? QStringLiteral("Videos (*.mp4 *.MP4)")
                                   : QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.PNG *.JPG *.JPEG *.GIF)"));
     dialog->open();
+    // Deleted only after the answer came back: the awaited signal is delivered
+    // queued, and a dialog deleted on close would drop it.
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (result != QDialog::Accepted || !dialog || dialog->selectedFiles().isEmpty())
+    const QStringList files = dialog ? dialog->selectedFiles() : QStringList();
+    if (dialog)
+        dialog->deleteLater();
+    if (result != QDialog::Accepted || files.isEmpty())
         co_return QString();
-    co_return dialog->selectedFiles().constFirst();
+    co_return files.constFirst();
 }
 
 QFrame *divider(QWidget *parent)
@@ -108,13 +112,14 @@ QCoro::Task<std::optional<QList<SelectedFile>>> selectMedia(QWidget *context, Me
                 co_return std::nullopt;
             co_return QList<SelectedFile> { selectedFileFromPath(taken, false) };
         }
-        auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Camera"),
+        QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Information, QStringLiteral("Camera"),
             QStringLiteral("No camera was found on this device. Please choose a picture from a file instead."),
             QMessageBox::Ok, ctx);
         box->setObjectName(QStringLiteral("CameraUnavailableDialog"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
-        co_await qCoro(box, &QMessageBox::finished);
+        co_await qCoro(box.data(), &QMessageBox::finished);
+        if (box)
+            box->deleteLater();
         co_return std::nullopt;
     }
     const QString path = co_await pickPath(ctx, isVideo);
@@ -128,7 +133,6 @@ QCoro::Task<std::optional<QList<SelectedFile>>> selectMediaWithSourceBottomSheet
     QPointer<QWidget> ctx(context);
     QPointer<QDialog> sheet = new QDialog(ctx);
     sheet->setObjectName(QStringLiteral("MediaSourceSheet"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setModal(true);
     sheet->setStyleSheet(QStringLiteral("QDialog { background: #F5F5F5; }"));
     auto *column = new QVBoxLayout(sheet);
@@ -166,6 +170,8 @@ QCoro::Task<std::optional<QList<SelectedFile>>> selectMediaWithSourceBottomSheet
 
     sheet->open();
     const int result = co_await qCoro(sheet.data(), &QDialog::finished);
+    if (sheet)
+        sheet->deleteLater();
     if (!ctx || (result != 1 && result != 2))
         co_return std::nullopt;
     const MediaSource source = result == 1 ? MediaSource::photoGallery : MediaSource::camera;
