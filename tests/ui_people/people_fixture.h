@@ -122,8 +122,8 @@ protected:
     template <typename W> W *page() const { return m_router ? qobject_cast<W *>(m_router->currentPage()) : nullptr; }
 
     // The person row the record screens read (columns of the server's import).
-    void person(qint64 id, const QString &first, const QString &last, const QVariant &dob, qint64 roleId,
-        qint64 status, const QVariant &agreementNo, qint64 photoConsent, const QVariant &imageUrl = QVariant(),
+    void person(qint64 id, const QString &first, const QString &last, const QVariant &dob, qint64 roleId, qint64 status,
+        const QVariant &agreementNo, qint64 photoConsent, const QVariant &imageUrl = QVariant(),
         const QVariant &email = QVariant(), const QVariant &phone = QVariant(), const QVariant &source = QVariant(),
         const QVariant &dateAdded = QVariant())
     {
@@ -168,7 +168,6 @@ protected:
         auto *gallery = sheet->findChild<QAbstractButton *>(QStringLiteral("MediaSourceGallery"));
         ASSERT_NE(gallery, nullptr);
         QTest::mouseClick(gallery, Qt::LeftButton);
-
     }
 
     static void openPanel(RecordPanel *panel)

@@ -95,14 +95,15 @@ TEST_F(EditablePhotoTest, AnAcceptedPhotoIsStoredAndShown)
     EXPECT_TRUE(put.body.contains("name=\"clientId\"\r\n\r\n5\r\n")) << put.body.left(400).toStdString();
     EXPECT_TRUE(put.body.contains("name=\"formFile\"; filename=\""));
     EXPECT_TRUE(put.body.contains(bytes));
-    EXPECT_EQ(scalar("SELECT ImageUrl FROM Person WHERE PersonId = 1234").toString(),
-        server.root() + "/photos/1234.jpg");
+    EXPECT_EQ(
+        scalar("SELECT ImageUrl FROM Person WHERE PersonId = 1234").toString(), server.root() + "/photos/1234.jpg");
     EXPECT_EQ(scalar("SELECT SyncComplete FROM Person WHERE PersonId = 1234").toLongLong(), 1);
     EXPECT_EQ(scalar("SELECT PhotoConsent FROM Person WHERE PersonId = 1234").toLongLong(), 1);
     EXPECT_EQ(scalar("SELECT Barcode FROM Barcode WHERE PersonId = 1234").toString(), "ADA-1");
     // The page's next read shows the consent the server sent; the picked picture stays.
     FFAppState::instance().update();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page<PersonDetailsWidget>()->findChild<ConsentGivenWidget *>()->consent(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return page<PersonDetailsWidget>()->findChild<ConsentGivenWidget *>()->consent(); }, 2000));
     EXPECT_EQ(photo->shown(), Shown::pickedFile);
 }
 
@@ -187,8 +188,8 @@ TEST_P(PhotoPick, NothingIsUploaded)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PhotoPick,
-    ::testing::Values(PickCase { "Cancelled", "", "" },
-        PickCase { "Bitmap", "portrait.bmp", "Invalid file format: image/bmp" }),
+    ::testing::Values(
+        PickCase { "Cancelled", "", "" }, PickCase { "Bitmap", "portrait.bmp", "Invalid file format: image/bmp" }),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(EditablePhotoTest, ASecondTapWhileOneRunsStartsNothing)

@@ -66,9 +66,8 @@ TEST_F(PersonDetailsTest, EveryPanelShowsTheFixturePerson)
     EXPECT_TRUE(w->findChild<ConsentGivenWidget *>()->consent());
     EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("ConsentText"))->text(), "    Photo/Video Consent");
 
-    const QList<QPair<QString, QString>> titles {
-        { "PanelMedical", "Medical Conditions (1)" }, { "PanelDetails", "Student Details" },
-        { "PanelPackages", "Packages (2)" }, { "PanelLessons", "Lessons (1)" },
+    const QList<QPair<QString, QString>> titles { { "PanelMedical", "Medical Conditions (1)" },
+        { "PanelDetails", "Student Details" }, { "PanelPackages", "Packages (2)" }, { "PanelLessons", "Lessons (1)" },
         { "PanelGrades", "Styles & Grades (1)" }, { "PanelTags", "Tags & Flags (2)" },
         { "PanelLicences", "Memberships/Licence (2)" }, { "PanelContacts", "Emergency Contacts (1)" } };
     for (const auto &[name, title] : titles) {
@@ -100,8 +99,7 @@ TEST_F(PersonDetailsTest, AStudentWithoutRowsShowsTheEmptyTexts)
     const QList<QPair<QString, QString>> cases { { "PanelMedical", "No medical conditions found." },
         { "PanelPackages", "No packages found." }, { "PanelLessons", "No lessons found." },
         { "PanelGrades", "No styles and grades found." }, { "PanelTags", "No tags and flags found." },
-        { "PanelLicences", "No memberships or licences found." },
-        { "PanelContacts", "No emergency contacts found." } };
+        { "PanelLicences", "No memberships or licences found." }, { "PanelContacts", "No emergency contacts found." } };
     for (const auto &[name, empty] : cases) {
         EXPECT_TRUE(w->panel(name)->title().endsWith(" (0)")) << name.toStdString();
         EXPECT_EQ(opened(w, name), QStringList { empty }) << name.toStdString();
@@ -140,11 +138,9 @@ TEST_P(StudentDetails, LinesFollowTheRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StudentDetails,
-    ::testing::Values(
-        DetailsCase { "Cancelled", 2, "2012-03-09", QVariant(), 1,
-            { "Status: ", "Cancelled", "DOB: ", "09/03/2012" }, true },
-        DetailsCase { "UnknownStatus", 19, QVariant(), QString(), 0, { "Status: ", "Unknown", "DOB: ", " - " },
-            false },
+    ::testing::Values(DetailsCase { "Cancelled", 2, "2012-03-09", QVariant(), 1,
+                          { "Status: ", "Cancelled", "DOB: ", "09/03/2012" }, true },
+        DetailsCase { "UnknownStatus", 19, QVariant(), QString(), 0, { "Status: ", "Unknown", "DOB: ", " - " }, false },
         DetailsCase { "UnparsableDob", 3, "someday", QString("1234"), 2,
             { "Status: ", "Suspended", "DOB: ", " - ", "Agreement No: ", "1234" }, false }),
     [](const auto &info) { return std::string(info.param.label); });
@@ -154,8 +150,8 @@ TEST_F(PersonDetailsTest, RecordLinkCarriesBothCiphersUnencoded)
     person(1234, "Ada", "Lovelace", QVariant(), 14, 1, QVariant(), 0);
     PersonDetailsWidget *w = openRecord(1234, 5);
     ASSERT_NE(w, nullptr);
-    const QString expected = kKelvoRoot + "/Site/Students/Details.aspx?Id=" + expectedCipher(1234) + "&ClientId="
-        + expectedCipher(5);
+    const QString expected
+        = kKelvoRoot + "/Site/Students/Details.aspx?Id=" + expectedCipher(1234) + "&ClientId=" + expectedCipher(5);
     ASSERT_EQ(w->model()->recordUrl, expected);
     auto *button = w->findChild<QAbstractButton *>(QStringLiteral("OpenRecordInKelvo"));
     ASSERT_TRUE(button->isVisible() && button->isEnabled());
@@ -242,8 +238,7 @@ TEST_F(PersonDetailsTest, ANotificationRereadsTheRowButNotTheLists)
     exec("INSERT INTO Tag (PersonId, Description, Colour) VALUES (1234, 'New', '#3')");
     FFAppState::instance().update();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return w->findChild<ShrinkLabel *>(QStringLiteral("RecordName"))->text() == "Augusta Lovelace"; },
-        2000));
+        [&] { return w->findChild<ShrinkLabel *>(QStringLiteral("RecordName"))->text() == "Augusta Lovelace"; }, 2000));
     EXPECT_EQ(opened(w, "PanelDetails").value(1), "Cancelled");
     EXPECT_EQ(w->panel("PanelTags")->title(), "Tags & Flags (2)");
 }

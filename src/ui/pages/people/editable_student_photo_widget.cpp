@@ -40,8 +40,7 @@ QFuture<QImage> decodeCover(QByteArray bytes)
         QImage out;
         const QImage source = QImage::fromData(bytes);
         if (!source.isNull()) {
-            const QImage scaled
-                = source.scaled(kSide, kSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            const QImage scaled = source.scaled(kSide, kSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
             out = QImage(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
             out.fill(Qt::transparent);
             QPainter p(&out);
@@ -277,8 +276,8 @@ QCoro::Task<void> EditableStudentPhotoWidget::runTap()
         qWarning().noquote() << QStringLiteral("Storing the person after the photo upload failed: ")
                 + QString::fromUtf8(e.what());
         if (self)
-            showSnackBar(self, QStringLiteral("The photo reached Kelvo but could not be saved on this device."),
-                kSnackMs);
+            showSnackBar(
+                self, QStringLiteral("The photo reached Kelvo but could not be saved on this device."), kSnackMs);
         co_return;
     }
     if (!self)
@@ -311,6 +310,6 @@ void EditableStudentPhotoWidget::paintEvent(QPaintEvent *)
     p.drawEllipse(badge);
     const QPixmap camera = TesselIcon::regular(0xF030, 24).pixmap(TesselTheme::of(this).accent1(), devicePixelRatioF());
     const QSizeF iconSize = camera.deviceIndependentSize();
-    p.drawPixmap(QPointF(badge.center().x() - iconSize.width() / 2, badge.center().y() - iconSize.height() / 2),
-        camera);
+    p.drawPixmap(
+        QPointF(badge.center().x() - iconSize.width() / 2, badge.center().y() - iconSize.height() / 2), camera);
 }

@@ -15,7 +15,7 @@ class EditableStudentPhotoModel : public TesselModel
 public:
     using TesselModel::TesselModel;
 
-    std::optional<FFUploadedFile> shownFile;  // shown after a successful upload
+    std::optional<FFUploadedFile> shownFile; // shown after a successful upload
     std::optional<FFUploadedFile> pickedFile; // the last pick; none after a cancelled one
     std::optional<ApiCallResponse> photoResponse;
 };

@@ -164,16 +164,22 @@ PersonDetailsWidget::PersonDetailsWidget(const QVariantMap &params, QWidget *par
     options.textStyle.color = QColor(Qt::white);
     options.borderRadius = FFBorderRadius::circular(8);
     const QPointer<PersonDetailsWidget> self(this);
-    auto *notes = new FFButtonWidget(QStringLiteral("Add Student Notes"), options, [self]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->addStudentNotes();
-    }, content);
+    auto *notes = new FFButtonWidget(
+        QStringLiteral("Add Student Notes"), options,
+        [self]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->addStudentNotes();
+        },
+        content);
     notes->setObjectName(QStringLiteral("AddStudentNotes"));
     buttons->addWidget(notes, 1);
-    auto *record = new FFButtonWidget(QStringLiteral("Open Record in Kelvo"), options, [self]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->openRecord();
-    }, content);
+    auto *record = new FFButtonWidget(
+        QStringLiteral("Open Record in Kelvo"), options,
+        [self]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->openRecord();
+        },
+        content);
     record->setObjectName(QStringLiteral("OpenRecordInKelvo"));
     buttons->addWidget(record, 1);
     column->addLayout(buttons);
@@ -245,8 +251,8 @@ void PersonDetailsWidget::showStudent()
     RecordPanel *details = panel(QStringLiteral("PanelDetails"));
     details->clearBody();
     QWidget *body = details->bodyWidget();
-    details->body()->addWidget(labelValueLine(
-        QStringLiteral("Status: "), m_student ? row.statusText() : QString(), body));
+    details->body()->addWidget(
+        labelValueLine(QStringLiteral("Status: "), m_student ? row.statusText() : QString(), body));
     details->body()->addWidget(
         labelValueLine(QStringLiteral("DOB: "), dobText(m_student ? row.dateOfBirth() : std::nullopt), body));
     const std::optional<QString> agreement = m_student ? row.agreementNo() : std::nullopt;
@@ -335,11 +341,13 @@ void PersonDetailsWidget::fillLists()
     const PersonDetailsModel *m = m_model.get();
     RecordPanel *medical = panel(QStringLiteral("PanelMedical"));
     medical->setTitle(counted(QStringLiteral("Medical Conditions"), m->medicalList.size()));
-    fillList(medical, m->medicalList, [](const GetMedicalRow &r) { return r.description(); },
+    fillList(
+        medical, m->medicalList, [](const GetMedicalRow &r) { return r.description(); },
         QStringLiteral("No medical conditions found."));
     RecordPanel *packages = panel(QStringLiteral("PanelPackages"));
     packages->setTitle(counted(QStringLiteral("Packages"), m->packageList.size()));
-    fillList(packages, m->packageList, [](const GetStudentPackagesRow &r) { return r.packageName(); },
+    fillList(
+        packages, m->packageList, [](const GetStudentPackagesRow &r) { return r.packageName(); },
         QStringLiteral("No packages found."));
     RecordPanel *lessons = panel(QStringLiteral("PanelLessons"));
     lessons->setTitle(counted(QStringLiteral("Lessons"), m->lessonList.size()));
@@ -349,7 +357,8 @@ void PersonDetailsWidget::fillLists()
     fillList(grades, m->gradeList, gradeText, QStringLiteral("No styles and grades found."));
     RecordPanel *tags = panel(QStringLiteral("PanelTags"));
     tags->setTitle(counted(QStringLiteral("Tags & Flags"), m->tagList.size()));
-    fillList(tags, m->tagList, [](const GetStudentTagsRow &r) { return r.description(); },
+    fillList(
+        tags, m->tagList, [](const GetStudentTagsRow &r) { return r.description(); },
         QStringLiteral("No tags and flags found."));
     RecordPanel *licences = panel(QStringLiteral("PanelLicences"));
     licences->setTitle(counted(QStringLiteral("Memberships/Licence"), m->licenceList.size()));

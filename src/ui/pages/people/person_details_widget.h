@@ -107,4 +107,3 @@ private:
     bool m_loaded = false;
     int m_reads = 0;
 };
-

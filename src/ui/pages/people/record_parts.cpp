@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr char32_t kOpenIcon = 0xF078;  // chevron down
+constexpr char32_t kOpenIcon = 0xF078; // chevron down
 constexpr char32_t kCloseIcon = 0xF077; // chevron up
 
 QLabel *whiteText(const QString &text, QWidget *parent, bool bold = false)
@@ -204,8 +204,8 @@ void fillContacts(RecordPanel *panel, const QList<GetEmergencyContactRow> &conta
         row->setContentsMargins(0, 4, 0, 4);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel *name = whiteText(c.name().value_or(QString()) + QStringLiteral(" (")
-                + c.relation().value_or(QString()) + QLatin1Char(')'),
+        QLabel *name = whiteText(
+            c.name().value_or(QString()) + QStringLiteral(" (") + c.relation().value_or(QString()) + QLatin1Char(')'),
             entry);
         name->setObjectName(QStringLiteral("ContactName"));
         texts->addWidget(name);
@@ -254,8 +254,8 @@ QWidget *recordHeader(QWidget *page, ShrinkLabel **name, const QString &subtitle
     const auto iconButton = [&](const QString &objectName, char32_t glyph, FFAsyncAction action) {
         TesselIconButton::Style style;
         style.buttonSize = 50;
-        auto *b = new TesselIconButton(TesselIcon::solid(glyph, 30, theme.primaryText()), std::move(action), style,
-            header);
+        auto *b
+            = new TesselIconButton(TesselIcon::solid(glyph, 30, theme.primaryText()), std::move(action), style, header);
         b->setObjectName(objectName);
         return b;
     };

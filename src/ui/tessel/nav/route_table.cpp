@@ -8,6 +8,7 @@
 #include "ui/pages/checkin/profile_widget.h"
 #include "ui/pages/checkin/scan_pages.h"
 #include "ui/pages/people/person_details_widget.h"
+#include "ui/pages/people/prospect_details_widget.h"
 #include "ui/pages/placeholder_page.h"
 #include "ui/tessel/nav/initial_page.h"
 
@@ -138,6 +139,8 @@ FFPageBuilder builderFor(const QString &name)
         return [name](const FFParameters &p) -> QWidget * { return new ScanModeV2Widget(readRouteParams(name, p)); };
     if (name == QLatin1String("PersonDetails"))
         return [name](const FFParameters &p) -> QWidget * { return new PersonDetailsWidget(readRouteParams(name, p)); };
+    if (name == QLatin1String("ProspectDetails"))
+        return [name](const FFParameters &p) -> QWidget * { return new ProspectDetailsWidget(readRouteParams(name, p)); };
     return placeholder(name);
 }
 }
