@@ -10,6 +10,8 @@
 #include "ui/pages/people_new/create_new_person_widget.h"
 #include "ui/pages/checkin/profile_widget.h"
 #include "ui/pages/checkin/scan_pages.h"
+#include "ui/pages/people/person_details_widget.h"
+#include "ui/pages/people/prospect_details_widget.h"
 #include "ui/pages/placeholder_page.h"
 #include "ui/pages/tools/dev_utils_page_widget.h"
 #include "ui/pages/tools/diagnostics_page_widget.h"
@@ -166,6 +168,10 @@ FFPageBuilder builderFor(const QString &name)
     if (name == QLatin1String("AppointmentList")) return buildAppointmentList;
     if (name == QLatin1String("LessonNote")) return buildLessonNote;
     if (name == QLatin1String("StudentNote")) return buildStudentNote;
+    if (name == QLatin1String("PersonDetails"))
+        return [name](const FFParameters &p) -> QWidget * { return new PersonDetailsWidget(readRouteParams(name, p)); };
+    if (name == QLatin1String("ProspectDetails"))
+        return [name](const FFParameters &p) -> QWidget * { return new ProspectDetailsWidget(readRouteParams(name, p)); };
     return placeholder(name);
 }
 }

@@ -1,0 +1,289 @@
+#include "people_fixture.h"
+
+#include "ui/pages/people/consent_given_widget.h"
+#include "ui/pages/people/editable_student_photo_widget.h"
+#include "ui/pages/people/person_details_widget.h"
+#include "ui/tessel/tessel_theme.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonObject>
+
+using Shown = EditableStudentPhotoWidget::Shown;
+
+class EditablePhotoTest : public PeopleTest
+{
+protected:
+    EditableStudentPhotoWidget *openPhoto(qint64 personId, const QVariant &imageUrl = QVariant())
+    {
+        person(personId, "Ada", "Lovelace", QVariant(), 14, 1, QVariant(), 0, imageUrl);
+        openWindow(QStringLiteral("PersonDetails"),
+            { { QStringLiteral("personId"), QString::number(personId) }, { QStringLiteral("clientId"), "5" } });
+        auto *w = page<PersonDetailsWidget>();
+        EXPECT_NE(w, nullptr);
+        if (!w)
+            return nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->loaded() && w->showsRecord(); }, 5000));
+        return w->findChild<EditableStudentPhotoWidget *>();
+    }
+
+    void serverPerson(qint64 id)
+    {
+        server.setData("/api/person",
+            QJsonArray { QJsonObject { { "personId", id }, { "firstName", "Ada" }, { "lastName", "Lovelace" },
+                { "personRoles", QJsonArray { 14 } }, { "personStatus", 1 }, { "photoConsent", true },
+                { "barcodes", QJsonArray { "ADA-1" } } } });
+    }
+
+    void tapAndPick(EditableStudentPhotoWidget *photo, bool expectSheet = true)
+    {
+        ASSERT_TRUE(photo->isVisible());
+        QTest::mouseClick(photo, Qt::LeftButton, {}, QPoint(50, 50));
+        if (expectSheet)
+            chooseGallery();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !photo->busy(); }, 5000));
+        flush();
+    }
+
+    QList<RecordedRequest> photoPuts() const { return server.requestsTo("PUT", "/api/person/1234/photo"); }
+
+    static QByteArray png(const QColor &colour)
+    {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+};
+
+TEST_F(EditablePhotoTest, APersonNotYetUploadedIsRefused)
+{
+    EditableStudentPhotoWidget *photo = openPhoto(-1);
+    ASSERT_NE(photo, nullptr);
+    bool picked = false;
+    setFilePickerHook([&](QWidget *, bool) {
+        picked = true;
+        return QString();
+    });
+    tapAndPick(photo, false);
+    EXPECT_EQ(snack(), "A photo can only be added when the person has been registered with the VARN servers.");
+    EXPECT_FALSE(picked);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(EditablePhotoTest, AnAcceptedPhotoIsStoredAndShown)
+{
+    serverPerson(1234);
+    EditableStudentPhotoWidget *photo = openPhoto(1234);
+    ASSERT_NE(photo, nullptr);
+    EXPECT_EQ(photo->shown(), Shown::placeholder);
+    const QString path = pictureFile("portrait.png");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    setFilePickerHook([&](QWidget *, bool) { return path; });
+    tapAndPick(photo);
+
+    EXPECT_EQ(snack(), "Image Updated Successfully");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return photo->shown() == Shown::pickedFile; }, 3000));
+    ASSERT_EQ(photoPuts().size(), 1);
+    const RecordedRequest &put = photoPuts().constFirst();
+    EXPECT_EQ(put.header("Authorization"), QByteArray("Bearer ") + kToken);
+    EXPECT_TRUE(put.body.contains("name=\"clientId\"\r\n\r\n5\r\n")) << put.body.left(400).toStdString();
+    EXPECT_TRUE(put.body.contains("name=\"formFile\"; filename=\""));
+    EXPECT_TRUE(put.body.contains(bytes));
+    EXPECT_EQ(
+        scalar("SELECT ImageUrl FROM Person WHERE PersonId = 1234").toString(), server.root() + "/photos/1234.jpg");
+    EXPECT_EQ(scalar("SELECT SyncComplete FROM Person WHERE PersonId = 1234").toLongLong(), 1);
+    EXPECT_EQ(scalar("SELECT PhotoConsent FROM Person WHERE PersonId = 1234").toLongLong(), 1);
+    EXPECT_EQ(scalar("SELECT Barcode FROM Barcode WHERE PersonId = 1234").toString(), "ADA-1");
+    // The page's next read shows the consent the server sent; the picked picture stays.
+    FFAppState::instance().update();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return page<PersonDetailsWidget>()->findChild<ConsentGivenWidget *>()->consent(); }, 2000));
+    EXPECT_EQ(photo->shown(), Shown::pickedFile);
+}
+
+struct FailureCase
+{
+    const char *label;
+    ScriptedReply reply;
+};
+
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class PhotoUploadFailure : public EditablePhotoTest, public ::testing::WithParamInterface<FailureCase>
+{
+};
+
+TEST_P(PhotoUploadFailure, NothingIsStoredAndTheOldPictureStays)
+{
+    serverPerson(1234);
+    server.script("PUT", "/api/person/1234/photo", GetParam().reply);
+    EditableStudentPhotoWidget *photo = openPhoto(1234);
+    ASSERT_NE(photo, nullptr);
+    const QString path = pictureFile("portrait.jpg");
+    setFilePickerHook([&](QWidget *, bool) { return path; });
+    tapAndPick(photo);
+    EXPECT_EQ(snack(), "Image failed to upload to Kelvo");
+    EXPECT_EQ(photo->shown(), Shown::placeholder);
+    EXPECT_FALSE(photo->model()->shownFile.has_value());
+    EXPECT_TRUE(scalar("SELECT ImageUrl FROM Person WHERE PersonId = 1234").isNull());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Barcode").toLongLong(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PhotoUploadFailure,
+    ::testing::Values(FailureCase { "Unauthorised", ScriptedReply::withStatus(401) },
+        FailureCase { "ServerError", ScriptedReply::withStatus(500, R"({"message":"boom"})") },
+        FailureCase { "Dropped", ScriptedReply::dropped() }),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(EditablePhotoTest, AnAnswerThatIsNoPersonStoresNothingAndSaysNothing)
+{
+    server.script("PUT", "/api/person/1234/photo", ScriptedReply::withBody(R"("stored")"));
+    EditableStudentPhotoWidget *photo = openPhoto(1234);
+    ASSERT_NE(photo, nullptr);
+    const QString path = pictureFile("portrait.png");
+    setFilePickerHook([&](QWidget *, bool) { return path; });
+    tapAndPick(photo);
+    EXPECT_EQ(photoPuts().size(), 1);
+    EXPECT_EQ(snack(), "");
+    EXPECT_EQ(photo->shown(), Shown::placeholder);
+    EXPECT_TRUE(scalar("SELECT ImageUrl FROM Person WHERE PersonId = 1234").isNull());
+}
+
+struct PickCase
+{
+    const char *label;
+    const char *file; // empty: the pick is cancelled
+    const char *snack;
+};
+
+void PrintTo(const PickCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class PhotoPick : public EditablePhotoTest, public ::testing::WithParamInterface<PickCase>
+{
+};
+
+TEST_P(PhotoPick, NothingIsUploaded)
+{
+    EditableStudentPhotoWidget *photo = openPhoto(1234);
+    ASSERT_NE(photo, nullptr);
+    const QString path = *GetParam().file ? pictureFile(GetParam().file) : QString();
+    setFilePickerHook([&](QWidget *, bool) { return path; });
+    tapAndPick(photo);
+    EXPECT_EQ(snack(), GetParam().snack);
+    EXPECT_TRUE(photoPuts().isEmpty());
+    EXPECT_FALSE(photo->model()->pickedFile.has_value());
+    EXPECT_EQ(photo->shown(), Shown::placeholder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PhotoPick,
+    ::testing::Values(
+        PickCase { "Cancelled", "", "" }, PickCase { "Bitmap", "portrait.bmp", "Invalid file format: image/bmp" }),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(EditablePhotoTest, ASecondTapWhileOneRunsStartsNothing)
+{
+    serverPerson(1234);
+    server.script("PUT", "/api/person/1234/photo", ScriptedReply::delayed(200));
+    EditableStudentPhotoWidget *photo = openPhoto(1234);
+    ASSERT_NE(photo, nullptr);
+    const QString path = pictureFile("portrait.png");
+    setFilePickerHook([&](QWidget *, bool) { return path; });
+    QTest::mouseClick(photo, Qt::LeftButton, {}, QPoint(50, 50));
+    chooseGallery();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().isEmpty(); }, 3000));
+    QTest::mouseClick(photo, Qt::LeftButton, {}, QPoint(50, 50));
+    QTest::qWait(20);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->objectName() == "MediaSourceSheet" && w->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !photo->busy(); }, 5000));
+    EXPECT_EQ(photoPuts().size(), 1);
+    EXPECT_EQ(snack(), "Image Updated Successfully");
+}
+
+struct DisplayCase
+{
+    const char *label;
+    bool withAddress;
+    bool served;
+    bool personImage;
+    Shown shown;
+};
+
+void PrintTo(const DisplayCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class PhotoDisplay : public EditablePhotoTest, public ::testing::WithParamInterface<DisplayCase>
+{
+};
+
+TEST_P(PhotoDisplay, ShowsWhatTheAddressAndSettingGive)
+{
+    const DisplayCase &c = GetParam();
+    FFAppState::instance().updateSettingsStruct([&](SettingsStruct &s) { s.PersonImage = c.personImage; });
+    if (c.served) {
+        ScriptedReply r = ScriptedReply::withBody(png(Qt::blue));
+        r.contentType = "image/png";
+        server.script("GET", "/img/ada.png", r);
+    }
+    const QString address = server.root() + "/img/ada.png";
+    EditableStudentPhotoWidget *photo = openPhoto(1234, c.withAddress ? QVariant(address) : QVariant());
+    ASSERT_NE(photo, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return photo->shown() == c.shown; }, 3000)) << int(photo->shown());
+    if (c.shown == Shown::networkImage || c.shown == Shown::errorImage) {
+        EXPECT_EQ(photo->requestedAddress(), address + "?width=100&height=100&mode=crop");
+        const auto gets = server.requestsTo("GET", "/img/ada.png");
+        ASSERT_FALSE(gets.isEmpty());
+        EXPECT_EQ(gets.constFirst().rawQuery, "width=100&height=100&mode=crop");
+    } else {
+        EXPECT_TRUE(server.requestsTo("GET", "/img/ada.png").isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PhotoDisplay,
+    ::testing::Values(DisplayCase { "NetworkPhoto", true, true, true, Shown::networkImage },
+        DisplayCase { "UnloadablePhoto", true, false, true, Shown::errorImage },
+        DisplayCase { "NoAddressSettingOn", false, false, true, Shown::placeholder },
+        DisplayCase { "NoAddressSettingOff", false, false, false, Shown::placeholder },
+        DisplayCase { "SettingOff", true, true, false, Shown::badgeOnly }),
+    [](const auto &info) { return std::string(info.param.label); });
+
+struct ConsentCase
+{
+    bool consent;
+    char32_t glyph;
+    bool accent;
+};
+
+class ConsentIndicator : public ::testing::TestWithParam<ConsentCase>
+{
+};
+
+TEST_P(ConsentIndicator, OneIconPerState)
+{
+    ConsentGivenWidget w(GetParam().consent);
+    EXPECT_EQ(w.glyph(), GetParam().glyph);
+    const TesselTheme &theme = TesselTheme::of(&w);
+    EXPECT_EQ(w.colour(), GetParam().accent ? theme.accent1() : theme.alternate());
+    EXPECT_EQ(w.size(), QSize(24, 24));
+    EXPECT_FALSE(w.pixmap().isNull());
+    w.setConsent(!GetParam().consent);
+    EXPECT_NE(w.glyph(), GetParam().glyph);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConsentIndicator,
+    ::testing::Values(ConsentCase { true, 0xF164, true }, ConsentCase { false, 0xF165, false }),
+    [](const auto &info) { return std::string(info.param.consent ? "Given" : "NotGiven"); });
