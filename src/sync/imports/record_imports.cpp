@@ -72,46 +72,50 @@ QCoro::Task<bool> commitEach(SyncRun &run, QString name, std::vector<T> records,
     co_return true;
 }
 
+enum class EmptyAnswer { commit, skip };
+
+// The common shape of a list import: the stop test, the request, the answer
+// check, then every typed record through `each` in one committed batch.
+template <typename T, typename Request, typename F>
+QCoro::Task<void> importRecords(SyncRun &run, QString name, Request request, EmptyAnswer empty, F each)
+{
+    if (stopRequested(run, name))
+        co_return;
+    QCoro::Task<ApiCallResponse> call = request();
+    const ApiCallResponse response = co_await call;
+    const std::optional<QJsonArray> body = answerOf(run, name, response);
+    if (!body || (empty == EmptyAnswer::skip && body->isEmpty()))
+        co_return;
+    QCoro::Task<bool> done = commitEach(run, name, readTyped<T>(run, name, *body), std::move(each));
+    co_await done;
+}
+
 } // namespace
 
 QCoro::Task<void> importAgreement(SyncRun &run, std::optional<QString> lastSync)
 {
-    const QString name = QStringLiteral("importAgreement");
-    if (stopRequested(run, name))
-        co_return;
-    QCoro::Task<ApiCallResponse> call = ApiGetAgreementsCall::call(appToken(), sinceKey(lastSync, true));
-    const ApiCallResponse response = co_await call;
-    const std::optional<QJsonArray> body = answerOf(run, name, response);
-    if (!body)
-        co_return;
-    QCoro::Task<bool> done = commitEach(run, name, readTyped<ApiAgreementStruct>(run, name, *body),
+    return importRecords<ApiAgreementStruct>(
+        run, QStringLiteral("importAgreement"),
+        [=] { return ApiGetAgreementsCall::call(appToken(), sinceKey(lastSync, true)); }, EmptyAnswer::commit,
         [](ImportBatch &batch, const ApiAgreementStruct &a) {
             batch.add("REPLACE INTO Agreement (AgreementRef, StartDate, PayerFirstName, PayerLastName, PayerMobile, "
                       "PayerEmail) VALUES (?, ?, ?, ?, ?, ?)",
                 { a.agreementReference(), a.agreementStartDate(), a.payerFirstName(), a.payerLastName(),
                     a.payerMobileNumber(), a.payerEmailAddress() });
         });
-    co_await done;
 }
 
 QCoro::Task<void> importClientPerson(SyncRun &run, std::optional<QString> lastSync)
 {
-    const QString name = QStringLiteral("importClientPerson");
-    if (stopRequested(run, name))
-        co_return;
     // This endpoint spells its key with a capital S.
-    QCoro::Task<ApiCallResponse> call
-        = ApiGetClientPersonsCall::call(appToken(), sinceKey(lastSync, true, "editedSince"));
-    const ApiCallResponse response = co_await call;
-    const std::optional<QJsonArray> body = answerOf(run, name, response);
-    if (!body || body->isEmpty())
-        co_return;
-    QCoro::Task<bool> done = commitEach(run, name, readTyped<ApiClientPersonStruct>(run, name, *body),
+    return importRecords<ApiClientPersonStruct>(
+        run, QStringLiteral("importClientPerson"),
+        [=] { return ApiGetClientPersonsCall::call(appToken(), sinceKey(lastSync, true, "editedSince")); },
+        EmptyAnswer::skip,
         [](ImportBatch &batch, const ApiClientPersonStruct &l) {
             batch.add("REPLACE INTO ClientPerson (ClientId, PersonId, RoleId) VALUES (?, ?, ?)",
                 { l.clientId(), l.personId(), l.role() });
         });
-    co_await done;
 }
 
 QCoro::Task<void> importClients(SyncRun &run)
@@ -183,23 +187,18 @@ QCoro::Task<void> importEmergencyContacts(SyncRun &run, QString token, std::opti
 
 QCoro::Task<void> importGrades(SyncRun &run, std::optional<QString> lastSync)
 {
-    const QString name = QStringLiteral("importGrades");
-    if (stopRequested(run, name))
-        co_return;
-    QCoro::Task<ApiCallResponse> call
-        = ApiGetGradesCall::call(appToken(), QStringLiteral("?iscurrent=true") + sinceKey(lastSync, false));
-    const ApiCallResponse response = co_await call;
-    const std::optional<QJsonArray> body = answerOf(run, name, response);
-    if (!body)
-        co_return;
-    QCoro::Task<bool> done = commitEach(run, name, readTyped<ApiGradePersonStruct>(run, name, *body),
+    return importRecords<ApiGradePersonStruct>(
+        run, QStringLiteral("importGrades"),
+        [=] {
+            return ApiGetGradesCall::call(appToken(), QStringLiteral("?iscurrent=true") + sinceKey(lastSync, false));
+        },
+        EmptyAnswer::commit,
         [](ImportBatch &batch, const ApiGradePersonStruct &g) {
             // One grade per person and style: a later record of the same style wins.
             batch.add("DELETE FROM Grade WHERE PersonId = ? AND Style = ?", { g.personId(), g.clientStyleName() });
             batch.add("REPLACE INTO Grade (PersonId, GradeId, Description, Style) VALUES (?, ?, ?, ?)",
                 { g.personId(), g.gradeId(), g.gradeName(), g.clientStyleName() });
         });
-    co_await done;
 }
 
 QCoro::Task<void> importInterests(SyncRun &run, QString token, std::optional<QString> lastSync)
@@ -255,19 +254,13 @@ QCoro::Task<void> importLicences(SyncRun &run, QString token, std::optional<QStr
 
 QCoro::Task<void> importLookupGender(SyncRun &run)
 {
-    const QString name = QStringLiteral("importLookupGender");
-    if (stopRequested(run, name))
-        co_return;
-    QCoro::Task<ApiCallResponse> call = ApiGetLookupGenderCall::call(appToken());
-    const ApiCallResponse response = co_await call;
-    const std::optional<QJsonArray> body = answerOf(run, name, response);
-    if (!body || body->isEmpty())
-        co_return;
-    QCoro::Task<bool> done = commitEach(run, name, readTyped<ApiLookupKeyValueStruct>(run, name, *body),
+    return importRecords<ApiLookupKeyValueStruct>(
+        run, QStringLiteral("importLookupGender"), [=] { return ApiGetLookupGenderCall::call(appToken()); },
+        EmptyAnswer::skip,
         [](ImportBatch &batch, const ApiLookupKeyValueStruct &g) {
-            batch.add("INSERT OR REPLACE INTO LookupGender (GenderId, Description) VALUES (?, ?)", { g.key(), g.value() });
+            batch.add(
+                "INSERT OR REPLACE INTO LookupGender (GenderId, Description) VALUES (?, ?)", { g.key(), g.value() });
         });
-    co_await done;
 }
 
 QCoro::Task<void> importLookupMedicalCondition(SyncRun &run)
@@ -333,20 +326,13 @@ QCoro::Task<void> importMedicalConditions(SyncRun &run, QString token, std::opti
 
 QCoro::Task<void> importPackages(SyncRun &run, QString token, std::optional<QString> lastSync)
 {
-    const QString name = QStringLiteral("importPackages");
-    if (stopRequested(run, name))
-        co_return;
-    QCoro::Task<ApiCallResponse> call = ApiGetPackagesCall::call(token, sinceKey(lastSync, true));
-    const ApiCallResponse response = co_await call;
-    const std::optional<QJsonArray> body = answerOf(run, name, response);
-    if (!body)
-        co_return;
-    QCoro::Task<bool> done = commitEach(run, name, readTyped<ApiPackageStruct>(run, name, *body),
+    return importRecords<ApiPackageStruct>(
+        run, QStringLiteral("importPackages"),
+        [=] { return ApiGetPackagesCall::call(token, sinceKey(lastSync, true)); }, EmptyAnswer::commit,
         [](ImportBatch &batch, const ApiPackageStruct &p) {
             batch.add("REPLACE INTO Package (PackageId, Name, WeeklySessions, MonthlySessions) VALUES (?, ?, ?, ?)",
                 { p.id(), p.name(), p.weeklyLimit(), p.monthlyLimit() });
         });
-    co_await done;
 }
 
 QCoro::Task<void> importPackagePerson(SyncRun &run, QString token, std::optional<QString> lastSync)
@@ -365,8 +351,8 @@ QCoro::Task<void> importPackagePerson(SyncRun &run, QString token, std::optional
                 batch.add("INSERT OR IGNORE INTO PackagePerson (PersonId, PackageId) VALUES (?, ?)",
                     { m.personId(), m.packageId() });
             else
-                batch.add("DELETE FROM PackagePerson WHERE PersonId = ? AND PackageId = ?",
-                    { m.personId(), m.packageId() });
+                batch.add(
+                    "DELETE FROM PackagePerson WHERE PersonId = ? AND PackageId = ?", { m.personId(), m.packageId() });
         });
     co_await done;
 }
@@ -391,40 +377,26 @@ QCoro::Task<void> importPackageSession(SyncRun &run, QString token, std::optiona
 
 QCoro::Task<void> importProspectSource(SyncRun &run)
 {
-    const QString name = QStringLiteral("importProspectSource");
-    if (stopRequested(run, name))
-        co_return;
-    QCoro::Task<ApiCallResponse> call = ApiGetProspectSourceCall::call(appToken());
-    const ApiCallResponse response = co_await call;
-    const std::optional<QJsonArray> body = answerOf(run, name, response);
-    if (!body || body->isEmpty())
-        co_return;
-    QCoro::Task<bool> done = commitEach(run, name, readTyped<ApiProspectSourceStruct>(run, name, *body),
+    return importRecords<ApiProspectSourceStruct>(
+        run, QStringLiteral("importProspectSource"), [=] { return ApiGetProspectSourceCall::call(appToken()); },
+        EmptyAnswer::skip,
         [](ImportBatch &batch, const ApiProspectSourceStruct &s) {
             // No school (or 0): a source of every school.
             const QVariant clientId = s.clientId() == 0 ? QVariant() : QVariant(s.clientId());
             batch.add("INSERT OR REPLACE INTO ProspectSource (SourceId, ClientId, SourceName) VALUES (?, ?, ?)",
                 { s.sourceId(), clientId, s.name() });
         });
-    co_await done;
 }
 
 QCoro::Task<void> importProspectStage(SyncRun &run)
 {
-    const QString name = QStringLiteral("importProspectStage");
-    if (stopRequested(run, name))
-        co_return;
-    QCoro::Task<ApiCallResponse> call = ApiGetProspectStageCall::call(appToken());
-    const ApiCallResponse response = co_await call;
-    const std::optional<QJsonArray> body = answerOf(run, name, response);
-    if (!body)
-        co_return;
-    QCoro::Task<bool> done = commitEach(run, name, readTyped<ApiProspectStageStruct>(run, name, *body),
+    return importRecords<ApiProspectStageStruct>(
+        run, QStringLiteral("importProspectStage"), [=] { return ApiGetProspectStageCall::call(appToken()); },
+        EmptyAnswer::commit,
         [](ImportBatch &batch, const ApiProspectStageStruct &s) {
             batch.add("REPLACE INTO ProspectStage (StageId, ClientId, StageName, SortOrder) VALUES (?, ?, ?, ?)",
                 { s.stageId(), s.availableToClientId(), s.name(), s.sortOrder() });
         });
-    co_await done;
 }
 
 QCoro::Task<void> importTags(SyncRun &run, QString token, std::optional<QString> lastSync)
