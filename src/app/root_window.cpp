@@ -1,4 +1,5 @@
 #include "app/root_window.h"
+#include "ui/tessel/await_dialog.h"
 
 #include "api/login_token_refresh.h"
 #include "app/session_expiry_listener.h"
@@ -118,13 +119,7 @@ QCoro::Task<void> RootWindow::showSessionExpired()
     ok->setObjectName(QStringLiteral("SessionExpiredOk"));
     box->setEscapeButton(static_cast<QAbstractButton *>(nullptr)); // only "OK" closes it
     box->setWindowModality(Qt::WindowModal);
-    box->open();
-    // Deleted after the answer: the awaited signal is delivered queued to the
-    // box, and a box deleted on close would drop it.
-    QPointer<QMessageBox> guard(box);
-    co_await qCoro(box, &QMessageBox::finished);
-    if (guard)
-        guard->deleteLater();
+    co_await openAndAwait(box);
     if (self)
         goToLogin();
 }

@@ -1,4 +1,5 @@
 #include "ui/actions/confirm_dialog.h"
+#include "ui/tessel/await_dialog.h"
 
 #include "ui/tessel/tessel_theme.h"
 
@@ -65,11 +66,6 @@ QCoro::Task<bool> ConfirmDialog::ask(
 {
     QPointer<ConfirmDialog> dialog = new ConfirmDialog(title, content, noText, yesText, parent);
     dialog->setObjectName(objectName);
-    dialog->open();
-    // Deleted only after the answer came back: the awaited signal is delivered
-    // queued to the dialog, and a dialog deleted on close would drop it.
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (dialog)
-        dialog->deleteLater();
+    const int result = co_await openAndAwait(dialog);
     co_return result == QDialog::Accepted;
 }

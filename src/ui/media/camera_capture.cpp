@@ -1,4 +1,5 @@
 #include "ui/media/camera_capture.h"
+#include "ui/tessel/await_dialog.h"
 
 #include "core/clock.h"
 
@@ -112,11 +113,6 @@ QCoro::Task<QString> capturePictureToFile(QWidget *context)
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 
     camera->start();
-    dialog->open();
-    // Deleted only after the answer came back: the awaited signal is delivered
-    // queued to the dialog, and a dialog deleted on close would drop it.
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (dialog)
-        dialog->deleteLater();
+    const int result = co_await openAndAwait(dialog);
     co_return result == QDialog::Accepted ? QString(*saved) : QString();
 }

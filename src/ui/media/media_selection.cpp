@@ -1,4 +1,5 @@
 #include "ui/media/media_selection.h"
+#include "ui/tessel/await_dialog.h"
 
 #include "core/clock.h"
 #include "ui/actions/confirm_dialog.h"
@@ -38,14 +39,8 @@ QCoro::Task<QString> pickPath(QWidget *context, bool isVideo)
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     dialog->setNameFilter(isVideo ? QStringLiteral("Videos (*.mp4 *.MP4)")
                                   : QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.PNG *.JPG *.JPEG *.GIF)"));
-    dialog->open();
-    // Deleted only after the answer came back: the awaited signal is delivered
-    // queued to the dialog, and a dialog deleted on close would drop it.
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog)
-        co_return QString();
-    dialog->deleteLater();
-    if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    const int result = co_await openAndAwait(dialog);
+    if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         co_return QString();
     co_return dialog->selectedFiles().constFirst();
 }
@@ -116,12 +111,7 @@ QCoro::Task<std::optional<QList<SelectedFile>>> selectMedia(QWidget *context, Me
             QStringLiteral("No camera was found on this device. Please choose a picture from a file instead."),
             QMessageBox::Ok, ctx);
         box->setObjectName(QStringLiteral("CameraUnavailableDialog"));
-        box->open();
-        // Deleted only after the answer came back: the awaited signal is delivered
-        // queued to the dialog, and a dialog deleted on close would drop it.
-        co_await qCoro(box.data(), &QMessageBox::finished);
-        if (box)
-            box->deleteLater();
+        co_await openAndAwait(box);
         co_return std::nullopt;
     }
     const QString path = co_await pickPath(ctx, isVideo);
@@ -170,12 +160,7 @@ QCoro::Task<std::optional<QList<SelectedFile>>> selectMediaWithSourceBottomSheet
     row(QStringLiteral("Camera"), QStringLiteral("MediaSourceCamera"), 2);
     column->addSpacing(10);
 
-    sheet->open();
-    // Deleted only after the answer came back: the awaited signal is delivered
-    // queued to the sheet, and a sheet deleted on close would drop it.
-    const int result = co_await qCoro(sheet.data(), &QDialog::finished);
-    if (sheet)
-        sheet->deleteLater();
+    const int result = co_await openAndAwait(sheet);
     if (!ctx || (result != 1 && result != 2))
         co_return std::nullopt;
     const MediaSource source = result == 1 ? MediaSource::photoGallery : MediaSource::camera;

@@ -48,7 +48,7 @@ QCoro::Task<void> BarcodeScanModel::submitBarcode(QWidget *context)
 
     if (!rows.isEmpty()) {
         const QryScanBarcodeRow &first = rows.first();
-        if (FFRouter *router = routerWhileCurrent(page)) {
+        if (FFRouter *router = routerForOpenPage(page)) {
             m_leaving = true;
             m_lookupRunning = false;
             router->go(QStringLiteral("Profile"),

@@ -14,8 +14,3 @@ std::pair<QString, std::optional<QString>> boolParam(const QString &name, bool v
 {
     return { name, boolParam(value) };
 }
-
-FFRouter *routerWhileCurrent(const QPointer<QWidget> &page)
-{
-    return routerForOpenPage(page.data());
-}

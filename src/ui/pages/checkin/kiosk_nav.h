@@ -15,7 +15,3 @@ std::pair<QString, std::optional<QString>> textParam(const QString &name, std::o
 std::pair<QString, std::optional<QString>> boolParam(const QString &name, bool value);
 
 
-// The router of a page that is still the one on top; null once the page has
-// been closed or covered. A page navigates only through this, so a page that
-// has gone (or is going) never moves the kiosk.
-FFRouter *routerWhileCurrent(const QPointer<QWidget> &page);

@@ -200,7 +200,7 @@ QCoro::Task<bool> ProfileModel::submit(QWidget *context)
 
 QCoro::Task<void> ProfileModel::navigateBack(QWidget *context)
 {
-    FFRouter *router = routerWhileCurrent(QPointer<QWidget>(context));
+    FFRouter *router = routerForOpenPage(QPointer<QWidget>(context));
     if (!router)
         co_return;
     const QString previous = m_params.previousPage.value_or(QString());
@@ -219,7 +219,7 @@ QCoro::Task<void> ProfileModel::navigateBack(QWidget *context)
 
 void navigateToScanMode(QWidget *context, std::optional<qint64> locationId)
 {
-    FFRouter *router = routerWhileCurrent(QPointer<QWidget>(context));
+    FFRouter *router = routerForOpenPage(QPointer<QWidget>(context));
     if (!router)
         return;
     router->pushReplacement(

@@ -156,7 +156,7 @@ ProfileWidget::ProfileWidget(ProfileParams params, QWidget *parent)
         [this]() -> QCoro::Task<void> {
             if (m_model->submitting())
                 co_return;
-            if (FFRouter *router = routerWhileCurrent(QPointer<QWidget>(this)))
+            if (FFRouter *router = routerForOpenPage(this))
                 router->go(QStringLiteral("SelectProfile"),
                     withoutNulls({ intParam(QStringLiteral("locationId"), m_model->params().locationId) }));
         },

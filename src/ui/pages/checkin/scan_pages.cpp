@@ -206,7 +206,7 @@ void BarcodeScanWidget::mousePressEvent(QMouseEvent *event)
 
 QCoro::Task<void> BarcodeScanWidget::goToTouchscreen()
 {
-    FFRouter *router = routerWhileCurrent(QPointer<QWidget>(this));
+    FFRouter *router = routerForOpenPage(this);
     if (!router)
         co_return;
     const std::optional<qint64> location = m_model->locationId();
@@ -267,7 +267,7 @@ ScanModeV2Widget::ScanModeV2Widget(const QVariantMap &params, QWidget *parent)
 
     m_dob = new DobTouchscreenBox(this);
     connect(m_dob, &QAbstractButton::clicked, this, [this] {
-        if (FFRouter *router = routerWhileCurrent(QPointer<QWidget>(this)))
+        if (FFRouter *router = routerForOpenPage(this))
             router->go(QStringLiteral("MonthPage"),
                 withoutNulls({ textParam(QStringLiteral("originalPage"), QStringLiteral("ScanModeV2")),
                     intParam(QStringLiteral("locationId"), m_locationId) }));

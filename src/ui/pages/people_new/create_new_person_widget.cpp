@@ -1,4 +1,5 @@
 #include "ui/pages/people_new/create_new_person_widget.h"
+#include "ui/tessel/await_dialog.h"
 
 #include "core/app_state.h"
 #include "core/async.h"
@@ -654,12 +655,8 @@ QCoro::Task<void> CreateNewPersonWidget::pickBirthDate()
     look.pickerForeground = theme.primaryText();
     look.selectedBackground = theme.primary();
     wrapInMaterialDatePickerTheme(dialog, look);
-    dialog->open();
-    // Deleted only after the answer was read (see ConfirmDialog::ask).
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await openAndAwait(dialog);
     const QDate chosen = dialog ? calendar->selectedDate() : QDate();
-    if (dialog)
-        dialog->deleteLater();
     if (!self)
         co_return;
     const QString text = m->applyPickedDate(
@@ -677,10 +674,7 @@ QCoro::Task<void> CreateNewPersonWidget::showMissingFields(QString text)
     ok->setObjectName(QStringLiteral("MissingFieldsOk"));
     box->setEscapeButton(ok);
     box->setWindowModality(Qt::WindowModal);
-    box->open();
-    co_await qCoro(box.data(), &QDialog::finished);
-    if (box)
-        box->deleteLater();
+    co_await openAndAwait(box);
 }
 
 QCoro::Task<void> CreateNewPersonWidget::save()
