@@ -1,5 +1,6 @@
 #include "api/api_manager.h"
 
+#include "core/app_scope.h"
 #include "core/installation_settings.h"
 #include "core/param_forms.h"
 
@@ -135,9 +136,8 @@ void ApiManager::abortRunningRequests()
 QNetworkAccessManager *ApiManager::network()
 {
     if (!m_network) {
-        QObject *parent = nullptr;
-        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
-            parent = QCoreApplication::instance(); // gone with the application, not at thread exit
+        // On the application's thread it goes with the application's scope, not at thread exit.
+        QObject *parent = AppScope::object();
         m_network = new QNetworkAccessManager(parent);
         if (!parent)
             QObject::connect(QThread::currentThread(), &QThread::finished, m_network.data(), &QObject::deleteLater);

@@ -1,6 +1,7 @@
 #include "app/background_entry.h"
 #include "app/rostela_application.h"
 #include "app/startup.h"
+#include "core/app_scope.h"
 #include "core/async.h"
 #include "core/constants.h"
 
@@ -14,11 +15,14 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--background-task") == 0) {
             QCoreApplication app(argc, argv);
+            AppScope scope;
             return runBackgroundEntry(QCoreApplication::arguments());
         }
     }
 
     RostelaApplication app(argc, argv);
+    // Goes before the application object: players, sockets and replies end while it still exists.
+    AppScope scope;
     QApplication::setApplicationName(QStringLiteral("Rostela"));
     QApplication::setApplicationVersion(QString::fromLatin1(kAppVersion));
     bool failed = false;

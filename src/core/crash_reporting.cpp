@@ -1,5 +1,6 @@
 #include "core/crash_reporting.h"
 
+#include "core/app_scope.h"
 #include "core/app_state.h"
 #include "core/constants.h"
 #include "core/error_reporting.h"
@@ -7,11 +8,11 @@
 #include "platform/crash_reporter.h"
 #include "platform/network_reachability.h"
 
-#include <QCoreApplication>
+#include <QPointer>
 #include <QStandardPaths>
 
 namespace {
-CrashReporter *s_reporter = nullptr;
+QPointer<CrashReporter> s_reporter;
 }
 
 CrashReporter *crashReporter()
@@ -30,7 +31,7 @@ QCoro::Task<void> setupRaygunReport()
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/crash_reports");
     config.timeoutMs = settings.httpTimeoutSeconds * 1000;
     delete s_reporter;
-    s_reporter = new CrashReporter(config, QCoreApplication::instance());
+    s_reporter = new CrashReporter(config, AppScope::object());
 
     s_reporter->setFilter([](const CrashReporter::Report &r) {
         return r.className != QLatin1String("NetworkImageLoadException");

@@ -2,9 +2,11 @@
 
 #include "db/sqlite_database.h"
 
+#include <QObject>
 #include <QThread>
 
 DatabaseWorker::DatabaseWorker()
+    : m_owner(std::make_unique<QObject>())
 {
     m_thread.reset(QThread::create([this] { loop(); }));
     m_thread->setObjectName(QStringLiteral("SQLiteWorker"));
@@ -20,10 +22,24 @@ DatabaseWorker::~DatabaseWorker()
     m_wake.notify_all();
     m_thread->wait();
     m_db.reset();
+    m_owner.reset();
+    // Answers not yet handed over (the event loop has ended): hand them over now.
+    for (;;) {
+        std::unique_ptr<Job> job;
+        {
+            std::lock_guard lock(m_answersMutex);
+            if (m_answers.empty())
+                break;
+            job = std::move(m_answers.front());
+            m_answers.pop_front();
+        }
+        job->answer();
+    }
 }
 
 void DatabaseWorker::post(std::unique_ptr<Job> job)
 {
+    job->m_answerOnOwner = QThread::currentThread() == m_owner->thread();
     {
         std::lock_guard lock(m_mutex);
         if (!m_stopping) {
@@ -35,6 +51,34 @@ void DatabaseWorker::post(std::unique_ptr<Job> job)
     // Too late to run: the job still answers its awaiter.
     std::unique_ptr<SqliteDatabase> none;
     job->run(none, true);
+    reply(std::move(job));
+}
+
+void DatabaseWorker::reply(std::unique_ptr<Job> job)
+{
+    if (!job->m_answerOnOwner) {
+        job->answer();
+        return;
+    }
+    {
+        std::lock_guard lock(m_answersMutex);
+        m_answers.push_back(std::move(job));
+    }
+    QMetaObject::invokeMethod(
+        m_owner.get(), [this] { answerNext(); }, Qt::QueuedConnection);
+}
+
+void DatabaseWorker::answerNext()
+{
+    std::unique_ptr<Job> job;
+    {
+        std::lock_guard lock(m_answersMutex);
+        if (m_answers.empty())
+            return;
+        job = std::move(m_answers.front());
+        m_answers.pop_front();
+    }
+    job->answer();
 }
 
 void DatabaseWorker::loop()
@@ -51,5 +95,6 @@ void DatabaseWorker::loop()
             m_queue.pop_front();
         }
         job->run(m_db, false);
+        reply(std::move(job));
     }
 }

@@ -26,19 +26,26 @@ public:
 
     void run(std::unique_ptr<SqliteDatabase> &db, bool closed) override
     {
-        m_promise.start();
         try {
             if (closed)
                 throw DatabaseError(QStringLiteral("The database is closed"));
             m_fn(db);
         } catch (...) {
-            m_promise.setException(std::current_exception());
+            m_error = std::current_exception();
         }
+    }
+
+    void answer() override
+    {
+        m_promise.start();
+        if (m_error)
+            m_promise.setException(m_error);
         m_promise.finish();
     }
 
 private:
     Fn m_fn;
+    std::exception_ptr m_error;
     QPromise<void> m_promise;
 };
 

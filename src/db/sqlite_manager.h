@@ -189,7 +189,6 @@ public:
 
     void run(std::unique_ptr<SqliteDatabase> &db, bool closed) override
     {
-        m_promise.start();
         try {
             if (closed)
                 throw DatabaseError(QStringLiteral("The database is closed"));
@@ -201,16 +200,31 @@ public:
             } else {
                 R result = m_f(*db);
                 finishJob(*db);
-                m_promise.addResult(std::move(result));
+                m_result.emplace(std::move(result));
             }
         } catch (...) {
-            m_promise.setException(std::current_exception());
+            m_error = std::current_exception();
         }
+    }
+
+    void answer() override
+    {
+        m_promise.start();
+        if (m_error)
+            m_promise.setException(m_error);
+        else if constexpr (!std::is_void_v<R>)
+            m_promise.addResult(std::move(*m_result));
         m_promise.finish();
     }
 
 private:
+    // What run() found, kept until answer() hands it over.
+    struct Nothing
+    {
+    };
     F m_f;
+    std::optional<std::conditional_t<std::is_void_v<R>, Nothing, R>> m_result;
+    std::exception_ptr m_error;
     QPromise<R> m_promise;
 };
 

@@ -1,6 +1,7 @@
 #include "sync/push_hub.h"
 
 #include "api/login_token_refresh.h"
+#include "core/app_scope.h"
 #include "core/app_state.h"
 #include "core/async.h"
 #include "core/environment_values.h"
@@ -132,6 +133,6 @@ QCoro::Task<void> setupSignalr()
     static QPointer<PushHub> hub;
     if (hub)
         co_return;
-    hub = new PushHub({}, QCoreApplication::instance());
+    hub = new PushHub({}, AppScope::object());
     co_await hub->setup(FFDevEnvironmentValues::instance().ApiRoot);
 }

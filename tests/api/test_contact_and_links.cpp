@@ -4,7 +4,6 @@
 #include "core/installation_settings.h"
 #include "support/run_sync.h"
 
-#include <botan/block_cipher.h>
 #include <gtest/gtest.h>
 
 struct ContactCase
@@ -56,53 +55,37 @@ INSTANTIATE_TEST_SUITE_P(Table, ContactValidation,
 // ---- record links
 
 namespace {
-const QByteArray kTestKey("0123456789abcdef"); // this test's own key
+// Key bytes 00 01 .. 0f; the answers were computed with two independent Twofish implementations.
+const QByteArray kTestKey = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");
 
-QString botanReference(const QByteArray &text, const QByteArray &key)
+struct LinkCase
 {
-    uint8_t block[16] = {};
-    std::copy(text.begin(), text.end(), block);
-    auto c = Botan::BlockCipher::create("Twofish");
-    c->set_key(reinterpret_cast<const uint8_t *>(key.constData()), key.size());
-    c->encrypt(block);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(block), 16).toBase64());
+    qint64 id;
+    const char *link;
+};
+
+void PrintTo(const LinkCase &c, std::ostream *os)
+{
+    *os << c.id;
 }
 } // namespace
 
-TEST(KelvoEncrypt, StandardAllZeroTwofishVector)
-{
-    // Twofish-128, zero key, zero block: 9F589F5CF6122C32B6BFEC2F2AE8C35A.
-    auto c = Botan::BlockCipher::create("Twofish");
-    const uint8_t key[16] = {};
-    uint8_t block[16] = {};
-    c->set_key(key, 16);
-    c->encrypt(block);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(block), 16).toHex(), "9f589f5cf6122c32b6bfec2f2ae8c35a");
-}
-
-class KelvoIds : public ::testing::TestWithParam<qint64>
+class KelvoIds : public ::testing::TestWithParam<LinkCase>
 {
 };
 
-TEST_P(KelvoIds, MatchesTwofishOfThePaddedBlock)
+TEST_P(KelvoIds, GiveTheKnownLink)
 {
-    const QString out = kelvoEncryptWithKey(GetParam(), kTestKey);
-    EXPECT_EQ(out.size(), 24);
-    EXPECT_TRUE(out.endsWith("=="));
-    EXPECT_EQ(out, botanReference(QByteArray::number(GetParam()), kTestKey));
-    EXPECT_EQ(out, kelvoEncryptWithKey(GetParam(), kTestKey));
+    EXPECT_EQ(kelvoEncryptWithKey(GetParam().id, kTestKey), QString::fromLatin1(GetParam().link));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, KelvoIds, ::testing::Values(0, 1, 12345, -7, 1234567890123456LL, -123456789012345LL));
-
-TEST(KelvoEncrypt, DifferentIdsDiffer)
-{
-    EXPECT_NE(kelvoEncryptWithKey(1, kTestKey), kelvoEncryptWithKey(2, kTestKey));
-}
+INSTANTIATE_TEST_SUITE_P(KnownAnswers, KelvoIds,
+    ::testing::Values(LinkCase { 12345, "jO++7UbyNGtNszn4wxzduQ==" }, LinkCase { 0, "EtvnaLcViM6jH7J9Z7Tgdw==" },
+        LinkCase { -1, "ZUodw7iB8Ayqzpyhd5+jNg==" }, LinkCase { 9999999999999999LL, "WdssYn/2+i5eTq4FE7LHuA==" }));
 
 TEST(KelvoEncrypt, LongerThanOneBlockIsARangeError)
 {
-    EXPECT_THROW(kelvoEncryptWithKey(12345678901234567LL, kTestKey), std::out_of_range);
+    EXPECT_THROW(kelvoEncryptWithKey(10000000000000000LL, kTestKey), std::out_of_range);
     EXPECT_THROW(kelvoEncryptWithKey(-1234567890123456LL, kTestKey), std::out_of_range);
 }
 
@@ -110,7 +93,7 @@ TEST(KelvoEncrypt, UsesTheInstallationKeyAndNeedsOne)
 {
     InstallationSettings &s = InstallationSettings::instance();
     s.kelvoLinkKey = kTestKey;
-    EXPECT_EQ(runSync(kelvoEncrypt(42)), botanReference("42", kTestKey));
+    EXPECT_EQ(runSync(kelvoEncrypt(12345)), QStringLiteral("jO++7UbyNGtNszn4wxzduQ=="));
     s.kelvoLinkKey.clear();
     EXPECT_THROW(runSync(kelvoEncrypt(42)), KelvoLinkKeyMissing);
     s.kelvoLinkKey = "short";

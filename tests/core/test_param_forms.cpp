@@ -1,5 +1,6 @@
 #include "core/param_forms.h"
 #include "core/settings_records.h"
+#include "support/qt_printers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,15 +9,6 @@
 
 #include <cmath>
 #include <limits>
-
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-void PrintTo(const QVariant &v, std::ostream *os)
-{
-    *os << (v.isNull() ? std::string("null") : std::string(v.typeName()) + " " + v.toString().toStdString());
-}
 
 namespace {
 

@@ -1,13 +1,9 @@
 #include "core/installation_settings.h"
 #include "core/settings_records.h"
+#include "support/qt_printers.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
-
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,15 +1,11 @@
 #include "core/clock.h"
 #include "core/utilities.h"
+#include "support/qt_printers.h"
 
 #include <QDesktopServices>
 #include <QObject>
 #include <QUrl>
 #include <gtest/gtest.h>
-
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

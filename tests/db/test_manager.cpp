@@ -80,16 +80,17 @@ TEST_F(DbFixture, AFolderThatCannotBeCreatedFailsClearly)
     }
 }
 
-TEST_F(DbFixture, AReadOnlyFolderFailsClearly)
+TEST_F(DbFixture, AFolderThatCannotBeWrittenFailsClearly)
 {
-    const QString folder = m_dir.filePath("locked");
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-    if (QFileInfo(folder).isWritable())
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    EXPECT_THROW(runSync(db().initialize(folder + "/sub/varnrosteladb.db")), DatabaseError);
-    EXPECT_THROW(runSync(db().initialize(folder + "/varnrosteladb.db")), DatabaseError);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A file where the folder should be: no folder can be made or written
+    // there, whatever rights the tests run with (CI runs them as root).
+    const QString blocked = m_dir.filePath("blocked");
+    QFile stand(blocked);
+    ASSERT_TRUE(stand.open(QIODevice::WriteOnly));
+    stand.close();
+    EXPECT_THROW(runSync(db().initialize(blocked + "/sub/varnrosteladb.db")), DatabaseError);
+    EXPECT_THROW(runSync(db().initialize(blocked + "/varnrosteladb.db")), DatabaseError);
+    EXPECT_TRUE(QFileInfo(blocked).isFile());
 }
 
 // ---- the worker -----------------------------------------------------------

@@ -1,3 +1,4 @@
+#include "core/app_scope.h"
 #include <QCoreApplication>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -7,5 +8,7 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
+    // As in the program: what must end before the application ends first.
+    AppScope scope;
     return RUN_ALL_TESTS();
 }

@@ -1,3 +1,4 @@
+#include "core/app_scope.h"
 #include <QApplication>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -10,5 +11,7 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
+    // As in the program: what must end before the application ends first.
+    AppScope scope;
     return RUN_ALL_TESTS();
 }

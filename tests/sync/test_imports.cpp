@@ -1,3 +1,4 @@
+#include "support/qt_printers.h"
 #include "sync_fixture.h"
 
 #include "core/clock.h"
@@ -14,11 +15,6 @@
 #include <functional>
 
 // Readable failure messages for texts.
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 const QString kLog = QStringLiteral("2026-03-05T14:07:31");
@@ -189,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, ImportQueries,
     [](const auto &info) { return std::string(info.param.name); });
 
 // The window's last day comes from the calendar, never from adding hours.
-struct WindowCase
+struct ImportWindowCase
 {
     const char *name;
     QDate today;
@@ -197,7 +193,7 @@ struct WindowCase
     QString toDate;
 };
 
-class ImportWindow : public ImportFixture, public ::testing::WithParamInterface<WindowCase>
+class ImportWindow : public ImportFixture, public ::testing::WithParamInterface<ImportWindowCase>
 {
 };
 
@@ -210,10 +206,10 @@ TEST_P(ImportWindow, SessionsAreAskedForUpToTheLastDayOfNextMonth)
 }
 
 INSTANTIATE_TEST_SUITE_P(Days, ImportWindow,
-    ::testing::Values(WindowCase { "NewYearsEve", QDate(2026, 12, 31), "2026-11-01", "2027-01-31" },
-        WindowCase { "EndOfJanuary", QDate(2027, 1, 31), "2026-12-01", "2027-02-28" },
-        WindowCase { "LeapFebruary", QDate(2028, 1, 1), "2027-12-01", "2028-02-29" },
-        WindowCase { "FirstOfMarch", QDate(2026, 3, 1), "2026-02-01", "2026-04-30" }),
+    ::testing::Values(ImportWindowCase { "NewYearsEve", QDate(2026, 12, 31), "2026-11-01", "2027-01-31" },
+        ImportWindowCase { "EndOfJanuary", QDate(2027, 1, 31), "2026-12-01", "2027-02-28" },
+        ImportWindowCase { "LeapFebruary", QDate(2028, 1, 1), "2027-12-01", "2028-02-29" },
+        ImportWindowCase { "FirstOfMarch", QDate(2026, 3, 1), "2026-02-01", "2026-04-30" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- people come in pages of 1000

@@ -20,15 +20,15 @@ void captureMessages(QtMsgType, const QMessageLogContext &, const QString &messa
     g_messages << message;
 }
 
-class MessageCapture
+class HubMessageCapture
 {
 public:
-    MessageCapture()
+    HubMessageCapture()
         : m_previous(qInstallMessageHandler(captureMessages))
     {
         g_messages.clear();
     }
-    ~MessageCapture() { qInstallMessageHandler(m_previous); }
+    ~HubMessageCapture() { qInstallMessageHandler(m_previous); }
 
 private:
     QtMessageHandler m_previous;
@@ -112,7 +112,7 @@ class BearerToken : public PushHubTest, public ::testing::WithParamInterface<Tok
 
 TEST_P(BearerToken, IsTheAppStateTokenOnlyAfterASuccessfulRefresh)
 {
-    MessageCapture capture;
+    HubMessageCapture capture;
     FakeRefresh::answer = GetParam().answer;
     FFAppState::instance().setToken(QStringLiteral("secret-bearer-old"));
     const std::optional<QString> token = runSync(getBearerToken(FakeRefresh::refresh));
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RootWithoutScheme,
 
 TEST_F(PushHubTest, SetupSignalrOfTheProcessCompletesWithoutAUsableRoot)
 {
-    MessageCapture capture;
+    HubMessageCapture capture;
     FFDevEnvironmentValues::instance().ApiRoot = QStringLiteral("127.0.0.1:%1").arg(server.port());
     runSync(setupSignalr());
     EXPECT_FALSE(g_messages.filter(QStringLiteral("Failed to start the connection")).isEmpty());
@@ -247,7 +247,7 @@ TEST_F(PushHubTest, DroppedHubReconnectsWithAFreshTokenAndStillHandlesSyncNow)
 
 TEST_F(PushHubTest, NoTokenTextInAnyLogLine)
 {
-    MessageCapture capture;
+    HubMessageCapture capture;
     {
         PushHubOptions o = options();
         o.hub.log = nullptr; // the debug console

@@ -361,27 +361,27 @@ TEST_F(SyncFixture, PauseWhileIdleReturnsAtOnce)
 
 // ---- the data window
 
-struct WindowCase
+struct SyncWindowCase
 {
     QDate today;
     QDate windowEnd;
     QDate endOfMonth;
 };
 
-class SyncWindow : public ::testing::TestWithParam<WindowCase>
+class SyncWindow : public ::testing::TestWithParam<SyncWindowCase>
 {
 };
 
 TEST_P(SyncWindow, EndsOnTheLastDayOfTheNextMonth)
 {
-    const WindowCase &c = GetParam();
+    const SyncWindowCase &c = GetParam();
     EXPECT_EQ(SyncSingleton::windowEndDate(c.today), c.windowEnd);
     EXPECT_EQ(SyncSingleton::endOfMonth(c.today), QDateTime(c.endOfMonth, QTime(0, 0)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Dates, SyncWindow,
-                         ::testing::Values(WindowCase{{2026, 12, 31}, {2027, 1, 31}, {2026, 12, 31}},
-                                           WindowCase{{2026, 1, 31}, {2026, 2, 28}, {2026, 1, 31}},
-                                           WindowCase{{2028, 1, 15}, {2028, 2, 29}, {2028, 1, 31}},
-                                           WindowCase{{2026, 3, 1}, {2026, 4, 30}, {2026, 3, 31}},
-                                           WindowCase{{2026, 10, 31}, {2026, 11, 30}, {2026, 10, 31}}));
+                         ::testing::Values(SyncWindowCase{{2026, 12, 31}, {2027, 1, 31}, {2026, 12, 31}},
+                                           SyncWindowCase{{2026, 1, 31}, {2026, 2, 28}, {2026, 1, 31}},
+                                           SyncWindowCase{{2028, 1, 15}, {2028, 2, 29}, {2028, 1, 31}},
+                                           SyncWindowCase{{2026, 3, 1}, {2026, 4, 30}, {2026, 3, 31}},
+                                           SyncWindowCase{{2026, 10, 31}, {2026, 11, 30}, {2026, 10, 31}}));

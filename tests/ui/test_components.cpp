@@ -162,7 +162,7 @@ TEST(CompanyLogo, FollowsTheSchoolsAddressAndFallsBack)
 // ---- sync listener
 
 // A reload that stays open until released, so a test controls its end.
-class Gate : public QObject
+class ReloadGate : public QObject
 {
     Q_OBJECT
 public:
@@ -176,7 +176,7 @@ public:
         ++started;
         maxRunning = qMax(maxRunning, ++running);
         if (hold)
-            co_await qCoro(this, &Gate::released);
+            co_await qCoro(this, &ReloadGate::released);
         --running;
     }
     void release() { emit released(); }
@@ -193,7 +193,7 @@ class SyncListener : public ::testing::Test
 {
 protected:
     void TearDown() override { FFAppState::instance().syncCompleted = false; }
-    Gate gate;
+    ReloadGate gate;
 };
 
 TEST_F(SyncListener, ReloadsAfterASyncAndLowersTheFlag)
@@ -238,7 +238,7 @@ TEST_F(SyncListener, SyncDuringReloadCausesExactlyOneMoreAndNoneInParallel)
 
 TEST_F(SyncListener, TwoListenersBothReload)
 {
-    Gate other;
+    ReloadGate other;
     SyncListenerWidget below([this] { return gate.reload(); });
     SyncListenerWidget above([&other] { return other.reload(); });
     raiseSyncCompleted();

@@ -59,7 +59,7 @@ public:
     }
 };
 
-struct ListCase
+struct AppointmentListCase
 {
     const char *label;
     qint64 clientId;
@@ -67,7 +67,7 @@ struct ListCase
     QList<Shown> expected;
 };
 
-class AppointmentListCases : public ::testing::TestWithParam<ListCase>, protected AppointmentPage
+class AppointmentListCases : public ::testing::TestWithParam<AppointmentListCase>, protected AppointmentPage
 {
 protected:
     void SetUp() override { setUpPages(); }
@@ -84,7 +84,7 @@ protected:
 
 TEST_P(AppointmentListCases, ShowsTheAppointmentsOfTheDayAndSchool)
 {
-    const ListCase &c = GetParam();
+    const AppointmentListCase &c = GetParam();
     data();
     FFAppState::instance().setClientId(int(c.clientId));
     AppointmentListWidget *w = open(c.date);
@@ -103,15 +103,15 @@ TEST_P(AppointmentListCases, ShowsTheAppointmentsOfTheDayAndSchool)
 
 INSTANTIATE_TEST_SUITE_P(Cases, AppointmentListCases,
     ::testing::Values(
-        ListCase { "one_school", 1, QDate(2025, 3, 12),
+        AppointmentListCase { "one_school", 1, QDate(2025, 3, 12),
             { { "Hal Untimed", "Taster", "  " }, { "Eve Prospect", "Juniors", "  10:00 - 11:00" },
                 { "Fay Taster", "Taster", "  11:00 - 12:00" }, { "Gus Nameless", " - ", "  12:00 - 13:00" } } },
-        ListCase { "every_school", 0, QDate(2025, 3, 12),
+        AppointmentListCase { "every_school", 0, QDate(2025, 3, 12),
             { { "Hal Untimed", "Taster", "  " }, { "Ian Elsewhere", "Juniors", "  09:00 - 10:00" },
                 { "Eve Prospect", "Juniors", "  10:00 - 11:00" }, { "Fay Taster", "Taster", "  11:00 - 12:00" },
                 { "Gus Nameless", " - ", "  12:00 - 13:00" } } },
-        ListCase { "another_day", 1, QDate(2025, 3, 13), { { "Eve Prospect", "Trial", "  10:00 - 11:00" } } },
-        ListCase { "a_day_without_any", 1, QDate(2025, 4, 1), {} }),
+        AppointmentListCase { "another_day", 1, QDate(2025, 3, 13), { { "Eve Prospect", "Trial", "  10:00 - 11:00" } } },
+        AppointmentListCase { "a_day_without_any", 1, QDate(2025, 4, 1), {} }),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(AppointmentListTest, ACardOpensTheProspectWithTheCurrentSchool)

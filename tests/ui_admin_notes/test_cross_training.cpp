@@ -1,4 +1,5 @@
 #include "admin_notes_fixture.h"
+#include "support/database_gate.h"
 #include "ui/components/no_data_widget.h"
 #include "ui/pages/admin_notes/cross_training_mark_widget.h"
 #include "ui/pages/admin_notes/cross_training_widget.h"
@@ -86,7 +87,7 @@ protected:
     void TearDown() override { tearDownPages(); }
 };
 
-struct ListCase
+struct CrossTrainingCase
 {
     const char *label;
     bool prospects;
@@ -94,7 +95,7 @@ struct ListCase
     QStringList expected;
 };
 
-class CrossTrainingList : public ::testing::TestWithParam<ListCase>, protected CrossTrainingPage
+class CrossTrainingList : public ::testing::TestWithParam<CrossTrainingCase>, protected CrossTrainingPage
 {
 protected:
     void SetUp() override { setUpPages(); }
@@ -104,7 +105,7 @@ protected:
 
 TEST_P(CrossTrainingList, ListsThePeopleOutsideTheOccurrence)
 {
-    const ListCase &c = GetParam();
+    const CrossTrainingCase &c = GetParam();
     people();
     CrossTrainingWidget *w = open();
     ASSERT_NE(w, nullptr);
@@ -126,12 +127,12 @@ TEST_P(CrossTrainingList, ListsThePeopleOutsideTheOccurrence)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CrossTrainingList,
-    ::testing::Values(ListCase { "students_only", false, "", { "Amy Pond", "Fay Both", "Gus Other", "Hal Tomorrow" } },
-        ListCase { "with_prospects", true, "", { "Amy Pond", "Eve Prospect", "Fay Both", "Gus Other", "Hal Tomorrow" } },
-        ListCase { "surname_any_case", false, "pond", { "Amy Pond" } },
-        ListCase { "across_the_blank", false, "y P", { "Amy Pond" } },
-        ListCase { "prospect_by_name", true, "eve", { "Eve Prospect" } },
-        ListCase { "nobody", false, "zzz", {} }),
+    ::testing::Values(CrossTrainingCase { "students_only", false, "", { "Amy Pond", "Fay Both", "Gus Other", "Hal Tomorrow" } },
+        CrossTrainingCase { "with_prospects", true, "", { "Amy Pond", "Eve Prospect", "Fay Both", "Gus Other", "Hal Tomorrow" } },
+        CrossTrainingCase { "surname_any_case", false, "pond", { "Amy Pond" } },
+        CrossTrainingCase { "across_the_blank", false, "y P", { "Amy Pond" } },
+        CrossTrainingCase { "prospect_by_name", true, "eve", { "Eve Prospect" } },
+        CrossTrainingCase { "nobody", false, "zzz", {} }),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(CrossTrainingTest, APersonWithAStudentRoleIsNoProspect)
@@ -167,14 +168,14 @@ TEST_F(CrossTrainingTest, AnOlderAnswerNeverReplacesANewerOne)
     people();
     CrossTrainingWidget *w = open();
     ASSERT_NE(w, nullptr);
-    // The worker is held up first, so both questions are asked before either answers.
-    QFuture<void> busy = SQLiteManager::instance().run([](SqliteDatabase &) { QThread::msleep(50); });
+    // The worker is held first, so both questions are asked before either answers.
+    auto gate = std::make_unique<DatabaseGate>();
     QCoro::Task<bool> older = w->model()->query(CrossTrainingModel::QueryKind::search, false, "Amy", w);
     QCoro::Task<bool> newer = w->model()->query(CrossTrainingModel::QueryKind::search, false, "Gus", w);
+    gate.reset();
     // The older answer is not taken up, whenever it arrives.
     EXPECT_FALSE(runSync(std::move(older)));
     EXPECT_TRUE(runSync(std::move(newer)));
-    busy.waitForFinished();
     EXPECT_EQ(names(w), QStringList { "Gus Other" });
 }
 

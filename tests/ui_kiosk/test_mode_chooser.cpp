@@ -1,5 +1,7 @@
 #include "kiosk_fixture.h"
 
+#include "support/database_gate.h"
+
 #include "ui/components/no_data_widget.h"
 #include "ui/components/varn_footer_widget.h"
 #include "ui/pages/kiosk/kiosk_location_field.h"
@@ -125,13 +127,13 @@ TEST_F(ModeChooserTest, TheChosenLocationTravelsWithTheTouchscreenMode)
 
 TEST_F(ModeChooserTest, ButtonsDoNothingBeforeTheLocationsArrive)
 {
+    // The worker is held, so the locations cannot arrive before the press.
+    auto gate = std::make_unique<DatabaseGate>();
     SelfCheckInModesWidget *page = openChooser();
-    // The page's show can turn the event loop, so on a fast worker the
-    // locations may be in already; then there is no "before" to press in.
-    if (locationsShown(page))
-        GTEST_SKIP() << "the locations arrived before the first press";
+    ASSERT_FALSE(locationsShown(page));
     QTest::mouseClick(page->modeButton(Mode::externalScanner), Qt::LeftButton);
     EXPECT_EQ(router()->currentRouteName(), QStringLiteral("SelfCheckInModes"));
+    gate.reset();
     ASSERT_TRUE(waitFor([&] { return locationsShown(page); }));
     EXPECT_EQ(router()->currentRouteName(), QStringLiteral("SelfCheckInModes"));
 }

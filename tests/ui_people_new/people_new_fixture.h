@@ -9,6 +9,7 @@
 #include "db/sqlite_manager.h"
 #include "support/memory_secure_store.h"
 #include "support/placeholder_routes.h"
+#include "support/qt_printers.h"
 #include "support/run_sync.h"
 #include "support/stand_in_server.h"
 #include "sync/sync_singleton.h"
@@ -30,12 +31,6 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
-
-// Texts in failure messages as text, not as bytes.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 // The new-person form over the real route table (every other page a
 // placeholder): a real database file with two schools and their lookups, the

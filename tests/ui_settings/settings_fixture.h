@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "support/memory_secure_store.h"
 #include "support/placeholder_routes.h"
+#include "support/qt_printers.h"
 #include "support/run_sync.h"
 #include "ui/tessel/nav/ff_router.h"
 
@@ -13,16 +14,6 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
-inline void PrintTo(const QStringList &l, std::ostream *os)
-{
-    *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
-}
 
 // The settings pages over the real route table (every other route a
 // placeholder) and the real app state restored from an in-memory store. A

@@ -1,5 +1,7 @@
 #include "tools_fixture.h"
 
+#include "support/database_gate.h"
+
 #include "sync/sync_service.h"
 #include "ui/actions/confirm_dialog.h"
 #include "ui/components/sync_status_banner_widget.h"
@@ -174,14 +176,18 @@ TEST_F(SyncPage, ShowTablesListsTheCountsAfterTheCircle)
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(child<QWidget>("SyncTableCounts")->isVisible());
     auto *toggle = child<ToggleSwitch>("SyncShowTables");
-    click(toggle);
-    EXPECT_EQ(w->model()->showTables, true);
-    EXPECT_TRUE(w->countsPending());
-    flush();
-    auto *circle = child<QWidget>("SyncTableCountsLoading");
-    ASSERT_NE(circle, nullptr);
-    EXPECT_TRUE(circle->isVisible());
-    EXPECT_EQ(circle->size(), QSize(50, 50));
+    {
+        // The worker is held, so the circle shows however fast the counts come.
+        DatabaseGate gate;
+        click(toggle);
+        EXPECT_EQ(w->model()->showTables, true);
+        EXPECT_TRUE(w->countsPending());
+        flush();
+        auto *circle = child<QWidget>("SyncTableCountsLoading");
+        ASSERT_NE(circle, nullptr);
+        EXPECT_TRUE(circle->isVisible());
+        EXPECT_EQ(circle->size(), QSize(50, 50));
+    }
     ASSERT_TRUE(QTest::qWaitFor([w] { return !w->countsPending(); }, 3000));
     flush();
     EXPECT_EQ(child<QWidget>("SyncTableCountsLoading"), nullptr);

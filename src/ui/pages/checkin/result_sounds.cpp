@@ -1,8 +1,8 @@
 #include "ui/pages/checkin/result_sounds.h"
 
+#include "core/app_scope.h"
 #include "core/app_state.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
 #include <QSoundEffect>
@@ -53,8 +53,8 @@ QCoro::Task<void> playSuccessSound()
         static QPointer<QSoundEffect> player;
         static bool loaded = false;
         if (!player) {
-            // Owned by the application, so it goes before the audio backend does.
-            player = new QSoundEffect(QCoreApplication::instance());
+            // Owned by the application's scope, so it goes before the application does.
+            player = new QSoundEffect(AppScope::object());
             loaded = false;
         }
         if (!loaded) {
@@ -89,7 +89,7 @@ ResultSoundPlayer::~ResultSoundPlayer()
         return;
     // Let the sound finish: the player outlives the sheet until it stops.
     QSoundEffect *p = m_player;
-    p->setParent(QCoreApplication::instance());
+    p->setParent(AppScope::object());
     if (!p->isPlaying()) {
         p->deleteLater();
         return;

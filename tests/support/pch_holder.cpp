@@ -1,0 +1,1 @@
+// Only here to give the shared precompiled headers of the tests a target.
