@@ -4,6 +4,7 @@
 #include "core/app_scope.h"
 #include "core/async.h"
 #include "core/constants.h"
+#include "platform/termination_request.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -23,6 +24,8 @@ int main(int argc, char **argv)
     RostelaApplication app(argc, argv);
     // Goes before the application object: players, sockets and replies end while it still exists.
     AppScope scope;
+    // Stopped by the system (a shutdown, a service manager): end the ordinary way.
+    installTerminationRequestHandler([] { QCoreApplication::quit(); });
     QApplication::setApplicationName(QStringLiteral("Rostela"));
     QApplication::setApplicationVersion(QString::fromLatin1(kAppVersion));
     bool failed = false;

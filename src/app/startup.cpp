@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/root_window.h"
+#include "core/app_scope.h"
 #include "core/app_state.h"
 #include "core/async.h"
 #include "core/crash_reporting.h"
@@ -19,6 +20,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QJsonObject>
+#include <QPointer>
 #include <QStandardPaths>
 
 std::shared_ptr<SecureStore> createSecureStore()
@@ -58,7 +60,7 @@ QCoro::Task<void> registerBackgroundTask()
     co_return;
 }
 
-RootWindow *s_rootWindow = nullptr;
+QPointer<RootWindow> s_rootWindow;
 }
 
 QCoro::Task<void> runStartup()
@@ -77,5 +79,9 @@ QCoro::Task<void> runStartup()
     // A platform without a scheduler must not stop the start.
     fireAndForget(registerBackgroundTask(), QStringLiteral("background task registration"));
     s_rootWindow = new RootWindow;
+    // The window and its pages end with the application's scope, while the
+    // application and its event machinery still exist.
+    if (QObject *scope = AppScope::object())
+        QObject::connect(scope, &QObject::destroyed, s_rootWindow, [] { delete s_rootWindow; });
     s_rootWindow->show();
 }

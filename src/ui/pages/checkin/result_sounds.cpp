@@ -3,6 +3,7 @@
 #include "core/app_scope.h"
 #include "core/app_state.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
 #include <QSoundEffect>
@@ -87,9 +88,18 @@ ResultSoundPlayer::~ResultSoundPlayer()
 {
     if (!m_player)
         return;
+    QObject *scope = AppScope::object();
+    if (!scope) {
+        // The application is ending: the player goes with this object while
+        // the application still exists; after it, it is left to the process's
+        // end (a player destroyed then waits for ever on its loader thread).
+        if (!QCoreApplication::instance())
+            m_player->setParent(nullptr);
+        return;
+    }
     // Let the sound finish: the player outlives the sheet until it stops.
     QSoundEffect *p = m_player;
-    p->setParent(AppScope::object());
+    p->setParent(scope);
     if (!p->isPlaying()) {
         p->deleteLater();
         return;

@@ -1,0 +1,289 @@
+// The real executable in a real X server (Xvfb), used like a person uses it
+// (xdotool clicks and keys), then ended the two ways the system ends it: a
+// window close on a page that may be left, and a termination request on a
+// kiosk page. Either way it must end at once, right after a sound, with and
+// without an audio device (a null PulseAudio sink stands for one).
+#include <QtGlobal>
+#ifdef Q_OS_LINUX
+
+#include "demo_school.h"
+#include "support/stand_in_server.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <csignal>
+
+namespace {
+
+constexpr int kQuitMs = 2000; // a kiosk that does not end by then is hung
+constexpr int kStepMs = 15000;
+
+// A process of the test's own, ended when the test ends.
+class Helper
+{
+public:
+    ~Helper() { stop(); }
+    QProcess process;
+    QByteArray output;
+
+    // `output` collects standard output, and standard error too unless `quietErrors`.
+    bool start(const QString &program, const QStringList &args, const QProcessEnvironment &env = {},
+        bool quietErrors = false)
+    {
+        if (!env.isEmpty())
+            process.setProcessEnvironment(env);
+        process.setProcessChannelMode(quietErrors ? QProcess::ForwardedErrorChannel : QProcess::MergedChannels);
+        QObject::connect(&process, &QProcess::readyReadStandardOutput,
+            [this] { output += process.readAllStandardOutput(); });
+        process.start(program, args);
+        return process.waitForStarted(5000);
+    }
+    void stop()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.kill();
+        process.waitForFinished(5000);
+    }
+};
+
+class RealExecutableQuit : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(startX());
+        if (withAudioDevice()) {
+            ASSERT_TRUE(startSoundServer());
+        }
+        ASSERT_TRUE(server.listen());
+        school = makeDemoSchool(QDateTime::currentDateTime(), 60);
+        server.loadData(school.data);
+        server.setAccount(school.username, school.password, school.token, school.expires);
+        writeJson("assets/environment_values/environment.json",
+            QJsonObject { { "QRLandingPage", server.root() + "/checkin" }, { "ApiRoot", server.root() },
+                { "kelvoRoot", server.root() } });
+        writeJson("assets/environment_values/installation.json",
+            QJsonObject { { "DefaultAppPin", "1357" }, { "SecureStore", "file" },
+                { "SecureStoreFile", dir.filePath("secure_store.json") }, { "HttpTimeoutSeconds", 5 } });
+    }
+
+    bool withAudioDevice() const { return GetParam(); }
+
+    // Starts the kiosk, signs in and downloads the school: Home is shown.
+    void startSignedIn()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("DISPLAY", m_display);
+        env.insert("ROSTELA_ASSET_DIR", dir.filePath("assets"));
+        // No device at all, or the null sink; never a sound server of the machine.
+        env.insert("PULSE_SERVER", withAudioDevice() ? "unix:" + dir.filePath("pulse/native") : "unix:/nonexistent");
+        kiosk.process.setWorkingDirectory(dir.path());
+        ASSERT_TRUE(kiosk.start(QStringLiteral(ROSTELA_EXE), {}, env));
+        ASSERT_TRUE(waitFor([&] { return !windowId().isEmpty(); })) << output().toStdString();
+        xdo({ "windowfocus", "--sync", windowId() });
+
+        // The sign-in page once the splash has gone; tried again until it takes.
+        ASSERT_TRUE(waitFor([&] {
+            if (output().contains("-> Wait"))
+                return true;
+            click(640, 418); // user name
+            xdo({ "key", "ctrl+a" });
+            xdo({ "type", "--delay", "2", school.username });
+            click(640, 476); // password
+            xdo({ "key", "ctrl+a" });
+            xdo({ "type", "--delay", "2", school.password });
+            xdo({ "key", "Return" });
+            return QTest::qWaitFor([&] { return output().contains("-> Wait"); }, 1000);
+        })) << output().toStdString();
+        clickUntil(551, 482, "-> Home"); // "Proceed": the first download, then Home
+    }
+
+    // Clicks at (x, y) until the kiosk's output holds `shown` (a page that
+    // is not ready yet ignores the click).
+    void clickUntil(int x, int y, const QString &shown)
+    {
+        const qsizetype from = kiosk.output.size();
+        EXPECT_TRUE(waitFor([&] {
+            if (QString::fromUtf8(kiosk.output.mid(from)).contains(shown))
+                return true;
+            click(x, y);
+            return QTest::qWaitFor([&] { return QString::fromUtf8(kiosk.output.mid(from)).contains(shown); }, 700);
+        })) << "no " << shown.toStdString() << " after clicks at " << x << "," << y << "\n"
+            << output().toStdString();
+    }
+
+    // True when the kiosk has ended by itself within the limit, normally.
+    ::testing::AssertionResult endsAtOnce()
+    {
+        QElapsedTimer t;
+        t.start();
+        if (!QTest::qWaitFor([&] { return kiosk.process.state() == QProcess::NotRunning; }, kQuitMs))
+            return ::testing::AssertionFailure() << "still running " << kQuitMs << " ms later\n" << output().toStdString();
+        if (kiosk.process.exitStatus() != QProcess::NormalExit || kiosk.process.exitCode() != 0)
+            return ::testing::AssertionFailure() << "ended abnormally (status " << kiosk.process.exitStatus()
+                                                 << ", code " << kiosk.process.exitCode() << ")\n"
+                                                 << output().toStdString();
+        return ::testing::AssertionSuccess() << "ended after " << t.elapsed() << " ms";
+    }
+
+    // A sound is being played: the player started (no device), or the
+    // null sink has a stream of the kiosk's (a device).
+    bool soundPlaying()
+    {
+        if (!withAudioDevice())
+            return output().contains("No audio device detected");
+        QProcess pactl;
+        pactl.start("pactl", { "-s", "unix:" + dir.filePath("pulse/native"), "list", "short", "sink-inputs" });
+        return pactl.waitForFinished(5000) && !pactl.readAllStandardOutput().trimmed().isEmpty();
+    }
+
+    // What a window manager's close button sends.
+    void closeWindow()
+    {
+        xcb_connection_t *c = xcb_connect(m_display.toUtf8().constData(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(c));
+        const auto atom = [c](const char *name) {
+            xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
+            const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+            free(r);
+            return a;
+        };
+        xcb_client_message_event_t ev = {};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = windowId().toUInt();
+        ev.type = atom("WM_PROTOCOLS");
+        ev.data.data32[0] = atom("WM_DELETE_WINDOW");
+        ev.data.data32[1] = XCB_CURRENT_TIME;
+        // Checked: the round trip makes sure the server has taken the message
+        // before the connection goes (a flush alone lost it now and then).
+        xcb_generic_error_t *error = xcb_request_check(
+            c, xcb_send_event_checked(c, 0, ev.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&ev)));
+        EXPECT_EQ(error, nullptr);
+        free(error);
+        xcb_disconnect(c);
+    }
+
+    void click(int x, int y) { xdo({ "mousemove", QString::number(x), QString::number(y), "click", "1" }); }
+    void type(const QString &text) { xdo({ "type", "--delay", "2", text }); }
+    void key(const QString &name) { xdo({ "key", name }); }
+    QString output() const { return QString::fromUtf8(kiosk.output); }
+
+    QTemporaryDir dir;
+    StandInServer server;
+    DemoSchool school;
+    Helper kiosk;
+
+private:
+    bool startX()
+    {
+        // -displayfd: the server picks a free display and prints its number.
+        if (!m_x.start("Xvfb", { "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp" }, {}, true))
+            return false;
+        if (!QTest::qWaitFor([&] { return m_x.output.contains('\n'); }, 10000))
+            return false;
+        m_display = ":" + QString::fromUtf8(m_x.output.left(m_x.output.indexOf('\n'))).trimmed();
+        return true;
+    }
+
+    bool startSoundServer()
+    {
+        QDir().mkpath(dir.filePath("pulse"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir.filePath("pulse"));
+        env.insert("XDG_RUNTIME_DIR", dir.filePath("pulse"));
+        if (!m_sound.start("pulseaudio",
+                { "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
+                    "-L", "module-null-sink", "-L",
+                    "module-native-protocol-unix auth-anonymous=1 socket=" + dir.filePath("pulse/native") },
+                env))
+            return false;
+        return QTest::qWaitFor([&] { return QFile::exists(dir.filePath("pulse/native")); }, 10000);
+    }
+
+    QString windowId()
+    {
+        QProcess search;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", m_display);
+        search.setProcessEnvironment(env);
+        // Qt also names an unmapped helper window of the process so.
+        search.start("xdotool", { "search", "--onlyvisible", "--name", "^Rostela$" });
+        if (!search.waitForFinished(5000))
+            return {};
+        return QString::fromUtf8(search.readAllStandardOutput()).section('\n', 0, 0).trimmed();
+    }
+
+    void xdo(const QStringList &args)
+    {
+        QProcess x;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", m_display);
+        x.setProcessEnvironment(env);
+        x.start("xdotool", args);
+        x.waitForFinished(5000);
+    }
+
+    static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, kStepMs); }
+
+    void writeJson(const QString &relative, const QJsonObject &o)
+    {
+        const QString path = dir.filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(o).toJson());
+    }
+
+    Helper m_x;
+    Helper m_sound;
+    QString m_display;
+};
+
+// The settings' sound demonstration, then the window closed: Sound Options
+// is a page that may be left.
+TEST_P(RealExecutableQuit, AfterASoundDemonstrationTheWindowCloses)
+{
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    clickUntil(1245, 35, "-> SettingsMain"); // the settings icon of Home
+    clickUntil(640, 635, "-> SoundOptions");
+    click(1053, 159); // the success sound's demonstration
+    ASSERT_TRUE(QTest::qWaitFor([&] { return soundPlaying(); }, kStepMs)) << output().toStdString();
+    closeWindow();
+    EXPECT_TRUE(endsAtOnce());
+}
+
+// A barcode check-in with its success sheet and sound, then the system asks
+// the program to end (a shutdown) while the kiosk shows it.
+TEST_P(RealExecutableQuit, AfterAResultSoundATerminationRequestEndsIt)
+{
+    ASSERT_FALSE(school.barcodes.isEmpty()); // the demo school offers students to check in now
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    clickUntil(640, 333, "-> SelfCheckInModes"); // "Self Check-in"
+    clickUntil(640, 439, "-> BarcodeScan"); // "External Scanner"
+    type(school.barcodes.first().section(QStringLiteral(": "), 0, 0));
+    key("Return");
+    // The scan opens the profile, which checks in at once: the success sheet and its sound.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return soundPlaying(); }, kStepMs)) << output().toStdString();
+    ::kill(static_cast<pid_t>(kiosk.process.processId()), SIGTERM);
+    EXPECT_TRUE(endsAtOnce());
+}
+
+INSTANTIATE_TEST_SUITE_P(Audio, RealExecutableQuit, ::testing::Values(false, true),
+    [](const auto &info) { return info.param ? std::string("NullSink") : std::string("NoDevice"); });
+
+} // namespace
+
+#endif // Q_OS_LINUX
