@@ -1,4 +1,5 @@
 #include "app/root_window.h"
+#include "app/session_expiry_listener.h"
 #include "core/app_state.h"
 #include "core/installation_settings.h"
 #include "ui/components/varn_footer_widget.h"
@@ -134,7 +135,8 @@ TEST(RootWindowTest, SessionExpiredOkOpensTheSignInPage)
     });
     RootWindow w;
     w.show();
-    QTest::qWait(1); // the session check is registered after the first frame
+    // The session check is registered after the first frame.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.findChild<SessionExpiryListener *>() != nullptr; }, 5000));
     s.update([&s] { s.tokenRefreshFailed = true; });
     QMessageBox *box = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {

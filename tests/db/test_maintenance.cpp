@@ -137,18 +137,27 @@ TEST_F(Maintenance, ABackupTakenDuringWritesIsConsistent)
 {
     std::atomic<bool> stop { false };
     std::atomic<int> written { 0 };
+    // Raised as each copy starts, and at the stop.
+    std::atomic<int> copyTurns { 0 };
+    const auto nextTurn = [&copyTurns] {
+        ++copyTurns;
+        copyTurns.notify_all();
+    };
     // Another connection (as the background task's would) writes batch after batch.
-    std::thread writer([this, &stop, &written] {
+    std::thread writer([this, &stop, &written, &copyTurns] {
         auto other = SqliteDatabase::open(m_path);
         try {
+            int turn = 0;
             for (qint64 batch = 0; !stop; ++batch) {
                 QList<QVariantList> rows;
                 for (qint64 i = 0; i < 50; ++i)
                     rows << QVariantList { batch * 50 + i, QString("note %1").arg(i).repeated(20) };
                 other->executeBatch("INSERT INTO LookupGender (GenderId, Description) VALUES (?, ?)", rows);
                 ++written;
-                // Paced like a real writer; back-to-back transactions would starve every other connection.
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                // One batch per copy, written while that copy is taken: back-to-back transactions would starve
+                // every other connection.
+                copyTurns.wait(turn);
+                turn = copyTurns.load();
             }
         } catch (const std::exception &e) {
             ADD_FAILURE() << "writer: " << e.what();
@@ -177,12 +186,14 @@ TEST_F(Maintenance, ABackupTakenDuringWritesIsConsistent)
             ownWrites << db().run([copies](SqliteDatabase &d) {
                 d.execute("INSERT INTO Client (ClientId, ClientName) VALUES (?, 'c')", { copies });
             });
+            nextTurn();
             checkCopy(runSync(db().getDatabaseBackupFile()).bytes.value(), copies);
         }
     } catch (const std::exception &e) {
         ADD_FAILURE() << e.what();
     }
     stop = true;
+    nextTurn();
     writer.join();
     for (QFuture<void> &w : ownWrites)
         EXPECT_NO_THROW(runSync(std::move(w)));

@@ -3,6 +3,7 @@
 #include "hub_test_server.h"
 #include "run_sync.h"
 #include "sync/push_hub.h"
+#include "sync/signalr/hub_protocol.h"
 #include "sync/sync_service.h"
 
 #include <QSignalSpy>
@@ -158,9 +159,10 @@ TEST_P(SyncNowMessage, RequestsOneTrackTwoSync)
     EXPECT_EQ(server.negotiates().first().authorization, "Bearer secret-bearer-1");
     server.sendInvocation(GetParam().first, GetParam().second);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tracks.isEmpty(); }, 5000));
-    // A ping round trip later nothing more has come.
-    server.sendPing();
-    QTest::qWait(100);
+    // A round trip later nothing more has come: an invocation waiting for a result is answered only after
+    // everything sent before it has been handled.
+    server.sendInvocation(QStringLiteral("RoundTrip"), {}, QStringLiteral("1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.recordsOfType(HubProtocol::Completion) == 1; }, 5000));
     EXPECT_EQ(tracks, QList<int> { 2 });
 }
 
@@ -180,7 +182,12 @@ TEST_F(PushHubTest, UnreachableServerAtStartCompletesAndIsNotRetried)
     EXPECT_EQ(hub.connection()->state(), HubConnection::State::Disconnected);
     const int calls = FakeRefresh::calls;
     server.resume();
-    QTest::qWait(600);
+    // Nothing marks a retry that never comes. One would start within the reconnect delays: wait them all out,
+    // and a margin.
+    std::chrono::milliseconds schedule { 0 };
+    for (std::chrono::milliseconds d : options().hub.reconnectDelays)
+        schedule += d;
+    QTest::qWait(int((schedule + 200ms).count()));
     EXPECT_EQ(FakeRefresh::calls, calls);
     EXPECT_TRUE(server.negotiates().isEmpty());
     EXPECT_TRUE(tracks.isEmpty());
@@ -195,7 +202,9 @@ TEST_P(RootWithoutScheme, FailsTheStartAndReachesNoServer)
     PushHub hub(options());
     runSync(hub.setup(GetParam().arg(server.port())));
     EXPECT_EQ(hub.connection()->state(), HubConnection::State::Disconnected);
-    QTest::qWait(200);
+    // setup() has waited out the start attempt, which failed on the address before any request; what the
+    // attempt queued runs once.
+    QCoreApplication::processEvents();
     EXPECT_TRUE(server.negotiates().isEmpty());
 }
 
@@ -261,8 +270,10 @@ TEST_F(PushHubTest, NoTokenTextInAnyLogLine)
         FakeRefresh::answer = QStringLiteral("Failed");
         server.sendClose(QStringLiteral("Going away"), true);
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.handshakes() == 2 + 1; }, 5000));
+        QSignalSpy closed(hub.connection(), &HubConnection::closed);
         server.sendClose(QStringLiteral("Bye"));
-        QTest::qWait(100);
+        // The close is handled, and its lines logged, before the hub goes.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closed.count() == 1; }, 5000));
     }
     ASSERT_FALSE(g_messages.filter(QStringLiteral("HubConnection connected successfully.")).isEmpty());
     ASSERT_FALSE(g_messages.filter(QStringLiteral("HubConnection reconnected successfully.")).isEmpty());

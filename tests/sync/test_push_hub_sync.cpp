@@ -1,5 +1,6 @@
 #include "sync_fixture.h"
 
+#include "support/database_gate.h"
 #include "sync/push_hub.h"
 
 #include <QJsonArray>
@@ -96,7 +97,8 @@ TEST_F(PushHubSync, SyncNowGivesOneTrackTwoRun)
     RunCounter counter;
     sendSyncNow({QStringLiteral("all"), 3}); // arguments are ignored
     ASSERT_TRUE(QTest::qWaitFor([this] { return idleWithTrackLogged(2); }, 5000));
-    QTest::qWait(100);
+    // The run has ended and logged; what it left queued on the database has answered too.
+    settleDatabase();
     EXPECT_EQ(counter.runs, 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM SyncLog WHERE SyncDate IS NOT NULL"), 1);
     EXPECT_TRUE(FFAppState::instance().syncCompleted);

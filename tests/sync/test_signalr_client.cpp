@@ -152,8 +152,15 @@ protected:
         return hub;
     }
 
-    // Lets the event loop run for a while: long enough for a retry that must not come.
-    static void settle(int ms = 600) { QTest::qWait(ms); }
+    // Nothing marks a retry or reconnect that never comes. One would start within the reconnect delays: this
+    // waits them all out, and a margin for its requests to arrive.
+    static void waitOutReconnectDelays(const HubConnectionOptions &o)
+    {
+        std::chrono::milliseconds schedule { 0 };
+        for (std::chrono::milliseconds d : o.reconnectDelays)
+            schedule += d;
+        QTest::qWait(int((schedule + 200ms).count()));
+    }
 
     HubTestServer server;
     int tokenCalls = 0;
@@ -272,7 +279,7 @@ TEST_P(HubStartFailure, FailsOnceAndIsNotRetried)
 
     const int calls = tokenCalls;
     const auto negotiates = server.negotiates().size();
-    settle();
+    waitOutReconnectDelays(o);
     EXPECT_EQ(tokenCalls, calls);
     EXPECT_EQ(server.negotiates().size(), negotiates);
     EXPECT_EQ(hub.state(), HubConnection::State::Disconnected);
@@ -296,7 +303,9 @@ TEST_F(HubClientTest, SyncNowIsMatchedWithoutRegardToCaseAndArgumentsArePassedOn
     ASSERT_TRUE(QTest::qWaitFor([&] { return syncNow.size() >= 3; }, 5000));
     EXPECT_EQ(syncNow[1], (QJsonArray { 1, QStringLiteral("x") }));
     EXPECT_FALSE(lines.filter(QStringLiteral("No client method with the name 'somethingelse' found.")).isEmpty());
-    settle(100);
+    // An invocation waiting for a result is answered only after everything sent before it has been handled.
+    server.sendInvocation(QStringLiteral("RoundTrip"), {}, QStringLiteral("1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.recordsOfType(HubProtocol::Completion) == 1; }, 5000));
     EXPECT_EQ(syncNow.size(), 3);
 }
 
@@ -331,15 +340,16 @@ TEST_P(HubServerTimeout, ServerPingsKeepTheConnectionAndSilenceEndsIt)
     QSignalSpy reconnecting(hub.get(), &HubConnection::reconnecting);
     QTimer pinger;
     QObject::connect(&pinger, &QTimer::timeout, [&] { server.sendPing(); });
-    if (serverPings)
-        pinger.start(40);
-    QTest::qWait(1500);
     if (serverPings) {
+        pinger.start(40);
+        // Nothing marks a timeout that never comes: three of them pass while the pings flow, and a margin.
+        QTest::qWait(int((3 * o.serverTimeout + 300ms).count()));
         EXPECT_EQ(reconnecting.count(), 0);
         EXPECT_EQ(server.negotiates().size(), 1);
         EXPECT_EQ(hub->state(), HubConnection::State::Connected);
     } else {
-        ASSERT_GE(reconnecting.count(), 1);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return reconnecting.count() >= 1 && server.negotiates().size() >= 2; }, 5000));
         EXPECT_TRUE(reconnecting.first().first().toString().contains(QStringLiteral("Server timeout")));
         EXPECT_GE(server.negotiates().size(), 2);
     }
@@ -374,7 +384,7 @@ TEST_P(HubCloseMessage, ClosesForGoodUnlessReconnectIsAllowed)
         ASSERT_TRUE(QTest::qWaitFor([&] { return closed.count() == 1; }, 5000));
         EXPECT_EQ(closed.first().first().toString(), GetParam().error);
         EXPECT_EQ(hub->state(), HubConnection::State::Disconnected);
-        settle();
+        waitOutReconnectDelays(options());
         EXPECT_EQ(server.negotiates().size(), 1);
     }
 }
@@ -445,7 +455,7 @@ TEST_F(HubClientTest, AfterFourFailedAttemptsTheConnectionIsClosedForGood)
     EXPECT_EQ(lines.filter(QStringLiteral("Reconnect retries have been exhausted after 4 failed attempts")).size(), 1);
 
     server.resume();
-    settle();
+    waitOutReconnectDelays(options());
     EXPECT_EQ(tokenCalls, 6);
     EXPECT_EQ(server.negotiates().size(), 1);
 }
@@ -471,7 +481,7 @@ TEST_F(HubClientTest, StopEndsAPendingReconnect)
     ASSERT_TRUE(reconnecting.wait(5000));
     hub->stop();
     EXPECT_EQ(hub->state(), HubConnection::State::Disconnected);
-    settle();
+    waitOutReconnectDelays(o);
     EXPECT_EQ(server.negotiates().size(), 1);
 }
 

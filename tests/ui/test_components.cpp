@@ -104,7 +104,8 @@ TEST_F(Footer, SingleTapDoesNothing)
 {
     ASSERT_TRUE(m_footer->isVisible());
     QTest::mouseClick(m_footer, Qt::LeftButton);
-    QTest::qWait(0);
+    // A lock would open inside the tap's own handling; what the tap queued runs once.
+    QCoreApplication::processEvents();
     EXPECT_EQ(lock(), nullptr);
     EXPECT_FALSE(m_footer->lockRunning());
 }
@@ -154,7 +155,8 @@ TEST(CompanyLogo, FollowsTheSchoolsAddressAndFallsBack)
 
     // An address that is not http(s) is never fetched.
     FFAppState::instance().update([] { FFAppState::instance().setCompanyLogo("file:///etc/passwd"); });
-    QTest::qWait(0);
+    // Refused before any request is made; what the change queued runs once.
+    QCoreApplication::processEvents();
     EXPECT_TRUE(logo.showingBuiltIn());
     FFAppState::instance().update([] { FFAppState::instance().setCompanyLogo(QString()); });
 }
@@ -213,7 +215,8 @@ TEST_F(SyncListener, DisposedListenerNoLongerReloads)
         SyncListenerWidget listener([this] { return gate.reload(); });
     }
     raiseSyncCompleted();
-    QTest::qWait(0);
+    // A live listener starts its reload on the next turn: that turn runs here.
+    QCoreApplication::processEvents();
     EXPECT_EQ(gate.started, 0);
     EXPECT_TRUE(FFAppState::instance().syncCompleted); // stays raised for a later listener
 }

@@ -213,8 +213,9 @@ TEST_P(StaffLockBiometric, OffersTheKeyOnlyWhereAllowed)
     useAuthenticator(a);
     auto task = openLock();
     EXPECT_EQ(pad()->biometricKeyShown(), c.keyShown);
-    // The opening starts an authentication only when the key is offered.
-    QTest::qWait(0);
+    // The opening starts an authentication only when the key is offered, inside the opening itself; what the
+    // opening queued runs once.
+    QCoreApplication::processEvents();
     EXPECT_EQ(m_authLog->authenticateCalls, c.keyShown ? 1 : 0);
     press(pad(), "PinCancel");
     runSync(std::move(task));

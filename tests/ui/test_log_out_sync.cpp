@@ -2,6 +2,7 @@
 #include "core/app_state.h"
 #include "core/environment_values.h"
 #include "core/installation_settings.h"
+#include "database_gate.h"
 #include "db/sqlite_database.h"
 #include "db/sqlite_manager.h"
 #include "memory_secure_store.h"
@@ -83,8 +84,9 @@ TEST_F(LogOutDuringSync, RunningSyncEndsBeforeTheClearAndSendsNothingMore)
     EXPECT_TRUE(sync.isReady());
     EXPECT_FALSE(SyncSingleton::instance().running());
     EXPECT_EQ(m_router.router()->currentRouteName(), "Login");
-    // The run stopped after the request it had in flight: nothing more went up.
-    QTest::qWait(100);
+    // The run stopped after the request it had in flight: nothing more went up. The run has ended, so each
+    // request it made was awaited; its database work has answered as well.
+    settleDatabase();
     EXPECT_EQ(server.requestsTo("PUT", "/api/attendance").size(), 1);
     EXPECT_TRUE(server.requestsTo("POST", "/api/person/*/note").isEmpty());
     // And nothing of the old account was written after the clear.

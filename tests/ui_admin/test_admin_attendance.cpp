@@ -1,5 +1,6 @@
 #include "admin_fixture.h"
 
+#include "support/database_gate.h"
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/no_data_widget.h"
 #include "ui/components/snack_bar.h"
@@ -227,7 +228,8 @@ TEST_F(RegisterTest, DoubleTapWritesOnceAndAsksForOneSync)
     QTest::mouseClick(tile, Qt::LeftButton);
     QTest::mouseClick(tile, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return page->reloadsDone() > before; }));
-    QTest::qWait(50);
+    // A second mark would have been queued with the first: it has answered by now.
+    settleDatabase();
     EXPECT_EQ(attendanceRow(7), (QVariantList { 1, 0, 0 }));
     EXPECT_EQ(m_syncRequests, QList<int> { 1 });
 }
@@ -323,7 +325,9 @@ TEST_F(RegisterTest, SearchWaitsForTheTypingToPause)
     QTest::keyClicks(search, "an");
     QTest::keyClicks(search, "N");
     ASSERT_TRUE(waitFor([&] { return page->reloadsDone() > before; }));
-    QTest::qWait(600);
+    // The single-shot wait has fired and nothing types again, so it cannot fire twice; a reload already queued
+    // has answered once the database has settled.
+    settleDatabase();
     EXPECT_EQ(page->reloadsDone(), before + 1);
     EXPECT_EQ(page->lastSearch(), "anN");
     EXPECT_EQ(shownIds(page), QList<qint64> { 1 });
@@ -396,7 +400,8 @@ TEST_F(RegisterTest, PageClosedDuringAMarkStillAsksForTheSyncAndNavigatesNoMore)
     m_router->pop();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(waitFor([&] { return m_syncRequests.size() == 1; }));
-    QTest::qWait(20);
+    // The tap ends right after its sync request; whatever else it queued has answered.
+    settleDatabase();
     EXPECT_EQ(attendanceRow(7), (QVariantList { 1, 0, 0 }));
     EXPECT_EQ(m_router->stackRouteNames(), QStringList { "Home" });
 }

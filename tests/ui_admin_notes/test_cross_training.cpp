@@ -59,8 +59,7 @@ public:
             return nullptr;
         m_settled = 0;
         QObject::connect(w, &CrossTrainingWidget::listSettled, w, [this] { ++m_settled; });
-        settle(w);
-        return w;
+        return settle(w) ? w : nullptr;
     }
     // Waits until every query issued so far has answered.
     bool settle(CrossTrainingWidget *w)

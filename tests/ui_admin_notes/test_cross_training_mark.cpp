@@ -1,4 +1,5 @@
 #include "admin_notes_fixture.h"
+#include "support/database_gate.h"
 #include "ui/pages/admin_notes/cross_training_mark_widget.h"
 #include "ui/pages/admin_notes/cross_training_widget.h"
 #include "ui/tessel/tessel_radio_button.h"
@@ -159,7 +160,8 @@ TEST_F(CrossTrainingMarkTest, TheCloseCrossAndATapOutsideWriteNothing)
     ASSERT_NE(openDialog(1, false), nullptr);
     QTest::mouseClick(openCrossTrainingDialogs(window()).first(), Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(waitDialogGone());
-    QTest::qWait(1);
+    // A write would have been queued by now; it has answered.
+    settleDatabase();
     EXPECT_EQ(sessionPeople() + attendances() + appointments(), 0);
     EXPECT_TRUE(m_syncRequests.isEmpty());
     EXPECT_TRUE(m_sheets.isEmpty());
@@ -201,7 +203,8 @@ TEST_F(CrossTrainingMarkTest, DoubleTapsSaveOnce)
     QTest::mouseClick(yes, Qt::LeftButton);
     QTest::mouseClick(no, Qt::LeftButton);
     ASSERT_TRUE(waitDialogGone());
-    QTest::qWait(1);
+    // A second save would have been queued with the first; it has answered.
+    settleDatabase();
     EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance WHERE PersonId = 1 AND Attended = 1 AND Booked = 0"), 1);
     EXPECT_EQ(attendances(), 1);
     EXPECT_EQ(m_sheets.size(), 1);

@@ -1,4 +1,5 @@
 #include "admin_notes_fixture.h"
+#include "support/database_gate.h"
 #include "ui/pages/admin_notes/note_pages.h"
 #include "ui/pages/checkin/student_image_widget.h"
 
@@ -132,7 +133,8 @@ TEST_P(BothForms, AnEmptyNoteIsRequiredAndWritesNothing)
     click(form->saveButton());
     EXPECT_TRUE(form->errorLabel()->isVisible());
     EXPECT_EQ(form->errorLabel()->text(), "Field is required");
-    QTest::qWait(1);
+    // A write would have been queued within the tap; it has answered.
+    settleDatabase();
     EXPECT_EQ(notes(GetParam()), 0);
     EXPECT_EQ(route(), formRoute(GetParam()));
 
@@ -162,7 +164,8 @@ TEST_P(BothForms, ADoubleTapSavesOnce)
     QTest::mouseClick(form->saveButton(), Qt::LeftButton);
     QTest::mouseClick(form->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitClosed(GetParam()));
-    QTest::qWait(1);
+    // A second save would have been queued with the first; it has answered.
+    settleDatabase();
     EXPECT_EQ(notes(GetParam()), 1);
 }
 

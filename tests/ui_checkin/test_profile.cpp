@@ -1,5 +1,6 @@
 #include "kiosk_fixture.h"
 
+#include "support/database_gate.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
 
@@ -383,7 +384,8 @@ TEST_F(Kiosk, AScreenClosedMidSubmissionWritesAndNavigatesNoMore)
     ASSERT_TRUE(w->model()->submitting());
     router()->go("Home"); // while the first allowance read runs
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QTest::qWait(200);
+    // The abandoned submission ends with its sync request.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_syncRequests.size() == 1; }, 5000));
     EXPECT_EQ(route(), "Home");
     EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance"), 0);
     EXPECT_TRUE(m_sheets.isEmpty());
@@ -400,7 +402,8 @@ TEST_F(Kiosk, APageClosedDuringTheSheetNavigatesNoMore)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !openResultSheets(window()).isEmpty(); }, 5000));
     router()->go("Home"); // staff took the kiosk away meanwhile
     ASSERT_TRUE(QTest::qWaitFor([&] { return openResultSheets(window()).isEmpty(); }, 5000));
-    QTest::qWait(50);
+    // The opening's last step, after the way back, is the sync request.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_syncRequests.isEmpty(); }, 5000));
     EXPECT_EQ(route(), "Home");
     EXPECT_EQ(attendedRows(1), 1);
     EXPECT_EQ(m_syncRequests, QList<int> { 1 }); // the written row still goes up
@@ -476,10 +479,14 @@ TEST_F(Kiosk, BackArrowGoesToSelectProfileWithTheLocationOnly)
 {
     person(1, "Amy", "Pond");
     ProfileWidget *w = openProfile(1, QStringLiteral("BarcodeScan"), false, 4);
+    QPointer<ProfileWidget> left(w);
     QTest::mouseClick(w->backButton(), Qt::LeftButton);
     ASSERT_TRUE(waitRoute("SelectProfile"));
     EXPECT_EQ(router()->currentLocation(), "/selectProfile?locationId=4");
-    QTest::qWait(100); // the abandoned opening does not move the kiosk again
+    // The abandoned opening does not move the kiosk again: the page has gone, and the read it started has
+    // answered.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left.isNull(); }, 5000));
+    settleDatabase();
     EXPECT_EQ(route(), "SelectProfile");
 }
 

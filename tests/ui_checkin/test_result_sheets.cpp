@@ -1,13 +1,35 @@
 #include "kiosk_fixture.h"
 
+#include "core/app_scope.h"
 #include "ui/pages/checkin/student_image_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QSoundEffect>
+#include <algorithm>
 
 namespace {
+
+bool shown(const QPointer<ResultSheet> &sheet)
+{
+    return sheet && sheet->content()->isVisible();
+}
+
+// Whether the shared success player and the failure players of these sheets are past loading: a sample still
+// loading when the process ends hangs its exit, so a test that starts sounds ends only after that.
+bool soundsLoaded(const QList<QPointer<ResultSheet>> &sheets)
+{
+    QList<QSoundEffect *> effects = AppScope::object()->findChildren<QSoundEffect *>();
+    for (const QPointer<ResultSheet> &sheet : sheets) {
+        auto *failed = sheet ? qobject_cast<FailedWidget *>(sheet->content()) : nullptr;
+        if (failed && failed->model()->soundPlayer)
+            effects += failed->model()->soundPlayer->findChildren<QSoundEffect *>();
+    }
+    return std::none_of(
+        effects.begin(), effects.end(), [](QSoundEffect *e) { return e->status() == QSoundEffect::Loading; });
+}
 
 // ---- sounds by the settings
 
@@ -47,13 +69,15 @@ TEST_P(ResultSounds, FollowTheSwitches)
 
     QPointer<ResultSheet> ok = ResultSheet::open(window(), new SuccessWidget("Saved"));
     QPointer<ResultSheet> bad = ResultSheet::open(window(), new FailedWidget());
-    QTest::qWait(20); // the sounds start after the first frame
+    // Each sheet's sound starts, or not, when its content first shows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(ok) && shown(bad); }, 5000));
     QList<ResultSound> expected;
     if (c.success)
         expected.append(ResultSound::success);
     if (c.failure)
         expected.append(ResultSound::failure);
     EXPECT_EQ(m_sounds, expected);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return soundsLoaded({ ok, bad }); }, 5000));
     closeResultSheet(ok);
     closeResultSheet(bad);
 }
@@ -72,8 +96,9 @@ TEST_F(Kiosk, TwoSuccessSheetsRestartTheSharedSound)
 {
     QPointer<ResultSheet> a = ResultSheet::open(window(), new SuccessWidget("One"));
     QPointer<ResultSheet> b = ResultSheet::open(window(), new SuccessWidget("Two"));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(a) && shown(b); }, 5000));
     EXPECT_EQ(m_sounds, (QList<ResultSound> { ResultSound::success, ResultSound::success }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return soundsLoaded({ a, b }); }, 5000));
     closeResultSheet(a);
     closeResultSheet(b);
 }
@@ -81,10 +106,11 @@ TEST_F(Kiosk, TwoSuccessSheetsRestartTheSharedSound)
 TEST_F(Kiosk, AFailureSoundOutlivesItsSheet)
 {
     QPointer<ResultSheet> sheet = ResultSheet::open(window(), new FailedWidget());
-    QTest::qWait(20);
+    ASSERT_TRUE(sheet);
     auto *failed = qobject_cast<FailedWidget *>(sheet->content());
     ASSERT_NE(failed, nullptr);
-    ASSERT_NE(failed->model()->soundPlayer, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed->model()->soundPlayer != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return soundsLoaded({ sheet }); }, 5000));
     closeResultSheet(sheet);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(sheet.isNull());

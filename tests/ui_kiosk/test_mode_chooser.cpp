@@ -113,7 +113,7 @@ TEST_F(ModeChooserTest, TheChosenLocationTravelsWithTheTouchscreenMode)
     page->locationField()->dropDown()->chooseIndex(2); // Main Hall
     EXPECT_EQ(page->model()->selectedLocationId, std::optional<qint64>(1));
     // The rebuild after the choice reads the locations again and keeps the choice.
-    QTest::qWait(50);
+    settleDatabase();
     ASSERT_TRUE(locationsShown(page));
     EXPECT_EQ(page->locationField()->dropDown()->displayedText(), QStringLiteral("Main Hall"));
 

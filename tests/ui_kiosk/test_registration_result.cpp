@@ -121,8 +121,9 @@ TEST_F(RegistrationTest, LeftBeforeTheDelayOpensNothing)
     router()->push(QStringLiteral("FailedRegistration"));
     QPointer<QWidget> screen = router()->currentPage();
     ASSERT_TRUE(router()->handleBack()); // the back gesture is allowed here
-    QTest::qWait(200);
-    EXPECT_TRUE(screen.isNull());
+    ASSERT_TRUE(waitFor([&] { return screen.isNull(); }));
+    // Nothing marks a timed return that did nothing: wait out the screen's own delay, and a margin.
+    QTest::qWait(registrationReturnDelayMs() + 100);
     EXPECT_EQ(router()->stackRouteNames(), QStringList{"Home"});
 }
 

@@ -7,6 +7,7 @@
 #include "db/sqlite_database.h"
 #include "db/sqlite_manager.h"
 #include "support/app_database.h"
+#include "support/database_gate.h"
 #include "support/memory_secure_store.h"
 #include "support/placeholder_routes.h"
 #include "support/router_window.h"
@@ -53,7 +54,7 @@ protected:
     void TearDown() override
     {
         closeWindow();
-        QTest::qWait(1);
+        flush(); // what the window's end queued runs once before the pause
         runSync(SyncSingleton::instance().pause()).reset();
         runSync(FFAppState::instance().waitForWrites());
         setErrorSink({});

@@ -6,6 +6,8 @@
 #include "ui/tessel/tessel_icon_button.h"
 
 #include <QAction>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -271,6 +273,9 @@ TEST_F(LoginSubmit, EnterWhileSigningInStartsNoSecondSignIn)
 TEST_F(LoginSubmit, PageClosedDuringSignInNavigatesNowhere)
 {
     server.script("POST", "/api/security", ScriptedReply::delayed(300));
+    // The sign-in ends with the settings reload; with one setting served its last step is a write.
+    server.setData("/api/applicationsetting",
+        QJsonArray { QJsonObject { { "clientId", 10000 }, { "key", "DownloadSize" }, { "value", "12 MB" } } });
     LoginWidget *login = openFresh();
     ASSERT_NE(login, nullptr);
     type(login, kUser, kPassword);
@@ -278,7 +283,11 @@ TEST_F(LoginSubmit, PageClosedDuringSignInNavigatesNowhere)
     m_router->go("SettingsMain");
     flush();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !FFAppState::instance().token().isEmpty(); }, 5000));
-    QTest::qWait(50);
+    // Once that write has answered, the abandoned sign-in has run to its end.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return count("SELECT COUNT(*) FROM AppSetting WHERE Key = 'DownloadSize' AND Value = '12 MB'") == 1; },
+        5000));
+    settleDatabase();
     EXPECT_EQ(m_router->stackRouteNames(), QStringList { "SettingsMain" });
 }
 

@@ -5,6 +5,7 @@
 #include "ui/components/sync_status_banner_widget.h"
 #include "ui/pages/main/home_widget.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 
 namespace {
@@ -71,9 +72,11 @@ TEST_F(SyncBanner, ShownAgainRightAwayItDoesNotFadeInAgain)
     EXPECT_TRUE(m_banner->isVisible());
     EXPECT_FALSE(m_banner->fading());
     EXPECT_TRUE(m_banner->turning());
-    // A real gap fades it in again.
+    // A real gap fades it in again: one that outlasts the grace, timed from after the hide.
     s.update([&] { s.syncInProgress = false; });
-    QTest::qWait(SyncStatusBannerWidget::kReshowGraceMs + 50);
+    QElapsedTimer gap;
+    gap.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gap.elapsed() > SyncStatusBannerWidget::kReshowGraceMs; }, 5000));
     s.update([&] { s.syncInProgress = true; });
     EXPECT_TRUE(m_banner->fading());
     s.update([&] { s.syncInProgress = false; });

@@ -164,11 +164,15 @@ TEST_F(WaitPage, ClosedDuringTheDownloadNavigatesNowhere)
     ASSERT_NE(w, nullptr);
     waitIdle();
     server.script("GET", "/api/applicationsetting", ScriptedReply::delayed(300));
+    const int before = settingsReloads();
     proceed(w);
+    // Closed once the download's run is under way.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settingsReloads() > before; }, 5000));
     m_router->go("SettingsMain");
     flush();
     waitIdle();
-    QTest::qWait(50);
+    // The download goes on from the run's end at once; anything it still read has answered.
+    settleDatabase();
     EXPECT_EQ(m_router->stackRouteNames(), QStringList { "SettingsMain" });
     EXPECT_EQ(FFAppState::instance().clientId(), 0);
 }

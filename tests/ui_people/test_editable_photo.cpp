@@ -204,7 +204,8 @@ TEST_F(EditablePhotoTest, ASecondTapWhileOneRunsStartsNothing)
     chooseGallery();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().isEmpty(); }, 3000));
     QTest::mouseClick(photo, Qt::LeftButton, {}, QPoint(50, 50));
-    QTest::qWait(20);
+    // A second pick would open its sheet inside the tap; what the tap queued runs once.
+    QCoreApplication::processEvents();
     for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->objectName() == "MediaSourceSheet" && w->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !photo->busy(); }, 5000));

@@ -5,6 +5,10 @@
 #include "ui/pages/people/editable_student_photo_widget.h"
 #include "ui/pages/people/person_details_widget.h"
 #include "ui/pages/placeholder_page.h"
+#include "ui/tessel/ff_button_widget.h"
+#include "ui/tessel/tessel_icon_button.h"
+
+#include <QSignalSpy>
 
 namespace {
 FFQueryParams recordParams(qint64 personId, qint64 clientId)
@@ -177,8 +181,12 @@ TEST_F(PersonDetailsTest, WithoutALinkKeyTheListsStillLoad)
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->model()->recordUrl.has_value());
     EXPECT_EQ(w->panel("PanelPackages")->title(), "Packages (2)");
-    QTest::mouseClick(w->findChild<QAbstractButton *>(QStringLiteral("OpenRecordInKelvo")), Qt::LeftButton);
-    QTest::qWait(20);
+    auto *button = w->findChild<FFButtonWidget *>(QStringLiteral("OpenRecordInKelvo"));
+    ASSERT_NE(button, nullptr);
+    QSignalSpy finished(button, &FFButtonWidget::actionFinished);
+    QTest::mouseClick(button, Qt::LeftButton);
+    // A link would be opened by the button's action, which has run to its end.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 5000));
     EXPECT_TRUE(links.opened.isEmpty());
 }
 
@@ -207,9 +215,15 @@ TEST_P(ContactLinks, CallAndTextOpenTheNumber)
     PersonDetailsWidget *w = openRecord(9);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(opened(w, "PanelContacts"), (QStringList { GetParam().firstLine, GetParam().shown }));
-    QTest::mouseClick(w->findChild<QAbstractButton *>(QStringLiteral("ContactCall")), Qt::LeftButton);
-    QTest::mouseClick(w->findChild<QAbstractButton *>(QStringLiteral("ContactText")), Qt::LeftButton);
-    QTest::qWait(20);
+    auto *call = w->findChild<TesselIconButton *>(QStringLiteral("ContactCall"));
+    auto *text = w->findChild<TesselIconButton *>(QStringLiteral("ContactText"));
+    ASSERT_TRUE(call && text);
+    QSignalSpy called(call, &TesselIconButton::actionFinished);
+    QSignalSpy texted(text, &TesselIconButton::actionFinished);
+    QTest::mouseClick(call, Qt::LeftButton);
+    QTest::mouseClick(text, Qt::LeftButton);
+    // Each link is opened by its button's action; both have run to their ends.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return called.count() == 1 && texted.count() == 1; }, 5000));
     EXPECT_EQ(links.opened, GetParam().links);
 }
 

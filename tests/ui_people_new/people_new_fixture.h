@@ -72,7 +72,7 @@ protected:
     void TearDown() override
     {
         closeWindow();
-        QTest::qWait(1);
+        flush(); // what the window's end queued runs once before the pause
         runSync(SyncSingleton::instance().pause()).reset();
         runSync(FFAppState::instance().waitForWrites());
         Clock::setInstance(nullptr);
@@ -185,13 +185,15 @@ protected:
         QDialog *picker = nullptr;
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return (picker = child<QDialog>(form, "BirthDatePicker")) && picker->isVisible(); }));
+        const QPointer<QDialog> answered(picker);
         if (date) {
             picker->findChild<QCalendarWidget *>()->setSelectedDate(*date);
             picker->accept();
         } else {
             picker->reject();
         }
-        QTest::qWait(1);
+        // The picker is deleted once its answer has been taken.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered.isNull(); }, 5000));
         flush();
     }
 

@@ -3,11 +3,13 @@
 #include "people_new_fixture.h"
 
 #include "core/async.h"
+#include "support/database_gate.h"
 #include "sync/sync_service.h"
 #include "ui/components/snack_bar.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 
 class SaveTest : public PeopleNewTest
 {
@@ -378,13 +380,16 @@ TEST_F(SaveTest, ADoubleTapSavesOnePersonAndLeavesOnce)
     CreateNewPersonWidget *form = openFilledForm();
     ASSERT_NE(form, nullptr);
     form->model()->successSeconds = 0.2;
+    QPointer<CreateNewPersonWidget> alive(form);
     int sheets = 0;
     setResultSheetObserver([&](ResultSheet *) { ++sheets; });
     tapSave(form);
     tapSave(form);
     fireAndForget(form->save(), QStringLiteral("second save"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_router->currentRouteName() == QLatin1String("Home"); }, 5000));
-    QTest::qWait(300);
+    // With the form gone every save stops at its next step; the steps still queued have answered.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
+    settleDatabase();
     setResultSheetObserver({});
     EXPECT_EQ(sheets, 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Person"), 1);
@@ -418,9 +423,11 @@ TEST_F(SaveTest, AFormClosedDuringTheSheetNavigatesNoMore)
     tapSave(form);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.isNull(); }, 3000));
     setResultSheetObserver({});
+    QSignalSpy finished(form, &CreateNewPersonWidget::saveFinished);
     // Another page comes over the form while its sheet shows.
     m_router->push(QStringLiteral("PersonDetails"));
-    QTest::qWait(400);
+    // The save ends after the sheet's time; its way out, if any, follows at once.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 5000));
     EXPECT_EQ(m_router->stackRouteNames(), QStringList({ "Home", "CreateNewPerson", "PersonDetails" }));
     EXPECT_TRUE(sheet.isNull() || !sheet->isVisible());
     EXPECT_EQ(count("SELECT COUNT(*) FROM Person"), 1);
