@@ -4,9 +4,16 @@
 #include <QEvent>
 #include <QObject>
 #include <QThread>
+#include <vector>
 
 namespace {
 QObject *s_scope = nullptr;
+
+std::vector<std::function<void()>> &endSteps()
+{
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
 }
 
 AppScope::AppScope()
@@ -18,6 +25,10 @@ AppScope::AppScope()
 
 AppScope::~AppScope()
 {
+    std::vector<std::function<void()>> steps;
+    steps.swap(endSteps());
+    for (const std::function<void()> &step : steps)
+        step();
     drainDeferredDeletes();
     QObject *scope = s_scope;
     s_scope = nullptr;
@@ -30,6 +41,11 @@ QObject *AppScope::object()
     if (!s_scope || QThread::currentThread() != s_scope->thread())
         return nullptr;
     return s_scope;
+}
+
+void AppScope::atEnd(std::function<void()> step)
+{
+    endSteps().push_back(std::move(step));
 }
 
 void AppScope::drainDeferredDeletes()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QObject;
 
 // The owner of the objects that live as long as the application but must go
@@ -25,4 +27,8 @@ public:
 
     // Runs the deferred deletes posted so far (and those they post).
     static void drainDeferredDeletes();
+
+    // A step run when the scope ends, before its objects go (in the order
+    // added; the event loop has stopped, the application still exists).
+    static void atEnd(std::function<void()> step);
 };

@@ -2,6 +2,7 @@
 #include "platform/network_reachability.h"
 #include "file_mode.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHttpServer>
 #include <QHttpServerResponder>
@@ -130,9 +131,11 @@ TEST_F(CrashReporterTest, WithoutKeyNothingIsSentOrStored)
     c.apiKey.clear();
     CrashReporter reporter(c);
     EXPECT_FALSE(reporter.isEnabled());
-    reporter.send({QStringLiteral("StateError"), QStringLiteral("x"), {}, {}, {}});
     QSignalSpy spy(&reporter, &CrashReporter::attemptFinished);
-    EXPECT_FALSE(spy.wait(200));
+    reporter.send({QStringLiteral("StateError"), QStringLiteral("x"), {}, {}, {}});
+    // The refusal is made inside send(); anything it queued runs here.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.count(), 0);
     EXPECT_TRUE(collector.bodies.isEmpty());
     EXPECT_EQ(reporter.storedCount(), 0);
 }

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QList>
 #include <QPointer>
 #include <QSoundEffect>
 #include <QTimer>
@@ -26,6 +28,44 @@ void notify(ResultSound sound)
 // The longest any result sound lasts, and then some: a player without an
 // audio device reports "playing" for good, so it is not waited for longer.
 constexpr int kLongestSoundMs = 5000;
+
+// Qt's shared sample cache, destroyed at the process's end, waits for its
+// loader thread under a lock that thread needs: a sound still loading then
+// hangs the process for good. So the application's end waits (briefly) until
+// no player is loading.
+constexpr int kLongestLoadMs = 1000;
+
+QList<QPointer<QSoundEffect>> &players()
+{
+    static QList<QPointer<QSoundEffect>> list;
+    return list;
+}
+
+bool anyLoading()
+{
+    for (const QPointer<QSoundEffect> &p : players())
+        if (p && p->status() == QSoundEffect::Loading)
+            return true;
+    return false;
+}
+
+QSoundEffect *newPlayer(QObject *parent)
+{
+    static const bool registered = [] {
+        AppScope::atEnd([] {
+            QElapsedTimer waited;
+            waited.start();
+            while (anyLoading() && waited.elapsed() < kLongestLoadMs)
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        });
+        return true;
+    }();
+    Q_UNUSED(registered);
+    auto *player = new QSoundEffect(parent);
+    players().removeAll(QPointer<QSoundEffect>());
+    players().append(player);
+    return player;
+}
 }
 
 QUrl resultSoundUrl(ResultSound sound)
@@ -55,7 +95,7 @@ QCoro::Task<void> playSuccessSound()
         static bool loaded = false;
         if (!player) {
             // Owned by the application's scope, so it goes before the application does.
-            player = new QSoundEffect(AppScope::object());
+            player = newPlayer(AppScope::object());
             loaded = false;
         }
         if (!loaded) {
@@ -118,7 +158,7 @@ ResultSoundPlayer::~ResultSoundPlayer()
 void ResultSoundPlayer::play()
 {
     if (!m_player)
-        m_player = new QSoundEffect(this);
+        m_player = newPlayer(this);
     if (m_player->isPlaying())
         m_player->stop();
     m_player->setVolume(1.0);
