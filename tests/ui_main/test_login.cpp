@@ -26,6 +26,7 @@ struct DecisionCase
 {
     bool password, username, refreshFailed, uploadFinished, readFailed;
     LoginOpening expected;
+    bool schoolChosen = true;
 };
 
 class LoginDecision : public ::testing::TestWithParam<DecisionCase>
@@ -41,6 +42,7 @@ TEST_P(LoginDecision, FollowsTheTable)
     s.tokenRefreshFailed = c.refreshFailed;
     s.initialUploadFinished = c.uploadFinished;
     s.storeReadFailed = c.readFailed;
+    s.schoolChosen = c.schoolChosen;
     EXPECT_EQ(loginOpeningDecision(s), c.expected);
 }
 
@@ -55,7 +57,9 @@ INSTANTIATE_TEST_SUITE_P(Table, LoginDecision,
         DecisionCase { true, true, false, true, false, LoginOpening::PinLock },
         DecisionCase { true, false, false, true, false, LoginOpening::PinLock },
         DecisionCase { true, true, false, false, false, LoginOpening::LoginRequired },
-        DecisionCase { true, true, false, true, true, LoginOpening::PinLock }));
+        DecisionCase { true, true, false, true, true, LoginOpening::PinLock },
+        // A run completed (the start-up sync) but the first setup was left before "Proceed": no school.
+        DecisionCase { true, true, false, true, false, LoginOpening::LoginRequired, false }));
 
 // ---- what appears on opening, from the stored state
 
@@ -384,6 +388,7 @@ TEST_F(LoginSubmit, PinAfterOpeningPutsHomeAboveTheSignInPage)
 {
     QMap<QString, QString> v = signedIn();
     v.insert("ff_initialUploadFinished", "true");
+    v.insert("ff_clientId", "12");
     restoreState(v);
     openWindow("_initialize");
     ASSERT_TRUE(QTest::qWaitFor([&] { return pinLock() != nullptr; }, 5000));

@@ -17,6 +17,10 @@ struct LoginOpeningState
     bool initialUploadFinished = false;
     // The secure store could not be read: what is stored is unknown.
     bool storeReadFailed = false;
+    // A school was chosen ("Proceed" on the first-download page, or the
+    // school chooser). A start-up sync can complete a run on a device whose
+    // first setup was left on that page; without a school it is unfinished.
+    bool schoolChosen = true;
 
     static LoginOpeningState fromAppState();
 };
