@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -41,3 +42,6 @@ private:
     bool m_leaving = false;
     int m_lookupsStarted = 0;
 };
+
+// Tests see each code as its lookup starts; an empty function stops.
+void setBarcodeLookupObserver(std::function<void(const QString &)> observer);
