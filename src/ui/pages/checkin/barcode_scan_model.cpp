@@ -82,13 +82,20 @@ QCoro::Task<void> BarcodeScanModel::submitBarcode(QWidget *context)
     }
 
     if (page) {
-        QCoro::Task<void> shown = failed
-            ? KioskAlert::show(page, QStringLiteral("Barcode Lookup Failed"),
+        m_alert = failed
+            ? KioskAlert::open(page, QStringLiteral("Barcode Lookup Failed"),
                 QStringLiteral("The barcode could not be looked up. Please try again."), true)
-            : KioskAlert::show(page, QStringLiteral("Barcode not found"),
+            : KioskAlert::open(page, QStringLiteral("Barcode not found"),
                 QStringLiteral("The scanned barcode does not relate to a known person. Please try again."), true);
-        co_await shown;
+        QCoro::Task<void> closed = KioskAlert::untilClosed(m_alert);
+        co_await closed;
     }
     if (self)
         self->m_lookupRunning = false;
+}
+
+void BarcodeScanModel::closeAlert()
+{
+    if (m_alert)
+        m_alert->dismiss();
 }
