@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app_routes.h"
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "db/sqlite_manager.h"
@@ -18,7 +19,6 @@
 #include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/pages/placeholder_page.h"
 #include "ui/tessel/nav/ff_router.h"
-#include "ui/tessel/nav/route_table.h"
 
 #include <QApplication>
 #include <QTest>
@@ -98,7 +98,8 @@ public:
     QVariantMap currentParams() const
     {
         const QString name = m_router->currentRouteName();
-        return readRouteParams(name, FFParameters(name, FFLocation::parse(m_router->currentLocation())));
+        return readRouteParams(
+            m_router->route(name)->params, FFParameters(name, FFLocation::parse(m_router->currentLocation())));
     }
 
     template<typename F> static bool waitFor(F ready, int ms = 5000) { return QTest::qWaitFor(ready, ms); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app_routes.h"
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "db/sqlite_manager.h"
@@ -14,7 +15,6 @@
 #include "ui/pages/checkin/result_widgets.h"
 #include "ui/pages/checkin/scan_pages.h"
 #include "ui/pages/placeholder_page.h"
-#include "ui/tessel/nav/route_table.h"
 
 #include <QApplication>
 #include <QPushButton>

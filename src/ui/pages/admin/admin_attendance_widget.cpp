@@ -19,7 +19,6 @@
 #include "ui/pages/checkin/student_image_widget.h"
 #include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/tessel/ff_button_widget.h"
-#include "ui/tessel/nav/route_table.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
 
@@ -754,17 +753,6 @@ void AdminAttendanceWidget::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (getCrossAxisCount(width()) != m_columns && !m_shown.isEmpty())
         rebuildGrid();
-}
-
-QWidget *buildAdminAttendance(const FFParameters &params)
-{
-    const QString name = QStringLiteral("AdminAttendance");
-    return new AdminAttendanceWidget(AdminAttendanceParams::fromRoute(readRouteParams(name, params)));
-}
-
-QWidget *buildSessionSelect(const FFParameters &)
-{
-    return new SessionSelectWidget;
 }
 
 bool AdminAttendanceWidget::dialogOpen() const

@@ -184,6 +184,3 @@ private:
     int m_countGeneration = 0;
     QString m_lastSearch;
 };
-
-QWidget *buildAdminAttendance(const class FFParameters &params);
-QWidget *buildSessionSelect(const class FFParameters &params);
