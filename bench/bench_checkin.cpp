@@ -15,9 +15,9 @@
 #include "db/schema.h"
 #include "db/sqlite_database.h"
 #include "db/sqlite_manager.h"
+#include "ui/components/result_sheet.h"
 #include "ui/pages/checkin/kiosk_alert.h"
 #include "ui/pages/checkin/profile_model.h"
-#include "ui/pages/checkin/result_sheet.h"
 #include "ui/pages/checkin/scan_pages.h"
 #include "ui/tessel/tessel_theme.h"
 

@@ -1,6 +1,6 @@
 #include "people_fixture.h"
 
-#include "ui/pages/checkin/shrink_label.h"
+#include "ui/components/shrink_label.h"
 #include "ui/pages/people/consent_given_widget.h"
 #include "ui/pages/people/editable_student_photo_widget.h"
 #include "ui/pages/people/person_details_widget.h"

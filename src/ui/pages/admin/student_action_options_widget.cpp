@@ -1,9 +1,9 @@
 #include "ui/pages/admin/student_action_options_widget.h"
 
 #include "db/sqlite_manager.h"
+#include "ui/components/admin_common.h"
+#include "ui/components/page_common.h"
 #include "ui/components/snack_bar.h"
-#include "ui/pages/admin/admin_common.h"
-#include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"

@@ -1,7 +1,7 @@
 #include "ui/pages/kiosk/kiosk_routes.h"
 
+#include "ui/components/page_common.h"
 #include "ui/pages/kiosk/day_page_widget.h"
-#include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/pages/kiosk/month_page_widget.h"
 #include "ui/pages/kiosk/qr_code_location_widget.h"
 #include "ui/pages/kiosk/qr_code_widget.h"

@@ -1,8 +1,8 @@
 #include "ui/pages/people/record_parts.h"
 
 #include "core/utilities.h"
-#include "ui/pages/checkin/shrink_label.h"
-#include "ui/pages/kiosk/kiosk_common.h"
+#include "ui/components/page_common.h"
+#include "ui/components/shrink_label.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_icon_button.h"

@@ -1,10 +1,10 @@
-#include "ui/pages/admin/admin_common.h"
+#include "ui/components/admin_common.h"
 
 #include "core/async.h"
 #include "sync/sync_service.h"
 #include "ui/components/my_circular_progress_indicator.h"
-#include "ui/pages/checkin/result_sheet.h"
-#include "ui/pages/checkin/result_widgets.h"
+#include "ui/components/result_sheet.h"
+#include "ui/components/result_widgets.h"
 #include "ui/tessel/tessel_theme.h"
 #include "ui/tessel/tessel_utils.h"
 

@@ -1,4 +1,4 @@
-#include "ui/pages/checkin/result_sheet.h"
+#include "ui/components/result_sheet.h"
 
 #include "core/app_state.h"
 #include "core/business_functions.h"

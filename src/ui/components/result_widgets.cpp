@@ -1,9 +1,9 @@
-#include "ui/pages/checkin/result_widgets.h"
+#include "ui/components/result_widgets.h"
 
 #include "core/app_state.h"
 #include "core/async.h"
-#include "ui/pages/checkin/result_sounds.h"
-#include "ui/pages/checkin/shrink_label.h"
+#include "ui/components/result_sounds.h"
+#include "ui/components/shrink_label.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
 
