@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <utility>
 
 void IconBarModel::initState(QObject *)
 {
@@ -22,11 +23,9 @@ void IconBarModel::initState(QObject *)
 
 void IconBarModel::dispose()
 {
-    if (syncStatusBannerModel) {
-        syncStatusBannerModel->disposeModel();
-        delete syncStatusBannerModel;
-        syncStatusBannerModel = nullptr;
-    }
+    // The model stays this model's child until it goes; a disposed bar hands out no banner model.
+    if (syncStatusBannerModel)
+        std::exchange(syncStatusBannerModel, nullptr)->disposeModel();
 }
 
 IconBarWidget::IconBarWidget(IconBarOptions options, IconBarModel *provided, QWidget *parent)

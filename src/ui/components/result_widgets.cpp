@@ -41,10 +41,12 @@ protected:
 };
 }
 
+FailedModel::~FailedModel() = default;
+
 void FailedModel::dispose()
 {
     // The player is not released with the sheet: it stays until its sound ends.
-    delete std::exchange(soundPlayer, nullptr);
+    soundPlayer.reset();
 }
 
 ResultPanelWidget::ResultPanelWidget(const QString &message, char32_t face, const QColor &faceColor, QWidget *parent)
@@ -143,6 +145,6 @@ void FailedWidget::playFailureSound()
     if (!m)
         return;
     if (!m->soundPlayer)
-        m->soundPlayer = new FailureSoundPlayer(m);
+        m->soundPlayer = std::make_unique<FailureSoundPlayer>();
     m->soundPlayer->play();
 }

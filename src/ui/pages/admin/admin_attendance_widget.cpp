@@ -21,6 +21,7 @@
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/tessel/tessel_utils.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -138,11 +139,7 @@ public:
     void showTags(const QStringList &colours)
     {
         auto *layout = static_cast<QVBoxLayout *>(tags->layout());
-        while (QLayoutItem *item = layout->takeAt(0)) {
-            if (QWidget *w = item->widget())
-                w->deleteLater();
-            delete item;
-        }
+        clearLayout(layout, ClearWidgets::later);
         QList<QPixmap> icons;
         for (const QString &c : colours)
             icons.append(TesselIcon::solid(0xF02B, 18).pixmap(getColorFromString(c)));
@@ -269,11 +266,8 @@ void AdminAttendanceModel::initState(QObject *)
 
 void AdminAttendanceModel::dispose()
 {
-    if (iconBarModel) {
+    if (iconBarModel)
         iconBarModel->disposeModel();
-        delete iconBarModel;
-        iconBarModel = nullptr;
-    }
     if (studentImageModels)
         studentImageModels->dispose();
 }

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <exception>
+#include <memory>
 
 namespace {
 const QColor kGreen(0xFF04A24C);
@@ -188,12 +189,12 @@ CrossTrainingDialog::CrossTrainingDialog(QWidget *window, CrossTrainingMarkWidge
 
 QPointer<CrossTrainingDialog> CrossTrainingDialog::open(QWidget *context, CrossTrainingMarkWidget *content)
 {
+    // Ours until the dialog takes it.
+    std::unique_ptr<CrossTrainingMarkWidget> owned(content);
     QWidget *window = context ? context->window() : nullptr;
-    if (!window) {
-        delete content;
+    if (!window)
         return nullptr;
-    }
-    auto *dialog = new CrossTrainingDialog(window, content);
+    auto *dialog = new CrossTrainingDialog(window, owned.release());
     dialog->raise();
     dialog->show();
     return dialog;

@@ -7,6 +7,7 @@
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/tessel/tessel_utils.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -92,13 +93,7 @@ void RecordPanel::setOpen(bool open)
 
 void RecordPanel::clearBody()
 {
-    while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(m_bodyLayout, ClearWidgets::later);
 }
 
 QStringList RecordPanel::bodyTexts() const

@@ -23,11 +23,8 @@ void MessagingModel::initState(QObject *)
 
 void MessagingModel::dispose()
 {
-    if (iconBarModel) {
+    if (iconBarModel)
         iconBarModel->disposeModel();
-        delete iconBarModel;
-        iconBarModel = nullptr;
-    }
 }
 
 namespace {

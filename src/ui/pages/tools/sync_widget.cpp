@@ -11,6 +11,7 @@
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/tessel/tessel_utils.h"
 
 #include <QDebug>
 #include <QGridLayout>
@@ -152,10 +153,7 @@ void SyncWidget::refresh()
     if (show) {
         m_countsPending = true;
         // The circle until the answer comes.
-        while (QLayoutItem *item = m_countsGrid->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        clearLayout(m_countsGrid, ClearWidgets::now);
         auto *circle = new MyCircularProgressIndicator(50, 50, TesselTheme::of(this).primary(), m_counts);
         circle->setObjectName(QStringLiteral("SyncTableCountsLoading"));
         circle->setFixedSize(50, 50);
@@ -185,10 +183,7 @@ QCoro::Task<void> SyncWidget::loadCounts(int generation)
 
 void SyncWidget::showCounts(const QList<GetTableCountsRow> &rows)
 {
-    while (QLayoutItem *item = m_countsGrid->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_countsGrid, ClearWidgets::now);
     const TesselTheme &theme = TesselTheme::of(this);
     int r = 0;
     for (const GetTableCountsRow &row : rows) {
