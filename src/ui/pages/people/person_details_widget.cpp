@@ -1,13 +1,7 @@
 #include "ui/pages/people/person_details_widget.h"
 
-#include "api/kelvo_encrypt.h"
 #include "core/app_state.h"
 #include "core/async.h"
-#include "core/business_functions.h"
-#include "core/environment_values.h"
-#include "core/param_forms.h"
-#include "core/utilities.h"
-#include "db/sqlite_manager.h"
 #include "ui/components/my_circular_progress_indicator.h"
 #include "ui/components/page_common.h"
 #include "ui/components/shrink_label.h"
@@ -19,7 +13,6 @@
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_theme.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -50,45 +43,12 @@ void fillList(RecordPanel *panel, const QList<Row> &rows, Text text, const QStri
 }
 }
 
-void PersonDetailsModel::initState(QObject *)
-{
-    syncStatusBannerModel = new SyncStatusBannerModel(this);
-    editableStudentPhotoModel = new EditableStudentPhotoModel(this);
-    consentGivenModel = new ConsentGivenModel(this);
-}
-
-void PersonDetailsModel::dispose()
-{
-    // The component models hold nothing to release; they go with this model.
-}
-
-QString lessonText(const GetStudentLessonsRow &row)
-{
-    return row.dayName() + QLatin1Char(' ') + row.time().value_or(QString()) + QLatin1Char(' ')
-        + row.sessionName().value_or(QString());
-}
-
-QString gradeText(const GetStudentGradesRow &row)
-{
-    return row.description() + QStringLiteral(" (") + row.style() + QLatin1Char(')');
-}
-
-QString licenceText(const GetLicencesRow &row)
-{
-    return row.description() + QStringLiteral(" (") + formatDate(row.expiryDate(), QStringLiteral("dd/MM/yyyy"))
-        + QLatin1Char(')');
-}
-
-QString dobText(const std::optional<QString> &dateOfBirth)
-{
-    return valueOrDefault(formatDate(dateOfBirth, QStringLiteral("dd/MM/yyyy")), QStringLiteral(" - "));
-}
-
 PersonDetailsWidget::PersonDetailsWidget(const QVariantMap &params, QWidget *parent)
     : QWidget(parent)
-    , m_personId(optionalInt(params.value(QStringLiteral("personId"))))
-    , m_clientId(optionalInt(params.value(QStringLiteral("clientId"))))
-    , m_model(createModel<PersonDetailsModel>(this))
+    , m_model(createModel<PersonDetailsModel>(this, nullptr, [&params] {
+        return new PersonDetailsModel(optionalInt(params.value(QStringLiteral("personId"))),
+            optionalInt(params.value(QStringLiteral("clientId"))));
+    }))
 {
     setObjectName(QStringLiteral("PersonDetails"));
     paintPageBackground(this);
@@ -120,8 +80,8 @@ PersonDetailsWidget::PersonDetailsWidget(const QVariantMap &params, QWidget *par
     auto *list = new QVBoxLayout(inner);
     list->setContentsMargins(15, 10, 15, 10);
     list->setSpacing(15);
-    m_photo = new EditableStudentPhotoWidget(std::nullopt, m_personId.value_or(0), m_clientId.value_or(0),
-        wrapWithModel(m_model->editableStudentPhotoModel), inner);
+    m_photo = new EditableStudentPhotoWidget(std::nullopt, m_model->personId().value_or(0),
+        m_model->clientId().value_or(0), wrapWithModel(m_model->editableStudentPhotoModel), inner);
     list->addWidget(m_photo, 0, Qt::AlignHCenter);
     auto *consentRow = new QHBoxLayout;
     consentRow->addStretch(1);
@@ -217,45 +177,31 @@ void PersonDetailsWidget::rebuild()
 QCoro::Task<void> PersonDetailsWidget::readStudent()
 {
     QPointer<PersonDetailsWidget> self(this);
-    const int read = ++m_reads;
-    if (!m_personId)
+    QCoro::Task<bool> reading = m_model->readStudent();
+    if (!co_await reading || !self)
         co_return;
-    try {
-        auto reading = SQLiteManager::instance().getStudent(*m_personId);
-        const QList<GetStudentRow> rows = co_await reading;
-        // A later read overtakes this one.
-        if (!self || read != m_reads)
-            co_return;
-        m_student = rows.isEmpty() ? std::nullopt : std::optional<GetStudentRow>(rows.constFirst());
-        m_answered = true;
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        // The indicator stays until a later read answers.
-        qWarning().noquote() << QStringLiteral("Reading the person's row failed: ") + QString::fromUtf8(e.what());
-        co_return;
-    }
     showStudent();
     emit studentRead();
 }
 
 void PersonDetailsWidget::showStudent()
 {
-    if (!m_answered)
+    if (!m_model->answered)
         return;
-    const GetStudentRow row = m_student.value_or(GetStudentRow());
-    m_name->setShrinkText(m_student ? row.name().value_or(QString()) : QString());
-    m_photo->setImageUrl(m_student ? row.imageUrl() : std::nullopt);
-    m_consent->setConsent(m_student && row.photoConsent() == 1);
+    const std::optional<GetStudentRow> &student = m_model->student;
+    const GetStudentRow row = student.value_or(GetStudentRow());
+    m_name->setShrinkText(student ? row.name().value_or(QString()) : QString());
+    m_photo->setImageUrl(student ? row.imageUrl() : std::nullopt);
+    m_consent->setConsent(student && row.photoConsent() == 1);
 
     RecordPanel *details = panel(QStringLiteral("PanelDetails"));
     details->clearBody();
     QWidget *body = details->bodyWidget();
     details->body()->addWidget(
-        labelValueLine(QStringLiteral("Status: "), m_student ? row.statusText() : QString(), body));
+        labelValueLine(QStringLiteral("Status: "), student ? row.statusText() : QString(), body));
     details->body()->addWidget(
-        labelValueLine(QStringLiteral("DOB: "), dobText(m_student ? row.dateOfBirth() : std::nullopt), body));
-    const std::optional<QString> agreement = m_student ? row.agreementNo() : std::nullopt;
+        labelValueLine(QStringLiteral("DOB: "), dobText(student ? row.dateOfBirth() : std::nullopt), body));
+    const std::optional<QString> agreement = student ? row.agreementNo() : std::nullopt;
     if (agreement && !agreement->isEmpty())
         details->body()->addWidget(labelValueLine(QStringLiteral("Agreement No: "), *agreement, body));
     else
@@ -266,70 +212,16 @@ void PersonDetailsWidget::showStudent()
 QCoro::Task<void> PersonDetailsWidget::load()
 {
     QPointer<PersonDetailsWidget> self(this);
-    QPointer<PersonDetailsModel> m(m_model.get());
-    if (!m_personId || !m_clientId)
+    QCoro::Task<PersonDetailsModel::Load> loading = m_model->load();
+    const PersonDetailsModel::Load result = co_await loading;
+    if (!self || result == PersonDetailsModel::Load::skipped)
         co_return;
-    const qint64 personId = *m_personId;
-    const qint64 clientId = *m_clientId;
-    // No link key in the installation leaves the link off, not the whole record.
-    try {
-        auto person = kelvoEncrypt(personId);
-        const QString encryptedPerson = co_await person;
-        auto client = kelvoEncrypt(clientId);
-        const QString encryptedClient = co_await client;
-        if (!m)
-            co_return;
-        m->encryptedPersonId = encryptedPerson;
-        m->encryptedClientId = encryptedClient;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("The record link is off: ") + QString::fromUtf8(e.what());
-    }
-    try {
-        SQLiteManager &db = SQLiteManager::instance();
-        auto medical = db.getMedical(personId);
-        auto medicalRows = co_await medical;
-        auto packages = db.getStudentPackages(personId);
-        auto packageRows = co_await packages;
-        auto lessons = db.getStudentLessons(personId);
-        auto lessonRows = co_await lessons;
-        auto grades = db.getStudentGrades(personId);
-        auto gradeRows = co_await grades;
-        auto tags = db.getStudentTags(personId);
-        auto tagRows = co_await tags;
-        auto licences = db.getLicences(personId);
-        auto licenceRows = co_await licences;
-        auto contacts = db.getEmergencyContact(personId);
-        auto contactRows = co_await contacts;
-        if (!m || !self)
-            co_return;
-        m->medicalOutput = medicalRows;
-        m->packageOutput = packageRows;
-        m->lessonOutput = lessonRows;
-        m->gradeOutput = gradeRows;
-        m->tagOutput = tagRows;
-        m->licenceOutput = licenceRows;
-        m->contactOutput = contactRows;
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        qWarning().noquote() << QStringLiteral("Reading the person's record failed: ") + QString::fromUtf8(e.what());
+    if (result == PersonDetailsModel::Load::failed) {
         showSnackBar(this, QStringLiteral("The record could not be read from this device's database."));
         m_loaded = true;
         emit loadFinished();
         co_return;
     }
-    if (!self)
-        co_return;
-    if (m->encryptedPersonId && m->encryptedClientId)
-        m->recordUrl = FFDevEnvironmentValues::instance().kelvoRoot + QStringLiteral("/Site/Students/Details.aspx?Id=")
-            + *m->encryptedPersonId + QStringLiteral("&ClientId=") + *m->encryptedClientId;
-    m->medicalList = *m->medicalOutput;
-    m->packageList = *m->packageOutput;
-    m->lessonList = *m->lessonOutput;
-    m->gradeList = *m->gradeOutput;
-    m->tagList = *m->tagOutput;
-    m->licenceList = *m->licenceOutput;
-    m->contactList = *m->contactOutput;
     fillLists();
     m_loaded = true;
     rebuild();
@@ -373,12 +265,13 @@ QCoro::Task<void> PersonDetailsWidget::addStudentNotes()
     FFRouter *r = routerForOpenPage(this);
     if (!r)
         co_return;
-    const GetStudentRow row = m_student.value_or(GetStudentRow());
+    const std::optional<GetStudentRow> &student = m_model->student;
+    const GetStudentRow row = student.value_or(GetStudentRow());
     r->push(QStringLiteral("StudentNote"),
-        withoutNulls({ { QStringLiteral("personId"), intParam(m_personId) },
-            { QStringLiteral("fullName"), textParam(m_student ? row.name() : std::nullopt) },
-            { QStringLiteral("portraitImageUrl"), textParam(m_student ? row.imageUrl() : std::nullopt) },
-            { QStringLiteral("clientId"), intParam(m_clientId) } }));
+        withoutNulls({ { QStringLiteral("personId"), intParam(m_model->personId()) },
+            { QStringLiteral("fullName"), textParam(student ? row.name() : std::nullopt) },
+            { QStringLiteral("portraitImageUrl"), textParam(student ? row.imageUrl() : std::nullopt) },
+            { QStringLiteral("clientId"), intParam(m_model->clientId()) } }));
     co_return;
 }
 

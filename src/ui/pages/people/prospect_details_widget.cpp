@@ -1,12 +1,9 @@
 #include "ui/pages/people/prospect_details_widget.h"
 
-#include "api/kelvo_encrypt.h"
 #include "core/app_state.h"
 #include "core/async.h"
 #include "core/business_functions.h"
-#include "core/environment_values.h"
 #include "core/utilities.h"
-#include "db/sqlite_manager.h"
 #include "ui/components/my_circular_progress_indicator.h"
 #include "ui/components/page_common.h"
 #include "ui/components/shrink_label.h"
@@ -18,7 +15,6 @@
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_theme.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -40,23 +36,12 @@ QString dayText(const std::optional<QString> &date)
 }
 }
 
-void ProspectDetailsModel::initState(QObject *)
-{
-    syncStatusBannerModel = new SyncStatusBannerModel(this);
-    editableStudentPhotoModel = new EditableStudentPhotoModel(this);
-    consentGivenModel = new ConsentGivenModel(this);
-}
-
-QString appointmentText(const QString &sessionDate, const QString &appointmentName)
-{
-    return valueOrDefault(dayText(sessionDate), QStringLiteral("-")) + QLatin1Char(' ') + appointmentName;
-}
-
 ProspectDetailsWidget::ProspectDetailsWidget(const QVariantMap &params, QWidget *parent)
     : QWidget(parent)
-    , m_personId(optionalInt(params.value(QStringLiteral("personId"))))
-    , m_clientId(optionalInt(params.value(QStringLiteral("clientId"))))
-    , m_model(createModel<ProspectDetailsModel>(this))
+    , m_model(createModel<ProspectDetailsModel>(this, nullptr, [&params] {
+        return new ProspectDetailsModel(optionalInt(params.value(QStringLiteral("personId"))),
+            optionalInt(params.value(QStringLiteral("clientId"))));
+    }))
 {
     setObjectName(QStringLiteral("ProspectDetails"));
     paintPageBackground(this);
@@ -87,8 +72,8 @@ ProspectDetailsWidget::ProspectDetailsWidget(const QVariantMap &params, QWidget 
     auto *list = new QVBoxLayout(inner);
     list->setContentsMargins(15, 10, 15, 10);
     list->setSpacing(15);
-    m_photo = new EditableStudentPhotoWidget(std::nullopt, m_personId.value_or(0), m_clientId.value_or(0),
-        wrapWithModel(m_model->editableStudentPhotoModel), inner);
+    m_photo = new EditableStudentPhotoWidget(std::nullopt, m_model->personId().value_or(0),
+        m_model->clientId().value_or(0), wrapWithModel(m_model->editableStudentPhotoModel), inner);
     list->addWidget(m_photo, 0, Qt::AlignHCenter);
     auto *consentRow = new QHBoxLayout;
     consentRow->addStretch(1);
@@ -144,6 +129,7 @@ ProspectDetailsWidget::ProspectDetailsWidget(const QVariantMap &params, QWidget 
 
     fillLists();
     dropFocusOnTap(this);
+    connect(m_model.get(), &ProspectDetailsModel::recordChanged, this, &ProspectDetailsWidget::showRecord);
     connect(&FFAppState::instance(), &FFAppState::changed, this, &ProspectDetailsWidget::rebuild);
     rebuild();
     QTimer::singleShot(0, this, [this] { fireAndForget(load(), QStringLiteral("ProspectDetails load")); });
@@ -173,38 +159,18 @@ void ProspectDetailsWidget::rebuild()
 QCoro::Task<void> ProspectDetailsWidget::readRecord()
 {
     QPointer<ProspectDetailsWidget> self(this);
-    const int read = ++m_reads;
-    if (!m_personId)
+    QCoro::Task<bool> reading = m_model->readRecord();
+    if (!co_await reading || !self)
         co_return;
-    try {
-        auto reading = SQLiteManager::instance().qryProspectRecord(*m_personId);
-        const QList<QryProspectRecordRow> rows = co_await reading;
-        if (!self || read != m_reads)
-            co_return;
-        m_record = rows.isEmpty() ? std::nullopt : std::optional<QryProspectRecordRow>(rows.constFirst());
-        m_answered = true;
-        showRecord();
-        auto interests = SQLiteManager::instance().getInterests(*m_personId);
-        const QList<GetInterestsRow> interestRows = co_await interests;
-        if (!self || read != m_reads)
-            co_return;
-        m_interests = interestRows;
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        qWarning().noquote() << QStringLiteral("Reading the prospect's row failed: ") + QString::fromUtf8(e.what());
-        co_return;
-    }
-    showRecord();
     emit recordRead();
 }
 
 void ProspectDetailsWidget::showRecord()
 {
-    if (!m_answered)
+    if (!m_model->answered)
         return;
-    const QryProspectRecordRow row = m_record.value_or(QryProspectRecordRow());
-    const bool has = m_record.has_value();
+    const QryProspectRecordRow row = m_model->record.value_or(QryProspectRecordRow());
+    const bool has = m_model->record.has_value();
     m_name->setShrinkText(has ? row.name().value_or(QString()) : QStringLiteral("No name provided"));
     m_photo->setImageUrl(has ? row.imageUrl() : std::nullopt);
     m_consent->setConsent(has && row.photoConsent() == 1);
@@ -215,11 +181,11 @@ void ProspectDetailsWidget::showRecord()
     insights->body()->addWidget(
         labelValueLine(QStringLiteral("Date Added: "), dayText(has ? row.dateAdded() : std::nullopt), body));
     insights->body()->addWidget(sectionLabel(QStringLiteral("Interests:"), body), 0, Qt::AlignLeft);
-    if (!m_interests) {
+    if (!m_model->interests) {
         insights->body()->addWidget(
             new MyCircularProgressIndicator(50, 50, TesselTheme::of(this).primary(), body), 0, Qt::AlignHCenter);
     } else {
-        for (const GetInterestsRow &i : *m_interests)
+        for (const GetInterestsRow &i : *m_model->interests)
             insights->body()->addWidget(bulletItem(i.description(), body));
     }
     insights->body()->addWidget(
@@ -240,54 +206,16 @@ void ProspectDetailsWidget::showRecord()
 QCoro::Task<void> ProspectDetailsWidget::load()
 {
     QPointer<ProspectDetailsWidget> self(this);
-    QPointer<ProspectDetailsModel> m(m_model.get());
-    if (!m_personId)
+    QCoro::Task<ProspectDetailsModel::Load> loading = m_model->load();
+    const ProspectDetailsModel::Load result = co_await loading;
+    if (!self || result == ProspectDetailsModel::Load::skipped)
         co_return;
-    const qint64 personId = *m_personId;
-    // No link key in the installation leaves the link at "https://", not the whole record empty.
-    try {
-        auto person = kelvoEncrypt(personId);
-        const QString encrypted = co_await person;
-        if (!m)
-            co_return;
-        m->encryptedPersonId = encrypted;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("The eDD link is off: ") + QString::fromUtf8(e.what());
-    }
-    try {
-        SQLiteManager &db = SQLiteManager::instance();
-        auto medical = db.getMedical(personId);
-        auto medicalRows = co_await medical;
-        auto contacts = db.getEmergencyContact(personId);
-        auto contactRows = co_await contacts;
-        auto upcoming = db.getProspectUpcomingAppointments(personId);
-        auto upcomingRows = co_await upcoming;
-        auto past = db.getProspectPastAppointments(personId);
-        auto pastRows = co_await past;
-        if (!m || !self)
-            co_return;
-        m->medicalOutput = medicalRows;
-        m->contactOutput = contactRows;
-        m->upcomingAppointmentOutput = upcomingRows;
-        m->pastAppointmentOutput = pastRows;
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        qWarning().noquote() << QStringLiteral("Reading the prospect's record failed: ") + QString::fromUtf8(e.what());
+    if (result == ProspectDetailsModel::Load::failed) {
         showSnackBar(this, QStringLiteral("The record could not be read from this device's database."));
         m_loaded = true;
         emit loadFinished();
         co_return;
     }
-    if (!self)
-        co_return;
-    if (m->encryptedPersonId)
-        m->eddUrl = FFDevEnvironmentValues::instance().kelvoRoot
-            + QStringLiteral("/Site/Financial/eDD/Create.aspx?ids=") + *m->encryptedPersonId;
-    m->medicalList = *m->medicalOutput;
-    m->contactList = *m->contactOutput;
-    m->upcomingAppointmentList = *m->upcomingAppointmentOutput;
-    m->pastAppointmentList = *m->pastAppointmentOutput;
     fillLists();
     m_loaded = true;
     rebuild();
