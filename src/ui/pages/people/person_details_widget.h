@@ -1,27 +1,18 @@
 #pragma once
 
 #include "ui/pages/people/person_details_model.h"
+#include "ui/pages/people/record_screen.h"
 
 #include <QCoroTask>
-#include <QList>
 #include <QVariantMap>
-#include <QWidget>
 #include <optional>
-
-class ConsentGivenWidget;
-class EditableStudentPhotoWidget;
-class FFButtonWidget;
-class QStackedLayout;
-class RecordPanel;
-class ShrinkLabel;
-class SyncStatusBannerWidget;
 
 // A person's record, read-only (route "PersonDetails", parameters
 // "personId" and "clientId"). Object names: PersonDetailsSpinner,
 // PersonDetailsContent, panels PanelMedical, PanelDetails, PanelPackages,
 // PanelLessons, PanelGrades, PanelTags, PanelLicences, PanelContacts,
 // buttons AddStudentNotes and OpenRecordInKelvo.
-class PersonDetailsWidget : public QWidget
+class PersonDetailsWidget : public RecordScreen
 {
     Q_OBJECT
 
@@ -29,34 +20,14 @@ public:
     explicit PersonDetailsWidget(const QVariantMap &params, QWidget *parent = nullptr);
     ~PersonDetailsWidget() override;
 
-    PersonDetailsModel *model() const { return m_model.get(); }
-    bool loaded() const { return m_loaded; }
-    bool showsRecord() const;
-    const std::optional<GetStudentRow> &student() const { return m_model->student; }
-    RecordPanel *panel(const QString &name) const;
-
-signals:
-    void loadFinished();
-    void studentRead();
+    PersonDetailsModel *model() const { return static_cast<PersonDetailsModel *>(recordModel()); }
+    const std::optional<GetStudentRow> &student() const { return model()->student; }
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
+    void fillLists() override;
+    void showRecord() override;
 
 private:
-    QCoro::Task<void> load();
-    QCoro::Task<void> readStudent();
-    void rebuild();
-    void showStudent();
-    void fillLists();
     QCoro::Task<void> addStudentNotes();
     QCoro::Task<void> openRecord();
-
-    TesselModelHandle<PersonDetailsModel> m_model;
-    QStackedLayout *m_stack = nullptr;
-    SyncStatusBannerWidget *m_banner = nullptr;
-    ShrinkLabel *m_name = nullptr;
-    EditableStudentPhotoWidget *m_photo = nullptr;
-    ConsentGivenWidget *m_consent = nullptr;
-    QList<RecordPanel *> m_panels;
-    bool m_loaded = false;
 };

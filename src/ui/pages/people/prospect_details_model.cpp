@@ -1,30 +1,16 @@
 #include "ui/pages/people/prospect_details_model.h"
 
-#include "api/kelvo_encrypt.h"
 #include "core/business_functions.h"
 #include "core/environment_values.h"
 #include "core/utilities.h"
 #include "db/sqlite_manager.h"
-#include "ui/components/sync_status_banner_widget.h"
-#include "ui/pages/people/consent_given_widget.h"
-#include "ui/pages/people/editable_student_photo_widget.h"
 
-#include <QDebug>
 #include <QPointer>
 
 ProspectDetailsModel::ProspectDetailsModel(
     std::optional<qint64> personId, std::optional<qint64> clientId, QObject *parent)
-    : TesselModel(parent)
-    , m_personId(personId)
-    , m_clientId(clientId)
+    : RecordModel(QStringLiteral("prospect"), QStringLiteral("The eDD link is off: "), personId, clientId, parent)
 {
-}
-
-void ProspectDetailsModel::initState(QObject *)
-{
-    syncStatusBannerModel = new SyncStatusBannerModel(this);
-    editableStudentPhotoModel = new EditableStudentPhotoModel(this);
-    consentGivenModel = new ConsentGivenModel(this);
 }
 
 QString appointmentText(const QString &sessionDate, const QString &appointmentName)
@@ -33,44 +19,41 @@ QString appointmentText(const QString &sessionDate, const QString &appointmentNa
         + appointmentName;
 }
 
-QCoro::Task<ProspectDetailsModel::Load> ProspectDetailsModel::load()
+std::optional<QList<qint64>> ProspectDetailsModel::linkIds() const
+{
+    // The eDD link needs the person alone.
+    if (!personId())
+        return std::nullopt;
+    return QList<qint64> { *personId() };
+}
+
+void ProspectDetailsModel::setLinkCiphers(const QStringList &ciphers)
+{
+    encryptedPersonId = ciphers.value(0);
+}
+
+QCoro::Task<void> ProspectDetailsModel::readLists(qint64 personId)
 {
     QPointer<ProspectDetailsModel> self(this);
-    if (!m_personId)
-        co_return Load::skipped;
-    const qint64 personId = *m_personId;
-    // No link key in the installation leaves the link at "https://", not the whole record empty.
-    try {
-        auto person = kelvoEncrypt(personId);
-        const QString encrypted = co_await person;
-        if (!self)
-            co_return Load::skipped;
-        encryptedPersonId = encrypted;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("The eDD link is off: ") + QString::fromUtf8(e.what());
-    }
-    try {
-        SQLiteManager &db = SQLiteManager::instance();
-        auto medical = db.getMedical(personId);
-        auto medicalRows = co_await medical;
-        auto contacts = db.getEmergencyContact(personId);
-        auto contactRows = co_await contacts;
-        auto upcoming = db.getProspectUpcomingAppointments(personId);
-        auto upcomingRows = co_await upcoming;
-        auto past = db.getProspectPastAppointments(personId);
-        auto pastRows = co_await past;
-        if (!self)
-            co_return Load::skipped;
-        medicalOutput = medicalRows;
-        contactOutput = contactRows;
-        upcomingAppointmentOutput = upcomingRows;
-        pastAppointmentOutput = pastRows;
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return Load::skipped;
-        qWarning().noquote() << QStringLiteral("Reading the prospect's record failed: ") + QString::fromUtf8(e.what());
-        co_return Load::failed;
-    }
+    SQLiteManager &db = SQLiteManager::instance();
+    auto medical = db.getMedical(personId);
+    auto medicalRows = co_await medical;
+    auto contacts = db.getEmergencyContact(personId);
+    auto contactRows = co_await contacts;
+    auto upcoming = db.getProspectUpcomingAppointments(personId);
+    auto upcomingRows = co_await upcoming;
+    auto past = db.getProspectPastAppointments(personId);
+    auto pastRows = co_await past;
+    if (!self)
+        co_return;
+    medicalOutput = medicalRows;
+    contactOutput = contactRows;
+    upcomingAppointmentOutput = upcomingRows;
+    pastAppointmentOutput = pastRows;
+}
+
+void ProspectDetailsModel::listsRead()
+{
     if (encryptedPersonId)
         eddUrl = FFDevEnvironmentValues::instance().kelvoRoot + QStringLiteral("/Site/Financial/eDD/Create.aspx?ids=")
             + *encryptedPersonId;
@@ -78,33 +61,22 @@ QCoro::Task<ProspectDetailsModel::Load> ProspectDetailsModel::load()
     contactList = *contactOutput;
     upcomingAppointmentList = *upcomingAppointmentOutput;
     pastAppointmentList = *pastAppointmentOutput;
-    co_return Load::loaded;
 }
 
-QCoro::Task<bool> ProspectDetailsModel::readRecord()
+QCoro::Task<bool> ProspectDetailsModel::readRow(qint64 personId, std::function<bool()> current)
 {
-    QPointer<ProspectDetailsModel> self(this);
-    const int read = ++m_reads;
-    if (!m_personId)
+    auto reading = SQLiteManager::instance().qryProspectRecord(personId);
+    const QList<QryProspectRecordRow> rows = co_await reading;
+    if (!current())
         co_return false;
-    try {
-        auto reading = SQLiteManager::instance().qryProspectRecord(*m_personId);
-        const QList<QryProspectRecordRow> rows = co_await reading;
-        if (!self || read != m_reads)
-            co_return false;
-        record = rows.isEmpty() ? std::nullopt : std::optional<QryProspectRecordRow>(rows.constFirst());
-        answered = true;
-        emit recordChanged();
-        auto interestReading = SQLiteManager::instance().getInterests(*m_personId);
-        const QList<GetInterestsRow> interestRows = co_await interestReading;
-        if (!self || read != m_reads)
-            co_return false;
-        interests = interestRows;
-    } catch (const std::exception &e) {
-        if (self)
-            qWarning().noquote() << QStringLiteral("Reading the prospect's row failed: ") + QString::fromUtf8(e.what());
+    record = rows.isEmpty() ? std::nullopt : std::optional<QryProspectRecordRow>(rows.constFirst());
+    answered = true;
+    emit recordChanged();
+    auto interestReading = SQLiteManager::instance().getInterests(personId);
+    const QList<GetInterestsRow> interestRows = co_await interestReading;
+    if (!current())
         co_return false;
-    }
+    interests = interestRows;
     emit recordChanged();
     co_return true;
 }
