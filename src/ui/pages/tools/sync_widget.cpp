@@ -168,13 +168,8 @@ void SyncWidget::refresh()
 QCoro::Task<void> SyncWidget::loadCounts(int generation)
 {
     QPointer<SyncWidget> self(this);
-    QList<GetTableCountsRow> rows;
-    try {
-        QCoro::Task<QList<GetTableCountsRow>> read = SQLiteManager::instance().getTableCounts();
-        rows = co_await read;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Counting the tables failed: ") + QString::fromUtf8(e.what());
-    }
+    QCoro::Task<QList<GetTableCountsRow>> read = SyncModel::tableCounts();
+    const QList<GetTableCountsRow> rows = co_await read;
     // Only the answer to the latest redraw is shown.
     if (!self || generation != m_countsGeneration || !m_model->showTables.value_or(false))
         co_return;
