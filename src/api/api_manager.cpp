@@ -85,6 +85,43 @@ void checkHeaderText(const QString &name, const QString &value)
             "the header \"" + name.toStdString() + "\" holds a line break or a NUL character; nothing was sent");
 }
 
+// A request body that can be read only once. Qt sends a request again by
+// itself when the connection closes before the first byte of the answer,
+// though the server may have stored the first copy; with a body it cannot
+// rewind, Qt reports ContentReSendError instead, which we answer as a request
+// that did not complete (-1). Used for every body and every multipart part.
+// Not sequential: Qt would buffer (and so could resend) a sequential body,
+// and a multipart message with a sequential part.
+class OneShotBody : public QIODevice
+{
+public:
+    OneShotBody(QByteArray bytes, QObject *parent)
+        : QIODevice(parent)
+        , m_bytes(std::move(bytes))
+    {
+        // Unbuffered: what Qt has read is gone, nothing is kept to hand out again.
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    qint64 size() const override { return m_bytes.size(); }
+    bool reset() override { return false; }
+    bool seek(qint64 position) override { return position == pos() && QIODevice::seek(position); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qBound(qint64(0), qint64(m_bytes.size()) - m_read, maxSize);
+        memcpy(data, m_bytes.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+};
+
 QString decodeBody(const QByteArray &bytes, const QByteArray &contentType, bool *ok)
 {
     *ok = true;
@@ -329,7 +366,7 @@ QCoro::Task<ApiCallResponse> ApiManager::multipartRequest(
             continue;
         QHttpPart part;
         part.setRawHeader("Content-Disposition", "form-data; name=\"" + quoted(e.first) + '"');
-        part.setBody(apiValueText(e.second).toUtf8());
+        part.setBodyDevice(new OneShotBody(apiValueText(e.second).toUtf8(), multiPart));
         multiPart->append(part);
     }
     for (const auto &e : params) {
@@ -341,7 +378,7 @@ QCoro::Task<ApiCallResponse> ApiManager::multipartRequest(
             part.setRawHeader(
                 "Content-Disposition", "form-data; name=\"" + quoted(e.first) + "\"; filename=\"" + quoted(name) + '"');
             part.setRawHeader("Content-Type", mimeTypeForFileName(name));
-            part.setBody(f.bytes.value_or(QByteArray()));
+            part.setBodyDevice(new OneShotBody(f.bytes.value_or(QByteArray()), multiPart));
             multiPart->append(part);
         }
     }
@@ -372,7 +409,12 @@ QCoro::Task<ApiCallResponse> ApiManager::send(
     } else if (method == "DELETE") {
         reply.reset(nam->deleteResource(request));
     } else {
-        reply.reset(nam->sendCustomRequest(request, method, body));
+        // A body Qt cannot read twice, never a copy it keeps.
+        auto *device = new OneShotBody(body, nullptr);
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, qint64(body.size()));
+        reply.reset(nam->sendCustomRequest(request, method, device));
+        device->setParent(reply.get());
     }
 
     // An inactivity watchdog of our own: Qt reports its own transfer timeout

@@ -265,6 +265,67 @@ TEST_P(ApiDroppedConnection, CommitThenDropIsMinusOneAndOneCall)
 INSTANTIATE_TEST_SUITE_P(Table, ApiDroppedConnection,
     ::testing::Values(ApiCallType::GET, ApiCallType::POST, ApiCallType::PUT, ApiCallType::PATCH));
 
+// ---- a request whose connection ends before any answer
+
+struct UnansweredCase
+{
+    const char *name;
+    ApiCallType method;
+    std::optional<BodyType> bodyType; // none: a request without a body
+    bool abort; // a reset rather than a close
+};
+
+void PrintTo(const UnansweredCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ApiUnansweredRequest : public ApiServerTest, public ::testing::WithParamInterface<UnansweredCase>
+{
+};
+
+TEST_P(ApiUnansweredRequest, IsMinusOneAndReachesTheServerOnce)
+{
+    const UnansweredCase &c = GetParam();
+    const QByteArray method = apiCallTypeName(c.method).toLatin1();
+    server.script(method, "/api/x", c.abort ? ScriptedReply::abortedUnanswered() : ScriptedReply::closedUnanswered());
+    FFUploadedFile file;
+    file.name = "rostela_backup.db";
+    file.bytes = QByteArray(300000, 'd'); // more than one write of the socket
+    const ApiValueMap params = c.bodyType == BodyType::MULTIPART
+        ? ApiValueMap { { "clientId", 12 }, { "formFile", QVariant::fromValue(file) } }
+        : c.bodyType ? ApiValueMap { { "clientId", 12 } } : ApiValueMap {};
+    const std::optional<QString> body
+        = c.bodyType == BodyType::JSON ? std::optional<QString>(R"({"personId":5})") : std::nullopt;
+    const ApiCallResponse r = runSync(
+        ApiManager::instance().makeApiCall("Test", server.root() + "/api/x", c.method, {}, params, body, c.bodyType));
+    EXPECT_EQ(r.statusCode, -1);
+    EXPECT_FALSE(r.succeeded());
+    ASSERT_EQ(server.requestsTo(method, "/api/x").size(), 1);
+    // The one copy that arrived is whole.
+    const RecordedRequest &got = server.requestsTo(method, "/api/x").constFirst();
+    if (c.bodyType == BodyType::MULTIPART)
+        EXPECT_TRUE(got.body.contains(file.bytes.value()));
+    else if (c.bodyType == BodyType::JSON)
+        EXPECT_EQ(got.body, R"({"personId":5})");
+    else if (c.bodyType == BodyType::X_WWW_FORM_URL_ENCODED)
+        EXPECT_EQ(got.body, "clientId=12");
+    else
+        EXPECT_TRUE(got.body.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ApiUnansweredRequest,
+    ::testing::Values(UnansweredCase { "PostJsonClosed", ApiCallType::POST, BodyType::JSON, false },
+        UnansweredCase { "PostJsonReset", ApiCallType::POST, BodyType::JSON, true },
+        UnansweredCase { "PutJsonClosed", ApiCallType::PUT, BodyType::JSON, false },
+        UnansweredCase { "PatchJsonClosed", ApiCallType::PATCH, BodyType::JSON, false },
+        UnansweredCase { "PostFormClosed", ApiCallType::POST, BodyType::X_WWW_FORM_URL_ENCODED, false },
+        UnansweredCase { "PostWithoutBodyClosed", ApiCallType::POST, std::nullopt, false },
+        UnansweredCase { "PostMultipartClosed", ApiCallType::POST, BodyType::MULTIPART, false },
+        UnansweredCase { "PutMultipartClosed", ApiCallType::PUT, BodyType::MULTIPART, false },
+        UnansweredCase { "PutMultipartReset", ApiCallType::PUT, BodyType::MULTIPART, true }),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // ---- multipart
 
 TEST_F(ApiServerTest, MultipartSendsTextFieldsThenFiles)

@@ -100,6 +100,20 @@ ScriptedReply ScriptedReply::dropped()
     return r;
 }
 
+ScriptedReply ScriptedReply::closedUnanswered()
+{
+    ScriptedReply r;
+    r.closeUnanswered = true;
+    return r;
+}
+
+ScriptedReply ScriptedReply::abortedUnanswered()
+{
+    ScriptedReply r;
+    r.abortUnanswered = true;
+    return r;
+}
+
 ScriptedReply ScriptedReply::delayed(int ms)
 {
     ScriptedReply r;
@@ -338,6 +352,15 @@ void StandInServer::answer(QHttpServerResponder &&responder, const ScriptedReply
     const QByteArray body = reply.body.value_or(defaultBody);
     if (reply.hang)
         return; // nothing written: the client waits until its own timeout
+    if (reply.closeUnanswered || reply.abortUnanswered) {
+        // Stored, then gone before the answer: the server has the request, the client knows nothing.
+        QTcpSocket *socket = responder.socket();
+        if (reply.abortUnanswered)
+            socket->abort();
+        else
+            socket->disconnectFromHost();
+        return;
+    }
     if (reply.commitThenDrop) {
         // A response already begun, so the client cannot resend the request:
         // exactly one call reaches the server.

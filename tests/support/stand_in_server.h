@@ -46,11 +46,18 @@ struct ScriptedReply
     int delayMs = 0;
     bool hang = false; // never answers; the connection stays open
     bool commitThenDrop = false; // status line and headers claim a longer body, then the connection drops
+    // The request is read whole, then the connection ends before a byte of
+    // answer: the case in which an HTTP client may send the request again.
+    // `abortUnanswered` resets the connection instead of closing it.
+    bool closeUnanswered = false;
+    bool abortUnanswered = false;
 
     static ScriptedReply withStatus(int status, QByteArray body = {});
     static ScriptedReply withBody(QByteArray body, int status = 200);
     static ScriptedReply hanging();
     static ScriptedReply dropped();
+    static ScriptedReply closedUnanswered();
+    static ScriptedReply abortedUnanswered();
     static ScriptedReply delayed(int ms);
 };
 
@@ -87,7 +94,7 @@ public:
     // Off: no token or api-version check (the wire tests send made-up tokens).
     void setCheckAuth(bool on) { m_checkAuth = on; }
     // On: an accepted upload (a 2xx answer, also one whose connection then
-    // drops) changes the data the downloads serve, as the real server would:
+    // drops or closes unanswered) changes the data the downloads serve, as the real server would:
     // new people, attendance, bookings, appointments and their status,
     // emergency contacts, medical conditions and photos (served at
     // "/photos/<id>.jpg"). Off by default: the data stays as set.

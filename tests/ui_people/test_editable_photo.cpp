@@ -136,12 +136,14 @@ TEST_P(PhotoUploadFailure, NothingIsStoredAndTheOldPictureStays)
     EXPECT_FALSE(photo->model()->shownFile.has_value());
     EXPECT_TRUE(scalar("SELECT ImageUrl FROM Person WHERE PersonId = 1234").isNull());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Barcode").toLongLong(), 0);
+    EXPECT_EQ(photoPuts().size(), 1) << "the photo is never sent twice";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PhotoUploadFailure,
     ::testing::Values(FailureCase { "Unauthorised", ScriptedReply::withStatus(401) },
         FailureCase { "ServerError", ScriptedReply::withStatus(500, R"({"message":"boom"})") },
-        FailureCase { "Dropped", ScriptedReply::dropped() }),
+        FailureCase { "Dropped", ScriptedReply::dropped() },
+        FailureCase { "Unanswered", ScriptedReply::closedUnanswered() }),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(EditablePhotoTest, AnAnswerThatIsNoPersonStoresNothingAndSaysNothing)
