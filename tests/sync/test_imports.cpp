@@ -1022,3 +1022,49 @@ TEST_F(ImportFixture, AFullPageWithASkippedPersonStillAsksForTheNext)
     EXPECT_FALSE(reports.first().message.contains("Zelda")) << "no personal details in the report";
     EXPECT_FALSE(QJsonDocument(reports.first().customData).toJson().contains("Zelda"));
 }
+
+// ---- the package imports read a body that is not JSON as an empty list
+
+struct PackageBodyCase
+{
+    const char *name;
+    int status;
+    QByteArray body;
+    bool complete; // the run logs its time
+};
+
+void PrintTo(const PackageBodyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PackageAnswerBody : public ImportFixture,
+                          public ::testing::WithParamInterface<std::tuple<std::string, PackageBodyCase>>
+{
+};
+
+TEST_P(PackageAnswerBody, OnlyAnEmptyBodyCountsAsNoPackages)
+{
+    const auto &[path, c] = GetParam();
+    exec("INSERT INTO PackagePerson VALUES (5, 11)");
+    exec("INSERT INTO PackageSession VALUES (10, 11)");
+    ScriptedReply reply = ScriptedReply::withBody(c.body, c.status);
+    reply.contentType = c.body.trimmed().isEmpty() ? QByteArray() : QByteArray("text/html");
+    server.script("GET", QString::fromStdString(path), reply);
+    sync(3);
+    EXPECT_EQ(loggedTime(3).has_value(), c.complete);
+    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_EQ(dump(*raw(), "SELECT * FROM PackagePerson"), "5|11");
+    EXPECT_EQ(dump(*raw(), "SELECT * FROM PackageSession"), "10|11");
+    EXPECT_FALSE(server.requestsTo("GET", "/api/tagperson").isEmpty()) << "the run goes on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, PackageAnswerBody,
+    ::testing::Combine(::testing::Values(std::string("/api/packageperson"), std::string("/api/packagesession")),
+        ::testing::Values(PackageBodyCase { "NoBytes", 200, "", true },
+            PackageBodyCase { "NoBytesNoContent", 204, "", true }, PackageBodyCase { "Blanks", 200, "  \r\n\t ", true },
+            PackageBodyCase { "Text", 200, "no packages", false },
+            PackageBodyCase { "Html", 200, "<html><body>Maintenance</body></html>", false })),
+    [](const auto &info) {
+        return std::get<0>(info.param).substr(5) + "_" + std::get<1>(info.param).name;
+    });

@@ -36,8 +36,10 @@ std::optional<QJsonArray> answerOf(SyncRun &run, const QString &name, const ApiC
     return bodyArray(response, name);
 }
 
-// The package imports read a body that is not JSON as an empty list; the run
-// still logs no time, since what the server meant to send was not read.
+// The package imports read a body that is not JSON as an empty list. An
+// empty body is how a server says "no packages", so the run stays complete;
+// any other text still logs no time, since what the server meant to send
+// was not read.
 std::optional<QJsonArray> lenientAnswerOf(SyncRun &run, const QString &name, const ApiCallResponse &response)
 {
     if (!response.succeeded()) {
@@ -48,7 +50,10 @@ std::optional<QJsonArray> lenientAnswerOf(SyncRun &run, const QString &name, con
     if (stopRequested(run, name))
         return std::nullopt;
     if (!response.jsonBody) {
-        run.markFailure(name + QStringLiteral(" got a body that is not JSON"));
+        // The bytes, not the decoded text: bytes that do not decode are not empty.
+        const bool empty = !response.httpResponse || response.httpResponse->bodyBytes.trimmed().isEmpty();
+        if (!empty)
+            run.markFailure(name + QStringLiteral(" got a body that is not JSON"));
         return QJsonArray();
     }
     return bodyArray(response, name);
