@@ -175,8 +175,9 @@ QCoro::Task<void> importEmergencyContacts(SyncRun &run, QString token, std::opti
         if (stopRequested(run, name))
             co_return;
         std::optional<QVariantList> values = rawValues(run, name, *body, i,
-            { { "emergencyContactId", true }, { "forPersonId", true }, { "contactName", true }, { "relation", false },
-                { "phoneNumber", true } });
+            { { "emergencyContactId", RawNeed::id }, { "forPersonId", RawNeed::id },
+                { "contactName", RawNeed::required }, { "relation", RawNeed::optional },
+                { "phoneNumber", RawNeed::required } });
         if (!values)
             continue;
         batch.add("INSERT OR REPLACE INTO EmergencyContact (EmergencyContactId, PersonId, ContactName, Relation, "
@@ -221,7 +222,7 @@ QCoro::Task<void> importInterests(SyncRun &run, QString token, std::optional<QSt
         if (stopRequested(run, name))
             co_return;
         std::optional<QVariantList> values
-            = rawValues(run, name, *body, i, { { "personId", true }, { "interestName", true } });
+            = rawValues(run, name, *body, i, { { "personId", RawNeed::id }, { "interestName", RawNeed::required } });
         if (values)
             batch.add("REPLACE INTO Interest (PersonId, Description) VALUES (?, ?)", std::move(*values));
     }
@@ -246,8 +247,8 @@ QCoro::Task<void> importLicences(SyncRun &run, QString token, std::optional<QStr
     for (qsizetype i = 0; i < body->size(); ++i) {
         if (stopRequested(run, name))
             co_return;
-        std::optional<QVariantList> values = rawValues(
-            run, name, *body, i, { { "personId", true }, { "licenceName", true }, { "expiryDate", false } });
+        std::optional<QVariantList> values = rawValues(run, name, *body, i,
+            { { "personId", RawNeed::id }, { "licenceName", RawNeed::required }, { "expiryDate", RawNeed::optional } });
         if (values)
             batch.add("REPLACE INTO Licence (PersonId, Description, ExpiryDate) VALUES (?, ?, ?)", std::move(*values));
     }
@@ -315,7 +316,7 @@ QCoro::Task<void> importMedicalConditions(SyncRun &run, QString token, std::opti
         if (stopRequested(run, name))
             co_return;
         std::optional<QVariantList> values
-            = rawValues(run, name, *body, i, { { "personId", true }, { "medicalConditionId", true } });
+            = rawValues(run, name, *body, i, { { "personId", RawNeed::id }, { "medicalConditionId", RawNeed::id } });
         if (!values)
             continue;
         batch.add("INSERT OR REPLACE INTO MedicalCondition (PersonId, MedicalId, SyncComplete) SELECT ?1, ?2, 1 "
@@ -419,7 +420,8 @@ QCoro::Task<void> importTags(SyncRun &run, QString token, std::optional<QString>
         if (stopRequested(run, name))
             co_return;
         std::optional<QVariantList> values = rawValues(run, name, *body, i,
-            { { "personId", true }, { "tagName", true }, { "tagColour", false }, { "isActive", false } });
+            { { "personId", RawNeed::id }, { "tagName", RawNeed::required }, { "tagColour", RawNeed::optional },
+                { "isActive", RawNeed::optional } });
         if (!values)
             continue;
         const QJsonValue active = body->at(i).toObject().value(QStringLiteral("isActive"));
