@@ -1,4 +1,5 @@
 #include "people_fixture.h"
+#include "support/qt_printers.h"
 
 #include "ui/pages/people/consent_given_widget.h"
 #include "ui/pages/people/editable_student_photo_widget.h"
@@ -144,6 +145,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, PhotoUploadFailure,
         FailureCase { "ServerError", ScriptedReply::withStatus(500, R"({"message":"boom"})") },
         FailureCase { "Dropped", ScriptedReply::dropped() },
         FailureCase { "Unanswered", ScriptedReply::closedUnanswered() }),
+    [](const auto &info) { return std::string(info.param.label); });
+
+// A 2xx answer is applied only when it is the record of the person whose photo went up.
+struct OtherRecordCase
+{
+    const char *label;
+    const char *body;
+};
+
+void PrintTo(const OtherRecordCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class PhotoAnswerOfAnotherRecord : public EditablePhotoTest, public ::testing::WithParamInterface<OtherRecordCase>
+{
+};
+
+TEST_P(PhotoAnswerOfAnotherRecord, CountsAsAFailedUpload)
+{
+    person(999, "Grace", "Old", QVariant(), 14, 1, QVariant(), 0);
+    server.script("PUT", "/api/person/1234/photo", ScriptedReply::withBody(GetParam().body));
+    EditableStudentPhotoWidget *photo = openPhoto(1234);
+    ASSERT_NE(photo, nullptr);
+    const QString path = pictureFile("portrait.png");
+    setFilePickerHook([&](QWidget *, bool) { return path; });
+    tapAndPick(photo);
+    EXPECT_EQ(photoPuts().size(), 1);
+    EXPECT_EQ(snack(), "Image failed to upload to Kelvo");
+    EXPECT_EQ(photo->shown(), Shown::placeholder);
+    EXPECT_FALSE(photo->model()->shownFile.has_value());
+    EXPECT_TRUE(scalar("SELECT ImageUrl FROM Person WHERE PersonId = 1234").isNull());
+    EXPECT_EQ(scalar("SELECT Surname FROM Person WHERE PersonId = 999").toString(), "Old");
+    EXPECT_TRUE(scalar("SELECT ImageUrl FROM Person WHERE PersonId = 999").isNull());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Person WHERE PersonId NOT IN (999, 1234)").toLongLong(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Barcode").toLongLong(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PhotoAnswerOfAnotherRecord,
+    ::testing::Values(OtherRecordCase { "EmptyObject", "{}" },
+        OtherRecordCase { "WithoutAnId", R"({"firstName": "Ada", "lastName": "Lovelace", "barcodes": ["ADA-1"]})" },
+        OtherRecordCase { "PersonZero", R"({"personId": 0, "firstName": "Ada", "barcodes": ["ADA-1"]})" },
+        OtherRecordCase { "AnotherPerson",
+            R"({"personId": 999, "firstName": "Grace", "lastName": "Hopper",
+                "portraitImageUrl": "https://img.example.test/999.jpg", "barcodes": ["GH-9"]})" }),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(EditablePhotoTest, AnAnswerThatIsNoPersonStoresNothingAndSaysNothing)

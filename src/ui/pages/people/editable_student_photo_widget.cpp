@@ -269,6 +269,16 @@ QCoro::Task<void> EditableStudentPhotoWidget::runTap()
         redraw();
         co_return;
     }
+    // A record without this person's id ({} would be stored as a person 0,
+    // another person's record over that person) says the server did not take
+    // the photo for this person: a failed upload, and nothing is stored.
+    if (!person->personId.has() || person->personId() != m_personId) {
+        qWarning().noquote() << QStringLiteral(
+            "The photo upload's answer is not this person's record; nothing stored.");
+        showSnackBar(this, QStringLiteral("Image failed to upload to Kelvo"), kSnackMs);
+        redraw();
+        co_return;
+    }
     try {
         auto storing = addApiPerson(*person);
         co_await storing;
