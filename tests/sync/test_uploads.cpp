@@ -154,6 +154,8 @@ TEST_P(UploadAnswers, RowStateFollowsTheAnswerAndOnlyRowsAtTwoGoAgain)
     const std::optional<qint64> after = stateOf(kind.stateSql);
     EXPECT_EQ(after, expectedState(kind, answer));
     EXPECT_EQ(runSync(SQLiteManager::instance().anyDataToUpload()), after == 2);
+    // A request without a decisive answer leaves the run incomplete.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SyncLog WHERE SyncDate IS NOT NULL"), after == 2 ? 0 : 1);
 
     // A clean run sends exactly what was left at 2.
     server.clearScripts();
