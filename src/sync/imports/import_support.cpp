@@ -51,15 +51,20 @@ QJsonArray bodyArray(const ApiCallResponse &response, const QString &import)
     return response.jsonBody->toArray();
 }
 
-std::optional<QString> notAnId(const char *key, const ApiField<qint64> &id)
+std::optional<QString> notAnId(const char *key, std::optional<qint64> id)
 {
-    if (!id.has())
+    if (!id)
         return QStringLiteral("\"%1\" is missing").arg(QLatin1String(key));
-    if (id() == 0)
+    if (*id == 0)
         return QStringLiteral("\"%1\" is 0").arg(QLatin1String(key));
-    if (id() < 0)
+    if (*id < 0)
         return QStringLiteral("\"%1\" is negative").arg(QLatin1String(key));
     return std::nullopt;
+}
+
+std::optional<QString> notAnId(const char *key, const ApiField<qint64> &id)
+{
+    return notAnId(key, id.raw());
 }
 
 namespace {
@@ -209,12 +214,12 @@ std::optional<QVariantList> rawValues(
             return std::nullopt;
         }
         if (c.need == RawNeed::id) {
-            const bool whole = v->typeId() == QMetaType::LongLong;
-            if (!whole || v->toLongLong() <= 0) {
-                const QString why = !whole ? QStringLiteral("is not a whole number")
-                    : v->toLongLong() == 0 ? QStringLiteral("is 0")
-                                           : QStringLiteral("is negative");
-                noteSkippedElement(run, import, index, QStringLiteral("\"%1\" %2").arg(QLatin1String(c.key), why));
+            // Whole numbers only: bindable() turns whole JSON numbers into integers.
+            const std::optional<QString> why = v->typeId() == QMetaType::LongLong
+                ? notAnId(c.key, v->toLongLong())
+                : QStringLiteral("\"%1\" is not a whole number").arg(QLatin1String(c.key));
+            if (why) {
+                noteSkippedElement(run, import, index, *why);
                 return std::nullopt;
             }
         }

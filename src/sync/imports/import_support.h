@@ -45,6 +45,7 @@ QJsonArray bodyArray(const ApiCallResponse &response, const QString &import);
 // whole numbers above 0: a missing id reads as 0 and would give every such
 // element one shared row, and negative ids are the device's own, for rows it
 // has not uploaded yet.
+std::optional<QString> notAnId(const char *key, std::optional<qint64> id);
 std::optional<QString> notAnId(const char *key, const ApiField<qint64> &id);
 
 // Why a record's key ids (those of the row it becomes) are not ids, or nullopt.
