@@ -38,14 +38,11 @@ bool isExpired(const QString &token, const QString &expires)
     return !(when.toUTC() > Clock::instance().nowUtc().addSecs(kRefreshMarginSeconds));
 }
 
-QCoro::Task<QString> importAppSettings()
+namespace {
+// The answer's records into AppSetting.
+QCoro::Task<QString> storeAppSettings(const ApiCallResponse &response)
 {
     FFAppState &state = FFAppState::instance();
-    if (state.shouldStopSync)
-        co_return QString();
-    const ApiCallResponse response = co_await ApiGetApplicationSettingsCall::call(state.token());
-    if (!response.succeeded())
-        co_return response.statusCode == 403 ? kNotPermitted : kFailed;
     if (!response.jsonBody || !response.jsonBody->isArray())
         co_return kFailed;
 
@@ -85,29 +82,57 @@ QCoro::Task<QString> importAppSettings()
     co_return kSuccess;
 }
 
+// The settings reload, with whether its request got any answer.
+QCoro::Task<TokenRefreshOutcome> reloadAppSettings()
+{
+    FFAppState &state = FFAppState::instance();
+    if (state.shouldStopSync)
+        co_return TokenRefreshOutcome { QString(), true };
+    const ApiCallResponse response = co_await ApiGetApplicationSettingsCall::call(state.token());
+    if (!response.succeeded())
+        co_return TokenRefreshOutcome { response.statusCode == 403 ? kNotPermitted : kFailed,
+            response.statusCode != -1 };
+    QCoro::Task<QString> stored = storeAppSettings(response);
+    co_return TokenRefreshOutcome { co_await stored, true };
+}
+} // namespace
+
+QCoro::Task<QString> importAppSettings()
+{
+    QCoro::Task<TokenRefreshOutcome> reload = reloadAppSettings();
+    co_return (co_await reload).result;
+}
+
 QCoro::Task<QString> loginTokenRefresh(QString username, QString password)
+{
+    QCoro::Task<TokenRefreshOutcome> outcome = loginTokenRefreshOutcome(std::move(username), std::move(password));
+    co_return (co_await outcome).result;
+}
+
+QCoro::Task<TokenRefreshOutcome> loginTokenRefreshOutcome(QString username, QString password)
 {
     FFAppState &state = FFAppState::instance();
     if (!isExpired(state.token(), state.expires())) {
-        const QString reload = co_await importAppSettings();
+        QCoro::Task<TokenRefreshOutcome> reloading = reloadAppSettings();
+        const TokenRefreshOutcome reload = co_await reloading;
         // Compared after the reload, so the settings are current either way.
-        if (reload == kSuccess && username == state.LoginDetails().username()
+        if (reload.result == kSuccess && username == state.LoginDetails().username()
             && password == state.LoginDetails().password())
-            co_return kSuccess;
+            co_return TokenRefreshOutcome { kSuccess, true };
     }
 
     const ApiCallResponse signIn = co_await ApiSecurityCall::call(username, password);
     if (signIn.statusCode == 401)
-        co_return kPasswordChanged;
+        co_return TokenRefreshOutcome { kPasswordChanged, true };
     if (!signIn.succeeded())
-        co_return kFailed;
+        co_return TokenRefreshOutcome { kFailed, signIn.statusCode != -1 };
     QString newToken;
     QString newExpires;
     try {
         newToken = ApiSecurityCall::token(signIn.jsonBody).value_or(QStringLiteral("null"));
         newExpires = ApiSecurityCall::expires(signIn.jsonBody).value_or(QStringLiteral("null"));
     } catch (...) {
-        co_return kFailed;
+        co_return TokenRefreshOutcome { kFailed, true };
     }
 
     state.updateLoginDetailsStruct([&](LoginDetailsStruct &d) {
@@ -119,5 +144,6 @@ QCoro::Task<QString> loginTokenRefresh(QString username, QString password)
         state.setExpires(newExpires);
         state.tokenRefreshFailed = false;
     });
-    co_return co_await importAppSettings();
+    QCoro::Task<TokenRefreshOutcome> reload = reloadAppSettings();
+    co_return co_await reload;
 }

@@ -10,6 +10,17 @@
 // stopped sync cut the settings reload short (not a success either).
 QCoro::Task<QString> loginTokenRefresh(QString username, QString password);
 
+// The same, telling also whether the server answered at all. A device
+// offline, or a server that does not answer, gives "Failed" with `answered`
+// false: nothing refused the stored credentials, so a sync only waits for the
+// next try and does not count it as a failed token refresh.
+struct TokenRefreshOutcome
+{
+    QString result;
+    bool answered = true;
+};
+QCoro::Task<TokenRefreshOutcome> loginTokenRefreshOutcome(QString username, QString password);
+
 // True when a new sign-in is needed: no token, no expiry, an expiry that does
 // not parse, or one 300 seconds away or less (an expiry without a zone is UTC).
 bool isExpired(const QString &token, const QString &expires);

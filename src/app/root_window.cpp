@@ -4,6 +4,7 @@
 #include "api/login_token_refresh.h"
 #include "app/session_expiry_listener.h"
 #include "core/app_state.h"
+#include "ui/pages/main/database_problem_widget.h"
 #include "ui/tessel/nav/app_state_notifier.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/nav/initial_page.h"
@@ -51,6 +52,24 @@ QPalette RootWindow::basePalette(bool dark)
 
 RootWindow::RootWindow(QWidget *parent) : QWidget(parent)
 {
+    setUpFrame();
+    startRouter();
+}
+
+RootWindow::RootWindow(DatabaseProblem problem, QWidget *parent) : QWidget(parent)
+{
+    setUpFrame();
+    auto *page = new DatabaseProblemWidget(problem.reason, std::move(problem.startAgain), this);
+    layout()->addWidget(page);
+    connect(page, &DatabaseProblemWidget::startedAgain, this, [this, page] {
+        page->hide();
+        page->deleteLater();
+        startRouter();
+    });
+}
+
+void RootWindow::setUpFrame()
+{
     setWindowTitle(QStringLiteral("Rostela"));
     setObjectName(QStringLiteral("RootWindow"));
     resize(1280, 800);
@@ -64,8 +83,12 @@ RootWindow::RootWindow(QWidget *parent) : QWidget(parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void RootWindow::startRouter()
+{
     m_router = createRouter(this);
-    layout->addWidget(m_router);
+    layout()->addWidget(m_router);
     m_router->setFocus();
 
     QTimer::singleShot(2000, this, [] { AppStateNotifier::instance().stopShowingSplashImage(); });
@@ -79,7 +102,7 @@ RootWindow::RootWindow(QWidget *parent) : QWidget(parent)
 
 void RootWindow::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+    if (m_router && (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back)) {
         m_router->handleBack();
         event->accept();
         return;
@@ -89,7 +112,7 @@ void RootWindow::keyPressEvent(QKeyEvent *event)
 
 void RootWindow::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::BackButton) {
+    if (m_router && event->button() == Qt::BackButton) {
         m_router->handleBack();
         event->accept();
         return;
@@ -99,13 +122,14 @@ void RootWindow::mousePressEvent(QMouseEvent *event)
 
 bool RootWindow::showingSplash() const
 {
-    const auto *initial = qobject_cast<const InitialPage *>(m_router->currentPage());
+    const auto *initial = m_router ? qobject_cast<const InitialPage *>(m_router->currentPage()) : nullptr;
     return initial && initial->showingSplash();
 }
 
 void RootWindow::goToLogin()
 {
-    m_router->goLocation(QStringLiteral("/login"));
+    if (m_router)
+        m_router->goLocation(QStringLiteral("/login"));
 }
 
 QCoro::Task<void> RootWindow::showSessionExpired()

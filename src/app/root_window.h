@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QWidget>
+#include <functional>
 
 class FFRouter;
 class SessionExpiryListener;
@@ -14,10 +15,19 @@ class RootWindow : public QWidget
 
 public:
     explicit RootWindow(QWidget *parent = nullptr);
+    // A start whose database could not be opened: the window shows why and
+    // offers `startAgain`; once that has made a new database, the router starts.
+    struct DatabaseProblem
+    {
+        QString reason;
+        std::function<QCoro::Task<void>()> startAgain;
+    };
+    RootWindow(DatabaseProblem problem, QWidget *parent = nullptr);
 
     bool showingSplash() const;
     // Makes the router go to "/login" (the sign-in page replaces the stack).
     void goToLogin();
+    // Null while a database problem is shown.
     FFRouter *router() const { return m_router; }
 
     // The base palette the application frame uses for a brightness.
@@ -29,6 +39,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    void setUpFrame();
+    void startRouter();
     QCoro::Task<void> showSessionExpired();
 
     FFRouter *m_router = nullptr;

@@ -4,6 +4,7 @@
 #include "core/app_scope.h"
 #include "core/app_state.h"
 #include "core/async.h"
+#include "core/clock.h"
 #include "core/crash_reporting.h"
 #include "core/environment_values.h"
 #include "core/installation_settings.h"
@@ -13,12 +14,15 @@
 #include "platform/keep_awake.h"
 #include "platform/secure_store.h"
 #include "sync/sync_service.h"
+#include "ui/actions/log_out.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_theme.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QPointer>
 #include <QStandardPaths>
@@ -68,20 +72,60 @@ QCoro::Task<void> runStartup()
     FFRouter::setOptionURLReflectsImperativeAPIs(true);
     InstallationSettings::instance().load();
     co_await FFDevEnvironmentValues::instance().initialize();
-    co_await openDatabase();
+    // A database that cannot be opened or set up stops no start: the window
+    // then says so and offers to start again with a new one.
+    std::optional<QString> databaseProblem;
+    try {
+        co_await openDatabase();
+    } catch (const std::exception &e) {
+        databaseProblem = QString::fromUtf8(e.what());
+    }
     co_await TesselTheme::initialize();
     co_await FFAppState::instance().initializePersistedState(createSecureStore());
     co_await setupRaygunReport();
-    co_await setupDatabase();
+    if (!databaseProblem) {
+        try {
+            co_await setupDatabase();
+        } catch (const std::exception &e) {
+            databaseProblem = QString::fromUtf8(e.what());
+        }
+    }
     co_await setupScreenSleep();
-    co_await setupDataUpdate();
-    co_await setupSignalr();
+    if (!databaseProblem) {
+        co_await setupDataUpdate();
+        co_await setupSignalr();
+    }
     // A platform without a scheduler must not stop the start.
     fireAndForget(registerBackgroundTask(), QStringLiteral("background task registration"));
-    s_rootWindow = new RootWindow;
+    if (databaseProblem) {
+        qWarning().noquote() << QStringLiteral("The local database could not be opened: ") + *databaseProblem;
+        s_rootWindow = new RootWindow(RootWindow::DatabaseProblem { *databaseProblem, startAgainWithNewDatabase });
+    } else {
+        s_rootWindow = new RootWindow;
+    }
     // The window and its pages end with the application's scope, while the
     // application and its event machinery still exist.
     if (QObject *scope = AppScope::object())
         QObject::connect(scope, &QObject::destroyed, s_rootWindow, [] { delete s_rootWindow; });
     s_rootWindow->show();
+}
+
+QCoro::Task<void> startAgainWithNewDatabase()
+{
+    SQLiteManager &db = SQLiteManager::instance();
+    co_await db.close();
+    const QString path = SQLiteManager::defaultDatabasePath();
+    if (QFileInfo::exists(path)) {
+        const QString kept = keptAsidePath(path, Clock::instance().nowLocal());
+        if (!QFile::rename(path, kept))
+            throw std::runtime_error(("the file could not be moved to " + kept).toStdString());
+        qWarning().noquote() << QStringLiteral("The damaged database was kept as ") + kept;
+        // A journal left beside it belongs to the damaged file.
+        QFile::rename(path + QStringLiteral("-journal"), kept + QStringLiteral("-journal"));
+    }
+    co_await db.initialize();
+    co_await setupDatabase();
+    co_await clearAppState();
+    co_await setupDataUpdate();
+    co_await setupSignalr();
 }

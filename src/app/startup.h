@@ -14,3 +14,9 @@ QCoro::Task<void> openDatabase();
 
 // The UI process's start-up, every step in order; ends by showing the root window.
 QCoro::Task<void> runStartup();
+
+// After a database that could not be opened: keeps the damaged file aside
+// (renamed with the date and time, never deleted), makes a new database,
+// resets the app state and requests the start-up sync, so the kiosk starts as
+// a new device. Throws when the file cannot be moved.
+QCoro::Task<void> startAgainWithNewDatabase();

@@ -177,13 +177,16 @@ QStringList catalogueNames(SqliteDatabase &db, const char *sql)
 
 // No Version table: the file is new, from before version tracking or from
 // another program. Its tables and views go (a foreign view would block later
-// steps), then Version starts at 0. An empty Version counts as 0 as well.
+// steps), then Version starts at 0. An empty Version counts as 0 as well, so
+// the tables beside it go the same way (step 0 would find them in its way).
 void entryCheck(SqliteDatabase &db)
 {
     db.transaction([&] {
         const qint64 hasVersion
             = db.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Version'").toLongLong();
-        if (hasVersion == 0) {
+        const bool versionEmpty
+            = hasVersion != 0 && db.scalar("SELECT count(*) FROM Version").toLongLong() == 0;
+        if (hasVersion == 0 || versionEmpty) {
             for (const QString &view : catalogueNames(db, "SELECT name FROM sqlite_master WHERE type = 'view'"))
                 db.executeScript("DROP VIEW IF EXISTS " + quoteIdentifier(view));
             // SQLite's own tables (sqlite_sequence, sqlite_stat1) cannot or need not be dropped.

@@ -3,6 +3,7 @@
 #include "db/database_error.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
 
@@ -16,6 +17,23 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString &path)
     if (!QDir().mkpath(info.absolutePath()))
         throw DatabaseError(
             QStringLiteral("Cannot create the database folder %1").arg(info.absolutePath()), SQLITE_CANTOPEN);
+    // Names, birth dates, phones and medical conditions: the owner's alone.
+    // The file is made owner-only before SQLite writes to it; its journal
+    // takes the file's mode.
+    constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFile::setPermissions(info.absolutePath(), kOwnerOnly | QFileDevice::ExeOwner);
+    if (!info.exists()) {
+        QFile created(path);
+        if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly))
+            throw DatabaseError(
+                QStringLiteral("Cannot create the database %1: %2").arg(path, created.errorString()), SQLITE_CANTOPEN);
+    } else {
+        // Group and others lose their access; the owner's (a read-only file stays so) is kept.
+        const QFileDevice::Permissions now = QFile::permissions(path);
+        const QFileDevice::Permissions owner = now & (kOwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        if (now != owner)
+            QFile::setPermissions(path, owner);
+    }
 
     sqlite3 *raw = nullptr;
     const QByteArray native = QDir::toNativeSeparators(path).toUtf8();

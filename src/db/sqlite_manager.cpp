@@ -2,7 +2,10 @@
 
 #include "db/schema.h"
 
+#include "core/clock.h"
+
 #include <QDir>
+#include <QSaveFile>
 #include <QFileInfo>
 
 void finishJob(SqliteDatabase &db)
@@ -202,6 +205,37 @@ QCoro::Task<void> SQLiteManager::clearDatabase()
     throw DatabaseError(QStringLiteral("The database could not be cleared: rows waiting for upload were still being "
                                        "written after %1 rounds")
                             .arg(kMaxClearRounds));
+}
+
+QString keptAsidePath(const QString &databasePath, const QDateTime &now)
+{
+    const QFileInfo info(databasePath);
+    const QString stem = info.dir().filePath(info.completeBaseName() + QStringLiteral("-kept-")
+                                             + now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    QString path = stem + suffix;
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = stem + QStringLiteral("-%1").arg(n) + suffix;
+    return path;
+}
+
+QCoro::Task<QString> SQLiteManager::keepCopyAside()
+{
+    const QDateTime now = Clock::instance().nowLocal();
+    QFuture<QString> kept = run([now](SqliteDatabase &db) {
+        const QByteArray bytes = db.readTransaction([&] { return db.serialize(); });
+        const QString path = keptAsidePath(db.path(), now);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw DatabaseError(QStringLiteral("The copy %1 could not be made: %2").arg(path, file.errorString()));
+        // Owner only before a byte is written: it holds the same personal data.
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (file.write(bytes) != bytes.size() || !file.commit())
+            throw DatabaseError(QStringLiteral("The copy %1 could not be written: %2").arg(path, file.errorString()));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return path;
+    });
+    co_return co_await kept;
 }
 
 QCoro::Task<FFUploadedFile> SQLiteManager::getDatabaseBackupFile()

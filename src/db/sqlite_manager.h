@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <QFuture>
 #include <QPromise>
+#include <QDateTime>
 #include <QString>
 #include <atomic>
 #include <exception>
@@ -82,6 +83,9 @@ public:
     QCoro::Task<bool> anyDataToUpload();
     QCoro::Task<void> clearDatabase();
     QCoro::Task<FFUploadedFile> getDatabaseBackupFile();
+    // A consistent copy of the whole file beside it, named with the local date
+    // and time (keptAsidePath), owner-only; returns the copy's path.
+    QCoro::Task<QString> keepCopyAside();
 
     // Rounds clearDatabase runs while rows waiting for upload keep arriving.
     static constexpr int kMaxClearRounds = 5;
@@ -174,6 +178,11 @@ private:
     std::atomic<bool> m_initialized { false };
     std::unique_ptr<DatabaseWorker> m_worker;
 };
+
+// Where a copy of (or the damaged) database file is kept: beside it, with the
+// date and time in its name ("varnrosteladb-kept-20261216-101500.db"), never
+// over an existing file.
+QString keptAsidePath(const QString &databasePath, const QDateTime &now);
 
 // A job that stays inside its own statements: it may not leave a transaction open.
 void finishJob(SqliteDatabase &db);

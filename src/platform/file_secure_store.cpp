@@ -18,6 +18,9 @@ public:
         const QJsonObject all = load();
         if (!all.contains(key))
             co_return std::nullopt;
+        // Every value is written as text: anything else is damage, not absence.
+        if (!all.value(key).isString())
+            throw SecureStoreError("secure store damaged: the value of " + key.toStdString() + " is not text");
         co_return all.value(key).toString();
     }
 

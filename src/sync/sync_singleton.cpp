@@ -152,11 +152,18 @@ QCoro::Task<bool> SyncSingleton::runOnce()
             co_return false;
         }
         state.update([&] { state.syncCompleted = false; });
-        QCoro::Task<QString> check =
-                loginTokenRefresh(state.LoginDetails().username(), state.LoginDetails().password());
-        const QString answer = co_await check;
+        QCoro::Task<TokenRefreshOutcome> check =
+                loginTokenRefreshOutcome(state.LoginDetails().username(), state.LoginDetails().password());
+        const TokenRefreshOutcome answer = co_await check;
         run.throwIfCancelled();
-        if (answer != kSuccess) {
+        if (answer.result != kSuccess && !answer.answered) {
+            // No answer refuses nothing: offline, the next request tries again.
+            qDebug().noquote() << QStringLiteral("The server did not answer the sign-in check; sync postponed.");
+            keepPending();
+            endRun();
+            co_return false;
+        }
+        if (answer.result != kSuccess) {
             qDebug().noquote() << QStringLiteral("Token refresh failed. Aborting sync.");
             state.update([&] { state.tokenRefreshFailed = true; });
             keepPending();

@@ -2,6 +2,7 @@
 
 #include "db/database_error.h"
 #include "db/queries/read_query.h"
+#include "support/file_mode.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -78,6 +79,31 @@ TEST_F(DbFixture, AFolderThatCannotBeCreatedFailsClearly)
     } catch (const DatabaseError &e) {
         EXPECT_TRUE(QString::fromStdString(e.what()).startsWith("Cannot create the database folder")) << e.what();
     }
+}
+
+// Names, birth dates, phones and medical conditions: owner-only, whether the
+// file is new or was left readable by an earlier version.
+TEST_F(DbFixture, TheDatabaseFolderAndFileAreTheOwnersAlone)
+{
+    const QString folder = m_dir.filePath("data");
+    const QString file = folder + "/varnrosteladb.db";
+    runSync(db().initialize(file));
+    runSync(db().setupDatabase());
+    EXPECT_EQ(QFile::permissions(folder) & 0x0077, QFileDevice::Permissions()); // nothing for group or others
+    EXPECT_TRUE(isOwnerOnly(file));
+    runSync(db().close());
+
+    QFile::setPermissions(folder, QFileDevice::Permissions(0x7755));
+    QFile::setPermissions(file, QFileDevice::Permissions(0x6644));
+    runSync(db().initialize(file));
+    EXPECT_EQ(QFile::permissions(folder) & 0x0077, QFileDevice::Permissions()); // nothing for group or others
+    EXPECT_TRUE(isOwnerOnly(file));
+    // The copy kept aside holds the same data, and is the owner's alone too.
+    const QString kept = runSync(db().keepCopyAside());
+    EXPECT_EQ(QFileInfo(kept).absolutePath(), QFileInfo(file).absolutePath());
+    EXPECT_TRUE(QFileInfo(kept).fileName().startsWith("varnrosteladb-kept-"));
+    EXPECT_TRUE(isOwnerOnly(kept));
+    EXPECT_EQ(SqliteDatabase::open(kept)->scalar("SELECT MAX(DBVersion) FROM Version").toInt(), 20);
 }
 
 TEST_F(DbFixture, AFolderThatCannotBeWrittenFailsClearly)

@@ -290,6 +290,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ForeignFile,
             "CREATE TABLE Foo (Id integer); CREATE VIEW vFoo AS SELECT Id FROM Foo;"
             "CREATE VIEW vwPeopleOvertraining AS SELECT Id AS PersonId FROM Foo" },
         ForeignCase { "EmptyVersion", "CREATE TABLE Version (DBVersion integer primary key)" },
+        // An empty Version counts as 0: the tables beside it go as for a foreign file.
+        ForeignCase { "EmptyVersionBesideTables",
+            "CREATE TABLE Version (DBVersion integer primary key);"
+            "CREATE TABLE Attendance (PersonId integer); CREATE TABLE Person (PersonId integer)" },
         ForeignCase { "VersionAsAView", "CREATE VIEW Version AS SELECT 20 AS DBVersion" }),
     [](const auto &info) { return std::string(info.param.name); });
 

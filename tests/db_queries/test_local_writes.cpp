@@ -314,6 +314,30 @@ TEST_F(QueryTest, NewPersonSaveIsAllOrNothing)
     EXPECT_EQ(count("SELECT count(*) FROM MedicalCondition"), 2);
 }
 
+TEST_F(QueryTest, NewPersonSaveNeverReplacesARowThatTookItsIdsMeanwhile)
+{
+    // Two forms opened before either saved: both were given -1 for the person and the contact.
+    performSaveNewPerson(db(), newPerson());
+    NewPersonSave second = newPerson();
+    second.firstName = "Grace";
+    second.surname = "Hopper";
+    second.emergencyContact->contactName = "Walter Hopper";
+    second.medicalConditionIds = { 5 };
+    performSaveNewPerson(db(), second);
+
+    EXPECT_EQ(count("SELECT count(*) FROM Person WHERE PersonId = -1 AND FirstName = 'Ada' AND SyncComplete = 0"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM Person WHERE PersonId = -2 AND FirstName = 'Grace' AND SyncComplete = 0"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM PersonNew WHERE PersonId IN (-1, -2)"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM EmergencyContact WHERE EmergencyContactId = -1 AND PersonId = -1 "
+                    "AND ContactName = 'Mary Lovelace'"),
+        1);
+    EXPECT_EQ(count("SELECT count(*) FROM EmergencyContact WHERE EmergencyContactId = -2 AND PersonId = -2 "
+                    "AND ContactName = 'Walter Hopper'"),
+        1);
+    EXPECT_EQ(count("SELECT count(*) FROM MedicalCondition WHERE PersonId = -1"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM MedicalCondition WHERE PersonId = -2 AND MedicalId = 5"), 1);
+}
+
 struct CrossCase
 {
     const char *label;

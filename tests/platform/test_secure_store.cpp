@@ -57,4 +57,26 @@ TEST_F(FileSecureStoreTest, DamagedFileIsAnErrorNotAbsent)
     EXPECT_THROW(runSync(store->write(QStringLiteral("ff_clientId"), QStringLiteral("1"))), SecureStoreError);
 }
 
+// Every value is written as text: a value of another type in a readable file
+// is damage too, never "absent" (the sign-in page would empty the device on it).
+class FileSecureStoreValue : public FileSecureStoreTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(FileSecureStoreValue, OfAnotherTypeIsAnErrorNotAbsent)
+{
+    QDir().mkpath(dir.filePath(QStringLiteral("store")));
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("{\"ff_token\": \"abc\", \"ff_LoginDetails\": ") + GetParam() + "}");
+    f.close();
+    auto store = makeFileSecureStore(path());
+    EXPECT_THROW(runSync(store->read(QStringLiteral("ff_LoginDetails"))), SecureStoreError);
+    EXPECT_EQ(runSync(store->read(QStringLiteral("ff_token"))), QStringLiteral("abc"));
+    EXPECT_EQ(runSync(store->read(QStringLiteral("ff_clientId"))), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, FileSecureStoreValue,
+    ::testing::Values("5", "null", "true", "[\"frontdesk\"]", "{\"Username\": \"frontdesk\"}"));
+
 } // namespace

@@ -141,6 +141,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, CrossTrainingMarkCases,
         MarkCase { "prospect_second_local_id", 5, true, true, false, true, 0, {}, { -2, 1 } }),
     [](const auto &info) { return std::string(info.param.label); });
 
+// The list is not read again after an addition, so the added person's card
+// stays: it shows the addition as done, and a second tap writes and sends nothing.
+class CrossTrainingAddedOnce : public ::testing::TestWithParam<qint64>, protected MarkPage
+{
+protected:
+    void SetUp() override { setUpPages(); }
+    void TearDown() override { tearDownPages(); }
+};
+
+TEST_P(CrossTrainingAddedOnce, ASecondAddOfTheSamePersonWritesAndSendsNothing)
+{
+    const qint64 personId = GetParam();
+    data();
+    CrossTrainingMarkWidget *mark = openDialog(personId, false, personId == 5);
+    ASSERT_NE(mark, nullptr);
+    click(find<FFButtonWidget>("CrossTrainingMarkYes"));
+    ASSERT_TRUE(waitDialogGone());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_syncRequests.isEmpty(); }, 5000));
+    const qint64 written = sessionPeople() + attendances() + appointments();
+
+    auto *again = find<FFButtonWidget>(QStringLiteral("CrossTrainingAdd_%1").arg(personId));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->text(), "Added");
+    EXPECT_FALSE(again->isEnabled());
+    QTest::mouseClick(again, Qt::LeftButton); // a tap on it, as a person would try
+    settleDatabase();
+    EXPECT_TRUE(openCrossTrainingDialogs(window()).isEmpty());
+    EXPECT_EQ(sessionPeople() + attendances() + appointments(), written);
+    EXPECT_EQ(m_syncRequests, QList<int> { 1 });
+    // The other person can still be added.
+    const qint64 other = personId == 1 ? 5 : 1;
+    auto *otherAdd = find<FFButtonWidget>(QStringLiteral("CrossTrainingAdd_%1").arg(other));
+    if (otherAdd) {
+        EXPECT_TRUE(otherAdd->isEnabled());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(People, CrossTrainingAddedOnce, ::testing::Values(1, 5),
+    [](const auto &info) { return info.param == 1 ? std::string("Student") : std::string("Prospect"); });
+
 TEST_F(CrossTrainingMarkTest, ASessionNameWithAnApostropheIsStoredUnchanged)
 {
     data(QStringLiteral("Kids' Club"));

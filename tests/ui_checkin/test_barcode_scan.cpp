@@ -51,10 +51,11 @@ TEST_F(BarcodeScan, WithoutLocationTheProfileOpensWithoutOne)
         "&previousPage=BarcodeScan&isProspect=false");
 }
 
-TEST_F(BarcodeScan, UnknownCodeShowsBarcodeNotFoundAndKeepsTheText)
+TEST_F(BarcodeScan, UnknownCodeShowsBarcodeNotFoundAndKeepsTheTextForTheNextCodeToReplace)
 {
     person(1, "Amy", "Pond");
     barcode(1, "A100");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
     BarcodeScanWidget *w = openScan();
     QTest::keyClicks(w->codeField(), "a100"); // exact match only
     QTest::keyClick(w->codeField(), Qt::Key_Return);
@@ -64,8 +65,11 @@ TEST_F(BarcodeScan, UnknownCodeShowsBarcodeNotFoundAndKeepsTheText)
     EXPECT_TRUE(alert()->barrierDismissible());
     QTest::mouseClick(alert()->okButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return alert() == nullptr; }, 2000));
+    // An unattended kiosk takes the next scan: the field has the focus, and
+    // the code still shown is selected so that the next one replaces it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->codeField()->hasFocus(); }, 2000));
     EXPECT_EQ(w->codeField()->text(), "a100");
-    EXPECT_FALSE(w->codeField()->hasFocus());
+    EXPECT_EQ(w->codeField()->selectedText(), "a100");
     EXPECT_EQ(route(), "BarcodeScan");
     EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance"), 0);
 }

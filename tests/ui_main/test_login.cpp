@@ -1,11 +1,17 @@
 #include "main_fixture.h"
 
+#include "db/sqlite_database.h"
+#include "support/file_mode.h"
+
 #include "ui/components/snack_bar.h"
 #include "ui/pages/main/login_widget.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -20,6 +26,7 @@ struct DecisionCase
 {
     bool password, username, refreshFailed, uploadFinished, readFailed;
     LoginOpening expected;
+    bool schoolChosen = true;
 };
 
 class LoginDecision : public ::testing::TestWithParam<DecisionCase>
@@ -35,6 +42,7 @@ TEST_P(LoginDecision, FollowsTheTable)
     s.tokenRefreshFailed = c.refreshFailed;
     s.initialUploadFinished = c.uploadFinished;
     s.storeReadFailed = c.readFailed;
+    s.schoolChosen = c.schoolChosen;
     EXPECT_EQ(loginOpeningDecision(s), c.expected);
 }
 
@@ -49,7 +57,9 @@ INSTANTIATE_TEST_SUITE_P(Table, LoginDecision,
         DecisionCase { true, true, false, true, false, LoginOpening::PinLock },
         DecisionCase { true, false, false, true, false, LoginOpening::PinLock },
         DecisionCase { true, true, false, false, false, LoginOpening::LoginRequired },
-        DecisionCase { true, true, false, true, true, LoginOpening::PinLock }));
+        DecisionCase { true, true, false, true, true, LoginOpening::PinLock },
+        // A run completed (the start-up sync) but the first setup was left before "Proceed": no school.
+        DecisionCase { true, true, false, true, false, LoginOpening::LoginRequired, false }));
 
 // ---- what appears on opening, from the stored state
 
@@ -157,6 +167,75 @@ INSTANTIATE_TEST_SUITE_P(Table, LoginOpeningPage,
         OpeningCase { "UnreadableStoreKeepsEverything", { { "ff_LoginDetails", kBoth } }, false, true, nullptr, nullptr,
             false, false, false, "The stored sign-in details could not be read. Nothing has been deleted." }),
     [](const ::testing::TestParamInfo<OpeningCase> &i) { return std::string(i.param.name); });
+
+// ---- a device found signed out with records not yet sent
+
+class LoginWipeKeepsUnsent : public MainRoadTest
+{
+protected:
+    LoginWidget *loginPage() const { return m_router->currentPage()->findChild<LoginWidget *>(); }
+
+    // The copies kept beside the database file.
+    QStringList keptCopies() const
+    {
+        const QFileInfo db(m_path);
+        return db.dir().entryList({ db.completeBaseName() + "-kept-*" }, QDir::Files);
+    }
+
+    void openAndDecide()
+    {
+        restoreState(kNothing);
+        openWindow("_initialize"); // the first route's page, as at a start
+        LoginWidget *login = loginPage();
+        ASSERT_NE(login, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return login->openingDone(); }, 5000));
+        flush();
+    }
+};
+
+TEST_F(LoginWipeKeepsUnsent, TheWholeFileIsKeptAsideBeforeTheDeviceIsEmptied)
+{
+    exec("INSERT INTO Client (ClientId, ClientName) VALUES (12, 'North')");
+    for (int id = 1; id <= 300; ++id)
+        exec("INSERT INTO Person (PersonId, RoleId, GenderId, FirstName, Surname, Status, EmailOptIn, PhoneOptIn, "
+             "SyncComplete) VALUES (?, 14, 1, 'P', 'Q', 1, 0, 0, 1)",
+            { id });
+    for (int id = 1; id <= 3; ++id)
+        exec("INSERT INTO Attendance (PersonId, SessionId, SessionDate, Attended, Booked, SyncComplete) "
+             "VALUES (?, 7, '2026-12-16', 1, 0, 0)",
+            { id });
+    exec("INSERT INTO StudentNote (PersonId, ClientId, CreatedDate, Note, UserName, SyncComplete) "
+         "VALUES (5, 12, '2026-12-15T10:00:00', 'Knee', 'amy', 2)");
+
+    ASSERT_NO_FATAL_FAILURE(openAndDecide());
+
+    const QStringList kept = keptCopies();
+    ASSERT_EQ(kept.size(), 1);
+    const QString copy = QFileInfo(m_path).dir().filePath(kept.first());
+    EXPECT_TRUE(isOwnerOnly(copy));
+    {
+        std::unique_ptr<SqliteDatabase> old = SqliteDatabase::open(copy);
+        EXPECT_EQ(old->scalar("SELECT COUNT(*) FROM Attendance WHERE SyncComplete = 0").toLongLong(), 3);
+        EXPECT_EQ(old->scalar("SELECT COUNT(*) FROM StudentNote WHERE SyncComplete = 2").toLongLong(), 1);
+        EXPECT_EQ(old->scalar("SELECT COUNT(*) FROM Person").toLongLong(), 300);
+    }
+    // The page says so, then the device is emptied as for any new start.
+    auto *error = loginPage()->findChild<QLabel *>("LoginError");
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), LoginTexts::kUnsentKept.arg(kept.first()));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Person"), 0);
+}
+
+TEST_F(LoginWipeKeepsUnsent, NothingWaitingLeavesNoCopy)
+{
+    exec("INSERT INTO Person (PersonId, RoleId, GenderId, FirstName, Surname, Status, EmailOptIn, PhoneOptIn, "
+         "SyncComplete) VALUES (1, 14, 1, 'P', 'Q', 1, 0, 0, 1)");
+    ASSERT_NO_FATAL_FAILURE(openAndDecide());
+    EXPECT_TRUE(keptCopies().isEmpty());
+    EXPECT_FALSE(loginPage()->findChild<QLabel *>("LoginError")->isVisible());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Person"), 0);
+}
 
 // ---- signing in against the stand-in
 
@@ -309,6 +388,7 @@ TEST_F(LoginSubmit, PinAfterOpeningPutsHomeAboveTheSignInPage)
 {
     QMap<QString, QString> v = signedIn();
     v.insert("ff_initialUploadFinished", "true");
+    v.insert("ff_clientId", "12");
     restoreState(v);
     openWindow("_initialize");
     ASSERT_TRUE(QTest::qWaitFor([&] { return pinLock() != nullptr; }, 5000));

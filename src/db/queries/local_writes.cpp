@@ -1,6 +1,7 @@
 #include "db/queries/local_writes.h"
 
 #include "db/queries/admin_queries.h"
+#include "db/queries/people_queries.h"
 #include "db/queries/read_query.h"
 #include "db/sqlite_database.h"
 
@@ -164,14 +165,24 @@ void performAddStudentNote(SqliteDatabase &db, qint64 clientId, QString note, qi
 void performSaveNewPerson(SqliteDatabase &db, const NewPersonSave &s)
 {
     db.transaction([&] {
-        performAddPerson(db, s.dateAdded, s.dateOfBirth, s.email, s.emailOptIn, s.firstName, s.genderId, s.personId,
+        // The ids were chosen when the form opened. A row that has taken one
+        // since (another form's save) is never replaced: the save takes the
+        // next free id instead, inside this transaction.
+        qint64 personId = s.personId;
+        if (!db.scalar("SELECT 1 FROM Person WHERE PersonId = ?", { personId }).isNull())
+            personId = performNextPersonId(db).value(0).nextPersonId();
+        performAddPerson(db, s.dateAdded, s.dateOfBirth, s.email, s.emailOptIn, s.firstName, s.genderId, personId,
             s.phone, s.phoneOptIn, s.photoConsent, s.roleId, s.sourceId, s.surname);
-        performAddPersonNew(db, s.clientId, s.personId, s.sourceId, s.stageId);
-        if (s.emergencyContact && !s.emergencyContact->contactName.isEmpty())
-            performAddEmergencyContact(db, s.emergencyContact->contactName, s.emergencyContact->emergencyContactId,
-                s.personId, s.emergencyContact->phone, s.emergencyContact->relation);
+        performAddPersonNew(db, s.clientId, personId, s.sourceId, s.stageId);
+        if (s.emergencyContact && !s.emergencyContact->contactName.isEmpty()) {
+            qint64 contactId = s.emergencyContact->emergencyContactId;
+            if (!db.scalar("SELECT 1 FROM EmergencyContact WHERE EmergencyContactId = ?", { contactId }).isNull())
+                contactId = performNextContactId(db).value(0).nextId();
+            performAddEmergencyContact(db, s.emergencyContact->contactName, contactId, personId,
+                s.emergencyContact->phone, s.emergencyContact->relation);
+        }
         for (qint64 condition : s.medicalConditionIds)
-            performAddMedical(db, condition, s.personId);
+            performAddMedical(db, condition, personId);
     });
 }
 

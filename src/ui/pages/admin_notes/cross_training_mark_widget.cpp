@@ -84,6 +84,7 @@ QCoro::Task<bool> CrossTrainingMarkModel::mark(CrossTrainingMarkParams params, b
     if (self) {
         self->m_saved = true;
         self->m_busy = false;
+        emit self->written();
     }
 
     QPointer<ResultSheet> sheet = ctx ? ResultSheet::open(ctx, new SuccessWidget(QStringLiteral("You're all set!")))

@@ -41,6 +41,8 @@ public:
 
 signals:
     void closeRequested();
+    // The addition is written (before its sheet shows).
+    void written();
 
 private:
     bool m_busy = false;

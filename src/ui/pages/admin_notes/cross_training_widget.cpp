@@ -320,6 +320,8 @@ void CrossTrainingWidget::rebuildList()
             };
         auto *addButton = new FFButtonWidget(QStringLiteral("Add"), o, action, card);
         addButton->setObjectName(QStringLiteral("CrossTrainingAdd_%1").arg(id));
+        if (m_model->addedPersonIds.contains(id))
+            showAdded(addButton);
         line->addWidget(addButton);
         column->addWidget(card);
     }
@@ -330,8 +332,26 @@ void CrossTrainingWidget::rebuildList()
         old->deleteLater();
 }
 
+void CrossTrainingWidget::showAdded(FFButtonWidget *button)
+{
+    button->setText(QStringLiteral("Added"));
+    button->setEnabled(false);
+}
+
+void CrossTrainingWidget::markAdded(qint64 personId)
+{
+    m_model->addedPersonIds.insert(personId);
+    QWidget *content = m_scroll->widget();
+    if (auto *button
+        = content ? content->findChild<FFButtonWidget *>(QStringLiteral("CrossTrainingAdd_%1").arg(personId)) : nullptr)
+        showAdded(button);
+}
+
 QCoro::Task<void> CrossTrainingWidget::add(QryCrossTrainingRow row)
 {
+    // Added once already: a second addition would write and send a second copy.
+    if (m_model->addedPersonIds.contains(row.personId()))
+        co_return;
     const CrossTrainingParams &p = m_model->params();
     CrossTrainingMarkParams mark;
     mark.sessionId = p.sessionId.value_or(0);
@@ -342,7 +362,10 @@ QCoro::Task<void> CrossTrainingWidget::add(QryCrossTrainingRow row)
     mark.sessionName = p.sessionName.value_or(QString());
     mark.sessionTime = p.sessionTime.value_or(QString());
     mark.clientId = p.clientId.value_or(0);
-    QPointer<CrossTrainingDialog> dialog = CrossTrainingDialog::open(this, new CrossTrainingMarkWidget(mark));
+    auto *markWidget = new CrossTrainingMarkWidget(mark);
+    const qint64 personId = row.personId();
+    connect(markWidget->model(), &CrossTrainingMarkModel::written, this, [this, personId] { markAdded(personId); });
+    QPointer<CrossTrainingDialog> dialog = CrossTrainingDialog::open(this, markWidget);
     if (!dialog)
         co_return;
     // The dialog belongs to this page: it goes when the page goes.

@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
@@ -62,6 +63,8 @@ struct CrossTrainingParams
     static CrossTrainingParams fromRoute(const QVariantMap &params);
 };
 
+class FFButtonWidget;
+
 class CrossTrainingModel : public TesselModel
 {
     Q_OBJECT
@@ -77,6 +80,9 @@ public:
     std::optional<bool> includeProspects;
     SessionOrPermanentModel *sessionOrPermanentModel = nullptr;
     TesselDynamicModels<StudentImageModel> studentImageModels { [] { return new StudentImageModel; } };
+    // People added to the occurrence from this page. The list is not read
+    // again after an addition, so their cards stay; they cannot be added twice.
+    QSet<qint64> addedPersonIds;
     // The raw result of the last query of each kind.
     std::optional<QList<QryCrossTrainingRow>> firstLoadResult, prospectsOnResult, prospectsOffResult, searchResult;
 
@@ -134,6 +140,8 @@ protected:
 private:
     QCoro::Task<void> runQuery(CrossTrainingModel::QueryKind kind);
     QCoro::Task<void> add(QryCrossTrainingRow row);
+    void markAdded(qint64 personId);
+    static void showAdded(FFButtonWidget *button);
     void rebuildList();
 
     TesselModelHandle<CrossTrainingModel> m_model;

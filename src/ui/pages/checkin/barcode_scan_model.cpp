@@ -11,6 +11,19 @@
 #include <QWidget>
 #include <exception>
 
+namespace {
+std::function<void(const QString &)> &lookupObserver()
+{
+    static std::function<void(const QString &)> o;
+    return o;
+}
+}
+
+void setBarcodeLookupObserver(std::function<void(const QString &)> observer)
+{
+    lookupObserver() = std::move(observer);
+}
+
 BarcodeScanModel::BarcodeScanModel(std::optional<qint64> locationId, QObject *parent)
     : TesselModel(parent)
     , m_locationId(locationId)
@@ -33,6 +46,8 @@ QCoro::Task<void> BarcodeScanModel::submitBarcode(QWidget *context)
     QPointer<BarcodeScanModel> self(this);
     QPointer<QWidget> page(context);
     const QString code = txtBarcodeText;
+    if (lookupObserver())
+        lookupObserver()(code);
 
     QList<QryScanBarcodeRow> rows;
     bool failed = false;
@@ -67,13 +82,20 @@ QCoro::Task<void> BarcodeScanModel::submitBarcode(QWidget *context)
     }
 
     if (page) {
-        QCoro::Task<void> shown = failed
-            ? KioskAlert::show(page, QStringLiteral("Barcode Lookup Failed"),
+        m_alert = failed
+            ? KioskAlert::open(page, QStringLiteral("Barcode Lookup Failed"),
                 QStringLiteral("The barcode could not be looked up. Please try again."), true)
-            : KioskAlert::show(page, QStringLiteral("Barcode not found"),
+            : KioskAlert::open(page, QStringLiteral("Barcode not found"),
                 QStringLiteral("The scanned barcode does not relate to a known person. Please try again."), true);
-        co_await shown;
+        QCoro::Task<void> closed = KioskAlert::untilClosed(m_alert);
+        co_await closed;
     }
     if (self)
         self->m_lookupRunning = false;
+}
+
+void BarcodeScanModel::closeAlert()
+{
+    if (m_alert)
+        m_alert->dismiss();
 }

@@ -3,9 +3,12 @@
 #include "ui/tessel/tessel_model.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
+#include <functional>
 #include <optional>
 
+class KioskAlert;
 class QWidget;
 class VarnFooterModel;
 
@@ -30,7 +33,12 @@ public:
     // is leaving and takes no further lookups.
     QCoro::Task<void> submitBarcode(QWidget *context);
     bool lookupRunning() const { return m_lookupRunning; }
+    // A code was found and "Profile" is opening.
+    bool leaving() const { return m_leaving; }
     int lookupsStarted() const { return m_lookupsStarted; }
+    // Closes the alert of the running lookup, if it shows one: a newer scan
+    // needs no answer to the one before it.
+    void closeAlert();
 
 protected:
     void initState(QObject *view) override;
@@ -40,4 +48,8 @@ private:
     bool m_lookupRunning = false;
     bool m_leaving = false;
     int m_lookupsStarted = 0;
+    QPointer<KioskAlert> m_alert;
 };
+
+// Tests see each code as its lookup starts; an empty function stops.
+void setBarcodeLookupObserver(std::function<void(const QString &)> observer);

@@ -70,11 +70,20 @@ KioskAlert::KioskAlert(QWidget *window, const QString &title, const QString &tex
 
 QCoro::Task<void> KioskAlert::show(QWidget *context, QString title, QString text, bool barrierDismissible)
 {
+    QPointer<KioskAlert> alert = open(context, title, text, barrierDismissible);
+    co_await untilClosed(alert);
+}
+
+KioskAlert *KioskAlert::open(QWidget *context, const QString &title, const QString &text, bool barrierDismissible)
+{
     QWidget *window = context ? context->window() : nullptr;
-    if (!window)
-        co_return;
-    QPointer<KioskAlert> alert = new KioskAlert(window, title, text, barrierDismissible);
-    co_await qCoro(alert.data(), &KioskAlert::closed);
+    return window ? new KioskAlert(window, title, text, barrierDismissible) : nullptr;
+}
+
+QCoro::Task<void> KioskAlert::untilClosed(QPointer<KioskAlert> alert)
+{
+    if (alert && !alert->m_closed)
+        co_await qCoro(alert.data(), &KioskAlert::closed);
 }
 
 QString KioskAlert::title() const

@@ -21,6 +21,11 @@ public:
     // Shows the alert over the window of `context` and completes when it has
     // been closed (at once when there is no window to show it in).
     static QCoro::Task<void> show(QWidget *context, QString title, QString text, bool barrierDismissible = false);
+    // Shows it and returns it, for a caller that may close it itself; null
+    // when there is no window to show it in.
+    static KioskAlert *open(QWidget *context, const QString &title, const QString &text, bool barrierDismissible);
+    // Completes when `alert` has closed (at once when it has already gone).
+    static QCoro::Task<void> untilClosed(QPointer<KioskAlert> alert);
 
     QString title() const;
     QString text() const;

@@ -5,6 +5,7 @@
 #include "ui/components/mobile_scan.h"
 #include "ui/components/varn_footer_widget.h"
 #include "ui/pages/checkin/kiosk_nav.h"
+#include "ui/pages/checkin/scanner_key_capture.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
@@ -133,10 +134,7 @@ BarcodeScanWidget::BarcodeScanWidget(const QVariantMap &params, QWidget *parent)
         m_model->txtBarcodeText = text;
         m_debounce->start(); // typing never looks anything up
     });
-    connect(m_field, &QLineEdit::returnPressed, this, [this] {
-        m_field->clearFocus();
-        fireAndForget(m_model->submitBarcode(this), QStringLiteral("barcode lookup"));
-    });
+    connect(m_field, &QLineEdit::returnPressed, this, &BarcodeScanWidget::submitField);
     FFButtonOptions enter;
     enter.textStyle = theme.titleSmall().override({ .color = QColor(Qt::white) });
     enter.height = 40;
@@ -146,7 +144,7 @@ BarcodeScanWidget::BarcodeScanWidget(const QVariantMap &params, QWidget *parent)
     m_enter = new FFButtonWidget(
         QStringLiteral("Enter"), enter,
         [this]() -> QCoro::Task<void> {
-            QCoro::Task<void> lookup = m_model->submitBarcode(this);
+            QCoro::Task<void> lookup = lookUp();
             co_await lookup;
         },
         this);
@@ -183,6 +181,64 @@ void BarcodeScanWidget::showEvent(QShowEvent *event)
         m_focusedOnce = true;
         m_field->setFocus(Qt::OtherFocusReason);
     }
+    ScannerKeyCapture::attach(this);
+}
+
+void BarcodeScanWidget::submitField()
+{
+    m_field->clearFocus();
+    fireAndForget(lookUp(), QStringLiteral("barcode lookup"));
+}
+
+QCoro::Task<void> BarcodeScanWidget::lookUp()
+{
+    QPointer<BarcodeScanWidget> self(this);
+    QPointer<BarcodeScanModel> model(m_model.get());
+    QCoro::Task<void> lookup = model->submitBarcode(this);
+    co_await lookup;
+    // Nothing more when the page went, a code was found, or this call came
+    // while another lookup ran (that one follows up).
+    if (!self || !model || model->leaving() || model->lookupRunning())
+        co_return;
+    // Its alert has closed: an unattended kiosk must take the next scan.
+    self->prepareForNextCode();
+    emit self->readyForScan();
+}
+
+bool BarcodeScanWidget::canTakeScan() const
+{
+    if (!routerForOpenPage(this) || !isVisible() || m_model->lookupRunning() || m_model->leaving())
+        return false;
+    // A sheet, an alert or the staff lock over the page takes the keys meanwhile.
+    for (const QWidget *child : window()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && !child->isAncestorOf(this))
+            return false;
+    return true;
+}
+
+void BarcodeScanWidget::takeScan(const QString &code)
+{
+    m_field->setText(code);
+    submitField();
+}
+
+void BarcodeScanWidget::beginCode(const QString &start)
+{
+    m_field->setText(start); // the cursor stands at its end, nothing selected
+    m_field->setFocus(Qt::OtherFocusReason);
+}
+
+void BarcodeScanWidget::prepareForNextCode()
+{
+    if (!routerForOpenPage(this))
+        return;
+    m_field->setFocus(Qt::OtherFocusReason);
+    m_field->selectAll();
+}
+
+void BarcodeScanWidget::giveWayToNextCode()
+{
+    m_model->closeAlert();
 }
 
 void BarcodeScanWidget::setKeyboardVisible(bool visible)

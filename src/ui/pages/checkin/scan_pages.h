@@ -29,7 +29,8 @@ protected:
 };
 
 // The external scanner's page: the scanner types a code into the field and
-// ends it with Enter; the code is looked up and "Profile" opens.
+// ends it with Enter; the code is looked up and "Profile" opens. Keys that
+// come while the page cannot take them are kept by ScannerKeyCapture.
 class BarcodeScanWidget : public QWidget
 {
     Q_OBJECT
@@ -50,12 +51,33 @@ public:
     // Redraws from the state (the clear icon is decided here).
     void rebuild();
 
+    // The scanner's way in when its keys could not go straight into the
+    // field (ScannerKeyCapture). The page can take a scan while it is the
+    // router's top page, shown, free of a lookup and with nothing over it.
+    bool canTakeScan() const;
+    // A whole code: replaces the field's text and is looked up as on Enter.
+    void takeScan(const QString &code);
+    // The start of a code: replaces the field's text; the rest is typed on.
+    void beginCode(const QString &start);
+    // The field takes the focus with its text selected, so that the next
+    // code replaces it.
+    void prepareForNextCode();
+    // A newer code is waiting: closes the alert of the lookup that runs.
+    void giveWayToNextCode();
+
+signals:
+    // A lookup ended and the page stays: it can take the next scan.
+    void readyForScan();
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     QCoro::Task<void> goToTouchscreen();
+    // Ends the editing and looks the field's text up (Enter, a whole scan).
+    void submitField();
+    QCoro::Task<void> lookUp();
 
     TesselModelHandle<BarcodeScanModel> m_model;
     QLineEdit *m_field = nullptr;

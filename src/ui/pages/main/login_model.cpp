@@ -20,6 +20,7 @@ LoginOpeningState LoginOpeningState::fromAppState()
     st.tokenRefreshFailed = s.tokenRefreshFailed;
     st.initialUploadFinished = s.initialUploadFinished();
     st.storeReadFailed = s.secureStoreReadFailed();
+    st.schoolChosen = s.clientId() != 0;
     return st;
 }
 
@@ -32,7 +33,7 @@ LoginOpening loginOpeningDecision(const LoginOpeningState &s)
         return LoginOpening::SessionExpired;
     if (!s.passwordStored)
         return LoginOpening::ShowForm;
-    return s.initialUploadFinished ? LoginOpening::PinLock : LoginOpening::LoginRequired;
+    return s.initialUploadFinished && s.schoolChosen ? LoginOpening::PinLock : LoginOpening::LoginRequired;
 }
 
 void LoginModel::initState(QObject *)

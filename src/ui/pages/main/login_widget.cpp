@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QDebug>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -216,13 +217,41 @@ void LoginWidget::showEvent(QShowEvent *event)
     });
 }
 
+QCoro::Task<bool> LoginWidget::keepUnsentAside(std::optional<QString> &notice)
+{
+    SQLiteManager &db = SQLiteManager::instance();
+    try {
+        QCoro::Task<bool> waiting = db.anyDataToUpload();
+        if (!co_await waiting)
+            co_return true;
+        QCoro::Task<QString> kept = db.keepCopyAside();
+        const QString path = co_await kept;
+        qWarning().noquote() << QStringLiteral("Records not yet sent were kept in ") + path;
+        notice = LoginTexts::kUnsentKept.arg(QFileInfo(path).fileName());
+        co_return true;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("The device is not emptied: ") + QString::fromUtf8(e.what());
+        notice = LoginTexts::kUnsentNotKept;
+        co_return false;
+    }
+}
+
 QCoro::Task<void> LoginWidget::runOpening()
 {
     QPointer<LoginWidget> self(this);
     const LoginOpening decision = loginOpeningDecision(LoginOpeningState::fromAppState());
     m_decision = decision;
     switch (decision) {
-    case LoginOpening::WipeDevice:
+    case LoginOpening::WipeDevice: {
+        // Rows not yet sent are never lost: the whole file is kept aside first.
+        std::optional<QString> notice;
+        const bool wipe = co_await keepUnsentAside(notice);
+        if (!self)
+            co_return;
+        if (notice)
+            m_model->errorText = *notice;
+        if (!wipe)
+            break;
         try {
             co_await clearAppState();
             if (!self)
@@ -232,6 +261,7 @@ QCoro::Task<void> LoginWidget::runOpening()
             qWarning().noquote() << QStringLiteral("Clearing the device failed: ") + QString::fromUtf8(e.what());
         }
         break;
+    }
     case LoginOpening::StoreUnreadable:
         qWarning() << "The secure store could not be read; the device is not wiped";
         m_model->errorText = LoginTexts::kStoreUnreadable;

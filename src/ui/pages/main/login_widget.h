@@ -44,6 +44,9 @@ protected:
 private:
     void refresh();
     QCoro::Task<void> runOpening();
+    // Before the device is emptied: keeps a copy of the file when rows wait
+    // for upload. False when the device must not be emptied after all.
+    QCoro::Task<bool> keepUnsentAside(std::optional<QString> &notice);
     void showAlert(const QString &objectName, const QString &title, const QString &text);
     void openResetPage();
 

@@ -1,0 +1,270 @@
+#include "kiosk_fixture.h"
+
+#include "core/installation_settings.h"
+#include "support/qt_printers.h"
+#include "support/run_sync.h"
+#include "ui/lock/pin_pad_widget.h"
+#include "ui/lock/staff_lock.h"
+
+#include <QLineEdit>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
+
+namespace {
+
+// A keyboard-wedge scanner: each key goes to the window a few ms after the
+// one before, the way the platform delivers it (to whatever has the focus).
+class WedgeScanner
+{
+public:
+    explicit WedgeScanner(QWidget *window)
+        : m_window(window->windowHandle())
+    {
+        m_timer.setInterval(3);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { next(); });
+    }
+    // Queues keys; '\n' stands for Enter.
+    void type(const QString &keys)
+    {
+        m_keys += keys;
+        m_timer.start();
+    }
+    void scan(const QString &code) { type(code + QLatin1Char('\n')); }
+    bool idle() const { return m_keys.isEmpty() && !m_typing; }
+    bool waitIdle()
+    {
+        return QTest::qWaitFor([&] { return idle(); }, 10000);
+    }
+
+private:
+    void next()
+    {
+        if (m_keys.isEmpty() || m_typing) {
+            m_timer.stop();
+            return;
+        }
+        m_typing = true;
+        const QChar c = m_keys.front();
+        m_keys.remove(0, 1);
+        if (c == QLatin1Char('\n'))
+            QTest::keyClick(m_window, Qt::Key_Return);
+        else
+            QTest::keyClick(m_window, c.toLatin1());
+        m_typing = false;
+    }
+
+    QWindow *m_window;
+    QTimer m_timer;
+    QString m_keys;
+    bool m_typing = false;
+};
+
+class ScannerRoadFixture : public KioskFixture
+{
+public:
+    void setUpRoad()
+    {
+        setUpKiosk();
+        // One session today for three people; the fourth has none.
+        today(10, "Juniors");
+        const QStringList codes { "A100", "B200", "C300", "D400" };
+        for (qint64 p = 1; p <= 4; ++p) {
+            person(p, "Amy", QString("Pond%1").arg(p));
+            barcode(p, codes[p - 1]);
+            if (p <= 3)
+                sessionPerson(10, p);
+        }
+        setBarcodeLookupObserver([this](const QString &code) { m_lookups.append(code); });
+        QObject::connect(router(), &FFRouter::locationChanged, router(), [this] {
+            if (auto *p = page<ProfileWidget>())
+                m_profiles.append(p->model()->params().studentId.value_or(-1));
+        });
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+        router()->go("BarcodeScan", { { "locationId", "0" } });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scanPage() && scanPage()->codeField()->hasFocus(); }, 5000));
+        m_scanner = std::make_unique<WedgeScanner>(window());
+    }
+    void tearDownRoad()
+    {
+        m_scanner.reset();
+        setBarcodeLookupObserver({});
+        InstallationSettings::instance().defaultAppPin.clear();
+        tearDownKiosk();
+    }
+
+    void displayTime(const char *text)
+    {
+        FFAppState::instance().updateSettingsStruct(
+            [text](SettingsStruct &s) { s.MessageDisplayTime = QString::fromLatin1(text); });
+    }
+    BarcodeScanWidget *scanPage() const { return page<BarcodeScanWidget>(); }
+    // Back on the scanner page with nothing running and nothing over it.
+    bool kioskIdle() const
+    {
+        BarcodeScanWidget *p = scanPage();
+        return p && !p->model()->lookupRunning() && openResultSheets(window()).isEmpty() && alert() == nullptr;
+    }
+    bool waitSheet()
+    {
+        return QTest::qWaitFor([&] { return !openResultSheets(window()).isEmpty(); }, 5000);
+    }
+
+    WedgeScanner &scanner() { return *m_scanner; }
+
+    std::unique_ptr<WedgeScanner> m_scanner;
+    QStringList m_lookups;
+    QList<qint64> m_profiles;
+};
+
+// ---- scans at every moment of the road
+
+class ScannerRoad;
+
+struct Moment
+{
+    const char *label;
+    const char *displayTime;
+    // Scans that bring the kiosk to the moment, and waits for it.
+    std::function<void(ScannerRoad &)> reach;
+    QString typed; // at the moment; '\n' is Enter
+    QStringList lookups; // every code, in the order scanned
+    QList<qint64> profiles; // the people whose "Profile" opened, in order
+};
+
+void PrintTo(const Moment &m, std::ostream *os)
+{
+    *os << m.label;
+}
+
+class ScannerRoad : public ::testing::TestWithParam<Moment>, public ScannerRoadFixture
+{
+protected:
+    void SetUp() override { setUpRoad(); }
+    void TearDown() override { tearDownRoad(); }
+};
+
+TEST_P(ScannerRoad, EveryCodeIsLookedUpOnceInOrder)
+{
+    const Moment &m = GetParam();
+    displayTime(m.displayTime);
+    m.reach(*this);
+    if (HasFatalFailure())
+        return;
+    scanner().type(m.typed);
+
+    const bool settled = QTest::qWaitFor(
+        [&] { return scanner().idle() && m_lookups.size() >= m.lookups.size() && kioskIdle(); }, 15000);
+    ASSERT_TRUE(settled) << "looked up: " << m_lookups.join(',').toStdString();
+    // The last scan comes after everything before it has had its turn.
+    scanner().scan("END");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_lookups.endsWith("END") && alert() != nullptr; }, 5000))
+        << "looked up: " << m_lookups.join(',').toStdString();
+
+    EXPECT_EQ(m_lookups, m.lookups + QStringList { "END" });
+    EXPECT_EQ(m_profiles, m.profiles);
+    for (qint64 p : m.profiles)
+        EXPECT_EQ(attendedRows(p), p <= 3 ? 1 : 0) << "person " << p;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance"),
+        std::count_if(m.profiles.begin(), m.profiles.end(), [](qint64 p) { return p <= 3; }));
+    QTest::mouseClick(alert()->okButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alert() == nullptr; }, 2000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ScannerRoad,
+    ::testing::Values(Moment { "WhileASuccessSheetShows", "1 second",
+                          [](ScannerRoad &r) {
+                              r.scanner().scan("A100");
+                              ASSERT_TRUE(r.waitSheet());
+                          },
+                          "B200\nC300\n", { "A100", "B200", "C300" }, { 1, 2, 3 } },
+        Moment { "WhileAFailureSheetShows", "1 second",
+            [](ScannerRoad &r) {
+                r.scanner().scan("D400");
+                ASSERT_TRUE(r.waitSheet());
+            },
+            "B200\n", { "D400", "B200" }, { 4, 2 } },
+        Moment { "AsTheKioskReturnsToTheScanPage", "1 second",
+            [](ScannerRoad &r) {
+                r.scanner().scan("A100");
+                ASSERT_TRUE(r.waitSheet());
+                r.scanner().type("B2"); // the rest comes once the scan page is back
+                ASSERT_TRUE(r.scanner().waitIdle());
+                ASSERT_TRUE(r.waitRoute("BarcodeScan"));
+            },
+            "00\n", { "A100", "B200" }, { 1, 2 } },
+        Moment { "WhileBarcodeNotFoundShows", "0 seconds",
+            [](ScannerRoad &r) {
+                r.scanner().scan("ZZZ9");
+                ASSERT_TRUE(r.waitAlert());
+            },
+            "B200\n", { "ZZZ9", "B200" }, { 2 } },
+        Moment { "RightAfterBarcodeNotFoundIsClosedByOk", "0 seconds",
+            [](ScannerRoad &r) {
+                r.scanner().scan("ZZZ9");
+                ASSERT_TRUE(r.waitAlert());
+                QTest::mouseClick(r.alert()->okButton(), Qt::LeftButton);
+            },
+            "B200\n", { "ZZZ9", "B200" }, { 2 } },
+        Moment { "RightAfterBarcodeNotFoundIsClosedByATapBesideIt", "0 seconds",
+            [](ScannerRoad &r) {
+                r.scanner().scan("ZZZ9");
+                ASSERT_TRUE(r.waitAlert());
+                QTest::mouseClick(r.alert(), Qt::LeftButton, {}, QPoint(3, 3));
+            },
+            "B200\n", { "ZZZ9", "B200" }, { 2 } },
+        Moment { "SeveralInARow", "0 seconds", [](ScannerRoad &) {}, "A100\nB200\nZZZ9\nC300\nD400\n",
+            { "A100", "B200", "ZZZ9", "C300", "D400" }, { 1, 2, 3, 4 } }),
+    [](const auto &info) { return std::string(info.param.label); });
+
+// ---- the field after "Barcode not found"
+
+class ScannerField : public ::testing::Test, public ScannerRoadFixture
+{
+protected:
+    void SetUp() override { setUpRoad(); }
+    void TearDown() override { tearDownRoad(); }
+};
+
+TEST_F(ScannerField, AfterBarcodeNotFoundTheNextCodeReplacesTheOld)
+{
+    scanner().scan("ZZZ9");
+    ASSERT_TRUE(waitAlert());
+    QTest::mouseClick(alert()->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert() == nullptr; }, 2000));
+    QLineEdit *field = scanPage()->codeField();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+    EXPECT_EQ(field->text(), "ZZZ9"); // still shown until the next code
+    EXPECT_EQ(field->selectedText(), "ZZZ9");
+    scanner().type("B2");
+    ASSERT_TRUE(scanner().waitIdle());
+    EXPECT_EQ(field->text(), "B2");
+    EXPECT_EQ(m_lookups, QStringList { "ZZZ9" }); // typing alone looks nothing up
+}
+
+// ---- what the capture leaves alone
+
+TEST_F(ScannerField, KeysForTheStaffLockReachTheLock)
+{
+    InstallationSettings::instance().defaultAppPin = QStringLiteral("2468");
+    FFAppState::instance().updateSettingsStruct([](SettingsStruct &s) { s.PIN = std::nullopt; });
+    QCoro::Task<void> lock = navBioPin(scanPage());
+    PinPadWidget *pad = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (pad = window()->findChild<PinPadWidget *>()) != nullptr; }, 2000));
+    scanner().type("13");
+    ASSERT_TRUE(scanner().waitIdle());
+    EXPECT_EQ(pad->enteredCount(), 2);
+    QTest::keyClick(window()->windowHandle(), Qt::Key_Escape);
+    runSync(std::move(lock));
+    EXPECT_EQ(route(), "BarcodeScan");
+    EXPECT_TRUE(scanPage()->codeField()->text().isEmpty());
+    EXPECT_TRUE(m_lookups.isEmpty());
+    // The lock has gone: the field has the focus again and takes the next scan.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scanPage()->codeField()->hasFocus(); }, 2000));
+    scanner().scan("A100");
+    ASSERT_TRUE(waitRoute("Profile"));
+    EXPECT_EQ(m_lookups, QStringList { "A100" });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kioskIdle(); }, 5000));
+}
+
+} // namespace
