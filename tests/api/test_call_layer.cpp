@@ -1,12 +1,14 @@
 #include "api/api_manager.h"
 #include "api_test_fixture.h"
 #include "core/param_forms.h"
+#include "core/network_request.h"
 #include "support/run_sync.h"
 
 #include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTest>
 
 namespace {
 
@@ -235,6 +237,66 @@ TEST_F(ApiServerTest, SilentServerTimesOutAsMinusOne)
     EXPECT_EQ(r.statusCode, -1);
     EXPECT_TRUE(r.timedOut);
     EXPECT_EQ(server.requestsTo("GET", "/api/x").size(), 1);
+}
+
+// A server that keeps the answer coming, one byte at a time, gets no more
+// time for it: the limit is on the whole request.
+struct DripCase
+{
+    const char *name;
+    ApiCallType method;
+    bool multipart;
+};
+
+void PrintTo(const DripCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ApiDrippingAnswer : public ApiServerTest, public ::testing::WithParamInterface<DripCase>
+{
+};
+
+TEST_P(ApiDrippingAnswer, EndsAsMinusOneAtTheLimit)
+{
+    const DripCase &c = GetParam();
+    InstallationSettings::instance().httpTimeoutSeconds = 1;
+    const QByteArray method = apiCallTypeName(c.method).toLatin1();
+    // 300 bytes at one per 300 ms: 90 s to the end, far beyond the limit.
+    server.script(method, "/api/x", ScriptedReply::dripping(300, QByteArray(300, ' ')));
+    FFUploadedFile photo;
+    photo.name = "face.png";
+    photo.bytes = QByteArray(1000, 'p');
+    const ApiValueMap params
+        = c.multipart ? ApiValueMap { { "formFile", QVariant::fromValue(photo) } } : ApiValueMap {};
+    const std::optional<BodyType> bodyType = c.multipart ? std::optional<BodyType>(BodyType::MULTIPART)
+        : c.method == ApiCallType::GET                    ? std::nullopt
+                                                          : std::optional<BodyType>(BodyType::JSON);
+    const std::optional<QString> body = bodyType == BodyType::JSON ? std::optional<QString>("{}") : std::nullopt;
+
+    const ApiCallResponse r = runSync(
+        ApiManager::instance().makeApiCall("Test", server.root() + "/api/x", c.method, {}, params, body, bodyType));
+
+    EXPECT_EQ(r.statusCode, -1);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_EQ(server.requestsTo(method, "/api/x").size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.cutDrips() == 1; }, 5000)) << "the answer was cut short";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ApiDrippingAnswer,
+    ::testing::Values(DripCase { "Get", ApiCallType::GET, false }, DripCase { "PostJson", ApiCallType::POST, false },
+        DripCase { "PutMultipart", ApiCallType::PUT, true }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ApiLimit, ABodyOfManyMegabytesGetsMoreTimeNeverNone)
+{
+    InstallationSettings::instance().httpTimeoutSeconds = 60;
+    EXPECT_EQ(network_request::limitFor(0), std::chrono::seconds(60));
+    EXPECT_EQ(network_request::limitFor(100 * 1024), std::chrono::seconds(60));
+    EXPECT_EQ(network_request::limitFor(64 * 1024 * 1024), std::chrono::seconds(60 + 512));
+    InstallationSettings::instance().httpTimeoutSeconds = 2;
+    EXPECT_EQ(network_request::limitFor(-5), std::chrono::seconds(2));
+    InstallationSettings::instance().httpTimeoutSeconds = 60;
 }
 
 TEST_F(ApiServerTest, SlowAnswerWithinTheTimeoutArrives)
