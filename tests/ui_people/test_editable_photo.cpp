@@ -240,6 +240,91 @@ INSTANTIATE_TEST_SUITE_P(Cases, PhotoPick,
         PickCase { "Cancelled", "", "" }, PickCase { "Bitmap", "portrait.bmp", "Invalid file format: image/bmp" }),
     [](const auto &info) { return std::string(info.param.label); });
 
+// ---- a picked file is what its content is, whatever its name says
+
+namespace {
+// The start of an MP4 file: its "ftyp" box.
+const QByteArray kMp4 = QByteArray("\x00\x00\x00\x18" "ftypmp42" "\x00\x00\x00\x00" "mp42isom", 24)
+    + QByteArray("\x00\x00\x00\x08" "free", 8) + QByteArray(64, '\0');
+
+QByteArray redPng()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+} // namespace
+
+struct ContentCase
+{
+    const char *label;
+    const char *name;
+    QByteArray (*bytes)();
+    const char *sentType; // nullptr: refused, nothing is sent
+    const char *sentSuffix;
+    const char *snack;
+};
+
+void PrintTo(const ContentCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class PhotoContent : public EditablePhotoTest, public ::testing::WithParamInterface<ContentCase>
+{
+};
+
+TEST_P(PhotoContent, DecidesWhatIsSentAndAs)
+{
+    const ContentCase &c = GetParam();
+    serverPerson(1234);
+    EditableStudentPhotoWidget *photo = openPhoto(1234);
+    ASSERT_NE(photo, nullptr);
+    const QString path = m_dir.filePath(QString::fromLatin1(c.name));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray bytes = c.bytes();
+    file.write(bytes);
+    file.close();
+    setFilePickerHook([&](QWidget *, bool) { return path; });
+    tapAndPick(photo);
+
+    if (!c.sentType) {
+        EXPECT_EQ(snack(), c.snack);
+        EXPECT_TRUE(photoPuts().isEmpty());
+        EXPECT_FALSE(photo->model()->pickedFile.has_value());
+        return;
+    }
+    EXPECT_EQ(snack(), "Image Updated Successfully");
+    ASSERT_EQ(photoPuts().size(), 1);
+    const QByteArray body = photoPuts().constFirst().body;
+    const qsizetype part = body.indexOf("name=\"formFile\"; filename=\"");
+    ASSERT_GE(part, 0);
+    const QByteArray head = body.mid(part, body.indexOf("\r\n\r\n", part) - part);
+    EXPECT_TRUE(head.contains(QByteArray(c.sentSuffix) + '"')) << head.toStdString();
+    EXPECT_TRUE(head.contains(QByteArray("Content-Type: ") + c.sentType)) << head.toStdString();
+    EXPECT_TRUE(body.contains(bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PhotoContent,
+    ::testing::Values(
+        ContentCase { "PngNamedPng", "portrait.png", redPng, "image/png", ".png", "" },
+        ContentCase { "PngNamedMp4", "portrait.mp4", redPng, "image/png", ".png", "" },
+        ContentCase { "PngNamedJpg", "portrait.jpg", redPng, "image/png", ".png", "" },
+        ContentCase { "Mp4NamedMp4", "clip.mp4", [] { return kMp4; }, "video/mp4", ".mp4", "" },
+        ContentCase { "TextNamedPng", "portrait.png", [] { return QByteArray("just some words\n"); }, nullptr, "",
+            "Invalid file format: text/plain" },
+        ContentCase { "TextNamedMp4", "clip.mp4", [] { return QByteArray("just some words\n"); }, nullptr, "",
+            "Invalid file format: text/plain" },
+        ContentCase { "BrokenPng", "portrait.png",
+            [] { return QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray("no picture follows"); }, nullptr, "",
+            "Invalid file format: not a picture that can be read" }),
+    [](const auto &info) { return std::string(info.param.label); });
+
 TEST_F(EditablePhotoTest, ASecondTapWhileOneRunsStartsNothing)
 {
     serverPerson(1234);

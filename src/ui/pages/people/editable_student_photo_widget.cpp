@@ -76,8 +76,9 @@ QCoro::Task<std::optional<FFUploadedFile>> pickMediaBasedOnPlatform(QWidget *con
     }
     if (!picked || !ctx)
         co_return std::nullopt;
+    // Judged by content too: what is uploaded must be what it says it is.
     for (const SelectedFile &f : *picked)
-        if (!validateFileFormat(f.storagePath, ctx))
+        if (!validatePickedPhoto(f, ctx))
             co_return std::nullopt;
     if (picked->isEmpty())
         co_return std::nullopt;
