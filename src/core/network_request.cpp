@@ -2,6 +2,7 @@
 
 #include "core/installation_settings.h"
 
+#include <QHostAddress>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -89,6 +90,22 @@ QNetworkReply *send(QNetworkAccessManager &network, const QNetworkRequest &reque
     QHttpMultiPart *body, qint64 bodyBytes, std::optional<std::chrono::milliseconds> limit)
 {
     return limited(network.sendCustomRequest(request, verb, body), limit.value_or(limitFor(bodyBytes)));
+}
+
+std::optional<QString> plainHttpWarning(const QString &apiRoot)
+{
+    const QUrl url(apiRoot.trimmed());
+    // A root without a scheme is reached over https (ApiManager::withScheme).
+    if (url.scheme() != QLatin1String("http"))
+        return std::nullopt;
+    const QString host = url.host();
+    if (host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    const QHostAddress address(host);
+    if (!address.isNull() && address.isLoopback())
+        return std::nullopt;
+    return QStringLiteral("ApiRoot %1 is plain http: user names, passwords and tokens will travel unencrypted")
+        .arg(url.toDisplayString(QUrl::RemoveUserInfo));
 }
 
 bool timedOut(const QNetworkReply *reply)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QNetworkRequest>
 #include <QUrl>
 #include <chrono>
@@ -45,6 +46,11 @@ QNetworkReply *send(QNetworkAccessManager &network, const QNetworkRequest &reque
     const QByteArray &body, std::optional<std::chrono::milliseconds> limit = std::nullopt);
 QNetworkReply *send(QNetworkAccessManager &network, const QNetworkRequest &request, const QByteArray &verb,
     QHttpMultiPart *body, qint64 bodyBytes, std::optional<std::chrono::milliseconds> limit = std::nullopt);
+
+// The line to print at start when `apiRoot` is plain http to a host outside
+// this machine (the loopback range, "localhost"): sign-in and tokens would
+// cross the network unencrypted. nullopt otherwise.
+std::optional<QString> plainHttpWarning(const QString &apiRoot);
 
 // True when the reply was ended by its time limit (Qt reports that exactly
 // like any other abort).
