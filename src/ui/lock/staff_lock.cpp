@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/error_reporting.h"
 #include "platform/biometric.h"
+#include "ui/lock/pin_attempt_limit.h"
 #include "ui/lock/pin_pad_widget.h"
 #include "ui/tessel/nav/ff_router.h"
 
@@ -44,6 +45,7 @@ QCoro::Task<void> untilFinished(QPointer<PinPadWidget> pad)
 
 void AfterAuthenticated(QWidget *context)
 {
+    PinAttemptLimit::shared().accepted();
     QWidget *window = context ? context->window() : nullptr;
     if (window) {
         for (PinPadWidget *pad : window->findChildren<PinPadWidget *>(Qt::FindDirectChildrenOnly))
