@@ -162,13 +162,10 @@ QByteArray HubTestServer::normalAnswer()
         { QStringLiteral("negotiateVersion"), 1 },
         { QStringLiteral("connectionId"), QStringLiteral("connection-id-%1").arg(m_issued.size()) },
         { QStringLiteral("connectionToken"), token },
+        // Only what this server serves: it answers no long polling.
         { QStringLiteral("availableTransports"),
             QJsonArray { QJsonObject { { QStringLiteral("transport"), QStringLiteral("WebSockets") },
-                             { QStringLiteral("transferFormats"),
-                                 QJsonArray { QStringLiteral("Text"), QStringLiteral("Binary") } } },
-                QJsonObject { { QStringLiteral("transport"), QStringLiteral("LongPolling") },
-                    { QStringLiteral("transferFormats"),
-                        QJsonArray { QStringLiteral("Text"), QStringLiteral("Binary") } } } } },
+                { QStringLiteral("transferFormats"), QJsonArray { QStringLiteral("Text"), QStringLiteral("Binary") } } } } },
     };
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
