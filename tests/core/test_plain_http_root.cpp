@@ -1,9 +1,8 @@
 #include "core/environment_values.h"
 #include "core/network_request.h"
 #include "run_sync.h"
+#include "test_files.h"
 
-#include <QDir>
-#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -74,12 +73,9 @@ class PlainHttpRootAtStart : public ::testing::TestWithParam<std::pair<const cha
 TEST_P(PlainHttpRootAtStart, PrintsOneLine)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("environment_values")));
-    QFile f(dir.filePath("environment_values/environment.json"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(R"({"QRLandingPage": "https://q.example.org", "ApiRoot": ")") + GetParam().first
-        + R"(", "kelvoRoot": "https://k.example.org"})");
-    f.close();
+    writeJsonFile(dir.filePath("environment_values/environment.json"),
+        QJsonObject { { "QRLandingPage", "https://q.example.org" }, { "ApiRoot", GetParam().first },
+            { "kelvoRoot", "https://k.example.org" } });
     qputenv("ROSTELA_ASSET_DIR", dir.path().toUtf8());
     g_warnings.clear();
     const auto previous = qInstallMessageHandler(capture);

@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "run_sync.h"
+#include "test_files.h"
 #include "ui/components/snack_bar.h"
 #include "ui/media/camera_capture.h"
 #include "ui/media/media_selection.h"
@@ -88,9 +89,7 @@ TEST_P(StorageNameByContent, FollowsWhatTheFileIs)
         image.fill(Qt::green);
         ASSERT_TRUE(image.save(path, c.format));
     } else {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(c.text);
+        writeTestFile(path, c.text);
     }
     const SelectedFile f = selectedFileFromPath(path, false);
     EXPECT_EQ(f.originalFilename, QString::fromLatin1(c.picked));

@@ -1,5 +1,6 @@
 #include "people_fixture.h"
 #include "support/qt_printers.h"
+#include "support/test_files.h"
 
 #include "ui/pages/people/consent_given_widget.h"
 #include "ui/pages/people/editable_student_photo_widget.h"
@@ -285,11 +286,8 @@ TEST_P(PhotoContent, DecidesWhatIsSentAndAs)
     EditableStudentPhotoWidget *photo = openPhoto(1234);
     ASSERT_NE(photo, nullptr);
     const QString path = m_dir.filePath(QString::fromLatin1(c.name));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     const QByteArray bytes = c.bytes();
-    file.write(bytes);
-    file.close();
+    writeTestFile(path, bytes);
     setFilePickerHook([&](QWidget *, bool) { return path; });
     tapAndPick(photo);
 
