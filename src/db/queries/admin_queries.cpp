@@ -184,25 +184,45 @@ FROM Appointment
 #undef DISPLAY_NAME
 }
 
+BoundQuery qrySessionSelectQuery(qint64 clientId, qint64 locationId, const QString &sessionDate)
+{
+    return { kQrySessionSelect, { clientId, locationId, sessionDate } };
+}
+
+BoundQuery qryAdminAttendanceQuery(const QString &search, const QString &sessionDate, qint64 sessionId, bool birthday,
+    bool registered, bool cancelled, bool ddStudents, bool failedPayment, bool medical, bool photoConsent,
+    bool overtraining, bool noPhotoConsent, bool prospects, bool students, bool suspended)
+{
+    return { kQryAdminAttendance,
+        { search, sessionDate, sessionId, birthday, registered, cancelled, ddStudents, failedPayment, medical,
+            photoConsent, overtraining, noPhotoConsent, prospects, students, suspended } };
+}
+
+BoundQuery qryCrossTrainingQuery(
+    qint64 includeProspects, const QString &search, const QString &sessionDate, qint64 sessionId)
+{
+    return { kQryCrossTraining, { includeProspects, search, sessionDate, sessionId } };
+}
+
 QList<QrySessionSelectRow> performQrySessionSelect(
     SqliteDatabase &db, qint64 clientId, qint64 locationId, QString sessionDate)
 {
-    return readQuery<QrySessionSelectRow>(db, kQrySessionSelect, { clientId, locationId, sessionDate });
+    return readQuery<QrySessionSelectRow>(db, qrySessionSelectQuery(clientId, locationId, sessionDate));
 }
 
 QList<QryAdminAttendanceRow> performQryAdminAttendance(SqliteDatabase &db, QString search, QString sessionDate,
     qint64 sessionId, bool birthday, bool registered, bool cancelled, bool ddStudents, bool failedPayment, bool medical,
     bool photoConsent, bool overtraining, bool noPhotoConsent, bool prospects, bool students, bool suspended)
 {
-    return readQuery<QryAdminAttendanceRow>(db, kQryAdminAttendance,
-        { search, sessionDate, sessionId, birthday, registered, cancelled, ddStudents, failedPayment, medical,
-            photoConsent, overtraining, noPhotoConsent, prospects, students, suspended });
+    return readQuery<QryAdminAttendanceRow>(db,
+        qryAdminAttendanceQuery(search, sessionDate, sessionId, birthday, registered, cancelled, ddStudents,
+            failedPayment, medical, photoConsent, overtraining, noPhotoConsent, prospects, students, suspended));
 }
 
 QList<QryCrossTrainingRow> performQryCrossTraining(
     SqliteDatabase &db, qint64 includeProspects, QString search, QString sessionDate, qint64 sessionId)
 {
-    return readQuery<QryCrossTrainingRow>(db, kQryCrossTraining, { includeProspects, search, sessionDate, sessionId });
+    return readQuery<QryCrossTrainingRow>(db, qryCrossTrainingQuery(includeProspects, search, sessionDate, sessionId));
 }
 
 QList<QryAppointmentListRow> performQryAppointmentList(SqliteDatabase &db, QString date, qint64 clientId)

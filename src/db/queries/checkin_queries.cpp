@@ -235,49 +235,83 @@ constexpr const char *kGetAppSetting = "SELECT Value AS SettingValue FROM AppSet
 #undef DISPLAY_NAME
 }
 
+BoundQuery qryProfileQuery(qint64 clientId, qint64 locationId, qint64 personId, const QDateTime &nowLocal)
+{
+    return { kQryProfile, QVariantList { clientId, locationId } + nowValues(nowLocal) + QVariantList { personId } };
+}
+
+BoundQuery qryMonthPageQuery(qint64 clientId, qint64 locationId, const QDateTime &nowLocal)
+{
+    return { kQryMonthPage, QVariantList { clientId, locationId } + nowValues(nowLocal) + QVariantList { QVariant() } };
+}
+
+BoundQuery qryDayPageQuery(qint64 clientId, qint64 locationId, qint64 monthNo, const QDateTime &nowLocal)
+{
+    return { kQryDayPage,
+        QVariantList { clientId, locationId } + nowValues(nowLocal) + QVariantList { QVariant(), monthNo } };
+}
+
+BoundQuery qrySelectProfileQuery(
+    qint64 clientId, qint64 day, qint64 locationId, qint64 monthNo, const QDateTime &nowLocal)
+{
+    return { kQrySelectProfile,
+        QVariantList { clientId, locationId } + nowValues(nowLocal) + QVariantList { QVariant(), monthNo, day } };
+}
+
+BoundQuery qryScanBarcodeQuery(const QString &barcode)
+{
+    return { kQryScanBarcode, { barcode } };
+}
+
+BoundQuery packagesLogicSessionAllowedQuery(qint64 personId, const QString &date, qint64 sessionId)
+{
+    return { kPackagesLogicSessionAllowed, { personId, date, sessionId } };
+}
+
+BoundQuery packagesLogicNonSessionAllowedQuery(qint64 personId, const QString &date)
+{
+    return { kPackagesLogicNonSessionAllowed, { personId, date } };
+}
+
 QList<QryProfileRow> performQryProfile(
     SqliteDatabase &db, qint64 clientId, qint64 locationId, qint64 personId, const QDateTime &nowLocal)
 {
-    return readQuery<QryProfileRow>(
-        db, kQryProfile, QVariantList { clientId, locationId } + nowValues(nowLocal) + QVariantList { personId });
+    return readQuery<QryProfileRow>(db, qryProfileQuery(clientId, locationId, personId, nowLocal));
 }
 
 QList<QryMonthPageRow> performQryMonthPage(
     SqliteDatabase &db, qint64 clientId, qint64 locationId, const QDateTime &nowLocal)
 {
-    return readQuery<QryMonthPageRow>(
-        db, kQryMonthPage, QVariantList { clientId, locationId } + nowValues(nowLocal) + QVariantList { QVariant() });
+    return readQuery<QryMonthPageRow>(db, qryMonthPageQuery(clientId, locationId, nowLocal));
 }
 
 QList<QryDayPageRow> performQryDayPage(
     SqliteDatabase &db, qint64 clientId, qint64 locationId, qint64 monthNo, const QDateTime &nowLocal)
 {
-    return readQuery<QryDayPageRow>(db, kQryDayPage,
-        QVariantList { clientId, locationId } + nowValues(nowLocal) + QVariantList { QVariant(), monthNo });
+    return readQuery<QryDayPageRow>(db, qryDayPageQuery(clientId, locationId, monthNo, nowLocal));
 }
 
 QList<QrySelectProfileRow> performQrySelectProfile(
     SqliteDatabase &db, qint64 clientId, qint64 day, qint64 locationId, qint64 monthNo, const QDateTime &nowLocal)
 {
-    return readQuery<QrySelectProfileRow>(db, kQrySelectProfile,
-        QVariantList { clientId, locationId } + nowValues(nowLocal) + QVariantList { QVariant(), monthNo, day });
+    return readQuery<QrySelectProfileRow>(db, qrySelectProfileQuery(clientId, day, locationId, monthNo, nowLocal));
 }
 
 QList<QryScanBarcodeRow> performQryScanBarcode(SqliteDatabase &db, QString barcode)
 {
-    return readQuery<QryScanBarcodeRow>(db, kQryScanBarcode, { barcode });
+    return readQuery<QryScanBarcodeRow>(db, qryScanBarcodeQuery(barcode));
 }
 
 QList<PackagesLogicSessionAllowedRow> performPackagesLogicSessionAllowed(
     SqliteDatabase &db, qint64 personId, QString date, qint64 sessionId)
 {
-    return readQuery<PackagesLogicSessionAllowedRow>(db, kPackagesLogicSessionAllowed, { personId, date, sessionId });
+    return readQuery<PackagesLogicSessionAllowedRow>(db, packagesLogicSessionAllowedQuery(personId, date, sessionId));
 }
 
 QList<PackagesLogicNonSessionAllowedRow> performPackagesLogicNonSessionAllowed(
     SqliteDatabase &db, qint64 personId, QString date)
 {
-    return readQuery<PackagesLogicNonSessionAllowedRow>(db, kPackagesLogicNonSessionAllowed, { personId, date });
+    return readQuery<PackagesLogicNonSessionAllowedRow>(db, packagesLogicNonSessionAllowedQuery(personId, date));
 }
 
 QList<GetClientsRow> performGetClients(SqliteDatabase &db, qint64 clientId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sqlite_row.h"
+#include "db/queries/bound_query.h"
 #include "db/sqlite_database.h"
 
 #include <QList>
@@ -21,6 +22,11 @@ template <typename Row> QList<Row> readQuery(SqliteDatabase &db, std::string_vie
     for (const SqliteRow &r : read)
         rows.append(Row(r.data()));
     return rows;
+}
+
+template <typename Row> QList<Row> readQuery(SqliteDatabase &db, const BoundQuery &query)
+{
+    return readQuery<Row>(db, query.sql, query.values);
 }
 
 // A QVariant for a nullable argument: nullopt binds NULL.
