@@ -10,6 +10,9 @@ namespace {
 // (each linked person once, whatever rows link them), and only of people
 // the device holds. The location name prefers the occurrence's own school
 // when two schools share a location id, so each occurrence gives one row.
+// Only the people with an attendance or appointment row of the occurrence
+// can have attended or booked; those linked by their regular place alone are
+// counted, not looked at one by one.
 constexpr const char *kQrySessionSelect = R"sql(
 WITH Occ AS (
   SELECT si.ClientId, si.SessionId, si.Name, si.Time, si.SessionType, si.IsOpen, si.BookingCondition,
@@ -20,9 +23,7 @@ WITH Occ AS (
   FROM SessionInstance si
   WHERE si.SessionDate = ?3 AND (?2 = 0 OR si.LocationId = ?2) AND (?1 = 0 OR si.ClientId = ?1)
 ),
-Links AS (
-  SELECT o.SessionId, sp.PersonId FROM Occ o JOIN SessionPerson sp ON sp.SessionId = o.SessionId
-  UNION
+Touched AS (
   SELECT o.SessionId, a.PersonId FROM Occ o JOIN Attendance a ON a.SessionId = o.SessionId AND a.SessionDate = ?3
   UNION
   SELECT o.SessionId, ap.PersonId FROM Occ o JOIN Appointment ap ON ap.SessionId = o.SessionId AND ap.SessionDate = ?3
@@ -32,8 +33,9 @@ Status AS MATERIALIZED (
   SELECT l.SessionId, l.PersonId,
     COALESCE(a.Attended, 0) AS AttAttended, COALESCE(a.Booked, 0) AS AttBooked,
     (SELECT MAX(ap.Attended) FROM Appointment ap
-      WHERE ap.PersonId = l.PersonId AND ap.SessionId = l.SessionId AND ap.SessionDate = ?3) AS ApAttended
-  FROM Links l
+      WHERE ap.PersonId = l.PersonId AND ap.SessionId = l.SessionId AND ap.SessionDate = ?3) AS ApAttended,
+    EXISTS (SELECT 1 FROM SessionPerson sp WHERE sp.SessionId = l.SessionId AND sp.PersonId = l.PersonId) AS Regular
+  FROM Touched l
   JOIN Person p ON p.PersonId = l.PersonId
   LEFT JOIN Attendance a ON a.PersonId = l.PersonId AND a.SessionId = l.SessionId AND a.SessionDate = ?3
 ),
@@ -41,12 +43,15 @@ Counts AS (
   SELECT SessionId,
     SUM(CASE WHEN AttAttended = 1 OR ApAttended = 1 THEN 1 ELSE 0 END) AS Attended,
     SUM(CASE WHEN AttBooked = 1 OR ApAttended IS NOT NULL THEN 1 ELSE 0 END) AS Booked,
-    SUM(CASE WHEN AttAttended = 1 OR ApAttended = 1 THEN 0 ELSE 1 END) AS Registered
+    SUM(CASE WHEN Regular THEN 0 ELSE 1 END) AS LinkedByRowsOnly
   FROM Status
   GROUP BY SessionId
 )
 SELECT o.ClientId, o.SessionId, o.Name AS SessionName, o.Time AS SessionTime, o.LocationName, o.SessionType,
-  COALESCE(c.Attended, 0) AS Attended, COALESCE(c.Booked, 0) AS Booked, COALESCE(c.Registered, 0) AS Registered,
+  COALESCE(c.Attended, 0) AS Attended, COALESCE(c.Booked, 0) AS Booked,
+  -- every linked person who has not attended
+  (SELECT COUNT(*) FROM SessionPerson sp JOIN Person p ON p.PersonId = sp.PersonId WHERE sp.SessionId = o.SessionId)
+    + COALESCE(c.LinkedByRowsOnly, 0) - COALESCE(c.Attended, 0) AS Registered,
   o.IsOpen, o.BookingCondition
 FROM Occ o
 LEFT JOIN Counts c ON c.SessionId = o.SessionId
