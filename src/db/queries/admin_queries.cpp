@@ -168,6 +168,32 @@ WHERE (r.Student = 1 -- Include Students (DD/Non-DD)
 ORDER BY p.FirstName, p.Surname
 )sql";
 
+// The same list when a search text is given: the names are matched first,
+// so only the few people found have their school roles looked up.
+constexpr const char *kQryCrossTrainingSearch = R"sql(
+WITH Linked AS (
+  SELECT PersonId FROM SessionPerson WHERE SessionId = ?4
+  UNION SELECT PersonId FROM Attendance WHERE SessionId = ?4 AND SessionDate = ?3
+  UNION SELECT PersonId FROM Appointment WHERE SessionId = ?4 AND SessionDate = ?3
+)
+SELECT p.PersonId, )sql" DISPLAY_NAME("p") R"sql( AS StudentName, p.ImageUrl,
+  -- decided by the school roles, not by Person.RoleId
+  (SELECT CASE WHEN MAX(c.RoleId = 16) = 1 AND MAX(c.RoleId IN (2, 14, 15)) = 0 THEN 1 ELSE 0 END
+     FROM ClientPerson c WHERE c.PersonId = p.PersonId) AS IsProspect,
+  CASE WHEN p.Status = 2 THEN 1 ELSE 0 END AS IsCancelled,
+  CASE WHEN p.Status = 3 THEN 1 ELSE 0 END AS IsSuspended,
+  CASE WHEN COALESCE(p.AgreementNo, '') <> '' THEN 1 ELSE 0 END AS IsDD
+FROM Person p
+WHERE (?2 = '' OR )sql" DISPLAY_NAME("p") R"sql( LIKE '%' || ?2 || '%')
+  -- Filter out those already having appointments/attendances
+  AND p.PersonId NOT IN (SELECT PersonId FROM Linked)
+  AND EXISTS (SELECT 1 FROM ClientPerson c WHERE c.PersonId = p.PersonId
+               AND (c.RoleId IN (2, 14, 15) -- Include Students (DD/Non-DD)
+                    OR (?1 = 1 AND c.RoleId = 16))) -- Include Prospects if selected
+-- people of the same name in id order, as the list without a search gives them
+ORDER BY p.FirstName, p.Surname, p.PersonId
+)sql";
+
 // ?1 date, ?2 client (0 all). An empty name counts as none.
 constexpr const char *kQryAppointmentList = "SELECT ap.PersonId, " DISPLAY_NAME("p") R"sql( AS ProspectName,
   COALESCE(NULLIF(si.Name, ''), NULLIF(ap.AppointmentName, ''), ' - ') AS SessionName,
@@ -206,7 +232,8 @@ BoundQuery qryAdminAttendanceQuery(const QString &search, const QString &session
 BoundQuery qryCrossTrainingQuery(
     qint64 includeProspects, const QString &search, const QString &sessionDate, qint64 sessionId)
 {
-    return { kQryCrossTraining, { includeProspects, search, sessionDate, sessionId } };
+    return { search.isEmpty() ? kQryCrossTraining : kQryCrossTrainingSearch,
+        { includeProspects, search, sessionDate, sessionId } };
 }
 
 QList<QrySessionSelectRow> performQrySessionSelect(

@@ -16,12 +16,7 @@ template <typename Row> QList<Row> readQuery(SqliteDatabase &db, std::string_vie
     static_assert(std::is_base_of_v<SqliteRow, Row>);
     SqliteStatement st = db.prepare(sql);
     st.bindAll(values);
-    QList<SqliteRow> read = st.readAll();
-    QList<Row> rows;
-    rows.reserve(read.size());
-    for (const SqliteRow &r : read)
-        rows.append(Row(r.data()));
-    return rows;
+    return st.readAllAs<Row>();
 }
 
 template <typename Row> QList<Row> readQuery(SqliteDatabase &db, const BoundQuery &query)
