@@ -206,10 +206,12 @@ int main(int argc, char **argv)
         std::printf("the generated school has no session open now\n");
         return 1;
     }
-    std::printf("%zu people with a session open now (%s, SQLite %s UTC); register of session %lld\n\n",
-        subjects.size(), qPrintable(now.toString("ddd yyyy-MM-dd HH:mm")),
-        qPrintable(db->scalar("SELECT datetime('now')").toString()), qlonglong(sessionId));
+    std::printf("%zu people with a session open now (%s, SQLite %s UTC); register of session %lld\n\n", subjects.size(),
+        qPrintable(now.toString("ddd yyyy-MM-dd HH:mm")), qPrintable(db->scalar("SELECT datetime('now')").toString()),
+        qlonglong(sessionId));
 
+    // The administration goals: 50 ms for a school of 10,000 people, 100 ms for 100,000.
+    const double adminTarget = people >= 100000 ? 100 : 50;
     std::printf("%-32s %9s %9s %8s %7s %9s\n", "query", "median ms", "bare ms", "ratio", "rows", "target");
     // f(i) runs the named read of round i; q(i) gives its text and values for the bare statement.
     auto report = [&](const char *name, double targetMs, auto f, auto q) {
@@ -217,7 +219,8 @@ int main(int argc, char **argv)
         const double ms = medianMs(rounds, f, &rows);
         BareStatement bare(db->handle(), q(0).sql);
         double bareRows = 0;
-        const double bareMs = medianMs(rounds, [&](int i) { return RowCount { bare.run(q(i).values) }; }, &bareRows);
+        const double bareMs = medianMs(
+            rounds, [&](int i) { return RowCount { bare.run(q(i).values) }; }, &bareRows);
         std::printf("%-32s %9.3f %9.3f %8.2f %7.1f %6.0f ms%s%s\n", name, ms, bareMs, ms / bareMs, rows, targetMs,
             ms <= targetMs ? "" : "  OVER", bareRows == rows ? "" : "  (bare rows differ)");
     };
@@ -251,10 +254,10 @@ int main(int argc, char **argv)
         [&](int i) { return performPackagesLogicNonSessionAllowed(*db, subject(i).personId, today); },
         [&](int i) { return packagesLogicNonSessionAllowedQuery(subject(i).personId, today); });
     report(
-        "qrySessionSelect", 50, [&](int) { return performQrySessionSelect(*db, 0, 0, today); },
+        "qrySessionSelect", adminTarget, [&](int) { return performQrySessionSelect(*db, 0, 0, today); },
         [&](int) { return qrySessionSelectQuery(0, 0, today); });
     report(
-        "qryAdminAttendance", 50,
+        "qryAdminAttendance", adminTarget,
         [&](int) {
             return performQryAdminAttendance(
                 *db, "", today, sessionId, true, true, true, true, true, true, true, true, true, true, true, true);
@@ -264,10 +267,11 @@ int main(int argc, char **argv)
                 "", today, sessionId, true, true, true, true, true, true, true, true, true, true, true, true);
         });
     report(
-        "qryCrossTraining", 50, [&](int) { return performQryCrossTraining(*db, 1, "", today, sessionId); },
+        "qryCrossTraining", adminTarget, [&](int) { return performQryCrossTraining(*db, 1, "", today, sessionId); },
         [&](int) { return qryCrossTrainingQuery(1, "", today, sessionId); });
     report(
-        "qryCrossTraining (search)", 50, [&](int) { return performQryCrossTraining(*db, 1, "ol", today, sessionId); },
+        "qryCrossTraining (search)", adminTarget,
+        [&](int) { return performQryCrossTraining(*db, 1, "ol", today, sessionId); },
         [&](int) { return qryCrossTrainingQuery(1, "ol", today, sessionId); });
     Clock::setInstance(nullptr);
     return 0;

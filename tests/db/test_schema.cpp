@@ -168,8 +168,8 @@ QStringList catalogue(SqliteDatabase &db)
 {
     QStringList lines;
     for (const SqliteRow &r : db.query("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name"))
-        lines << QStringList { r.textValue("type").value(), r.textValue("name").value(), r.textValue("tbl_name").value(),
-                     r.textValue("sql").value_or("") }
+        lines << QStringList { r.textValue("type").value(), r.textValue("name").value(),
+            r.textValue("tbl_name").value(), r.textValue("sql").value_or("") }
                      .join(" | ");
     return lines;
 }

@@ -51,12 +51,16 @@ QVariantList nowValues(const QDateTime &nowLocal)
 #define OPEN_NOW_FOR(P) "EXISTS (SELECT 1 FROM TodayOpen t WHERE " LINKED(P) "\n    AND " NOT_ATTENDED(P) ")"
 
 // Someone born in month M has a session open now, found from the people
-// linked to the open occurrences: it stops at the first one.
+// linked to the open occurrences: it stops at the first one. CROSS JOIN
+// keeps that order (SQLite never reorders it): from the people of a birth
+// month it would read the whole school when few sessions are open.
 #define OPEN_NOW_IN_MONTH(M, LINKS, ON)                                                                                \
-    "EXISTS (SELECT 1 FROM TodayOpen t JOIN " LINKS " l ON " ON "\n"                                                   \
-    "      JOIN Person p ON p.PersonId = l.PersonId\n"                                                                 \
-    "     WHERE p.DateOfBirth IS NOT NULL AND CAST(substr(p.DateOfBirth, 6, 2) AS INTEGER) = " M "\n"                \
+    "EXISTS (SELECT 1 FROM TodayOpen t CROSS JOIN " LINKS " l ON " ON "\n"                                             \
+    "      CROSS JOIN Person p ON p.PersonId = l.PersonId\n"                                                           \
+    "     WHERE p.DateOfBirth IS NOT NULL AND CAST(substr(p.DateOfBirth, 6, 2) AS INTEGER) = " M "\n"                  \
     "       AND " NOT_ATTENDED("p.PersonId") ")"
+
+#define SAME_OCCURRENCE "l.SessionId = t.SessionId AND l.SessionDate = t.SessionDate"
 
 #define DISPLAY_NAME(p) "COALESCE(" p ".FirstName, '') || ' ' || COALESCE(" p ".Surname, '')"
 
@@ -102,10 +106,8 @@ Months(MonthNo, MonthName) AS (
 SELECT m.MonthNo, m.MonthName,
   CASE
     WHEN )sql" OPEN_NOW_IN_MONTH("m.MonthNo", "SessionPerson", "l.SessionId = t.SessionId") R"sql(
-      OR )sql" OPEN_NOW_IN_MONTH("m.MonthNo", "Attendance",
-    "l.SessionId = t.SessionId AND l.SessionDate = t.SessionDate") R"sql(
-      OR )sql" OPEN_NOW_IN_MONTH("m.MonthNo", "Appointment",
-        "l.SessionId = t.SessionId AND l.SessionDate = t.SessionDate") R"sql(
+      OR )sql" OPEN_NOW_IN_MONTH("m.MonthNo", "Attendance", SAME_OCCURRENCE) R"sql(
+      OR )sql" OPEN_NOW_IN_MONTH("m.MonthNo", "Appointment", SAME_OCCURRENCE) R"sql(
     THEN 0 ELSE 1
   END AS IsDisabled
 FROM Months m
@@ -255,6 +257,7 @@ constexpr const char *kGetAppSetting = "SELECT Value AS SettingValue FROM AppSet
 #undef LINKED
 #undef OPEN_NOW_FOR
 #undef OPEN_NOW_IN_MONTH
+#undef SAME_OCCURRENCE
 #undef DISPLAY_NAME
 }
 
@@ -270,8 +273,7 @@ BoundQuery qryMonthPageQuery(qint64 clientId, qint64 locationId, const QDateTime
 
 BoundQuery qryDayPageQuery(qint64 clientId, qint64 locationId, qint64 monthNo, const QDateTime &nowLocal)
 {
-    return { kQryDayPage,
-        QVariantList { clientId, locationId } + nowValues(nowLocal) + QVariantList { monthNo } };
+    return { kQryDayPage, QVariantList { clientId, locationId } + nowValues(nowLocal) + QVariantList { monthNo } };
 }
 
 BoundQuery qrySelectProfileQuery(
