@@ -1,8 +1,8 @@
 #include "tools_fixture.h"
 
+#include "ui/components/result_sheet.h"
+#include "ui/components/result_widgets.h"
 #include "ui/components/snack_bar.h"
-#include "ui/pages/checkin/result_sheet.h"
-#include "ui/pages/checkin/result_widgets.h"
 #include "ui/pages/tools/diagnostics_page_widget.h"
 #include "ui/pages/tools/send_database_diagnostics.h"
 #include "ui/tessel/ff_button_widget.h"

@@ -7,10 +7,10 @@
 #include "core/async.h"
 #include "core/business_functions.h"
 #include "ui/components/network_image.h"
+#include "ui/components/page_common.h"
 #include "ui/components/snack_bar.h"
 #include "ui/media/media_selection.h"
 #include "ui/media/permissions.h"
-#include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
 
