@@ -25,7 +25,9 @@ int main(int argc, char **argv)
     // Goes before the application object: players, sockets and replies end while it still exists.
     AppScope scope;
     // Stopped by the system (a shutdown, a service manager): end the ordinary way.
-    installTerminationRequestHandler([] { QCoreApplication::quit(); });
+    // exit(), not quit(): quit() first asks the windows to close, and a kiosk
+    // page answers a close request with the PIN lock.
+    installTerminationRequestHandler([] { QCoreApplication::exit(0); });
     QApplication::setApplicationName(QStringLiteral("Rostela"));
     QApplication::setApplicationVersion(QString::fromLatin1(kAppVersion));
     bool failed = false;

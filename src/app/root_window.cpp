@@ -5,6 +5,9 @@
 #include "app/app_routes.h"
 #include "app/session_expiry_listener.h"
 #include "core/app_state.h"
+#include "core/async.h"
+#include "ui/lock/pin_pad_widget.h"
+#include "ui/lock/staff_lock.h"
 #include "ui/pages/main/database_problem_widget.h"
 #include "ui/pages/main/initial_page.h"
 #include "ui/tessel/nav/app_state_notifier.h"
@@ -12,6 +15,7 @@
 #include "ui/tessel/tessel_theme.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoroSignal>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -98,6 +102,39 @@ void RootWindow::startRouter()
         m_sessionExpiry = new SessionExpiryListener(
             FFAppState::instance(), loginTokenRefresh, [this] { return showSessionExpired(); }, this);
     });
+}
+
+namespace {
+// The students' pages: only the staff lock leaves them.
+bool isKioskRoute(const QString &name)
+{
+    static const QStringList kiosk { QStringLiteral("SelfCheckInModes"), QStringLiteral("MonthPage"),
+        QStringLiteral("DayPage"), QStringLiteral("Profile"), QStringLiteral("BarcodeScan"),
+        QStringLiteral("ScanModeV2"), QStringLiteral("QRCode"), QStringLiteral("SuccessRegistration"),
+        QStringLiteral("FailedRegistration") };
+    return kiosk.contains(name);
+}
+}
+
+bool RootWindow::showsKioskPage() const
+{
+    return m_router && isKioskRoute(m_router->currentRouteName());
+}
+
+void RootWindow::closeEvent(QCloseEvent *event)
+{
+    // A close request (Alt+F4, a window manager's button) is not a way out of
+    // the kiosk: it opens the PIN lock, as the footer's double tap does.
+    if (!showsKioskPage()) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    for (const PinPadWidget *pad : findChildren<PinPadWidget *>(Qt::FindDirectChildrenOnly))
+        if (!pad->isFinished())
+            return;
+    QWidget *page = m_router->currentPage();
+    fireAndForget(navBioPin(page ? page : this), QStringLiteral("close request on a kiosk page"));
 }
 
 void RootWindow::keyPressEvent(QKeyEvent *event)

@@ -25,6 +25,8 @@ public:
     RootWindow(DatabaseProblem problem, QWidget *parent = nullptr);
 
     bool showingSplash() const;
+    // The current page is one of the students' pages, which only the staff lock leaves.
+    bool showsKioskPage() const;
     // Makes the router go to "/login" (the sign-in page replaces the stack).
     void goToLogin();
     // Null while a database problem is shown.
@@ -34,6 +36,7 @@ public:
     static QPalette basePalette(bool dark);
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     // Esc and the mouse Back button when no page control has the focus.
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

@@ -1,8 +1,9 @@
 #include "core/error_reporting.h"
 
+#include "platform/type_name.h"
+
 #include <QDebug>
 #include <stdexcept>
-#include <typeinfo>
 
 namespace {
 ErrorSink &sink()
@@ -36,7 +37,7 @@ ErrorReport reportFromCurrentException(const QStringList &tags, const QString &c
     try {
         throw;
     } catch (const std::exception &e) {
-        r.className = QString::fromLatin1(typeid(e).name());
+        r.className = readableTypeName(typeid(e));
         r.message = QString::fromUtf8(e.what());
     } catch (...) {
         r.className = QStringLiteral("UnknownException");

@@ -8,8 +8,31 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <cmath>
 
 namespace {
+QString kindOf(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::Bool: return QStringLiteral("true or false");
+    case QJsonValue::Double: return QStringLiteral("a number");
+    case QJsonValue::String: return QStringLiteral("text");
+    case QJsonValue::Array: return QStringLiteral("a list");
+    case QJsonValue::Object: return QStringLiteral("an object");
+    default: return QStringLiteral("null");
+    }
+}
+
+// A text setting; one of another type is said and left out, as an unknown value is.
+QString readText(const QJsonObject &o, QLatin1String key)
+{
+    const QJsonValue v = o.value(key);
+    if (v.isUndefined() || v.isString())
+        return v.toString();
+    qWarning().noquote() << QStringLiteral("Installation setting \"%1\" is %2, not text: left out").arg(key, kindOf(v));
+    return {};
+}
+
 SupportContact readSupportContact(const QJsonObject &o)
 {
     SupportContact c;
@@ -60,19 +83,33 @@ void InstallationSettings::loadFrom(const QString &path)
         return;
     }
     const QJsonObject o = doc.object();
-    defaultAppPin = o.value(QLatin1String("DefaultAppPin")).toString();
-    crashReportingApiKey = o.value(QLatin1String("CrashReportingApiKey")).toString();
-    crashReportingEndpoint = o.value(QLatin1String("CrashReportingEndpoint")).toString();
-    kelvoLinkKey = o.value(QLatin1String("KelvoLinkKey")).toString().toUtf8();
-    passwordResetRoot = o.value(QLatin1String("PasswordResetRoot")).toString();
-    const QString backend = o.value(QLatin1String("SecureStore")).toString(QStringLiteral("keychain"));
-    if (backend == QLatin1String("file"))
+    defaultAppPin = readText(o, QLatin1String("DefaultAppPin"));
+    crashReportingApiKey = readText(o, QLatin1String("CrashReportingApiKey"));
+    crashReportingEndpoint = readText(o, QLatin1String("CrashReportingEndpoint"));
+    kelvoLinkKey = readText(o, QLatin1String("KelvoLinkKey")).toUtf8();
+    passwordResetRoot = readText(o, QLatin1String("PasswordResetRoot"));
+    const QJsonValue backend = o.value(QLatin1String("SecureStore"));
+    if (backend == QJsonValue(QStringLiteral("file"))) {
         secureStore = SecureStoreBackend::File;
-    else if (backend != QLatin1String("keychain"))
-        qWarning().noquote() << QStringLiteral("Unknown SecureStore \"") + backend + QStringLiteral("\": using the keychain");
-    secureStoreFile = o.value(QLatin1String("SecureStoreFile")).toString();
-    httpTimeoutSeconds = o.value(QLatin1String("HttpTimeoutSeconds")).toInt(60);
-    if (httpTimeoutSeconds <= 0)
-        httpTimeoutSeconds = 60;
+    } else if (!backend.isUndefined() && backend != QJsonValue(QStringLiteral("keychain"))) {
+        // Shown as written, so that ["file"] reads apart from "file".
+        const QString shown = backend.isString()
+            ? QLatin1Char('"') + backend.toString() + QLatin1Char('"')
+            : QString::fromUtf8(QJsonDocument(QJsonArray { backend }).toJson(QJsonDocument::Compact)).chopped(1).mid(1);
+        qWarning().noquote() << QStringLiteral("Unknown SecureStore ") + shown + QStringLiteral(": using the keychain");
+    }
+    secureStoreFile = readText(o, QLatin1String("SecureStoreFile"));
+    const QJsonValue timeout = o.value(QLatin1String("HttpTimeoutSeconds"));
+    if (!timeout.isUndefined()) {
+        const double seconds = timeout.toDouble(-1);
+        // Bounded so that the time in milliseconds fits an int.
+        if (timeout.isDouble() && seconds >= 1 && seconds <= 2'000'000 && seconds == std::floor(seconds))
+            httpTimeoutSeconds = int(seconds);
+        else
+            qWarning().noquote() << QStringLiteral("Installation setting \"HttpTimeoutSeconds\" is %1, not a whole "
+                                                   "number of seconds above 0: using %2")
+                                        .arg(timeout.isDouble() ? QString::number(seconds) : kindOf(timeout))
+                                        .arg(httpTimeoutSeconds);
+    }
     supportContact = readSupportContact(o.value(QLatin1String("SupportContact")).toObject());
 }

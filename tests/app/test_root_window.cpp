@@ -118,6 +118,32 @@ TEST(RootWindowTest, FooterDoubleTapAndTheAppPinLeadToHomeOnTheFirstRoute)
     InstallationSettings::instance().defaultAppPin.clear();
 }
 
+// Alt+F4 or a window manager's close button on a students' page opens the
+// PIN lock; on a staff page the window closes.
+TEST(RootWindowTest, ACloseRequestOnAKioskPageOpensThePinLockInstead)
+{
+    InstallationSettings::instance().defaultAppPin = QStringLiteral("2468");
+    FFAppState::instance().updateSettingsStruct([](SettingsStruct &s) { s = SettingsStruct(); });
+    RootWindow w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.showingSplash(); }, 10000));
+    w.router()->push(QStringLiteral("Home"));
+    w.router()->push(QStringLiteral("SelfCheckInModes"));
+    w.router()->push(QStringLiteral("BarcodeScan"), {{QStringLiteral("locationId"), QStringLiteral("0")}});
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    PinPadWidget *lock = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (lock = w.findChild<PinPadWidget *>()) != nullptr; }, 2000));
+    EXPECT_FALSE(w.close()); // a second request opens no second lock
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.findChildren<PinPadWidget *>().size(), 1);
+    for (const char *k : {"PinKey2", "PinKey4", "PinKey6", "PinKey8"})
+        QTest::mouseClick(lock->findChild<QPushButton *>(k), Qt::LeftButton);
+    EXPECT_EQ(w.router()->stackRouteNames(), (QStringList{QStringLiteral("_initialize"), QStringLiteral("Home")}));
+    EXPECT_TRUE(w.close());
+    InstallationSettings::instance().defaultAppPin.clear();
+}
+
 TEST(RootWindowTest, SessionExpiredOkOpensTheSignInPage)
 {
     StandInServer server;

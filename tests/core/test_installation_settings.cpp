@@ -1,4 +1,5 @@
 #include "core/installation_settings.h"
+#include "test_files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,10 +31,7 @@ TEST_P(SupportContactLoading, ReadsWhatIsGiven)
     const ContactCase &c = GetParam();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("installation.json"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(c.content);
-    f.close();
+    writeTestFile(path, c.content);
     InstallationSettings s;
     s.loadFrom(path);
     const SupportContact &contact = s.supportContact;
@@ -60,10 +58,7 @@ TEST(SupportContact, PhoneTextAndDiallingFormKeptApart)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("installation.json"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(R"({"SupportContact":{"Phones":[{"Text":"UK: 0161 496 0000","Dial":"+441614960000"}]}})");
-    f.close();
+    writeTestFile(path, R"({"SupportContact":{"Phones":[{"Text":"UK: 0161 496 0000","Dial":"+441614960000"}]}})");
     InstallationSettings s;
     s.loadFrom(path);
     ASSERT_EQ(s.supportContact.phones.size(), 1);
@@ -72,3 +67,77 @@ TEST(SupportContact, PhoneTextAndDiallingFormKeptApart)
 }
 
 }
+
+namespace {
+
+QStringList g_lines;
+void keepLine(QtMsgType, const QMessageLogContext &, const QString &line)
+{
+    g_lines << line;
+}
+
+struct TypeCase
+{
+    const char *name;
+    const char *content;
+    const char *line; // the one line printed, or "" for none
+    InstallationSettings::SecureStoreBackend store;
+    const char *pin;
+    int timeout;
+};
+
+void PrintTo(const TypeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class InstallationSettingTypes : public ::testing::TestWithParam<TypeCase>
+{
+};
+
+// A setting of the wrong type is said in one line, as an unknown value is,
+// and its default stands.
+TEST_P(InstallationSettingTypes, AreSaidAndLeaveTheDefault)
+{
+    using B = InstallationSettings::SecureStoreBackend;
+    const TypeCase &c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("installation.json"));
+    writeTestFile(path, c.content);
+    InstallationSettings s;
+    g_lines.clear();
+    const auto previous = qInstallMessageHandler(keepLine);
+    s.loadFrom(path);
+    qInstallMessageHandler(previous);
+    if (QByteArray(c.line).isEmpty())
+        EXPECT_TRUE(g_lines.isEmpty()) << g_lines.join('\n').toStdString();
+    else
+        EXPECT_EQ(g_lines, QStringList { QString::fromUtf8(c.line) });
+    EXPECT_EQ(s.secureStore == B::File, c.store == B::File);
+    EXPECT_EQ(s.defaultAppPin, QString::fromUtf8(c.pin));
+    EXPECT_EQ(s.httpTimeoutSeconds, c.timeout);
+}
+
+using B = InstallationSettings::SecureStoreBackend;
+INSTANTIATE_TEST_SUITE_P(Files, InstallationSettingTypes,
+    ::testing::Values(
+        TypeCase { "AllRight", R"({"SecureStore":"file","DefaultAppPin":"1234","HttpTimeoutSeconds":20})", "", B::File,
+            "1234", 20 },
+        TypeCase { "UnknownStore", R"({"SecureStore":"vault"})", "Unknown SecureStore \"vault\": using the keychain",
+            B::Keychain, "", 60 },
+        TypeCase { "StoreInAList", R"({"SecureStore":["file"]})", "Unknown SecureStore [\"file\"]: using the keychain",
+            B::Keychain, "", 60 },
+        TypeCase { "NumericPin", R"({"DefaultAppPin":1234})",
+            "Installation setting \"DefaultAppPin\" is a number, not text: left out", B::Keychain, "", 60 },
+        TypeCase { "TextTimeout", R"({"HttpTimeoutSeconds":"30"})",
+            "Installation setting \"HttpTimeoutSeconds\" is text, not a whole number of seconds above 0: using 60",
+            B::Keychain, "", 60 },
+        TypeCase { "ZeroTimeout", R"({"HttpTimeoutSeconds":0})",
+            "Installation setting \"HttpTimeoutSeconds\" is 0, not a whole number of seconds above 0: using 60",
+            B::Keychain, "", 60 },
+        TypeCase { "FractionTimeout", R"({"HttpTimeoutSeconds":2.5})",
+            "Installation setting \"HttpTimeoutSeconds\" is 2.5, not a whole number of seconds above 0: using 60",
+            B::Keychain, "", 60 }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

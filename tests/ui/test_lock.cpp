@@ -4,9 +4,11 @@
 #include "platform/biometric.h"
 #include "router_fixture.h"
 #include "run_sync.h"
+#include "ui/lock/pin_attempt_limit.h"
 #include "ui/lock/pin_pad_widget.h"
 #include "ui/lock/staff_lock.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -54,6 +56,7 @@ protected:
     {
         InstallationSettings::instance().defaultAppPin = kDefaultPin;
         FFAppState::instance().updateSettingsStruct([](SettingsStruct &s) { s = SettingsStruct(); });
+        PinAttemptLimit::shared().accepted(); // the tests of one process share the limit
         m_router.router()->push(QStringLiteral("Home"));
         m_router.router()->push(QStringLiteral("SelfCheckInModes"));
         m_router.router()->push(QStringLiteral("BarcodeScan"));
@@ -63,6 +66,8 @@ protected:
     {
         setLocalAuthenticatorFactory({});
         setErrorSink({});
+        PinAttemptLimit::shared().setTimeSource({});
+        PinAttemptLimit::shared().accepted();
         InstallationSettings::instance().defaultAppPin.clear();
     }
 
@@ -190,6 +195,84 @@ TEST_F(StaffLock, NoPinConfiguredNeverUnlocks)
     press(lock, "PinCancel");
     runSync(std::move(task));
     EXPECT_EQ(m_router.router()->currentRouteName(), "BarcodeScan");
+}
+
+// A steady clock the test moves by hand.
+struct ManualTime
+{
+    qint64 ms = 1'000'000;
+    PinAttemptLimit::TimeSource source()
+    {
+        return [this] { return ms; };
+    }
+};
+
+TEST(PinAttemptLimitTest, FiveWrongPinsWaitThirtySecondsDoublingToFiveMinutes)
+{
+    PinAttemptLimit limit;
+    ManualTime time;
+    limit.setTimeSource(time.source());
+    for (int i = 0; i < PinAttemptLimit::kFreeTries - 1; ++i) {
+        limit.refused();
+        EXPECT_EQ(limit.waitMs(), 0) << "wrong PIN " << i + 1;
+    }
+    // Each further wrong PIN, after the wait of the last one.
+    for (const qint64 wait : { 30'000, 60'000, 120'000, 240'000, 300'000, 300'000 }) {
+        limit.refused();
+        EXPECT_EQ(limit.waitMs(), wait);
+        time.ms += wait - 1;
+        EXPECT_EQ(limit.waitMs(), 1);
+        time.ms += 1;
+        EXPECT_EQ(limit.waitMs(), 0);
+    }
+    limit.accepted();
+    for (int i = 0; i < PinAttemptLimit::kFreeTries - 1; ++i)
+        limit.refused();
+    EXPECT_EQ(limit.waitMs(), 0) << "a right PIN starts the count again";
+}
+
+TEST_F(StaffLock, AfterFiveWrongPinsThePadWaitsAndSaysSoEvenWhenOpenedAgain)
+{
+    ManualTime time;
+    PinAttemptLimit::shared().setTimeSource(time.source());
+    auto task = openLock();
+    PinPadWidget *lock = pad();
+    auto *status = lock->findChild<QLabel *>("PinStatus");
+    for (int i = 0; i < PinAttemptLimit::kFreeTries; ++i) {
+        EXPECT_FALSE(lock->waiting());
+        enter(lock, "1111");
+    }
+    EXPECT_TRUE(lock->waiting());
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->text(), "Too many wrong PINs. Try again in 30 s.");
+    EXPECT_FALSE(lock->findChild<QPushButton *>("PinKey2")->isEnabled());
+    QTest::keyClicks(lock, kDefaultPin); // the keyboard is held back too
+    EXPECT_EQ(lock->enteredCount(), 0);
+    EXPECT_EQ(m_router.router()->currentRouteName(), "BarcodeScan");
+
+    // Cancelling and opening the lock again does not start the count again.
+    press(lock, "PinCancel");
+    runSync(std::move(task));
+    task = openLock();
+    lock = pad();
+    ASSERT_NE(lock, nullptr);
+    status = lock->findChild<QLabel *>("PinStatus");
+    EXPECT_TRUE(lock->waiting());
+    time.ms += 25'000;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->text() == "Too many wrong PINs. Try again in 5 s."; }, 3000))
+        << status->text().toStdString();
+
+    time.ms += 5'000;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lock->waiting(); }, 3000));
+    EXPECT_FALSE(status->isVisible());
+    enter(lock, "1111");
+    EXPECT_EQ(status->text(), "Too many wrong PINs. Try again in 1 min 0 s.");
+    time.ms += 60'000;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lock->waiting(); }, 3000));
+    enter(lock, kDefaultPin);
+    runSync(std::move(task));
+    EXPECT_EQ(m_router.router()->stackRouteNames(), (QStringList { "_initialize", "Home" }));
+    EXPECT_EQ(PinAttemptLimit::shared().wrongInARow(), 0);
 }
 
 struct BiometricCase

@@ -185,6 +185,11 @@ struct FailureCase
     const char *printed;
 };
 
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class DiagnosticsFailure : public DiagnosticsPage, public ::testing::WithParamInterface<FailureCase>
 {
 };
@@ -199,6 +204,7 @@ TEST_P(DiagnosticsFailure, ShowsTheFailedSheetThenCloses)
     waitForSettingsMenu();
     EXPECT_TRUE(logged(GetParam().printed));
     EXPECT_FALSE(logged("Database sent successfully"));
+    EXPECT_EQ(uploads().size(), 1) << "the upload is never sent twice";
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DiagnosticsFailure,
@@ -206,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, DiagnosticsFailure,
         FailureCase { "WrongCode", ScriptedReply::withStatus(400), "Failed: 400" },
         FailureCase { "TokenRefused", ScriptedReply::withStatus(401), "Failed: 401" },
         FailureCase { "ServerError", ScriptedReply::withStatus(500), "Failed: 500" },
-        FailureCase { "Dropped", ScriptedReply::dropped(), "Failed: -1" }),
+        FailureCase { "Dropped", ScriptedReply::dropped(), "Failed: -1" },
+        FailureCase { "Unanswered", ScriptedReply::closedUnanswered(), "Failed: -1" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DiagnosticsPage, SupportCodeWithALineBreakIsNeverSent)

@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
+#include <QTimer>
 
 // The stand-in management server as a program, for the demo run of the kiosk.
 int main(int argc, char **argv)
@@ -63,7 +64,12 @@ int main(int argc, char **argv)
         err << "Cannot listen on 127.0.0.1:" << port << Qt::endl;
         return 1;
     }
-    server.enablePushHub();
+    HubTestServer &hub = server.enablePushHub();
+    // Keep-alive pings, as a real hub sends them: a client hears nothing for
+    // 30 s only when the server has gone, and reconnects then.
+    QTimer keepAlive;
+    QObject::connect(&keepAlive, &QTimer::timeout, &hub, [&hub] { hub.sendPing(); });
+    keepAlive.start(15000);
     out << "Rostela demo server on " << server.root() << Qt::endl;
     out << "  user name: " << school.username << Qt::endl;
     out << "  password:  " << school.password << Qt::endl;

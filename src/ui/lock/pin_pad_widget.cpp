@@ -1,5 +1,7 @@
 #include "ui/lock/pin_pad_widget.h"
 
+#include "ui/lock/pin_attempt_limit.h"
+
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
 
@@ -9,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 // One dot per digit, filled as digits are entered.
@@ -84,9 +87,9 @@ PinPadWidget *PinPadWidget::openVerify(
         // Without a PIN nothing could be matched; say so rather than unlock on nothing.
         pad->m_status->setText(QStringLiteral("No app PIN is set up for this installation."));
         pad->m_status->show();
-        for (QPushButton *b : pad->findChildren<QPushButton *>())
-            if (b->objectName() != QLatin1String("PinCancel"))
-                b->setEnabled(false);
+        pad->setKeysEnabled(false);
+    } else {
+        pad->showWait();
     }
     pad->show();
     pad->raise();
@@ -209,6 +212,45 @@ void PinPadWidget::setTitle(const QString &title)
     m_title->setText(title);
 }
 
+void PinPadWidget::setKeysEnabled(bool enabled)
+{
+    // The fingerprint key stays while the pad waits: the operating system guards its own tries.
+    for (QPushButton *b : findChildren<QPushButton *>())
+        if (b->objectName() != QLatin1String("PinCancel") && (b != m_biometricKey || !m_waiting))
+            b->setEnabled(enabled);
+}
+
+void PinPadWidget::showWait()
+{
+    const qint64 ms = PinAttemptLimit::shared().waitMs();
+    if (ms <= 0) {
+        if (m_waiting) {
+            m_waiting = false;
+            m_waitTick->stop();
+            m_status->hide();
+            m_dots->setState(m_digits, 0, false);
+            setKeysEnabled(true);
+        }
+        return;
+    }
+    if (!m_waiting) {
+        m_waiting = true;
+        m_entered.clear();
+        setKeysEnabled(false);
+        if (!m_waitTick) {
+            m_waitTick = new QTimer(this);
+            connect(m_waitTick, &QTimer::timeout, this, &PinPadWidget::showWait);
+        }
+    }
+    const qint64 seconds = (ms + 999) / 1000;
+    const QString left = seconds < 60 ? QStringLiteral("%1 s").arg(seconds)
+                                      : QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
+    m_status->setText(QStringLiteral("Too many wrong PINs. Try again in %1.").arg(left));
+    m_status->show();
+    // Tick on the next whole second of the wait, so the count and the end are on time.
+    m_waitTick->start(int(ms % 1000 == 0 ? 1000 : ms % 1000));
+}
+
 void PinPadWidget::resetEntry()
 {
     m_entered.clear();
@@ -229,7 +271,7 @@ void PinPadWidget::finish()
 
 void PinPadWidget::pressDigit(int digit)
 {
-    if (m_finished || m_digits <= 0 || m_entered.size() >= m_digits)
+    if (m_finished || m_waiting || m_digits <= 0 || m_entered.size() >= m_digits)
         return;
     if (m_status->isVisible() && m_mode == Mode::Create)
         m_status->hide();
@@ -241,7 +283,7 @@ void PinPadWidget::pressDigit(int digit)
 
 void PinPadWidget::pressDelete()
 {
-    if (m_finished || m_entered.isEmpty())
+    if (m_finished || m_waiting || m_entered.isEmpty())
         return;
     m_entered.chop(1);
     m_dots->setState(m_digits, int(m_entered.size()), false);
@@ -253,11 +295,13 @@ void PinPadWidget::entryComplete()
     m_entered.clear();
     if (m_mode == Mode::Verify) {
         if (entry == m_pin) {
+            PinAttemptLimit::shared().accepted();
             m_dots->setState(m_digits, 0, false);
             emit unlocked();
         } else {
-            // Refused: start again; no limit on attempts, no delay.
             m_dots->setState(m_digits, 0, true);
+            PinAttemptLimit::shared().refused();
+            showWait();
         }
         return;
     }

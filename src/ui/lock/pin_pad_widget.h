@@ -5,6 +5,7 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 class PinDotsWidget;
 
 // The PIN-pad lock page: laid over the whole window of its context behind an
@@ -33,6 +34,8 @@ public:
     int enteredCount() const { return int(m_entered.size()); }
     bool biometricKeyShown() const;
     bool isFinished() const { return m_finished; }
+    // Verify: true while the pad waits after too many wrong PINs.
+    bool waiting() const { return m_waiting; }
 
     // Clears the entry and starts over (after a successful check that keeps the page).
     void resetEntry();
@@ -62,6 +65,9 @@ private:
     void pressDelete();
     void entryComplete();
     void setTitle(const QString &title);
+    // Verify: takes no PIN while the attempt limit says wait, and says so.
+    void showWait();
+    void setKeysEnabled(bool enabled);
 
     Mode m_mode;
     int m_digits;
@@ -72,6 +78,8 @@ private:
     QString m_entered;
     bool m_finished = false;
     bool m_openedSent = false;
+    bool m_waiting = false;
+    QTimer *m_waitTick = nullptr;
 
     QLabel *m_title = nullptr;
     QLabel *m_status = nullptr;

@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/error_reporting.h"
 #include "platform/biometric.h"
+#include "ui/lock/pin_attempt_limit.h"
 #include "ui/lock/pin_pad_widget.h"
 #include "ui/tessel/nav/ff_router.h"
 
@@ -38,12 +39,13 @@ QCoro::Task<Capability> checkCapability(LocalAuthenticator &authenticator)
 QCoro::Task<void> untilFinished(QPointer<PinPadWidget> pad)
 {
     if (pad && !pad->isFinished())
-        co_await qCoro(pad.data(), &PinPadWidget::finished);
+        co_await untilSignalOrGone(pad.data(), &PinPadWidget::finished);
 }
 }
 
 void AfterAuthenticated(QWidget *context)
 {
+    PinAttemptLimit::shared().accepted();
     QWidget *window = context ? context->window() : nullptr;
     if (window) {
         for (PinPadWidget *pad : window->findChildren<PinPadWidget *>(Qt::FindDirectChildrenOnly))
