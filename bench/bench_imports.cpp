@@ -1,15 +1,18 @@
 // A full first download against bare SQLite, side by side in one run.
 //
-// The generated school of 10,000 people (with its sessions, bookings and
-// attendance) is served by the stand-in server on loopback. A child process
-// of this program runs the application's track-3 sync into an empty database
-// and reports its time and peak resident memory; beside it this process
-// parses the very same JSON bodies and inserts the same rows with bare
-// prepared sqlite3 statements, with the same commits (one per page of people,
-// one per hundred attendance records, one per other answer).
-// Targets: sync time <= 3x the bare time; peak resident memory <= 300 MB.
+// The generated school (10,000 people by default, with its sessions, bookings
+// and attendance) is served by the stand-in server on loopback. A child
+// process of this program, with a window shown and its event loop running,
+// runs the application's track-3 sync into an empty database and reports its
+// time, its peak resident memory and how late a 5 ms heartbeat timer on its
+// GUI thread came (the longest stall and the 99th percentile); beside it this
+// process parses the very same JSON bodies and inserts the same rows with
+// bare prepared sqlite3 statements, with the same commits (one per page of
+// people, one per hundred attendance records, one per other answer).
+// Targets: sync time <= 3x the bare time; peak resident memory <= 300 MB;
+// no stall of the GUI thread over 50 ms. Prints; asserts nothing.
 //
-//     bench_imports [rounds]
+//     bench_imports [people] [rounds]
 #include "core/app_state.h"
 #include "core/environment_values.h"
 #include "core/installation_settings.h"
@@ -24,6 +27,7 @@
 #include "sync/sync_service.h"
 #include "sync/sync_singleton.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,6 +37,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -42,6 +48,8 @@
 namespace {
 
 constexpr const char *kToken = "bench-token";
+// The heartbeat of the child's GUI thread; a beat later than this is a stall.
+constexpr int kBeatMs = 5;
 
 // VmHWM of this process image: getrusage's ru_maxrss would also count the
 // parent's pages that the forked child held before its exec.
@@ -74,14 +82,38 @@ int runClient(const QString &root, const QString &dbPath)
         d.Password = QStringLiteral("bench");
     });
     SyncSingleton::instance().setOnlineCheck([] { return true; });
+
+    // A window on screen, as at the kiosk, and a heartbeat on its thread.
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QCoreApplication::processEvents();
+    std::vector<double> late;
+    QElapsedTimer beat;
+    QTimer heart;
+    heart.setTimerType(Qt::PreciseTimer);
+    heart.setInterval(kBeatMs);
+    QObject::connect(&heart, &QTimer::timeout, [&] {
+        late.push_back(std::max(0.0, double(beat.nsecsElapsed()) / 1e6 - kBeatMs));
+        beat.start();
+    });
+
     const long before = peakRssKb();
     QElapsedTimer timer;
     timer.start();
+    beat.start();
+    heart.start();
     runSync(backgroundSync(3));
     const qint64 elapsed = timer.elapsed();
+    heart.stop();
+    late.push_back(std::max(0.0, double(beat.nsecsElapsed()) / 1e6 - kBeatMs));
     runSync(SyncSingleton::instance().pause()).reset(); // the clean-up, not timed
     runSync(SQLiteManager::instance().close());
-    std::printf("client %lld %ld %ld\n", static_cast<long long>(elapsed), peakRssKb(), before);
+    std::sort(late.begin(), late.end());
+    const double p99 = late[std::min(late.size() - 1, late.size() * 99 / 100)];
+    const long over = long(late.end() - std::upper_bound(late.begin(), late.end(), 50.0));
+    std::printf("client %lld %ld %ld %.1f %.1f %ld\n", static_cast<long long>(elapsed), peakRssKb(), before,
+        late.back(), p99, over);
     return 0;
 }
 
@@ -349,12 +381,18 @@ qint64 rowsIn(const QString &path, const char *table)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    if (argc >= 4 && QByteArray(argv[1]) == "--client")
+    if (argc >= 4 && QByteArray(argv[1]) == "--client") {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
         return runClient(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-    const int rounds = argc >= 2 ? qMax(1, atoi(argv[1])) : 3;
+    }
+    QCoreApplication app(argc, argv);
+    SchoolDataOptions options;
+    options.people = argc >= 2 ? qMax(100, atoi(argv[1])) : 10000;
+    const int rounds = argc >= 3 ? qMax(1, atoi(argv[2])) : 3;
 
-    const SchoolData school = generateSchoolData();
+    const SchoolData school = generateSchoolData(options);
     const QJsonObject serverData = serverAnswers(school);
     StandInServer server;
     if (!server.listen()) {
@@ -371,7 +409,8 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     std::vector<double> bareTimes, syncTimes;
-    long peak = 0, startRss = 0;
+    long peak = 0, startRss = 0, over50 = 0;
+    double longestStall = 0, stallP99 = 0;
     QString syncDb, bareDb;
     for (int round = 0; round < rounds; ++round) {
         bareDb = dir.filePath(QStringLiteral("bare%1.db").arg(round));
@@ -385,13 +424,17 @@ int main(int argc, char **argv)
         child.start(QCoreApplication::applicationFilePath(), { "--client", server.root(), syncDb });
         loop.exec();
         const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-        if (child.exitCode() != 0 || out.size() != 4 || out[0] != "client") {
+        if (child.exitCode() != 0 || out.size() != 7 || out[0] != "client") {
             std::fprintf(stderr, "the syncing child failed\n");
             return 1;
         }
         syncTimes.push_back(out[1].toDouble());
         peak = std::max(peak, out[2].toLong());
         startRss = out[3].toLong();
+        // The worst round's figures.
+        longestStall = std::max(longestStall, out[4].toDouble());
+        stallP99 = std::max(stallP99, out[5].toDouble());
+        over50 = std::max(over50, out[6].toLong());
     }
 
     std::printf("Generated school: %lld people, %lld session instances, %lld bookings, %lld attendance rows, "
@@ -411,5 +454,8 @@ int main(int argc, char **argv)
         rounds, sync, bare, sync / bare);
     std::printf("Peak resident memory of the syncing process: %.1f MB (target <= 300 MB); %.1f MB before its sync\n",
         double(peak) / 1024.0, double(startRss) / 1024.0);
+    std::printf("GUI thread during the sync (a %d ms heartbeat, worst of %d): longest stall %.1f ms, p99 %.1f ms, "
+                "%ld stalls over 50 ms (target: none)\n",
+        kBeatMs, rounds, longestStall, stallP99, over50);
     return 0;
 }
