@@ -28,6 +28,8 @@ struct ApiCallOptions
     ApiValueMap params;
     std::optional<BodyType> bodyType;
     std::optional<QString> body;
+    // The downloads read a JSON array answer a part at a time.
+    bool arrayInParts = false;
 
     // Qt's containers copy deeply on write, files included, so a copy is a clone.
     ApiCallOptions clone() const { return *this; }

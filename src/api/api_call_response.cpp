@@ -2,6 +2,60 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
+
+namespace {
+
+QByteArray charsetOf(const QByteArray &contentType)
+{
+    const QByteArray mime = contentType.split(';').first().trimmed().toLower();
+    QByteArray charset;
+    for (const QByteArray &part : contentType.split(';')) {
+        const QByteArray p = part.trimmed();
+        if (p.toLower().startsWith("charset="))
+            charset = p.mid(8).trimmed().replace('"', "");
+    }
+    if (charset.isEmpty() && mime == "application/json")
+        charset = "utf-8";
+    return charset;
+}
+
+// The body's text by its charset (Latin-1 without one); `ok` false when the
+// bytes are not valid in it.
+QString decodeText(const QByteArray &bytes, const QByteArray &contentType, bool *ok)
+{
+    *ok = true;
+    const QByteArray charset = charsetOf(contentType);
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData(), QStringConverter::Flag::Stateless);
+        if (decoder.isValid()) {
+            QString text = decoder.decode(bytes);
+            if (decoder.hasError()) {
+                *ok = false;
+                return {};
+            }
+            return text;
+        }
+    }
+    return QString::fromLatin1(bytes);
+}
+
+bool isUtf8(const QByteArray &contentType)
+{
+    const QByteArray charset = charsetOf(contentType);
+    return !charset.isEmpty()
+        && QStringConverter::encodingForName(charset.constData()) == QStringConverter::Encoding::Utf8;
+}
+
+} // namespace
+
+QString HttpResponse::body() const
+{
+    bool ok = true;
+    QString text = decodeText(bodyBytes, contentType, &ok);
+    return ok ? text : QString();
+}
 
 std::optional<QJsonValue> decodeJsonValue(const QString &text)
 {
@@ -16,7 +70,56 @@ std::optional<QJsonValue> decodeJsonValue(const QString &text)
     return doc.array().at(0);
 }
 
+std::optional<QJsonValue> decodeJsonUtf8(const QByteArray &bytes)
+{
+    // An array or object (every large answer) is read from the bytes as they
+    // are: QJsonDocument refuses bytes that are not UTF-8 and anything after
+    // the value, as the wrapped text would be refused.
+    qsizetype i = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r'))
+        ++i;
+    if (i < bytes.size() && (bytes[i] == '[' || bytes[i] == '{')) {
+        QJsonParseError err;
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+        if (err.error != QJsonParseError::NoError)
+            return std::nullopt;
+        return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    }
+    // A bare value is small.
+    QStringDecoder decoder(QStringConverter::Encoding::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return decodeJsonValue(text);
+}
+
+ApiCallResponse::DecodedBody ApiCallResponse::decodeBody(const HttpResponse &response, AnswerForm form)
+{
+    DecodedBody out;
+    if (!isUtf8(response.contentType)) {
+        bool ok = true;
+        const QString text = decodeText(response.bodyBytes, response.contentType, &ok);
+        if (ok)
+            out.json = decodeJsonValue(text);
+        return out;
+    }
+    if (form == AnswerForm::arrayInParts) {
+        if (std::optional<JsonArrayParts> parts = JsonArrayParts::read(response.bodyBytes)) {
+            out.array = std::make_shared<const JsonArrayParts>(std::move(*parts));
+            return out;
+        }
+    }
+    out.json = decodeJsonUtf8(response.bodyBytes);
+    return out;
+}
+
 ApiCallResponse ApiCallResponse::fromHttpResponse(std::shared_ptr<const HttpResponse> response)
+{
+    DecodedBody body = decodeBody(*response);
+    return fromHttpResponse(std::move(response), std::move(body));
+}
+
+ApiCallResponse ApiCallResponse::fromHttpResponse(std::shared_ptr<const HttpResponse> response, DecodedBody body)
 {
     ApiCallResponse r;
     r.statusCode = response->statusCode;
@@ -28,8 +131,8 @@ ApiCallResponse ApiCallResponse::fromHttpResponse(std::shared_ptr<const HttpResp
         else
             r.headers.insert(name, value);
     }
-    if (response->bodyDecoded)
-        r.jsonBody = decodeJsonValue(response->body);
+    r.jsonBody = std::move(body.json);
+    r.arrayBody = std::move(body.array);
     r.httpResponse = std::move(response);
     return r;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/json_array_parts.h"
+
 #include <QByteArray>
 #include <QJsonValue>
 #include <QList>
@@ -16,10 +18,22 @@ struct HttpResponse
     QByteArray reasonPhrase;
     QList<QPair<QByteArray, QByteArray>> rawHeaders;
     QByteArray bodyBytes;
-    // The body as text, decoded by the charset of its Content-Type.
-    QString body;
-    // False when the bytes are not valid in that charset.
-    bool bodyDecoded = true;
+    // The Content-Type header as sent: its charset names the body's encoding.
+    QByteArray contentType;
+
+    // The body as text, decoded by the charset of its Content-Type (made on
+    // each call; the bytes are what is kept). Empty when the bytes are not
+    // valid in that charset.
+    QString body() const;
+};
+
+// How a call's answer is read.
+enum class AnswerForm {
+    // Decoded whole into jsonBody.
+    whole,
+    // A JSON array is kept as its bytes and read a part at a time
+    // (arrayBody); any other answer is decoded whole.
+    arrayInParts,
 };
 
 // The outcome of one server call. Failures are values: status -1 when the
@@ -27,6 +41,9 @@ struct HttpResponse
 struct ApiCallResponse
 {
     std::optional<QJsonValue> jsonBody;
+    // Set instead of jsonBody when the call asked for AnswerForm::arrayInParts
+    // and the body is one JSON array.
+    std::shared_ptr<const JsonArrayParts> arrayBody;
     // Header names in lower case; repeated headers joined by ", ".
     QMap<QString, QString> headers;
     int statusCode = -1;
@@ -37,14 +54,28 @@ struct ApiCallResponse
 
     bool succeeded() const { return statusCode >= 200 && statusCode <= 299; }
     // The raw body text, empty when no response arrived.
-    QString bodyText() const { return httpResponse ? httpResponse->body : QString(); }
+    QString bodyText() const { return httpResponse ? httpResponse->body() : QString(); }
 
     ApiCallResponse copyWith() const { return *this; }
 
+    // The response with its body decoded here, on the calling thread.
     static ApiCallResponse fromHttpResponse(std::shared_ptr<const HttpResponse> response);
+    struct DecodedBody
+    {
+        std::optional<QJsonValue> json;
+        std::shared_ptr<const JsonArrayParts> array;
+    };
+    // The response with a body decoded before (decodeBody()).
+    static ApiCallResponse fromHttpResponse(std::shared_ptr<const HttpResponse> response, DecodedBody body);
     static ApiCallResponse failure(const QString &error, bool timedOut = false);
+
+    // What fromHttpResponse() makes of the body; thread-safe, so a large
+    // body can be decoded on another thread.
+    static DecodedBody decodeBody(const HttpResponse &response, AnswerForm form = AnswerForm::whole);
 };
 
 // Decodes a body as one JSON value of any kind (a bare number included);
 // nullopt for an empty body or text that is not JSON.
 std::optional<QJsonValue> decodeJsonValue(const QString &text);
+// The same for UTF-8 bytes, without a copy of a body that is an array or object.
+std::optional<QJsonValue> decodeJsonUtf8(const QByteArray &bytes);

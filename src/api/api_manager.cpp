@@ -1,10 +1,12 @@
 #include "api/api_manager.h"
 
+#include "api/api_worker.h"
 #include "core/app_scope.h"
 #include "core/network_request.h"
 #include "core/param_forms.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QHttpMultiPart>
 #include <QJsonArray>
@@ -13,7 +15,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
-#include <QStringDecoder>
 #include <QThread>
 #include <QUrl>
 #include <stdexcept>
@@ -121,31 +122,9 @@ private:
     qint64 m_read = 0;
 };
 
-QString decodeBody(const QByteArray &bytes, const QByteArray &contentType, bool *ok)
-{
-    *ok = true;
-    QByteArray mime = contentType.split(';').first().trimmed().toLower();
-    QByteArray charset;
-    for (const QByteArray &part : contentType.split(';')) {
-        const QByteArray p = part.trimmed();
-        if (p.toLower().startsWith("charset="))
-            charset = p.mid(8).trimmed().replace('"', "");
-    }
-    if (charset.isEmpty() && mime == "application/json")
-        charset = "utf-8";
-    if (!charset.isEmpty()) {
-        QStringDecoder decoder(charset.constData(), QStringConverter::Flag::Stateless);
-        if (decoder.isValid()) {
-            QString text = decoder.decode(bytes);
-            if (decoder.hasError()) {
-                *ok = false;
-                return {};
-            }
-            return text;
-        }
-    }
-    return QString::fromLatin1(bytes);
-}
+// Larger answers are decoded on the API worker; a smaller one takes well
+// under a millisecond and is decoded here, without a turn of the event loop.
+constexpr qsizetype kDecodeHereBytes = 64 * 1024;
 
 } // namespace
 
@@ -290,14 +269,15 @@ QCoro::Task<ApiCallResponse> ApiManager::call(ApiCallOptions options)
 }
 
 QCoro::Task<ApiCallResponse> ApiManager::makeApiCall(QString, QString url, ApiCallType callType, ApiValueMap headers,
-    ApiValueMap params, std::optional<QString> body, std::optional<BodyType> bodyType, std::optional<ApiCallOptions>)
+    ApiValueMap params, std::optional<QString> body, std::optional<BodyType> bodyType, std::optional<ApiCallOptions> options)
 {
     url = withScheme(url);
+    const AnswerForm form = options && options->arrayInParts ? AnswerForm::arrayInParts : AnswerForm::whole;
     try {
         switch (callType) {
         case ApiCallType::GET:
         case ApiCallType::DELETE:
-            co_return co_await urlRequest(callType, url, headers, params);
+            co_return co_await urlRequest(callType, url, headers, params, form);
         case ApiCallType::POST:
         case ApiCallType::PUT:
         case ApiCallType::PATCH:
@@ -328,12 +308,12 @@ static QNetworkRequest buildRequest(const QString &url, const ApiValueMap &heade
 }
 
 QCoro::Task<ApiCallResponse> ApiManager::urlRequest(
-    ApiCallType callType, QString url, ApiValueMap headers, ApiValueMap params)
+    ApiCallType callType, QString url, ApiValueMap headers, ApiValueMap params, AnswerForm form)
 {
     if (!params.isEmpty())
         url += (url.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?")) + asQueryParams(params);
     QNetworkRequest request = buildRequest(url, headers);
-    co_return co_await send(request, apiCallTypeName(callType).toLatin1(), {}, nullptr, 0);
+    co_return co_await send(request, apiCallTypeName(callType).toLatin1(), {}, nullptr, 0, form);
 }
 
 QCoro::Task<ApiCallResponse> ApiManager::requestWithBody(ApiCallType callType, QString url, ApiValueMap headers,
@@ -399,8 +379,8 @@ QCoro::Task<ApiCallResponse> ApiManager::multipartRequest(
     co_return co_await send(request, apiCallTypeName(callType).toLatin1(), {}, multiPart, bodyBytes);
 }
 
-QCoro::Task<ApiCallResponse> ApiManager::send(
-    QNetworkRequest request, QByteArray method, QByteArray body, QHttpMultiPart *multiPart, qint64 multiPartBytes)
+QCoro::Task<ApiCallResponse> ApiManager::send(QNetworkRequest request, QByteArray method, QByteArray body,
+    QHttpMultiPart *multiPart, qint64 multiPartBytes, AnswerForm form)
 {
     QNetworkAccessManager *nam = network();
     const std::chrono::milliseconds limit = network_request::limitFor(multiPart ? multiPartBytes : body.size());
@@ -441,6 +421,7 @@ QCoro::Task<ApiCallResponse> ApiManager::send(
     http->reasonPhrase = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
     http->rawHeaders = r->rawHeaderPairs();
     http->bodyBytes = r->isOpen() ? r->readAll() : QByteArray();
+    http->contentType = r->rawHeader("Content-Type");
     // Qt sometimes finishes a reply without error when the connection drops
     // before the announced body has arrived: a cut answer is no answer.
     // (Qt drops Content-Length itself when it decompresses a body.)
@@ -448,8 +429,12 @@ QCoro::Task<ApiCallResponse> ApiManager::send(
     const qint64 announced = r->rawHeader("Content-Length").trimmed().toLongLong(&lengthOk);
     if (lengthOk && http->bodyBytes.size() < announced)
         co_return ApiCallResponse::failure(QStringLiteral("The connection closed before the whole answer arrived"));
-    bool ok = true;
-    http->body = decodeBody(http->bodyBytes, r->rawHeader("Content-Type"), &ok);
-    http->bodyDecoded = ok;
-    co_return ApiCallResponse::fromHttpResponse(http);
+    reply.reset();
+    std::shared_ptr<const HttpResponse> done = std::move(http);
+    if (done->bodyBytes.size() <= kDecodeHereBytes)
+        co_return ApiCallResponse::fromHttpResponse(done, ApiCallResponse::decodeBody(*done, form));
+    QFuture<ApiCallResponse::DecodedBody> decoded
+        = api_worker::run([done, form] { return ApiCallResponse::decodeBody(*done, form); });
+    ApiCallResponse::DecodedBody decodedBody = co_await decoded;
+    co_return ApiCallResponse::fromHttpResponse(std::move(done), std::move(decodedBody));
 }

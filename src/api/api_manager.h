@@ -41,14 +41,15 @@ private:
     ApiManager();
     QNetworkAccessManager *network();
 
-    QCoro::Task<ApiCallResponse> urlRequest(ApiCallType callType, QString url, ApiValueMap headers, ApiValueMap params);
+    QCoro::Task<ApiCallResponse> urlRequest(
+        ApiCallType callType, QString url, ApiValueMap headers, ApiValueMap params, AnswerForm form);
     QCoro::Task<ApiCallResponse> requestWithBody(ApiCallType callType, QString url, ApiValueMap headers,
         ApiValueMap params, std::optional<QString> body, std::optional<BodyType> bodyType);
     QCoro::Task<ApiCallResponse> multipartRequest(
         ApiCallType callType, QString url, ApiValueMap headers, ApiValueMap params);
     // Sends one request and waits for its end, within the whole-request limit.
     QCoro::Task<ApiCallResponse> send(QNetworkRequest request, QByteArray method, QByteArray body,
-        QHttpMultiPart *multiPart, qint64 multiPartBytes);
+        QHttpMultiPart *multiPart, qint64 multiPartBytes, AnswerForm form = AnswerForm::whole);
 
     QPointer<QNetworkAccessManager> m_network;
 };

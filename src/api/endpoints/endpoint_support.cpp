@@ -17,10 +17,16 @@ ApiValueMap authHeaders(const QString &token)
         { QStringLiteral("api-version"), QString::fromLatin1(kApiVersion) } };
 }
 
-QCoro::Task<ApiCallResponse> get(QString callName, QString pathAndQuery, QString token)
+QCoro::Task<ApiCallResponse> get(QString callName, QString pathAndQuery, QString token, AnswerForm form)
 {
+    ApiCallOptions options;
+    options.callName = callName;
+    options.callType = ApiCallType::GET;
+    options.url = apiRoot() + pathAndQuery;
+    options.headers = authHeaders(token);
+    options.arrayInParts = form == AnswerForm::arrayInParts;
     co_return co_await ApiManager::instance().makeApiCall(
-        callName, apiRoot() + pathAndQuery, ApiCallType::GET, authHeaders(token), {});
+        callName, options.url, ApiCallType::GET, options.headers, {}, std::nullopt, std::nullopt, options);
 }
 
 QCoro::Task<ApiCallResponse> sendJson(QString callName, ApiCallType type, QString path, QString token, QByteArray body)

@@ -14,7 +14,8 @@ QString apiRoot();
 // "Authorization: Bearer <token>" and "api-version: 2.0".
 ApiValueMap authHeaders(const QString &token);
 // A GET of root + path (+ a ready query text) with the common headers.
-QCoro::Task<ApiCallResponse> get(QString callName, QString pathAndQuery, QString token);
+QCoro::Task<ApiCallResponse> get(
+    QString callName, QString pathAndQuery, QString token, AnswerForm form = AnswerForm::whole);
 // A call with an indented JSON body and the common headers.
 QCoro::Task<ApiCallResponse> sendJson(QString callName, ApiCallType type, QString path, QString token, QByteArray body);
 

@@ -7,14 +7,14 @@
 
 // The downloads of the sync runner: GET, no body, a JSON array in answer.
 // A class that takes a query gets it ready from its caller ("?..." or empty)
-// and appends it unchanged.
+// and appends it unchanged. The runner asks for AnswerForm::arrayInParts.
 
 // GET "/api/agreement"
 class ApiGetAgreementsCall
 {
 public:
     static constexpr const char *kPath = "/api/agreement";
-    static QCoro::Task<ApiCallResponse> call(QString token, QString query);
+    static QCoro::Task<ApiCallResponse> call(QString token, QString query, AnswerForm form = AnswerForm::whole);
 };
 
 // GET "/api/appointment"
@@ -22,7 +22,7 @@ class ApiGetAppointmentsCall
 {
 public:
     static constexpr const char *kPath = "/api/appointment";
-    static QCoro::Task<ApiCallResponse> call(QString token, QString query);
+    static QCoro::Task<ApiCallResponse> call(QString token, QString query, AnswerForm form = AnswerForm::whole);
 };
 
 // GET "/api/attendance"
@@ -30,7 +30,7 @@ class ApiGetAttendanceCall
 {
 public:
     static constexpr const char *kPath = "/api/attendance";
-    static QCoro::Task<ApiCallResponse> call(QString token, QString query);
+    static QCoro::Task<ApiCallResponse> call(QString token, QString query, AnswerForm form = AnswerForm::whole);
 };
 
 // GET "/api/clientperson"
@@ -38,7 +38,7 @@ class ApiGetClientPersonsCall
 {
 public:
     static constexpr const char *kPath = "/api/clientperson";
-    static QCoro::Task<ApiCallResponse> call(QString token, QString query);
+    static QCoro::Task<ApiCallResponse> call(QString token, QString query, AnswerForm form = AnswerForm::whole);
 };
 
 // GET "/api/emergencycontact"
@@ -46,7 +46,7 @@ class ApiGetEmergencyContactCall
 {
 public:
     static constexpr const char *kPath = "/api/emergencycontact";
-    static QCoro::Task<ApiCallResponse> call(QString token, QString query);
+    static QCoro::Task<ApiCallResponse> call(QString token, QString query, AnswerForm form = AnswerForm::whole);
 };
 
 // GET "/api/gradeperson"
@@ -54,7 +54,7 @@ class ApiGetGradesCall
 {
 public:
     static constexpr const char *kPath = "/api/gradeperson";
-    static QCoro::Task<ApiCallResponse> call(QString token, QString query);
+    static QCoro::Task<ApiCallResponse> call(QString token, QString query, AnswerForm form = AnswerForm::whole);
 };
 
 // GET "/api/interestperson"
@@ -62,7 +62,7 @@ class ApiGetInterestsCall
 {
 public:
     static constexpr const char *kPath = "/api/interestperson";
-    static QCoro::Task<ApiCallResponse> call(QString token, QString query);
+    static QCoro::Task<ApiCallResponse> call(QString token, QString query, AnswerForm form = AnswerForm::whole);
 };
 
 // GET "/api/licenceperson"
@@ -70,7 +70,7 @@ class ApiGetLicencesCall
 {
 public:
     static constexpr const char *kPath = "/api/licenceperson";
-    static QCoro::Task<ApiCallResponse> call(QString token, QString query);
+    static QCoro::Task<ApiCallResponse> call(QString token, QString query, AnswerForm form = AnswerForm::whole);
 };
 
 // GET "/api/medicalcondition"
@@ -78,7 +78,7 @@ class ApiGetMedicalConditionsCall
 {
 public:
     static constexpr const char *kPath = "/api/medicalcondition";
-    static QCoro::Task<ApiCallResponse> call(QString token, QString query);
+    static QCoro::Task<ApiCallResponse> call(QString token, QString query, AnswerForm form = AnswerForm::whole);
 };
 
 // GET "/api/packageperson"
@@ -86,7 +86,7 @@ class ApiGetPackagePersonCall
 {
 public:
     static constexpr const char *kPath = "/api/packageperson";
-    static QCoro::Task<ApiCallResponse> call(QString token, QString query);
+    static QCoro::Task<ApiCallResponse> call(QString token, QString query, AnswerForm form = AnswerForm::whole);
 };
 
 // GET "/api/packagesession"
@@ -94,7 +94,7 @@ class ApiGetPackageSessionCall
 {
 public:
     static constexpr const char *kPath = "/api/packagesession";
-    static QCoro::Task<ApiCallResponse> call(QString token, QString query);
+    static QCoro::Task<ApiCallResponse> call(QString token, QString query, AnswerForm form = AnswerForm::whole);
 };
 
 // GET "/api/package"
@@ -102,7 +102,7 @@ class ApiGetPackagesCall
 {
 public:
     static constexpr const char *kPath = "/api/package";
-    static QCoro::Task<ApiCallResponse> call(QString token, QString query);
+    static QCoro::Task<ApiCallResponse> call(QString token, QString query, AnswerForm form = AnswerForm::whole);
 };
 
 // GET "/api/person"
@@ -110,7 +110,7 @@ class ApiGetPersonCall
 {
 public:
     static constexpr const char *kPath = "/api/person";
-    static QCoro::Task<ApiCallResponse> call(QString token, QString query);
+    static QCoro::Task<ApiCallResponse> call(QString token, QString query, AnswerForm form = AnswerForm::whole);
 };
 
 // GET "/api/person/crosstraining"
@@ -118,7 +118,7 @@ class ApiGetPersonCrossTrainingCall
 {
 public:
     static constexpr const char *kPath = "/api/person/crosstraining";
-    static QCoro::Task<ApiCallResponse> call(QString token, QString query);
+    static QCoro::Task<ApiCallResponse> call(QString token, QString query, AnswerForm form = AnswerForm::whole);
 };
 
 // GET "/api/sessionperson"
@@ -126,7 +126,7 @@ class ApiGetSessionPersonCall
 {
 public:
     static constexpr const char *kPath = "/api/sessionperson";
-    static QCoro::Task<ApiCallResponse> call(QString token, QString query);
+    static QCoro::Task<ApiCallResponse> call(QString token, QString query, AnswerForm form = AnswerForm::whole);
 };
 
 // GET "/api/sessionlocation"
@@ -134,7 +134,7 @@ class ApiGetLocationsCall
 {
 public:
     static constexpr const char *kPath = "/api/sessionlocation";
-    static QCoro::Task<ApiCallResponse> call(QString token, QString query);
+    static QCoro::Task<ApiCallResponse> call(QString token, QString query, AnswerForm form = AnswerForm::whole);
 };
 
 // GET "/api/tagperson"
@@ -142,7 +142,7 @@ class ApiGetTagsCall
 {
 public:
     static constexpr const char *kPath = "/api/tagperson";
-    static QCoro::Task<ApiCallResponse> call(QString token, QString query);
+    static QCoro::Task<ApiCallResponse> call(QString token, QString query, AnswerForm form = AnswerForm::whole);
 };
 
 // GET "/api/client"
@@ -150,7 +150,7 @@ class ApiGetClientsCall
 {
 public:
     static constexpr const char *kPath = "/api/client";
-    static QCoro::Task<ApiCallResponse> call(QString token);
+    static QCoro::Task<ApiCallResponse> call(QString token, AnswerForm form = AnswerForm::whole);
 };
 
 // GET "/api/lookup/gender"
@@ -158,7 +158,7 @@ class ApiGetLookupGenderCall
 {
 public:
     static constexpr const char *kPath = "/api/lookup/gender";
-    static QCoro::Task<ApiCallResponse> call(QString token);
+    static QCoro::Task<ApiCallResponse> call(QString token, AnswerForm form = AnswerForm::whole);
 };
 
 // GET "/api/source"
@@ -166,7 +166,7 @@ class ApiGetProspectSourceCall
 {
 public:
     static constexpr const char *kPath = "/api/source";
-    static QCoro::Task<ApiCallResponse> call(QString token);
+    static QCoro::Task<ApiCallResponse> call(QString token, AnswerForm form = AnswerForm::whole);
 };
 
 // GET "/api/stage"
@@ -174,19 +174,19 @@ class ApiGetProspectStageCall
 {
 public:
     static constexpr const char *kPath = "/api/stage";
-    static QCoro::Task<ApiCallResponse> call(QString token);
+    static QCoro::Task<ApiCallResponse> call(QString token, AnswerForm form = AnswerForm::whole);
 };
 
 // GET "/api/client/" + school id + "/medicalconditions"
 class ApiGetLookupMedicalCall
 {
 public:
-    static QCoro::Task<ApiCallResponse> call(qint64 schoolId, QString token);
+    static QCoro::Task<ApiCallResponse> call(qint64 schoolId, QString token, AnswerForm form = AnswerForm::whole);
 };
 
 // GET "/api/session/instances?fromDate=F&toDate=E": the query is built here.
 class ApiGetInstancesCall
 {
 public:
-    static QCoro::Task<ApiCallResponse> call(QString fromDate, QString toDate, QString token);
+    static QCoro::Task<ApiCallResponse> call(QString fromDate, QString toDate, QString token, AnswerForm form = AnswerForm::whole);
 };

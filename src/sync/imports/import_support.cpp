@@ -4,7 +4,7 @@
 #include "core/error_reporting.h"
 #include "db/sqlite_manager.h"
 
-#include <QFuture>
+#include <QJsonDocument>
 #include <QTime>
 #include <cmath>
 #include <stdexcept>
@@ -44,11 +44,32 @@ void noteSkippedElement(SyncRun &run, const QString &import, qsizetype index, co
     run.markFailure(import + QStringLiteral(" skipped an element"));
 }
 
-QJsonArray bodyArray(const ApiCallResponse &response, const QString &import)
+AnswerArray takeBodyArray(ApiCallResponse &response, const QString &import)
 {
-    if (!response.jsonBody || !response.jsonBody->isArray())
+    AnswerArray array = std::move(response.arrayBody);
+    if (!array && response.jsonBody && response.jsonBody->isArray()) {
+        // An array in another charset, decoded whole: read in parts as UTF-8 all the same.
+        std::optional<JsonArrayParts> parts = JsonArrayParts::read(
+            QJsonDocument(response.jsonBody->toArray()).toJson(QJsonDocument::Compact));
+        if (parts)
+            array = std::make_shared<const JsonArrayParts>(std::move(*parts));
+    }
+    response = ApiCallResponse();
+    if (!array)
         throw std::runtime_error((import + QStringLiteral(": the answer is not a JSON array")).toStdString());
-    return response.jsonBody->toArray();
+    return array;
+}
+
+AnswerArray emptyArray()
+{
+    static const AnswerArray empty = std::make_shared<const JsonArrayParts>(*JsonArrayParts::read("[]"));
+    return empty;
+}
+
+void SkippedElements::report(SyncRun &run, const QString &import) const
+{
+    for (const auto &[index, why] : m_skipped)
+        noteSkippedElement(run, import, index, why);
 }
 
 std::optional<QString> notAnId(const char *key, std::optional<qint64> id)
@@ -193,11 +214,10 @@ std::optional<QVariant> bindable(const QJsonValue &value)
 }
 
 std::optional<QVariantList> rawValues(
-    SyncRun &run, const QString &import, const QJsonArray &body, qsizetype index, std::initializer_list<RawColumn> columns)
+    SkippedElements &skipped, qsizetype index, const QJsonValue &element, const std::vector<RawColumn> &columns)
 {
-    const QJsonValue element = body.at(index);
     if (!element.isObject()) {
-        noteSkippedElement(run, import, index, QStringLiteral("not an object"));
+        skipped.add(index, QStringLiteral("not an object"));
         return std::nullopt;
     }
     const QJsonObject o = element.toObject();
@@ -206,11 +226,11 @@ std::optional<QVariantList> rawValues(
     for (const RawColumn &c : columns) {
         const std::optional<QVariant> v = bindable(o.value(QLatin1String(c.key)));
         if (!v) {
-            noteSkippedElement(run, import, index, QStringLiteral("\"%1\" is not a value").arg(QLatin1String(c.key)));
+            skipped.add(index, QStringLiteral("\"%1\" is not a value").arg(QLatin1String(c.key)));
             return std::nullopt;
         }
         if (c.need != RawNeed::optional && v->isNull()) {
-            noteSkippedElement(run, import, index, QStringLiteral("\"%1\" is missing").arg(QLatin1String(c.key)));
+            skipped.add(index, QStringLiteral("\"%1\" is missing").arg(QLatin1String(c.key)));
             return std::nullopt;
         }
         if (c.need == RawNeed::id) {
@@ -219,7 +239,7 @@ std::optional<QVariantList> rawValues(
                 ? notAnId(c.key, v->toLongLong())
                 : QStringLiteral("\"%1\" is not a whole number").arg(QLatin1String(c.key));
             if (why) {
-                noteSkippedElement(run, import, index, *why);
+                skipped.add(index, *why);
                 return std::nullopt;
             }
         }
@@ -238,22 +258,10 @@ std::optional<QString> formatTimeRange(const QString &start, const QString &end)
     return s.toString(QStringLiteral("HH:mm")) + QStringLiteral(" - ") + e.toString(QStringLiteral("HH:mm"));
 }
 
-void ImportBatch::add(const char *sql, QVariantList values)
+void ImportRows::add(const char *sql, const QVariantList &values)
 {
-    m_statements->push_back(Statement { sql, std::move(values) });
-}
-
-QCoro::Task<void> ImportBatch::commit()
-{
-    std::shared_ptr<std::vector<Statement>> statements = std::move(m_statements);
-    m_statements = std::make_shared<std::vector<Statement>>();
-    if (statements->empty())
-        co_return;
-    QFuture<void> done = SQLiteManager::instance().transaction([statements](SqliteDatabase &db) {
-        for (const Statement &s : *statements)
-            db.execute(s.sql, s.values);
-    });
-    co_await done;
+    m_db.execute(sql, values);
+    ++m_count;
 }
 
 } // namespace imports

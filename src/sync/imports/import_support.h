@@ -1,16 +1,20 @@
 #pragma once
 
 #include "api/api_call_response.h"
+#include "api/json_array_parts.h"
 #include "api/records/api_record.h"
 #include "api/records/api_records.h"
+#include "db/sqlite_manager.h"
 #include "sync/sync_run.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,8 +42,29 @@ void noteFailedRequest(SyncRun &run, const QString &import, const ApiCallRespons
 // run marked incomplete, so the next run asks for it again.
 void noteSkippedElement(SyncRun &run, const QString &import, qsizetype index, const QString &why);
 
-// The body as a JSON array; anything else is an error of the import.
-QJsonArray bodyArray(const ApiCallResponse &response, const QString &import);
+// An answer's elements, read a part at a time.
+using AnswerArray = std::shared_ptr<const JsonArrayParts>;
+
+// The body as a JSON array, taken out of `response` (which is emptied, so
+// the answer's bytes live only as long as the array); anything else is an
+// error of the import.
+AnswerArray takeBodyArray(ApiCallResponse &response, const QString &import);
+// An array of no elements.
+AnswerArray emptyArray();
+
+// The elements an import skipped and why, in order: found where the rows are
+// made (the database worker), reported on the run's thread afterwards.
+class SkippedElements
+{
+public:
+    void add(qsizetype index, QString why) { m_skipped.emplace_back(index, std::move(why)); }
+    bool isEmpty() const { return m_skipped.empty(); }
+    // noteSkippedElement() for each, in order.
+    void report(SyncRun &run, const QString &import) const;
+
+private:
+    std::vector<std::pair<qsizetype, QString>> m_skipped;
+};
 
 // Why a value is not a server id, or nullopt when it is one. Server ids are
 // whole numbers above 0: a missing id reads as 0 and would give every such
@@ -65,35 +90,27 @@ std::optional<QString> keyIdProblem(const ApiProspectSourceStruct &r);
 std::optional<QString> keyIdProblem(const ApiProspectStageStruct &r);
 std::optional<QString> keyIdProblem(const ApiSessionInstanceStruct &r);
 
-// Typed reading: each object through the record's reader; an element that is
-// no object, holds a value of the wrong type or has no real key id is
-// skipped and noted.
-// `from` and `count` read a part of the body (count -1: to its end).
+// Typed reading of one element through the record's reader; nullopt, after
+// noting why, for an element that is no object, holds a value of the wrong
+// type or has no real key id.
 template <typename R>
-std::vector<R> readTyped(SyncRun &run, const QString &import, const QJsonArray &body, qsizetype from = 0,
-    qsizetype count = -1)
+std::optional<R> readTyped(SkippedElements &skipped, qsizetype index, const QJsonValue &v)
 {
-    const qsizetype end = count < 0 ? body.size() : qMin(body.size(), from + count);
-    std::vector<R> out;
-    out.reserve(size_t(qMax<qsizetype>(0, end - from)));
-    for (qsizetype i = from; i < end; ++i) {
-        const QJsonValue v = body.at(i);
-        if (!v.isObject()) {
-            noteSkippedElement(run, import, i, QStringLiteral("not an object"));
-            continue;
-        }
-        try {
-            R record = R::fromMap(v.toObject());
-            if (const std::optional<QString> why = keyIdProblem(record)) {
-                noteSkippedElement(run, import, i, *why);
-                continue;
-            }
-            out.push_back(std::move(record));
-        } catch (const ApiRecordError &e) {
-            noteSkippedElement(run, import, i, QString::fromUtf8(e.what()));
-        }
+    if (!v.isObject()) {
+        skipped.add(index, QStringLiteral("not an object"));
+        return std::nullopt;
     }
-    return out;
+    try {
+        R record = R::fromMap(v.toObject());
+        if (const std::optional<QString> why = keyIdProblem(record)) {
+            skipped.add(index, *why);
+            return std::nullopt;
+        }
+        return record;
+    } catch (const ApiRecordError &e) {
+        skipped.add(index, QString::fromUtf8(e.what()));
+    }
+    return std::nullopt;
 }
 
 // What a raw element's column needs: nothing, a value (the table refuses
@@ -112,32 +129,81 @@ struct RawColumn
 // one that is no object, holds an object or array where a value belongs,
 // lacks a value its table requires or has no real id where one belongs.
 std::optional<QVariantList> rawValues(
-    SyncRun &run, const QString &import, const QJsonArray &body, qsizetype index, std::initializer_list<RawColumn> columns);
+    SkippedElements &skipped, qsizetype index, const QJsonValue &element, const std::vector<RawColumn> &columns);
 // The same conversion for one value (objects and arrays are not bindable).
 std::optional<QVariant> bindable(const QJsonValue &value);
 
 // "HH:mm:ss" and "HH:mm:ss" to "HH:mm - HH:mm"; nullopt when either does not parse.
 std::optional<QString> formatTimeRange(const QString &start, const QString &end);
 
-// An ordered list of statements with their values, committed together in one
-// transaction on the process's database. Nothing reaches the file before the
-// commit; a batch that is dropped writes nothing.
-class ImportBatch
+// Where an import's conversion puts its rows: each statement runs at once on
+// the worker's connection, inside the one transaction of writeRows().
+class ImportRows
 {
 public:
-    void add(const char *sql, QVariantList values);
-    bool isEmpty() const { return m_statements->empty(); }
-    size_t size() const { return m_statements->size(); }
-    // Commits and waits; the batch is empty afterwards. Throws the database's error.
-    QCoro::Task<void> commit();
+    explicit ImportRows(SqliteDatabase &db)
+        : m_db(db)
+    {
+    }
+    void add(const char *sql, const QVariantList &values);
+    size_t size() const { return m_count; }
+
+    SkippedElements skipped;
 
 private:
-    struct Statement
-    {
-        const char *sql;
-        QVariantList values;
-    };
-    std::shared_ptr<std::vector<Statement>> m_statements = std::make_shared<std::vector<Statement>>();
+    SqliteDatabase &m_db;
+    size_t m_count = 0;
 };
+
+namespace detail {
+template <typename R> struct Written
+{
+    SkippedElements skipped;
+    std::exception_ptr error;
+    std::optional<R> result;
+};
+struct Nothing
+{
+};
+} // namespace detail
+
+// Turns `body` into rows with convert(rows, body) on the database worker,
+// inside one transaction: the run's thread does none of that work, and
+// nothing of it reaches the file unless all of it does (a transaction that
+// wrote no row changes nothing). The skipped elements are reported
+// afterwards, in order, also when the write fails; then the database's error
+// is rethrown. Returns what convert returned. The answer is let go on the
+// worker when the caller keeps no other reference to it.
+template <typename F>
+auto writeRows(SyncRun &run, QString import, AnswerArray body, F convert)
+    -> QCoro::Task<std::invoke_result_t<F &, ImportRows &, const JsonArrayParts &>>
+{
+    using R = std::invoke_result_t<F &, ImportRows &, const JsonArrayParts &>;
+    using Kept = std::conditional_t<std::is_void_v<R>, detail::Nothing, R>;
+    auto job = [body = std::move(body), convert = std::move(convert)](SqliteDatabase &db) mutable {
+        const AnswerArray answer = std::move(body);
+        detail::Written<Kept> out;
+        ImportRows rows(db);
+        try {
+            db.transaction([&] {
+                if constexpr (std::is_void_v<R>)
+                    convert(rows, *answer);
+                else
+                    out.result.emplace(convert(rows, *answer));
+            });
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        out.skipped = std::move(rows.skipped);
+        return out;
+    };
+    QFuture<detail::Written<Kept>> written = SQLiteManager::instance().run(std::move(job));
+    detail::Written<Kept> out = co_await written;
+    out.skipped.report(run, import);
+    if (out.error)
+        std::rethrow_exception(out.error);
+    if constexpr (!std::is_void_v<R>)
+        co_return std::move(*out.result);
+}
 
 } // namespace imports

@@ -20,6 +20,24 @@ constexpr const char *kBarcodeSql = "REPLACE INTO Barcode (PersonId, Barcode) VA
 
 } // namespace
 
+namespace {
+
+// A person's row and one per barcode, for each readable element.
+void personRows(ImportRows &rows, const JsonArrayParts &body)
+{
+    body.forEach([&](qsizetype i, const QJsonValue &v) {
+        const std::optional<ApiPersonStruct> p = readTyped<ApiPersonStruct>(rows.skipped, i, v);
+        if (!p)
+            return;
+        rows.add(kPersonSql, apiPersonRow(*p));
+        const qint64 personId = p->personId();
+        for (const QString &code : p->barcodes())
+            rows.add(kBarcodeSql, { personId, code });
+    });
+}
+
+} // namespace
+
 QCoro::Task<void> importPerson(SyncRun &run, std::optional<QString> lastSync, int track)
 {
     const QString name = QStringLiteral("importPerson");
@@ -30,34 +48,21 @@ QCoro::Task<void> importPerson(SyncRun &run, std::optional<QString> lastSync, in
         // Track 4 always asks for everyone.
         if (track < 4)
             query += sinceKey(lastSync, false);
-        QCoro::Task<ApiCallResponse> call = ApiGetPersonCall::call(FFAppState::instance().token(), query);
-        const ApiCallResponse response = co_await call;
+        QCoro::Task<ApiCallResponse> call
+            = ApiGetPersonCall::call(FFAppState::instance().token(), query, AnswerForm::arrayInParts);
+        ApiCallResponse response = co_await call;
         if (!response.succeeded()) {
             noteFailedRequest(run, name, response);
             co_return; // the pages committed before stay
         }
         if (stopRequested(run, name))
             co_return;
-        const QJsonArray body = bodyArray(response, name);
-        const std::vector<ApiPersonStruct> people = readTyped<ApiPersonStruct>(run, name, body);
-        ImportBatch batch;
-        for (const ApiPersonStruct &p : people) {
-            if (stopRequested(run, name))
-                co_return;
-            batch.add(kPersonSql, apiPersonRow(p));
-            const qint64 personId = p.personId();
-            for (const QString &code : p.barcodes()) {
-                if (stopRequested(run, name))
-                    co_return;
-                batch.add(kBarcodeSql, { personId, code });
-            }
-        }
-        if (stopRequested(run, name))
-            co_return;
-        QCoro::Task<void> committed = batch.commit();
-        co_await committed;
+        AnswerArray body = takeBodyArray(response, name);
         // The page is full by what the server sent, so a skipped element never ends the paging early.
-        if (body.size() != kPersonPageSize)
+        const bool full = body->size() == kPersonPageSize;
+        QCoro::Task<void> committed = writeRows(run, name, std::move(body), personRows);
+        co_await committed;
+        if (!full)
             co_return;
     }
 }
@@ -67,27 +72,16 @@ QCoro::Task<void> importPersonCrossTraining(SyncRun &run, std::optional<QString>
     const QString name = QStringLiteral("importPersonCrossTraining");
     if (stopRequested(run, name))
         co_return;
-    QCoro::Task<ApiCallResponse> call
-        = ApiGetPersonCrossTrainingCall::call(FFAppState::instance().token(), sinceKey(lastSync, true));
-    const ApiCallResponse response = co_await call;
+    QCoro::Task<ApiCallResponse> call = ApiGetPersonCrossTrainingCall::call(
+        FFAppState::instance().token(), sinceKey(lastSync, true), AnswerForm::arrayInParts);
+    ApiCallResponse response = co_await call;
     if (!response.succeeded()) {
         noteFailedRequest(run, name, response);
         co_return;
     }
     if (stopRequested(run, name))
         co_return;
-    const std::vector<ApiPersonStruct> people = readTyped<ApiPersonStruct>(run, name, bodyArray(response, name));
-    ImportBatch batch;
-    for (const ApiPersonStruct &p : people) {
-        if (stopRequested(run, name))
-            co_return;
-        batch.add(kPersonSql, apiPersonRow(p));
-        const qint64 personId = p.personId();
-        for (const QString &code : p.barcodes())
-            batch.add(kBarcodeSql, { personId, code });
-    }
-    if (stopRequested(run, name))
-        co_return;
-    QCoro::Task<void> committed = batch.commit();
+    AnswerArray body = takeBodyArray(response, name);
+    QCoro::Task<void> committed = writeRows(run, name, std::move(body), personRows);
     co_await committed;
 }

@@ -23,76 +23,88 @@ QString appToken()
     return FFAppState::instance().token();
 }
 
-// The answer of a single-request import, or nullopt when the import ends
+constexpr AnswerForm kParts = AnswerForm::arrayInParts;
+
+// The answer of a single-request import, or null when the import ends
 // here (failed request, stop flag). Throws when the body is not an array.
-std::optional<QJsonArray> answerOf(SyncRun &run, const QString &name, const ApiCallResponse &response)
+AnswerArray answerOf(SyncRun &run, const QString &name, ApiCallResponse &response)
 {
     if (!response.succeeded()) {
         noteFailedRequest(run, name, response);
-        return std::nullopt;
+        return nullptr;
     }
     if (stopRequested(run, name))
-        return std::nullopt;
-    return bodyArray(response, name);
+        return nullptr;
+    return takeBodyArray(response, name);
 }
 
 // The package imports read a body that is not JSON as an empty list. An
 // empty body is how a server says "no packages", so the run stays complete;
 // any other text still logs no time, since what the server meant to send
 // was not read.
-std::optional<QJsonArray> lenientAnswerOf(SyncRun &run, const QString &name, const ApiCallResponse &response)
+AnswerArray lenientAnswerOf(SyncRun &run, const QString &name, ApiCallResponse &response)
 {
     if (!response.succeeded()) {
         qDebug().noquote() << name + QStringLiteral(" failed");
         noteFailedRequest(run, name, response);
-        return std::nullopt;
+        return nullptr;
     }
     if (stopRequested(run, name))
-        return std::nullopt;
-    if (!response.jsonBody) {
+        return nullptr;
+    if (!response.jsonBody && !response.arrayBody) {
         // The bytes, not the decoded text: bytes that do not decode are not empty.
         const bool empty = !response.httpResponse || response.httpResponse->bodyBytes.trimmed().isEmpty();
         if (!empty)
             run.markFailure(name + QStringLiteral(" got a body that is not JSON"));
-        return QJsonArray();
+        return emptyArray();
     }
-    return bodyArray(response, name);
+    return takeBodyArray(response, name);
 }
 
-// Appends one statement per element through `each`, testing the stop flag
-// before each, then commits. False when stopped (nothing committed).
-template <typename T, typename F>
-QCoro::Task<bool> commitEach(SyncRun &run, QString name, std::vector<T> records, F each)
+// Each typed record of the answer through `each`, in one transaction.
+template <typename T, typename F> auto eachRecord(F each)
 {
-    ImportBatch batch;
-    for (const T &r : records) {
-        if (stopRequested(run, name))
-            co_return false;
-        each(batch, r);
-    }
-    if (stopRequested(run, name))
-        co_return false;
-    QCoro::Task<void> committed = batch.commit();
-    co_await committed;
-    co_return true;
+    return [each](ImportRows &rows, const JsonArrayParts &answer) {
+        answer.forEach([&](qsizetype i, const QJsonValue &v) {
+            if (const std::optional<T> r = readTyped<T>(rows.skipped, i, v))
+                each(rows, *r);
+        });
+    };
+}
+
+// Each element's raw values (see rawValues) through `each`, in one transaction.
+template <typename F> auto eachRaw(std::initializer_list<RawColumn> columns, F each)
+{
+    return [columns = std::vector<RawColumn>(columns), each](ImportRows &rows, const JsonArrayParts &answer) {
+        answer.forEach([&](qsizetype i, const QJsonValue &v) {
+            if (std::optional<QVariantList> values = rawValues(rows.skipped, i, v, columns))
+                each(rows, *values, v);
+        });
+    };
 }
 
 enum class EmptyAnswer { commit, skip };
 
 // The common shape of a list import: the stop test, the request, the answer
-// check, then every typed record through `each` in one committed batch.
-template <typename T, typename Request, typename F>
-QCoro::Task<void> importRecords(SyncRun &run, QString name, Request request, EmptyAnswer empty, F each)
+// check, then every element through `rows` in one transaction.
+template <typename Request, typename F>
+QCoro::Task<void> importList(SyncRun &run, QString name, Request request, EmptyAnswer empty, F rows)
 {
     if (stopRequested(run, name))
         co_return;
     QCoro::Task<ApiCallResponse> call = request();
-    const ApiCallResponse response = co_await call;
-    const std::optional<QJsonArray> body = answerOf(run, name, response);
+    ApiCallResponse response = co_await call;
+    AnswerArray body = answerOf(run, name, response);
     if (!body || (empty == EmptyAnswer::skip && body->isEmpty()))
         co_return;
-    QCoro::Task<bool> done = commitEach(run, name, readTyped<T>(run, name, *body), std::move(each));
-    co_await done;
+    QCoro::Task<void> committed = writeRows(run, name, std::move(body), std::move(rows));
+    co_await committed;
+}
+
+template <typename T, typename Request, typename F>
+QCoro::Task<void> importRecords(SyncRun &run, QString name, Request request, EmptyAnswer empty, F each)
+{
+    return importList(run, std::move(name), std::move(request), empty, eachRecord<T>(std::move(each)));
 }
 
 } // namespace
@@ -101,10 +113,10 @@ QCoro::Task<void> importAgreement(SyncRun &run, std::optional<QString> lastSync)
 {
     return importRecords<ApiAgreementStruct>(
         run, QStringLiteral("importAgreement"),
-        [=] { return ApiGetAgreementsCall::call(appToken(), sinceKey(lastSync, true)); }, EmptyAnswer::commit,
-        [](ImportBatch &batch, const ApiAgreementStruct &a) {
-            batch.add("REPLACE INTO Agreement (AgreementRef, StartDate, PayerFirstName, PayerLastName, PayerMobile, "
-                      "PayerEmail) VALUES (?, ?, ?, ?, ?, ?)",
+        [=] { return ApiGetAgreementsCall::call(appToken(), sinceKey(lastSync, true), kParts); }, EmptyAnswer::commit,
+        [](ImportRows &rows, const ApiAgreementStruct &a) {
+            rows.add("REPLACE INTO Agreement (AgreementRef, StartDate, PayerFirstName, PayerLastName, PayerMobile, "
+                     "PayerEmail) VALUES (?, ?, ?, ?, ?, ?)",
                 { a.agreementReference(), a.agreementStartDate(), a.payerFirstName(), a.payerLastName(),
                     a.payerMobileNumber(), a.payerEmailAddress() });
         });
@@ -115,80 +127,58 @@ QCoro::Task<void> importClientPerson(SyncRun &run, std::optional<QString> lastSy
     // This endpoint spells its key with a capital S.
     return importRecords<ApiClientPersonStruct>(
         run, QStringLiteral("importClientPerson"),
-        [=] { return ApiGetClientPersonsCall::call(appToken(), sinceKey(lastSync, true, "editedSince")); },
+        [=] { return ApiGetClientPersonsCall::call(appToken(), sinceKey(lastSync, true, "editedSince"), kParts); },
         EmptyAnswer::skip,
-        [](ImportBatch &batch, const ApiClientPersonStruct &l) {
-            batch.add("REPLACE INTO ClientPerson (ClientId, PersonId, RoleId) VALUES (?, ?, ?)",
+        [](ImportRows &rows, const ApiClientPersonStruct &l) {
+            rows.add("REPLACE INTO ClientPerson (ClientId, PersonId, RoleId) VALUES (?, ?, ?)",
                 { l.clientId(), l.personId(), l.role() });
         });
 }
 
 QCoro::Task<void> importClients(SyncRun &run)
 {
-    const QString name = QStringLiteral("importClients");
-    if (stopRequested(run, name))
-        co_return;
-    QCoro::Task<ApiCallResponse> call = ApiGetClientsCall::call(appToken());
-    const ApiCallResponse response = co_await call;
-    const std::optional<QJsonArray> body = answerOf(run, name, response);
-    if (!body)
-        co_return;
-    const std::vector<ApiClientStruct> schools = readTyped<ApiClientStruct>(run, name, *body);
-    ImportBatch batch;
-    // A school the server no longer lists goes; the clean-up then takes what hangs on it.
-    // Not when an element was skipped: its school may be one of those still listed.
-    if (!schools.empty() && qsizetype(schools.size()) == body->size()) {
-        QSet<qint64> seen;
-        QJsonArray ids;
-        for (const ApiClientStruct &s : schools)
-            if (!seen.contains(s.clientId())) {
-                seen.insert(s.clientId());
-                ids.append(s.clientId());
+    return importList(
+        run, QStringLiteral("importClients"), [] { return ApiGetClientsCall::call(appToken(), kParts); },
+        EmptyAnswer::commit, [](ImportRows &rows, const JsonArrayParts &answer) {
+            std::vector<ApiClientStruct> schools;
+            answer.forEach([&](qsizetype i, const QJsonValue &v) {
+                if (std::optional<ApiClientStruct> s = readTyped<ApiClientStruct>(rows.skipped, i, v))
+                    schools.push_back(std::move(*s));
+            });
+            // A school the server no longer lists goes; the clean-up then takes what hangs on it.
+            // Not when an element was skipped: its school may be one of those still listed.
+            if (!schools.empty() && qsizetype(schools.size()) == answer.size()) {
+                QSet<qint64> seen;
+                QJsonArray ids;
+                for (const ApiClientStruct &s : schools)
+                    if (!seen.contains(s.clientId())) {
+                        seen.insert(s.clientId());
+                        ids.append(s.clientId());
+                    }
+                rows.add("DELETE FROM Client WHERE ClientId NOT IN (SELECT value FROM json_each(?))",
+                    { QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)) });
             }
-        batch.add("DELETE FROM Client WHERE ClientId NOT IN (SELECT value FROM json_each(?))",
-            { QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)) });
-    }
-    for (const ApiClientStruct &s : schools) {
-        if (stopRequested(run, name))
-            co_return;
-        batch.add("INSERT OR REPLACE INTO Client (ClientId, ClientName, AllowOvertraining) VALUES (?, ?, ?)",
-            { s.clientId(), s.clientName(), s.allowOvertraining() ? 1 : 0 });
-    }
-    if (stopRequested(run, name))
-        co_return;
-    QCoro::Task<void> committed = batch.commit();
-    co_await committed;
+            for (const ApiClientStruct &s : schools)
+                rows.add("INSERT OR REPLACE INTO Client (ClientId, ClientName, AllowOvertraining) VALUES (?, ?, ?)",
+                    { s.clientId(), s.clientName(), s.allowOvertraining() ? 1 : 0 });
+        });
 }
 
 QCoro::Task<void> importEmergencyContacts(SyncRun &run, QString token, std::optional<QString> lastSync)
 {
-    const QString name = QStringLiteral("importEmergencyContacts");
-    if (stopRequested(run, name))
-        co_return;
-    QCoro::Task<ApiCallResponse> call = ApiGetEmergencyContactCall::call(token, sinceKey(lastSync, true));
-    const ApiCallResponse response = co_await call;
-    const std::optional<QJsonArray> body = answerOf(run, name, response);
-    if (!body)
-        co_return;
-    ImportBatch batch;
-    for (qsizetype i = 0; i < body->size(); ++i) {
-        if (stopRequested(run, name))
-            co_return;
-        std::optional<QVariantList> values = rawValues(run, name, *body, i,
-            { { "emergencyContactId", RawNeed::id }, { "forPersonId", RawNeed::id },
-                { "contactName", RawNeed::required }, { "relation", RawNeed::optional },
-                { "phoneNumber", RawNeed::required } });
-        if (!values)
-            continue;
-        batch.add("INSERT OR REPLACE INTO EmergencyContact (EmergencyContactId, PersonId, ContactName, Relation, "
-                  "Phone, SyncComplete) SELECT ?1, ?2, ?3, ?4, ?5, 1 WHERE NOT EXISTS (SELECT 1 FROM "
-                  "EmergencyContact WHERE EmergencyContactId = ?1 AND SyncComplete IN " ROSTELA_WAITING_STATES ")",
-            std::move(*values));
-    }
-    if (stopRequested(run, name))
-        co_return;
-    QCoro::Task<void> committed = batch.commit();
-    co_await committed;
+    return importList(
+        run, QStringLiteral("importEmergencyContacts"),
+        [=] { return ApiGetEmergencyContactCall::call(token, sinceKey(lastSync, true), kParts); }, EmptyAnswer::commit,
+        eachRaw({ { "emergencyContactId", RawNeed::id }, { "forPersonId", RawNeed::id },
+                    { "contactName", RawNeed::required }, { "relation", RawNeed::optional },
+                    { "phoneNumber", RawNeed::required } },
+            [](ImportRows &rows, const QVariantList &values, const QJsonValue &) {
+                rows.add("INSERT OR REPLACE INTO EmergencyContact (EmergencyContactId, PersonId, ContactName, "
+                         "Relation, Phone, SyncComplete) SELECT ?1, ?2, ?3, ?4, ?5, 1 WHERE NOT EXISTS (SELECT 1 "
+                         "FROM EmergencyContact WHERE EmergencyContactId = ?1 AND SyncComplete IN " ROSTELA_WAITING_STATES
+                         ")",
+                    values);
+            }));
 }
 
 QCoro::Task<void> importGrades(SyncRun &run, std::optional<QString> lastSync)
@@ -196,75 +186,48 @@ QCoro::Task<void> importGrades(SyncRun &run, std::optional<QString> lastSync)
     return importRecords<ApiGradePersonStruct>(
         run, QStringLiteral("importGrades"),
         [=] {
-            return ApiGetGradesCall::call(appToken(), QStringLiteral("?iscurrent=true") + sinceKey(lastSync, false));
+            return ApiGetGradesCall::call(
+                appToken(), QStringLiteral("?iscurrent=true") + sinceKey(lastSync, false), kParts);
         },
         EmptyAnswer::commit,
-        [](ImportBatch &batch, const ApiGradePersonStruct &g) {
+        [](ImportRows &rows, const ApiGradePersonStruct &g) {
             // One grade per person and style: a later record of the same style wins.
-            batch.add("DELETE FROM Grade WHERE PersonId = ? AND Style = ?", { g.personId(), g.clientStyleName() });
-            batch.add("REPLACE INTO Grade (PersonId, GradeId, Description, Style) VALUES (?, ?, ?, ?)",
+            rows.add("DELETE FROM Grade WHERE PersonId = ? AND Style = ?", { g.personId(), g.clientStyleName() });
+            rows.add("REPLACE INTO Grade (PersonId, GradeId, Description, Style) VALUES (?, ?, ?, ?)",
                 { g.personId(), g.gradeId(), g.gradeName(), g.clientStyleName() });
         });
 }
 
 QCoro::Task<void> importInterests(SyncRun &run, QString token, std::optional<QString> lastSync)
 {
-    const QString name = QStringLiteral("importInterests");
-    if (stopRequested(run, name))
-        co_return;
-    QCoro::Task<ApiCallResponse> call = ApiGetInterestsCall::call(token, sinceKey(lastSync, true));
-    const ApiCallResponse response = co_await call;
-    const std::optional<QJsonArray> body = answerOf(run, name, response);
-    if (!body)
-        co_return;
-    ImportBatch batch;
-    for (qsizetype i = 0; i < body->size(); ++i) {
-        if (stopRequested(run, name))
-            co_return;
-        std::optional<QVariantList> values
-            = rawValues(run, name, *body, i, { { "personId", RawNeed::id }, { "interestName", RawNeed::required } });
-        if (values)
-            batch.add("REPLACE INTO Interest (PersonId, Description) VALUES (?, ?)", std::move(*values));
-    }
-    if (stopRequested(run, name))
-        co_return;
-    QCoro::Task<void> committed = batch.commit();
-    co_await committed;
+    return importList(
+        run, QStringLiteral("importInterests"),
+        [=] { return ApiGetInterestsCall::call(token, sinceKey(lastSync, true), kParts); }, EmptyAnswer::commit,
+        eachRaw({ { "personId", RawNeed::id }, { "interestName", RawNeed::required } },
+            [](ImportRows &rows, const QVariantList &values, const QJsonValue &) {
+                rows.add("REPLACE INTO Interest (PersonId, Description) VALUES (?, ?)", values);
+            }));
 }
 
 QCoro::Task<void> importLicences(SyncRun &run, QString token, std::optional<QString> lastSync)
 {
-    const QString name = QStringLiteral("importLicences");
-    if (stopRequested(run, name))
-        co_return;
-    QCoro::Task<ApiCallResponse> call
-        = ApiGetLicencesCall::call(token, QStringLiteral("?iscurrent=true") + sinceKey(lastSync, false));
-    const ApiCallResponse response = co_await call;
-    const std::optional<QJsonArray> body = answerOf(run, name, response);
-    if (!body)
-        co_return;
-    ImportBatch batch;
-    for (qsizetype i = 0; i < body->size(); ++i) {
-        if (stopRequested(run, name))
-            co_return;
-        std::optional<QVariantList> values = rawValues(run, name, *body, i,
-            { { "personId", RawNeed::id }, { "licenceName", RawNeed::required }, { "expiryDate", RawNeed::optional } });
-        if (values)
-            batch.add("REPLACE INTO Licence (PersonId, Description, ExpiryDate) VALUES (?, ?, ?)", std::move(*values));
-    }
-    if (stopRequested(run, name))
-        co_return;
-    QCoro::Task<void> committed = batch.commit();
-    co_await committed;
+    return importList(
+        run, QStringLiteral("importLicences"),
+        [=] { return ApiGetLicencesCall::call(token, QStringLiteral("?iscurrent=true") + sinceKey(lastSync, false), kParts); },
+        EmptyAnswer::commit,
+        eachRaw({ { "personId", RawNeed::id }, { "licenceName", RawNeed::required }, { "expiryDate", RawNeed::optional } },
+            [](ImportRows &rows, const QVariantList &values, const QJsonValue &) {
+                rows.add("REPLACE INTO Licence (PersonId, Description, ExpiryDate) VALUES (?, ?, ?)", values);
+            }));
 }
 
 QCoro::Task<void> importLookupGender(SyncRun &run)
 {
     return importRecords<ApiLookupKeyValueStruct>(
-        run, QStringLiteral("importLookupGender"), [=] { return ApiGetLookupGenderCall::call(appToken()); },
+        run, QStringLiteral("importLookupGender"), [=] { return ApiGetLookupGenderCall::call(appToken(), kParts); },
         EmptyAnswer::skip,
-        [](ImportBatch &batch, const ApiLookupKeyValueStruct &g) {
-            batch.add(
+        [](ImportRows &rows, const ApiLookupKeyValueStruct &g) {
+            rows.add(
                 "INSERT OR REPLACE INTO LookupGender (GenderId, Description) VALUES (?, ?)", { g.key(), g.value() });
         });
 }
@@ -280,63 +243,44 @@ QCoro::Task<void> importLookupMedicalCondition(SyncRun &run)
         if (stopRequested(run, name))
             co_return;
         const qint64 clientId = school.value(QStringLiteral("ClientId")).toLongLong();
-        QCoro::Task<ApiCallResponse> call = ApiGetLookupMedicalCall::call(clientId, appToken());
-        const ApiCallResponse response = co_await call;
+        QCoro::Task<ApiCallResponse> call = ApiGetLookupMedicalCall::call(clientId, appToken(), kParts);
+        ApiCallResponse response = co_await call;
         // A failed school ends the import: the schools after it are not asked.
-        const std::optional<QJsonArray> body = answerOf(run, name, response);
+        AnswerArray body = answerOf(run, name, response);
         if (!body)
             co_return;
-        const std::vector<ApiLookupMedicalStruct> conditions = readTyped<ApiLookupMedicalStruct>(run, name, *body);
-        if (conditions.empty())
-            continue;
-        QCoro::Task<bool> done
-            = commitEach(run, name, conditions, [clientId](ImportBatch &batch, const ApiLookupMedicalStruct &c) {
-                  // Filed under the local school asked, whatever the record's own school.
-                  batch.add("INSERT OR REPLACE INTO LookupMedicalCondition (ClientId, MedicalConditionId, Description) "
-                            "VALUES (?, ?, ?)",
-                      { clientId, c.id(), c.name() });
-              });
-        if (!co_await done)
-            co_return;
+        QCoro::Task<void> committed = writeRows(run, name, std::move(body),
+            eachRecord<ApiLookupMedicalStruct>([clientId](ImportRows &rows, const ApiLookupMedicalStruct &c) {
+                // Filed under the local school asked, whatever the record's own school.
+                rows.add("INSERT OR REPLACE INTO LookupMedicalCondition (ClientId, MedicalConditionId, Description) "
+                         "VALUES (?, ?, ?)",
+                    { clientId, c.id(), c.name() });
+            }));
+        co_await committed;
     }
 }
 
 QCoro::Task<void> importMedicalConditions(SyncRun &run, QString token, std::optional<QString> lastSync)
 {
-    const QString name = QStringLiteral("importMedicalConditions");
-    if (stopRequested(run, name))
-        co_return;
-    QCoro::Task<ApiCallResponse> call = ApiGetMedicalConditionsCall::call(token, sinceKey(lastSync, true));
-    const ApiCallResponse response = co_await call;
-    const std::optional<QJsonArray> body = answerOf(run, name, response);
-    if (!body)
-        co_return;
-    ImportBatch batch;
-    for (qsizetype i = 0; i < body->size(); ++i) {
-        if (stopRequested(run, name))
-            co_return;
-        std::optional<QVariantList> values
-            = rawValues(run, name, *body, i, { { "personId", RawNeed::id }, { "medicalConditionId", RawNeed::id } });
-        if (!values)
-            continue;
-        batch.add("INSERT OR REPLACE INTO MedicalCondition (PersonId, MedicalId, SyncComplete) SELECT ?1, ?2, 1 "
-                  "WHERE NOT EXISTS (SELECT 1 FROM MedicalCondition WHERE PersonId = ?1 AND MedicalId = ?2 "
-                  "AND SyncComplete IN " ROSTELA_WAITING_STATES ")",
-            std::move(*values));
-    }
-    if (stopRequested(run, name))
-        co_return;
-    QCoro::Task<void> committed = batch.commit();
-    co_await committed;
+    return importList(
+        run, QStringLiteral("importMedicalConditions"),
+        [=] { return ApiGetMedicalConditionsCall::call(token, sinceKey(lastSync, true), kParts); }, EmptyAnswer::commit,
+        eachRaw({ { "personId", RawNeed::id }, { "medicalConditionId", RawNeed::id } },
+            [](ImportRows &rows, const QVariantList &values, const QJsonValue &) {
+                rows.add("INSERT OR REPLACE INTO MedicalCondition (PersonId, MedicalId, SyncComplete) SELECT ?1, ?2, 1 "
+                         "WHERE NOT EXISTS (SELECT 1 FROM MedicalCondition WHERE PersonId = ?1 AND MedicalId = ?2 "
+                         "AND SyncComplete IN " ROSTELA_WAITING_STATES ")",
+                    values);
+            }));
 }
 
 QCoro::Task<void> importPackages(SyncRun &run, QString token, std::optional<QString> lastSync)
 {
     return importRecords<ApiPackageStruct>(
         run, QStringLiteral("importPackages"),
-        [=] { return ApiGetPackagesCall::call(token, sinceKey(lastSync, true)); }, EmptyAnswer::commit,
-        [](ImportBatch &batch, const ApiPackageStruct &p) {
-            batch.add("REPLACE INTO Package (PackageId, Name, WeeklySessions, MonthlySessions) VALUES (?, ?, ?, ?)",
+        [=] { return ApiGetPackagesCall::call(token, sinceKey(lastSync, true), kParts); }, EmptyAnswer::commit,
+        [](ImportRows &rows, const ApiPackageStruct &p) {
+            rows.add("REPLACE INTO Package (PackageId, Name, WeeklySessions, MonthlySessions) VALUES (?, ?, ?, ?)",
                 { p.id(), p.name(), p.weeklyLimit(), p.monthlyLimit() });
         });
 }
@@ -346,21 +290,21 @@ QCoro::Task<void> importPackagePerson(SyncRun &run, QString token, std::optional
     const QString name = QStringLiteral("importPackagePerson");
     if (stopRequested(run, name))
         co_return;
-    QCoro::Task<ApiCallResponse> call = ApiGetPackagePersonCall::call(token, sinceKey(lastSync, true));
-    const ApiCallResponse response = co_await call;
-    const std::optional<QJsonArray> body = lenientAnswerOf(run, name, response);
+    QCoro::Task<ApiCallResponse> call = ApiGetPackagePersonCall::call(token, sinceKey(lastSync, true), kParts);
+    ApiCallResponse response = co_await call;
+    AnswerArray body = lenientAnswerOf(run, name, response);
     if (!body || body->isEmpty())
         co_return;
-    QCoro::Task<bool> done = commitEach(run, name, readTyped<ApiPackagePersonStruct>(run, name, *body),
-        [](ImportBatch &batch, const ApiPackagePersonStruct &m) {
+    QCoro::Task<void> committed = writeRows(run, name, std::move(body),
+        eachRecord<ApiPackagePersonStruct>([](ImportRows &rows, const ApiPackagePersonStruct &m) {
             if (m.isActive())
-                batch.add("INSERT OR IGNORE INTO PackagePerson (PersonId, PackageId) VALUES (?, ?)",
+                rows.add("INSERT OR IGNORE INTO PackagePerson (PersonId, PackageId) VALUES (?, ?)",
                     { m.personId(), m.packageId() });
             else
-                batch.add(
+                rows.add(
                     "DELETE FROM PackagePerson WHERE PersonId = ? AND PackageId = ?", { m.personId(), m.packageId() });
-        });
-    co_await done;
+        }));
+    co_await committed;
 }
 
 QCoro::Task<void> importPackageSession(SyncRun &run, QString token, std::optional<QString> lastSync)
@@ -368,28 +312,28 @@ QCoro::Task<void> importPackageSession(SyncRun &run, QString token, std::optiona
     const QString name = QStringLiteral("importPackageSession");
     if (stopRequested(run, name))
         co_return;
-    QCoro::Task<ApiCallResponse> call = ApiGetPackageSessionCall::call(token, sinceKey(lastSync, true));
-    const ApiCallResponse response = co_await call;
-    const std::optional<QJsonArray> body = lenientAnswerOf(run, name, response);
+    QCoro::Task<ApiCallResponse> call = ApiGetPackageSessionCall::call(token, sinceKey(lastSync, true), kParts);
+    ApiCallResponse response = co_await call;
+    AnswerArray body = lenientAnswerOf(run, name, response);
     if (!body)
         co_return;
-    QCoro::Task<bool> done = commitEach(run, name, readTyped<ApiPackageSessionStruct>(run, name, *body),
-        [](ImportBatch &batch, const ApiPackageSessionStruct &l) {
-            batch.add("INSERT OR IGNORE INTO PackageSession (SessionId, PackageId) VALUES (?, ?)",
+    QCoro::Task<void> committed = writeRows(run, name, std::move(body),
+        eachRecord<ApiPackageSessionStruct>([](ImportRows &rows, const ApiPackageSessionStruct &l) {
+            rows.add("INSERT OR IGNORE INTO PackageSession (SessionId, PackageId) VALUES (?, ?)",
                 { l.sessionId(), l.packageId() });
-        });
-    co_await done;
+        }));
+    co_await committed;
 }
 
 QCoro::Task<void> importProspectSource(SyncRun &run)
 {
     return importRecords<ApiProspectSourceStruct>(
-        run, QStringLiteral("importProspectSource"), [=] { return ApiGetProspectSourceCall::call(appToken()); },
+        run, QStringLiteral("importProspectSource"), [=] { return ApiGetProspectSourceCall::call(appToken(), kParts); },
         EmptyAnswer::skip,
-        [](ImportBatch &batch, const ApiProspectSourceStruct &s) {
+        [](ImportRows &rows, const ApiProspectSourceStruct &s) {
             // No school (or 0): a source of every school.
             const QVariant clientId = s.clientId() == 0 ? QVariant() : QVariant(s.clientId());
-            batch.add("INSERT OR REPLACE INTO ProspectSource (SourceId, ClientId, SourceName) VALUES (?, ?, ?)",
+            rows.add("INSERT OR REPLACE INTO ProspectSource (SourceId, ClientId, SourceName) VALUES (?, ?, ?)",
                 { s.sourceId(), clientId, s.name() });
         });
 }
@@ -397,48 +341,38 @@ QCoro::Task<void> importProspectSource(SyncRun &run)
 QCoro::Task<void> importProspectStage(SyncRun &run)
 {
     return importRecords<ApiProspectStageStruct>(
-        run, QStringLiteral("importProspectStage"), [=] { return ApiGetProspectStageCall::call(appToken()); },
+        run, QStringLiteral("importProspectStage"), [=] { return ApiGetProspectStageCall::call(appToken(), kParts); },
         EmptyAnswer::commit,
-        [](ImportBatch &batch, const ApiProspectStageStruct &s) {
-            batch.add("REPLACE INTO ProspectStage (StageId, ClientId, StageName, SortOrder) VALUES (?, ?, ?, ?)",
+        [](ImportRows &rows, const ApiProspectStageStruct &s) {
+            rows.add("REPLACE INTO ProspectStage (StageId, ClientId, StageName, SortOrder) VALUES (?, ?, ?, ?)",
                 { s.stageId(), s.availableToClientId(), s.name(), s.sortOrder() });
         });
 }
 
 QCoro::Task<void> importTags(SyncRun &run, QString token, std::optional<QString> lastSync)
 {
-    const QString name = QStringLiteral("importTags");
-    if (stopRequested(run, name))
-        co_return;
-    QCoro::Task<ApiCallResponse> call = ApiGetTagsCall::call(token, sinceKey(lastSync, true));
-    const ApiCallResponse response = co_await call;
-    const std::optional<QJsonArray> body = answerOf(run, name, response);
-    if (!body || body->isEmpty())
-        co_return;
-    ImportBatch batch;
-    for (qsizetype i = 0; i < body->size(); ++i) {
-        if (stopRequested(run, name))
-            co_return;
-        std::optional<QVariantList> values = rawValues(run, name, *body, i,
-            { { "personId", RawNeed::id }, { "tagName", RawNeed::required }, { "tagColour", RawNeed::optional },
-                { "isActive", RawNeed::optional } });
-        if (!values)
-            continue;
-        const QJsonValue active = body->at(i).toObject().value(QStringLiteral("isActive"));
-        if (!active.isBool() && !active.isNull() && !active.isUndefined()) {
-            noteSkippedElement(run, name, i, QStringLiteral("\"isActive\" is not true or false"));
-            continue;
-        }
-        if (active.isBool() && !active.toBool()) {
-            batch.add("DELETE FROM Tag WHERE PersonId = ? AND Description = ?", { values->at(0), values->at(1) });
-            continue;
-        }
-        const QVariant colour = values->at(2).isNull() ? QVariant(QStringLiteral("#000000")) : values->at(2);
-        batch.add("REPLACE INTO Tag (PersonId, Description, Colour) VALUES (?, ?, ?)",
-            { values->at(0), values->at(1), colour });
-    }
-    if (stopRequested(run, name))
-        co_return;
-    QCoro::Task<void> committed = batch.commit();
-    co_await committed;
+    return importList(
+        run, QStringLiteral("importTags"),
+        [=] { return ApiGetTagsCall::call(token, sinceKey(lastSync, true), kParts); }, EmptyAnswer::skip,
+        [](ImportRows &rows, const JsonArrayParts &answer) {
+            answer.forEach([&](qsizetype i, const QJsonValue &v) {
+                std::optional<QVariantList> values = rawValues(rows.skipped, i, v,
+                    { { "personId", RawNeed::id }, { "tagName", RawNeed::required },
+                        { "tagColour", RawNeed::optional }, { "isActive", RawNeed::optional } });
+                if (!values)
+                    return;
+                const QJsonValue active = v.toObject().value(QStringLiteral("isActive"));
+                if (!active.isBool() && !active.isNull() && !active.isUndefined()) {
+                    rows.skipped.add(i, QStringLiteral("\"isActive\" is not true or false"));
+                    return;
+                }
+                if (active.isBool() && !active.toBool()) {
+                    rows.add("DELETE FROM Tag WHERE PersonId = ? AND Description = ?", { values->at(0), values->at(1) });
+                    return;
+                }
+                const QVariant colour = values->at(2).isNull() ? QVariant(QStringLiteral("#000000")) : values->at(2);
+                rows.add("REPLACE INTO Tag (PersonId, Description, Colour) VALUES (?, ?, ?)",
+                    { values->at(0), values->at(1), colour });
+            });
+        });
 }

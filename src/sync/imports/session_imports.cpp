@@ -66,39 +66,43 @@ QCoro::Task<void> importSessionInstances(SyncRun &run, QString token, QString fr
     const QString name = QStringLiteral("importSessionInstances");
     if (stopRequested(run, name))
         co_return;
-    QCoro::Task<ApiCallResponse> call = ApiGetInstancesCall::call(fromDate, windowEnd, token);
-    const ApiCallResponse response = co_await call;
+    QCoro::Task<ApiCallResponse> call = ApiGetInstancesCall::call(fromDate, windowEnd, token, AnswerForm::arrayInParts);
+    ApiCallResponse response = co_await call;
     if (!response.succeeded()) {
         noteFailedRequest(run, name, response);
         co_return;
     }
     if (stopRequested(run, name))
         co_return;
-    const QJsonArray body = bodyArray(response, name);
-    const std::vector<ApiSessionInstanceStruct> sessions = readTyped<ApiSessionInstanceStruct>(run, name, body);
-    // Whether every element of the answer is in the batch: only then may the sweep delete.
-    bool whole = qsizetype(sessions.size()) == body.size();
-    ImportBatch batch;
-    batch.add(kMarkInstancesSql, { fromDate });
-    qsizetype index = 0;
-    for (const ApiSessionInstanceStruct &s : sessions) {
-        if (stopRequested(run, name))
-            co_return;
-        const std::optional<QString> time = formatTimeRange(s.startTime(), s.endTime());
-        if (!time) {
-            noteSkippedElement(run, name, index++, QStringLiteral("\"startTime\" or \"endTime\" is not HH:mm:ss"));
-            whole = false;
-            continue;
-        }
-        ++index;
-        batch.add(kInstanceSql,
-            { s.clientId(), s.sessionId(), s.sessionType(), s.sessionDate(), s.sessionName(), *time,
-                s.sessionLocationId(), capacityValue(s.capacity), s.isOpen() ? 1 : 0, s.bookingCondition() });
-    }
-    if (stopRequested(run, name))
-        co_return;
-    batch.add(whole ? kSweepInstancesSql : kUnmarkInstancesSql, {});
-    QCoro::Task<void> committed = batch.commit();
+    AnswerArray body = takeBodyArray(response, name);
+    QCoro::Task<void> committed
+        = writeRows(run, name, std::move(body), [fromDate](ImportRows &rows, const JsonArrayParts &answer) {
+              // Whether every element of the answer is written: only then may the sweep delete.
+              bool whole = true;
+              rows.add(kMarkInstancesSql, { fromDate });
+              // A time that does not parse is reported by the record's place among the readable ones.
+              qsizetype readable = 0;
+              answer.forEach([&](qsizetype i, const QJsonValue &v) {
+                  const std::optional<ApiSessionInstanceStruct> s
+                      = readTyped<ApiSessionInstanceStruct>(rows.skipped, i, v);
+                  if (!s) {
+                      whole = false;
+                      return;
+                  }
+                  const std::optional<QString> time = formatTimeRange(s->startTime(), s->endTime());
+                  if (!time) {
+                      rows.skipped.add(readable++, QStringLiteral("\"startTime\" or \"endTime\" is not HH:mm:ss"));
+                      whole = false;
+                      return;
+                  }
+                  ++readable;
+                  rows.add(kInstanceSql,
+                      { s->clientId(), s->sessionId(), s->sessionType(), s->sessionDate(), s->sessionName(), *time,
+                          s->sessionLocationId(), capacityValue(s->capacity), s->isOpen() ? 1 : 0,
+                          s->bookingCondition() });
+              });
+              rows.add(whole ? kSweepInstancesSql : kUnmarkInstancesSql, {});
+          });
     co_await committed;
 }
 
@@ -107,34 +111,32 @@ QCoro::Task<void> importSessionPersons(SyncRun &run, QString token, QString wind
     const QString name = QStringLiteral("importSessionPersons");
     if (stopRequested(run, name))
         co_return;
-    QCoro::Task<ApiCallResponse> call = ApiGetSessionPersonCall::call(
-        token, QStringLiteral("?fromSessionDate=") + windowStart + QStringLiteral("&toSessionDate=") + windowEnd);
-    const ApiCallResponse response = co_await call;
+    QCoro::Task<ApiCallResponse> call = ApiGetSessionPersonCall::call(token,
+        QStringLiteral("?fromSessionDate=") + windowStart + QStringLiteral("&toSessionDate=") + windowEnd,
+        AnswerForm::arrayInParts);
+    ApiCallResponse response = co_await call;
     if (!response.succeeded()) {
         noteFailedRequest(run, name, response);
         co_return;
     }
     if (stopRequested(run, name))
         co_return;
-    const QJsonArray body = bodyArray(response, name);
-    bool whole = true;
-    ImportBatch batch;
-    batch.add(kMarkBookingsSql, {});
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        if (stopRequested(run, name))
-            co_return;
-        std::optional<QVariantList> values
-            = rawValues(run, name, body, i, { { "sessionId", RawNeed::id }, { "personId", RawNeed::id } });
-        if (!values) {
-            whole = false;
-            continue;
-        }
-        batch.add(kBookingSql, std::move(*values));
-    }
-    if (stopRequested(run, name))
-        co_return;
-    batch.add(whole ? kSweepBookingsSql : kUnmarkBookingsSql, {});
-    QCoro::Task<void> committed = batch.commit();
+    AnswerArray body = takeBodyArray(response, name);
+    QCoro::Task<void> committed
+        = writeRows(run, name, std::move(body), [](ImportRows &rows, const JsonArrayParts &answer) {
+              bool whole = true;
+              rows.add(kMarkBookingsSql, {});
+              const std::vector<RawColumn> columns = { { "sessionId", RawNeed::id }, { "personId", RawNeed::id } };
+              answer.forEach([&](qsizetype i, const QJsonValue &v) {
+                  std::optional<QVariantList> values = rawValues(rows.skipped, i, v, columns);
+                  if (!values) {
+                      whole = false;
+                      return;
+                  }
+                  rows.add(kBookingSql, *values);
+              });
+              rows.add(whole ? kSweepBookingsSql : kUnmarkBookingsSql, {});
+          });
     co_await committed;
 }
 
@@ -143,34 +145,31 @@ QCoro::Task<void> importSessionLocations(SyncRun &run, QString token, std::optio
     const QString name = QStringLiteral("importSessionLocations");
     if (stopRequested(run, name))
         co_return;
-    QCoro::Task<ApiCallResponse> call = ApiGetLocationsCall::call(token, sinceKey(lastSync, true));
-    const ApiCallResponse response = co_await call;
+    QCoro::Task<ApiCallResponse> call = ApiGetLocationsCall::call(token, sinceKey(lastSync, true), AnswerForm::arrayInParts);
+    ApiCallResponse response = co_await call;
     if (!response.succeeded()) {
         noteFailedRequest(run, name, response);
         co_return;
     }
     if (stopRequested(run, name))
         co_return;
-    const QJsonArray body = bodyArray(response, name);
-    ImportBatch batch;
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        if (stopRequested(run, name))
-            co_return;
-        std::optional<QVariantList> values = rawValues(run, name, body, i,
-            { { "id", RawNeed::id }, { "clientId", RawNeed::required }, { "businessName", RawNeed::optional },
-                { "lineOne", RawNeed::optional } });
-        if (!values)
-            continue;
-        const QVariant businessName = values->at(2);
-        const QVariant lineOne = values->at(3);
-        const QVariant locationName = !businessName.isNull() ? businessName
-            : !lineOne.isNull()                             ? lineOne
-                                                            : QVariant(QStringLiteral("No location name found"));
-        batch.add(kLocationSql, { values->at(0), values->at(1), locationName });
-    }
-    if (stopRequested(run, name))
-        co_return;
-    QCoro::Task<void> committed = batch.commit();
+    AnswerArray body = takeBodyArray(response, name);
+    QCoro::Task<void> committed
+        = writeRows(run, name, std::move(body), [](ImportRows &rows, const JsonArrayParts &answer) {
+              answer.forEach([&](qsizetype i, const QJsonValue &v) {
+                  std::optional<QVariantList> values = rawValues(rows.skipped, i, v,
+                      { { "id", RawNeed::id }, { "clientId", RawNeed::required },
+                          { "businessName", RawNeed::optional }, { "lineOne", RawNeed::optional } });
+                  if (!values)
+                      return;
+                  const QVariant businessName = values->at(2);
+                  const QVariant lineOne = values->at(3);
+                  const QVariant locationName = !businessName.isNull() ? businessName
+                      : !lineOne.isNull()                             ? lineOne
+                                                                      : QVariant(QStringLiteral("No location name found"));
+                  rows.add(kLocationSql, { values->at(0), values->at(1), locationName });
+              });
+          });
     co_await committed;
 }
 
@@ -179,8 +178,8 @@ QCoro::Task<void> importAttendance(SyncRun &run, QString windowStart, std::optio
     const QString name = QStringLiteral("importAttendance");
     if (stopRequested(run, name))
         co_return;
-    QCoro::Task<ApiCallResponse> call = ApiGetAttendanceCall::call(
-        FFAppState::instance().token(), QStringLiteral("?startdate=") + windowStart + sinceKey(lastSync, false));
+    QCoro::Task<ApiCallResponse> call = ApiGetAttendanceCall::call(FFAppState::instance().token(),
+        QStringLiteral("?startdate=") + windowStart + sinceKey(lastSync, false), AnswerForm::arrayInParts);
     ApiCallResponse response = co_await call;
     if (!response.succeeded()) {
         noteFailedRequest(run, name, response);
@@ -188,30 +187,26 @@ QCoro::Task<void> importAttendance(SyncRun &run, QString windowStart, std::optio
     }
     if (stopRequested(run, name))
         co_return;
-    const QJsonArray body = bodyArray(response, name);
-    // The largest answer of a run: its text goes now, and records are read a hundred at a time.
-    response = ApiCallResponse();
-    ImportBatch batch;
-    size_t count = 0;
-    for (qsizetype i = 0; i < body.size(); ++i) {
+    // The largest answer of a run: a hundred records to a commit, read from its bytes a part at a time.
+    AnswerArray body = takeBodyArray(response, name);
+    const qsizetype total = body->size();
+    for (qsizetype next = 0; next < total;) {
         if (stopRequested(run, name))
             co_return; // the hundreds committed before stay
-        const std::vector<ApiAttendanceStruct> one = readTyped<ApiAttendanceStruct>(run, name, body, i, 1);
-        if (one.empty())
-            continue;
-        const ApiAttendanceStruct &a = one.front();
-        batch.add(kAttendanceSql,
-            { a.personId(), a.sessionId(), a.sessionDate(), a.isAttended() ? 1 : 0, a.isBooked() ? 1 : 0 });
-        if (++count % kAttendanceCommitEvery == 0) {
-            if (stopRequested(run, name))
-                co_return;
-            QCoro::Task<void> committed = batch.commit();
-            co_await committed;
-        }
-    }
-    if (count % kAttendanceCommitEvery != 0 && !stopRequested(run, name)) {
-        QCoro::Task<void> committed = batch.commit();
-        co_await committed;
+        QCoro::Task<qsizetype> committed
+            = writeRows(run, name, body, [from = next](ImportRows &rows, const JsonArrayParts &answer) {
+                  return answer.forEach(from, answer.size(), [&](qsizetype i, const QJsonValue &v) {
+                      if (rows.size() == size_t(kAttendanceCommitEvery))
+                          return false; // this element starts the next hundred
+                      if (const std::optional<ApiAttendanceStruct> a
+                          = readTyped<ApiAttendanceStruct>(rows.skipped, i, v))
+                          rows.add(kAttendanceSql,
+                              { a->personId(), a->sessionId(), a->sessionDate(), a->isAttended() ? 1 : 0,
+                                  a->isBooked() ? 1 : 0 });
+                      return true;
+                  });
+              });
+        next = co_await committed;
     }
 }
 
@@ -220,46 +215,45 @@ QCoro::Task<void> importAppointments(SyncRun &run, QString windowStart, std::opt
     const QString name = QStringLiteral("importAppointments");
     if (stopRequested(run, name))
         co_return;
-    QCoro::Task<ApiCallResponse> call = ApiGetAppointmentsCall::call(
-        FFAppState::instance().token(), QStringLiteral("?startdate=") + windowStart + sinceKey(lastSync, false));
-    const ApiCallResponse response = co_await call;
+    QCoro::Task<ApiCallResponse> call = ApiGetAppointmentsCall::call(FFAppState::instance().token(),
+        QStringLiteral("?startdate=") + windowStart + sinceKey(lastSync, false), AnswerForm::arrayInParts);
+    ApiCallResponse response = co_await call;
     if (!response.succeeded()) {
         noteFailedRequest(run, name, response);
         co_return;
     }
     if (stopRequested(run, name))
         co_return;
-    const QJsonArray body = bodyArray(response, name);
-    const std::vector<ApiAppointmentStruct> appointments = readTyped<ApiAppointmentStruct>(run, name, body);
-    if (appointments.empty())
-        co_return;
-    ImportBatch batch;
-    qsizetype index = -1;
-    for (const ApiAppointmentStruct &a : appointments) {
-        ++index;
-        if (stopRequested(run, name))
-            co_return;
-        const QList<ApiAttendeesStruct> attendees = a.attendees();
-        if (attendees.isEmpty())
-            continue;
-        const std::optional<QString> time = formatTimeRange(a.startTime(), a.endTime());
-        if (!time) {
-            noteSkippedElement(run, name, index, QStringLiteral("\"startTime\" or \"endTime\" is not HH:mm:ss"));
-            continue;
-        }
-        for (const ApiAttendeesStruct &person : attendees) {
-            const qint64 status = person.status();
-            if (kKeptStatuses.contains(status)) {
-                batch.add(kAppointmentSql,
-                    { a.appointmentId(), person.personId(), a.sessionId(), a.clientId(), a.appointmentName(),
-                        a.appointmentDate(), *time, (status == 1 || status == 3) ? 0 : 1 });
-            } else {
-                batch.add(kDropAppointmentSql, { a.appointmentId(), person.personId() });
-            }
-        }
-    }
-    if (stopRequested(run, name))
-        co_return;
-    QCoro::Task<void> committed = batch.commit();
+    AnswerArray body = takeBodyArray(response, name);
+    QCoro::Task<void> committed
+        = writeRows(run, name, std::move(body), [](ImportRows &rows, const JsonArrayParts &answer) {
+              // A time that does not parse is reported by the record's place among the readable ones.
+              qsizetype index = -1;
+              answer.forEach([&](qsizetype i, const QJsonValue &v) {
+                  const std::optional<ApiAppointmentStruct> a = readTyped<ApiAppointmentStruct>(rows.skipped, i, v);
+                  if (!a)
+                      return;
+                  ++index;
+                  const QList<ApiAttendeesStruct> attendees = a->attendees();
+                  if (attendees.isEmpty())
+                      return;
+                  const std::optional<QString> time = formatTimeRange(a->startTime(), a->endTime());
+                  if (!time) {
+                      rows.skipped.add(index, QStringLiteral("\"startTime\" or \"endTime\" is not HH:mm:ss"));
+                      return;
+                  }
+                  for (const ApiAttendeesStruct &person : attendees) {
+                      const qint64 status = person.status();
+                      if (kKeptStatuses.contains(status)) {
+                          rows.add(kAppointmentSql,
+                              { a->appointmentId(), person.personId(), a->sessionId(), a->clientId(),
+                                  a->appointmentName(), a->appointmentDate(), *time,
+                                  (status == 1 || status == 3) ? 0 : 1 });
+                      } else {
+                          rows.add(kDropAppointmentSql, { a->appointmentId(), person.personId() });
+                      }
+                  }
+              });
+          });
     co_await committed;
 }

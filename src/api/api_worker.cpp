@@ -1,0 +1,30 @@
+#include "api/api_worker.h"
+
+#include <QThreadPool>
+
+namespace {
+
+// One thread: answers are decoded one after another, so at most one large
+// answer is being worked on at a time. At exit it finishes its job first.
+class Pool : public QThreadPool
+{
+public:
+    Pool()
+    {
+        setObjectName(QStringLiteral("ApiWorker"));
+        setMaxThreadCount(1);
+    }
+};
+
+Q_GLOBAL_STATIC(Pool, g_pool)
+
+} // namespace
+
+namespace api_worker {
+
+void post(std::function<void()> job)
+{
+    g_pool->start(std::move(job));
+}
+
+} // namespace api_worker
