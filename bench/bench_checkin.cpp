@@ -1,9 +1,10 @@
 // Times one barcode check-in at the kiosk on a generated school of 10,000
 // people: from Enter in the code field of "BarcodeScan" to the success sheet
-// being shown (the lookup, "Profile" opening, its query, the allowance
-// checks and the write, through the database worker and the real widgets),
-// beside the bare time of the same queries and write run directly on a
-// connection. Prints; asserts nothing.
+// having been painted (the lookup, "Profile" opening, its query, the
+// allowance checks, the write and the painting, through the database worker
+// and the real widgets, with the student's photo and the sounds on), beside
+// the bare time of the same queries and write run directly on a connection.
+// Prints; asserts nothing.
 // Usage: bench_checkin [people] [check-ins]
 
 #include "app/app_routes.h"
@@ -25,15 +26,43 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <vector>
 
 namespace {
+// Sees the end of each event's handling, so that the clock stops once the
+// event that painted the sheet (and the rest of the window with it) is done.
+class BenchApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    QPointer<QWidget> sheet;
+    bool sheetPainted = false;
+    std::optional<qint64> paintedAt; // ns on `clock`
+    QElapsedTimer *clock = nullptr;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        ++m_depth;
+        if (event->type() == QEvent::Paint && sheet && receiver == sheet.data())
+            sheetPainted = true;
+        const bool handled = QApplication::notify(receiver, event);
+        if (--m_depth == 0 && sheetPainted && !paintedAt && clock)
+            paintedAt = clock->nsecsElapsed();
+        return handled;
+    }
+
+private:
+    int m_depth = 0;
+};
+
 struct Candidate
 {
     qint64 personId;
@@ -89,7 +118,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "*.debug=false;qt.*=false");
-    QApplication app(argc, argv);
+    BenchApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     const int people = argc > 1 ? std::max(100, atoi(argv[1])) : 10000;
@@ -139,13 +168,18 @@ int main(int argc, char **argv)
     state.setClientId(int(clientId));
     state.updateSettingsStruct([](SettingsStruct &s) {
         s.MessageDisplayTime = "0 seconds";
-        s.SoundOptionsEnabled = false;
-        s.PersonImage = false;
+        // As a kiosk runs: the success sound and the student's photo on.
+        s.SoundOptionsEnabled = true;
+        s.PersonImage = true;
     });
     (void)TesselFonts::ensureLoaded();
     ProfileModel::setSyncRequestHook([](int) {});
-    bool sheetShown = false;
-    setResultSheetObserver([&](ResultSheet *) { sheetShown = true; });
+    double shownAt = 0;
+    QElapsedTimer sample;
+    setResultSheetObserver([&](ResultSheet *sheet) {
+        shownAt = double(sample.nsecsElapsed()) / 1e6;
+        app.sheet = sheet;
+    });
 
     QWidget window;
     window.resize(1280, 900);
@@ -157,9 +191,9 @@ int main(int argc, char **argv)
     (void)QTest::qWaitForWindowExposed(&window);
 
     // The kiosk path: the first half of the candidates.
-    std::vector<double> kiosk, toProfile;
-    QElapsedTimer sample;
+    std::vector<double> kiosk, toProfile, toShown;
     double profileAt = 0;
+    app.clock = &sample;
     QObject::connect(router, &FFRouter::locationChanged, router, [&](const QString &location) {
         if (location.startsWith("/profile"))
             profileAt = double(sample.nsecsElapsed()) / 1e6;
@@ -174,19 +208,21 @@ int main(int argc, char **argv)
         auto *scan = qobject_cast<BarcodeScanWidget *>(router->currentPage());
         QApplication::processEvents();
         scan->codeField()->setText(candidates[i].code);
-        sheetShown = false;
-        QElapsedTimer &t = sample;
-        t.start();
+        app.sheet = nullptr;
+        app.sheetPainted = false;
+        app.paintedAt.reset();
+        sample.start();
         QTest::keyClick(scan->codeField(), Qt::Key_Return);
-        if (!waitFor([&] { return sheetShown; })) {
+        if (!waitFor([&] { return app.paintedAt.has_value(); })) {
             const QList<KioskAlert *> alerts = openKioskAlerts(&window);
             std::printf("no success sheet for person %lld (%s; %s)\n", candidates[i].personId,
                 qPrintable(router->currentRouteName()),
                 alerts.isEmpty() ? "no alert" : qPrintable(alerts.last()->text()));
             return 1;
         }
-        kiosk.push_back(double(t.nsecsElapsed()) / 1e6);
+        kiosk.push_back(double(*app.paintedAt) / 1e6);
         toProfile.push_back(profileAt);
+        toShown.push_back(shownAt);
         waitFor([&] { return router->currentRouteName() == "BarcodeScan" && openResultSheets(&window).isEmpty(); });
     }
 
@@ -211,17 +247,19 @@ int main(int argc, char **argv)
                                        "AND SyncComplete = 0",
                                   { today })
                                .toLongLong();
-    const Stats k = stats(kiosk), b = stats(bare), p = stats(toProfile);
+    const Stats k = stats(kiosk), b = stats(bare), p = stats(toProfile), sh = stats(toShown);
     std::printf("school of %d people; %d check-ins at the kiosk, %d bare; %lld attendance rows written\n", people,
         int(kiosk.size()), n, written);
     std::printf(
-        "Enter -> success sheet shown (kiosk): median %7.2f ms  p90 %7.2f ms  max %7.2f ms\n", k.median, k.p90, k.max);
+        "Enter -> success sheet painted (kiosk): median %7.2f ms  p90 %7.2f ms  max %7.2f ms\n", k.median, k.p90, k.max);
+    std::printf("  of which Enter -> sheet shown:       median %7.2f ms  p90 %7.2f ms  max %7.2f ms\n", sh.median,
+        sh.p90, sh.max);
     std::printf("  of which Enter -> \"Profile\" built:   median %7.2f ms  p90 %7.2f ms  max %7.2f ms\n", p.median,
         p.p90, p.max);
     std::printf(
         "bare queries + write (same steps):    median %7.2f ms  p90 %7.2f ms  max %7.2f ms\n", b.median, b.p90, b.max);
-    std::printf("ratio kiosk / bare (medians): %.2f; target <= 100 ms in all: %s\n", k.median / b.median,
-        k.max <= 100 ? "met" : (k.p90 <= 100 ? "met at p90, not at max" : "NOT met"));
+    std::printf("ratio kiosk / bare (medians): %.2f (target <= 5); target <= 100 ms in all: %s\n",
+        k.median / b.median, k.max <= 100 ? "met" : (k.p90 <= 100 ? "met at p90, not at max" : "NOT met"));
 
     setResultSheetObserver({});
     ProfileModel::setSyncRequestHook({});
