@@ -32,6 +32,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <cstdio>
 #include <vector>
@@ -48,14 +49,33 @@ public:
     std::optional<qint64> paintedAt; // ns on `clock`
     QElapsedTimer *clock = nullptr;
 
+    // With ROSTELA_BENCH_BREAKDOWN set: the time of each outermost event
+    // between Enter and the painted sheet, by receiver class and event type.
+    bool breakdown = qEnvironmentVariableIsSet("ROSTELA_BENCH_BREAKDOWN");
+    std::map<QByteArray, double> spent;
+    std::map<QByteArray, int> times;
+
     bool notify(QObject *receiver, QEvent *event) override
     {
+        const bool window = breakdown && clock && clock->isValid() && !paintedAt;
+        // Outermost events, and every paint event on its own.
+        const bool timed = window && (m_depth == 0 || event->type() == QEvent::Paint);
+        QByteArray key;
+        if (timed)
+            key = (m_depth == 0 ? "" : "  paint of ") + QByteArray(receiver->metaObject()->className()) + " "
+                + QByteArray::number(int(event->type()));
+        QElapsedTimer own;
+        own.start();
         ++m_depth;
         if (event->type() == QEvent::Paint && sheet && receiver == sheet.data())
             sheetPainted = true;
         const bool handled = QApplication::notify(receiver, event);
         if (--m_depth == 0 && sheetPainted && !paintedAt && clock)
             paintedAt = clock->nsecsElapsed();
+        if (timed) {
+            spent[key] += double(own.nsecsElapsed()) / 1e6;
+            ++times[key];
+        }
         return handled;
     }
 
@@ -260,6 +280,17 @@ int main(int argc, char **argv)
         "bare queries + write (same steps):    median %7.2f ms  p90 %7.2f ms  max %7.2f ms\n", b.median, b.p90, b.max);
     std::printf("ratio kiosk / bare (medians): %.2f (target <= 5); target <= 100 ms in all: %s\n",
         k.median / b.median, k.max <= 100 ? "met" : (k.p90 <= 100 ? "met at p90, not at max" : "NOT met"));
+
+    if (app.breakdown) {
+        std::vector<std::pair<double, QByteArray>> rows;
+        for (const auto &[key, ms] : app.spent)
+            rows.emplace_back(ms / double(kiosk.size()), key);
+        std::sort(rows.rbegin(), rows.rend());
+        std::printf("where the kiosk's time went (ms and events per check-in; receiver class, event type):\n");
+        for (size_t i = 0; i < std::min<size_t>(rows.size(), 25); ++i)
+            std::printf("  %7.2f %5.1f  %s\n", rows[i].first, double(app.times[rows[i].second]) / double(kiosk.size()),
+                rows[i].second.constData());
+    }
 
     setResultSheetObserver({});
     ProfileModel::setSyncRequestHook({});

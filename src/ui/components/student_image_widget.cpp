@@ -89,25 +89,36 @@ void StudentImageWidget::paintEvent(QPaintEvent *)
 {
     if (m_pixmap.isNull())
         return;
+    const qreal ratio = devicePixelRatioF();
+    if (m_drawn.isNull() || m_drawnFrom != m_pixmap.cacheKey() || m_drawnAs != m_shown
+        || m_drawn.devicePixelRatio() != ratio) {
+        m_drawn = QPixmap(QSize(80, 80) * ratio);
+        m_drawn.setDevicePixelRatio(ratio);
+        m_drawn.fill(Qt::transparent);
+        QPainter p(&m_drawn);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF box(0, 0, 80, 80);
+        QRectF target = box;
+        if (m_shown == Shown::placeholder) {
+            // Stretched to fill the box.
+        } else {
+            // Scaled down to fit, never enlarged, centred.
+            QSizeF s = m_pixmap.deviceIndependentSize();
+            if (s.width() > box.width() || s.height() > box.height())
+                s.scale(box.size(), Qt::KeepAspectRatio);
+            target = QRectF(QPointF(box.center().x() - s.width() / 2, box.center().y() - s.height() / 2), s);
+        }
+        if (m_shown != Shown::error) {
+            QPainterPath clip;
+            clip.addRoundedRect(box, 8, 8);
+            p.setClipPath(clip);
+        }
+        p.drawPixmap(target, m_pixmap, QRectF(m_pixmap.rect()));
+        m_drawnFrom = m_pixmap.cacheKey();
+        m_drawnAs = m_shown;
+    }
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF box(0, 0, 80, 80);
-    QRectF target = box;
-    if (m_shown == Shown::placeholder) {
-        // Stretched to fill the box.
-    } else {
-        // Scaled down to fit, never enlarged, centred.
-        QSizeF s = m_pixmap.deviceIndependentSize();
-        if (s.width() > box.width() || s.height() > box.height())
-            s.scale(box.size(), Qt::KeepAspectRatio);
-        target = QRectF(QPointF(box.center().x() - s.width() / 2, box.center().y() - s.height() / 2), s);
-    }
-    if (m_shown != Shown::error) {
-        QPainterPath clip;
-        clip.addRoundedRect(box, 8, 8);
-        p.setClipPath(clip);
-    }
     p.setOpacity(m_opacity);
-    p.drawPixmap(target, m_pixmap, QRectF(m_pixmap.rect()));
+    p.drawPixmap(QPointF(0, 0), m_drawn);
 }

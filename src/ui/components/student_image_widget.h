@@ -55,6 +55,11 @@ private:
     QString m_requested;
     Shown m_shown = Shown::placeholder;
     QPixmap m_pixmap;
+    // m_pixmap scaled and clipped into the box once, so that a repaint (the
+    // fade in, a sheet over the page) only copies it.
+    QPixmap m_drawn;
+    qint64 m_drawnFrom = 0;
+    Shown m_drawnAs = Shown::placeholder;
     double m_opacity = 1.0;
     QVariantAnimation *m_fade = nullptr;
     int m_generation = 0;
