@@ -1,6 +1,7 @@
 #include "app/background_entry.h"
 #include "app/rostela_application.h"
 #include "app/startup.h"
+#include "app/startup_timing.h"
 #include "core/app_scope.h"
 #include "core/async.h"
 #include "core/constants.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char **argv)
 {
+    startup_timing::mark("main");
     // The background task runs in a process of its own, without any window.
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--background-task") == 0) {
@@ -22,6 +24,8 @@ int main(int argc, char **argv)
     }
 
     RostelaApplication app(argc, argv);
+    startup_timing::mark("application made");
+    startup_timing::watchFirstFrame();
     // Goes before the application object: players, sockets and replies end while it still exists.
     AppScope scope;
     // Stopped by the system (a shutdown, a service manager): end the ordinary way.

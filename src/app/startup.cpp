@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/root_window.h"
+#include "app/startup_timing.h"
 #include "core/app_scope.h"
 #include "core/app_state.h"
 #include "core/async.h"
@@ -72,28 +73,37 @@ QCoro::Task<void> runStartup()
     FFRouter::setOptionURLReflectsImperativeAPIs(true);
     InstallationSettings::instance().load();
     co_await FFDevEnvironmentValues::instance().initialize();
+    startup_timing::mark("settings read");
     // A database that cannot be opened or set up stops no start: the window
     // then says so and offers to start again with a new one.
     std::optional<QString> databaseProblem;
     try {
         co_await openDatabase();
+        startup_timing::mark("database opened");
     } catch (const std::exception &e) {
         databaseProblem = QString::fromUtf8(e.what());
     }
     co_await TesselTheme::initialize();
+    startup_timing::mark("theme");
     co_await FFAppState::instance().initializePersistedState(createSecureStore());
+    startup_timing::mark("app state read");
     co_await setupRaygunReport();
+    startup_timing::mark("crash reporting");
     if (!databaseProblem) {
         try {
             co_await setupDatabase();
+            startup_timing::mark("database set up");
         } catch (const std::exception &e) {
             databaseProblem = QString::fromUtf8(e.what());
         }
     }
     co_await setupScreenSleep();
+    startup_timing::mark("screen sleep");
     if (!databaseProblem) {
         co_await setupDataUpdate();
+        startup_timing::mark("data update");
         co_await setupSignalr();
+        startup_timing::mark("push hub");
     }
     // A platform without a scheduler must not stop the start.
     fireAndForget(registerBackgroundTask(), QStringLiteral("background task registration"));
@@ -107,7 +117,9 @@ QCoro::Task<void> runStartup()
     // application and its event machinery still exist.
     if (QObject *scope = AppScope::object())
         QObject::connect(scope, &QObject::destroyed, s_rootWindow, [] { delete s_rootWindow; });
+    startup_timing::mark("root window built");
     s_rootWindow->show();
+    startup_timing::mark("root window shown");
 }
 
 QCoro::Task<void> startAgainWithNewDatabase()
