@@ -7,6 +7,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QVariantAnimation>
 
@@ -92,6 +93,18 @@ void StudentImageWidget::paintEvent(QPaintEvent *)
     const qreal ratio = devicePixelRatioF();
     if (m_drawn.isNull() || m_drawnFrom != m_pixmap.cacheKey() || m_drawnAs != m_shown
         || m_drawn.devicePixelRatio() != ratio) {
+        // The placeholder and the error picture are the same for every student.
+        const QString key = QStringLiteral("rostela-student-image-%1-%2-%3")
+                                .arg(m_pixmap.cacheKey())
+                                .arg(int(m_shown))
+                                .arg(ratio);
+        if (QPixmapCache::find(key, &m_drawn)) {
+            m_drawnFrom = m_pixmap.cacheKey();
+            m_drawnAs = m_shown;
+        }
+    }
+    if (m_drawn.isNull() || m_drawnFrom != m_pixmap.cacheKey() || m_drawnAs != m_shown
+        || m_drawn.devicePixelRatio() != ratio) {
         m_drawn = QPixmap(QSize(80, 80) * ratio);
         m_drawn.setDevicePixelRatio(ratio);
         m_drawn.fill(Qt::transparent);
@@ -115,8 +128,15 @@ void StudentImageWidget::paintEvent(QPaintEvent *)
             p.setClipPath(clip);
         }
         p.drawPixmap(target, m_pixmap, QRectF(m_pixmap.rect()));
+        p.end();
         m_drawnFrom = m_pixmap.cacheKey();
         m_drawnAs = m_shown;
+        if (m_shown != Shown::photo)
+            QPixmapCache::insert(QStringLiteral("rostela-student-image-%1-%2-%3")
+                                     .arg(m_pixmap.cacheKey())
+                                     .arg(int(m_shown))
+                                     .arg(ratio),
+                m_drawn);
     }
     QPainter p(this);
     p.setOpacity(m_opacity);
