@@ -187,7 +187,8 @@ int main(int argc, char **argv)
     FFAppState &state = FFAppState::instance();
     state.setClientId(int(clientId));
     state.updateSettingsStruct([](SettingsStruct &s) {
-        s.MessageDisplayTime = "0 seconds";
+        // Long enough for the sheet to be painted before it closes.
+        s.MessageDisplayTime = "1 seconds";
         // As a kiosk runs: the success sound and the student's photo on.
         s.SoundOptionsEnabled = true;
         s.PersonImage = true;
