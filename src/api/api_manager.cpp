@@ -400,6 +400,10 @@ QCoro::Task<ApiCallResponse> ApiManager::send(QNetworkRequest request, QByteArra
     }
 
     QNetworkReply *r = reply.get();
+    // The body is taken a piece at a time as it arrives: read whole at the
+    // end, a large answer would be copied into one block here, on the caller's thread.
+    auto pieces = std::make_shared<QByteArrayList>();
+    QObject::connect(r, &QIODevice::readyRead, r, [r, pieces] { pieces->append(r->readAll()); });
     if (!r->isFinished())
         co_await qCoro(r).waitForFinished();
 
@@ -420,21 +424,31 @@ QCoro::Task<ApiCallResponse> ApiManager::send(QNetworkRequest request, QByteArra
     http->statusCode = status.toInt();
     http->reasonPhrase = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
     http->rawHeaders = r->rawHeaderPairs();
-    http->bodyBytes = r->isOpen() ? r->readAll() : QByteArray();
+    if (r->isOpen())
+        pieces->append(r->readAll());
+    qint64 received = 0;
+    for (const QByteArray &piece : std::as_const(*pieces))
+        received += piece.size();
     http->contentType = r->rawHeader("Content-Type");
     // Qt sometimes finishes a reply without error when the connection drops
     // before the announced body has arrived: a cut answer is no answer.
     // (Qt drops Content-Length itself when it decompresses a body.)
     bool lengthOk = false;
     const qint64 announced = r->rawHeader("Content-Length").trimmed().toLongLong(&lengthOk);
-    if (lengthOk && http->bodyBytes.size() < announced)
+    if (lengthOk && received < announced)
         co_return ApiCallResponse::failure(QStringLiteral("The connection closed before the whole answer arrived"));
     reply.reset();
-    std::shared_ptr<const HttpResponse> done = std::move(http);
-    if (done->bodyBytes.size() <= kDecodeHereBytes)
+    if (received <= kDecodeHereBytes) {
+        http->bodyBytes = pieces->size() == 1 ? pieces->first() : pieces->join();
+        std::shared_ptr<const HttpResponse> done = std::move(http);
         co_return ApiCallResponse::fromHttpResponse(done, ApiCallResponse::decodeBody(*done, form));
-    QFuture<ApiCallResponse::DecodedBody> decoded
-        = api_worker::run([done, form] { return ApiCallResponse::decodeBody(*done, form); });
+    }
+    // Joined and decoded on the API worker; the caller's thread touches neither meanwhile.
+    QFuture<ApiCallResponse::DecodedBody> decoded = api_worker::run([http, pieces, form] {
+        http->bodyBytes = pieces->size() == 1 ? pieces->first() : pieces->join();
+        pieces->clear();
+        return ApiCallResponse::decodeBody(*http, form);
+    });
     ApiCallResponse::DecodedBody decodedBody = co_await decoded;
-    co_return ApiCallResponse::fromHttpResponse(std::move(done), std::move(decodedBody));
+    co_return ApiCallResponse::fromHttpResponse(std::move(http), std::move(decodedBody));
 }
