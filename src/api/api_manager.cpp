@@ -125,6 +125,8 @@ private:
 // Larger answers are decoded on the API worker; a smaller one takes well
 // under a millisecond and is decoded here, without a turn of the event loop.
 constexpr qsizetype kDecodeHereBytes = 64 * 1024;
+// The most of a body read in one piece on the caller's thread.
+constexpr qint64 kReadPieceBytes = 1024 * 1024;
 
 } // namespace
 
@@ -402,6 +404,8 @@ QCoro::Task<ApiCallResponse> ApiManager::send(QNetworkRequest request, QByteArra
     QNetworkReply *r = reply.get();
     // The body is taken a piece at a time as it arrives: read whole at the
     // end, a large answer would be copied into one block here, on the caller's thread.
+    // Bounded, so that Qt hands it over in pieces this size at most.
+    r->setReadBufferSize(kReadPieceBytes);
     auto pieces = std::make_shared<QByteArrayList>();
     QObject::connect(r, &QIODevice::readyRead, r, [r, pieces] { pieces->append(r->readAll()); });
     if (!r->isFinished())
