@@ -1,5 +1,7 @@
 #include "core/param_forms.h"
 
+#include "core/core_logging.h"
+
 #include <QDebug>
 #include <QHash>
 #include <QJsonArray>
@@ -1137,7 +1139,7 @@ QVariant readOne(const QString &text, ParamType type, const StructBuilder &build
 
 void printError(const char *prefix, const QString &what)
 {
-    qWarning().noquote() << QLatin1String(prefix) + what;
+    qCWarning(lcCore).noquote() << QLatin1String(prefix) + what;
 }
 } // namespace
 

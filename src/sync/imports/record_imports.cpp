@@ -5,6 +5,7 @@
 #include "db/sqlite_manager.h"
 #include "sync/imports/import_steps.h"
 #include "sync/imports/import_support.h"
+#include "sync/sync_logging.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -43,7 +44,7 @@ std::optional<QJsonArray> answerOf(SyncRun &run, const QString &name, const ApiC
 std::optional<QJsonArray> lenientAnswerOf(SyncRun &run, const QString &name, const ApiCallResponse &response)
 {
     if (!response.succeeded()) {
-        qDebug().noquote() << name + QStringLiteral(" failed");
+        qCDebug(lcSync).noquote() << name + QStringLiteral(" failed");
         noteFailedRequest(run, name, response);
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/network_request.h"
 #include "sync/signalr/hub_protocol.h"
+#include "sync/sync_logging.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -545,5 +546,5 @@ void HubConnection::log(const QString &line)
     if (m_options.log)
         m_options.log(text);
     else
-        qInfo().noquote() << text;
+        qCInfo(lcSync).noquote() << text;
 }

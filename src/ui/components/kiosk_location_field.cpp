@@ -8,6 +8,7 @@
 #include "ui/components/my_circular_progress_indicator.h"
 #include "ui/components/no_data_widget.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -87,7 +88,7 @@ QCoro::Task<bool> showSessionLocations(KioskLocationField *field, KioskLocationM
         QCoro::Task<QList<LocationOption>> fetched = fetchSessionLocations(FFAppState::instance().clientId());
         locations = co_await fetched;
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Locations not read: %1").arg(QString::fromUtf8(e.what()));
+        qCWarning(lcUi).noquote() << QStringLiteral("Locations not read: %1").arg(QString::fromUtf8(e.what()));
         co_return false;
     }
     if (!current())

@@ -12,6 +12,7 @@
 #include "ui/components/student_image_widget.h"
 #include "ui/pages/checkin/kiosk_alert.h"
 #include "ui/pages/checkin/kiosk_nav.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -176,7 +177,7 @@ QCoro::Task<bool> ProfileModel::submit(QWidget *context)
             remaining.removeFirst();
         }
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Check-in not saved: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("Check-in not saved: ") + QString::fromUtf8(e.what());
         failure = saveFailedText();
     }
 

@@ -13,6 +13,7 @@
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QGraphicsDropShadowEffect>
@@ -332,7 +333,7 @@ QCoro::Task<void> ProfileWidget::open()
         rows = co_await read;
     } catch (const std::exception &e) {
         // A list that cannot be read offers nothing to check in to.
-        qWarning().noquote() << QStringLiteral("Today's sessions not read: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("Today's sessions not read: ") + QString::fromUtf8(e.what());
     }
     if (!self)
         co_return;
@@ -420,7 +421,7 @@ QCoro::Task<void> ProfileWidget::submitAndFollow(bool all)
                 ++self->m_sessionsGeneration;
             }
         } catch (const std::exception &e) {
-            qWarning().noquote() << QStringLiteral("Today's sessions not read: ") + QString::fromUtf8(e.what());
+            qCWarning(lcUi).noquote() << QStringLiteral("Today's sessions not read: ") + QString::fromUtf8(e.what());
         }
     }
     ProfileModel::requestSync();

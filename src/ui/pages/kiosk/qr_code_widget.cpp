@@ -10,6 +10,7 @@
 #include "ui/components/page_common.h"
 #include "ui/components/varn_footer_widget.h"
 #include "ui/pages/kiosk/qr_code_image.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -87,7 +88,7 @@ QCoro::Task<void> QRCodeWidget::load()
         name = co_await fetched;
     } catch (const std::exception &e) {
         // The code still serves without the name.
-        qWarning().noquote() << QStringLiteral("Location name not read: %1").arg(QString::fromUtf8(e.what()));
+        qCWarning(lcUi).noquote() << QStringLiteral("Location name not read: %1").arg(QString::fromUtf8(e.what()));
     }
     if (self)
         showLocation(name);

@@ -12,6 +12,7 @@
 #include "ui/components/page_common.h"
 #include "ui/pages/kiosk/day_page_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QGraphicsDropShadowEffect>
@@ -200,7 +201,7 @@ QCoro::Task<std::optional<QList<ProfileChoice>>> SelectProfileModel::readProfile
         for (const QrySelectProfileRow &r : rows)
             people.append(ProfileChoice{r.personId(), r.imageUrl(), r.name(), r.isProspect() == 1});
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Profiles not read: %1").arg(QString::fromUtf8(e.what()));
+        qCWarning(lcUi).noquote() << QStringLiteral("Profiles not read: %1").arg(QString::fromUtf8(e.what()));
         co_return std::nullopt;
     }
     co_return people;

@@ -10,6 +10,7 @@
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/ui_logging.h"
 
 #include <QAction>
 #include <QDebug>
@@ -251,7 +252,7 @@ QCoro::Task<void> LoginWidget::runOpening()
         break;
     }
     case LoginOpening::StoreUnreadable:
-        qWarning() << "The secure store could not be read; the device is not wiped";
+        qCWarning(lcUi) << "The secure store could not be read; the device is not wiped";
         m_model->errorText = LoginTexts::kStoreUnreadable;
         break;
     case LoginOpening::ShowForm:
@@ -292,14 +293,14 @@ void LoginWidget::openResetPage()
 {
     const QString address = LoginModel::resetPasswordAddress();
     if (address.isEmpty()) {
-        qWarning() << "No password reset site is configured (PasswordResetRoot)";
+        qCWarning(lcUi) << "No password reset site is configured (PasswordResetRoot)";
         showSnackBar(this, QStringLiteral("Password reset is not configured on this installation."));
         return;
     }
     try {
         launchURL(address);
     } catch (const std::exception &e) {
-        qWarning().noquote() << QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QString::fromUtf8(e.what());
     }
 }
 

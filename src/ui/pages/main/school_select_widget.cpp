@@ -8,6 +8,7 @@
 #include "ui/components/network_image.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -181,7 +182,7 @@ QCoro::Task<bool> SchoolSelectModel::reload()
     } catch (const std::exception &e) {
         if (!self || read != m_reads)
             co_return false;
-        qWarning().noquote() << QStringLiteral("Reading the schools failed: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("Reading the schools failed: ") + QString::fromUtf8(e.what());
         rows = QList<QrySchoolSelectRow>();
     }
     co_return true;

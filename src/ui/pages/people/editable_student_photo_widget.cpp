@@ -13,6 +13,7 @@
 #include "ui/media/permissions.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/ui_logging.h"
 
 #include <QCoroFuture>
 #include <QDebug>
@@ -207,7 +208,7 @@ QCoro::Task<void> EditableStudentPhotoWidget::tap()
         auto running = runTap();
         co_await running;
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Changing the photo failed: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("Changing the photo failed: ") + QString::fromUtf8(e.what());
         if (self)
             showSnackBar(self, QStringLiteral("Image failed to upload to Kelvo"), kSnackMs);
     }
@@ -266,7 +267,7 @@ QCoro::Task<void> EditableStudentPhotoWidget::runTap()
     }
     // Not a person record: nothing to store, and the old picture stays.
     if (!person) {
-        qWarning().noquote() << QStringLiteral("The photo upload's answer is no person record; nothing stored.");
+        qCWarning(lcUi).noquote() << QStringLiteral("The photo upload's answer is no person record; nothing stored.");
         redraw();
         co_return;
     }
@@ -274,7 +275,7 @@ QCoro::Task<void> EditableStudentPhotoWidget::runTap()
     // another person's record over that person) says the server did not take
     // the photo for this person: a failed upload, and nothing is stored.
     if (!person->personId.has() || person->personId() != m_personId) {
-        qWarning().noquote() << QStringLiteral(
+        qCWarning(lcUi).noquote() << QStringLiteral(
             "The photo upload's answer is not this person's record; nothing stored.");
         showSnackBar(this, QStringLiteral("Image failed to upload to Kelvo"), kSnackMs);
         redraw();
@@ -284,7 +285,7 @@ QCoro::Task<void> EditableStudentPhotoWidget::runTap()
         auto storing = addApiPerson(*person);
         co_await storing;
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Storing the person after the photo upload failed: ")
+        qCWarning(lcUi).noquote() << QStringLiteral("Storing the person after the photo upload failed: ")
                 + QString::fromUtf8(e.what());
         if (self)
             showSnackBar(

@@ -1,5 +1,6 @@
 #include "ui/pages/people_new/create_new_person_widget.h"
 #include "ui/tessel/await_dialog.h"
+#include "ui/ui_logging.h"
 
 #include "core/app_state.h"
 #include "core/async.h"
@@ -543,7 +544,7 @@ QCoro::Task<void> CreateNewPersonWidget::save()
         // The save is one transaction: nothing of the person was written. The
         // message names no value of the form.
         const auto *db = dynamic_cast<const DatabaseError *>(&e);
-        qWarning() << "The new person could not be saved, database code" << (db ? db->code() : -1);
+        qCWarning(lcUi) << "The new person could not be saved, database code" << (db ? db->code() : -1);
         if (self) {
             showSnackBar(
                 self, QStringLiteral("The new person could not be saved. Nothing was stored; please try again."));

@@ -8,6 +8,7 @@
 #include "ui/components/page_common.h"
 #include "ui/components/varn_footer_widget.h"
 #include "ui/pages/settings/settings_controls.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -30,7 +31,7 @@ void openWebSite(const QString &address)
     try {
         launchURL(address);
     } catch (const std::exception &e) {
-        qWarning().noquote() << QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QString::fromUtf8(e.what());
     }
 }
 }
@@ -73,7 +74,7 @@ AboutWidget::AboutWidget(QWidget *parent)
 
     const SupportContact &contact = InstallationSettings::instance().supportContact;
     if (contact.isEmpty())
-        qWarning() << "No support contact is configured (SupportContact): the About screen shows none";
+        qCWarning(lcUi) << "No support contact is configured (SupportContact): the About screen shows none";
     add(QStringLiteral("AboutCompany"), contact.companyName, body);
     for (int i = 0; i < contact.addressLines.size(); ++i)
         add(QStringLiteral("AboutAddress%1").arg(i + 1), contact.addressLines.at(i), body);

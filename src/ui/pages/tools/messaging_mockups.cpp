@@ -7,6 +7,7 @@
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -132,7 +133,7 @@ MessageWidget::MessageWidget(QWidget *parent)
     auto *search = new TesselIconButton(
         TesselIcon::solid(0xF002, 24, theme.primaryText()),
         []() -> QCoro::Task<void> {
-            qDebug().noquote() << QStringLiteral("IconButton pressed ...");
+            qCDebug(lcUi).noquote() << QStringLiteral("IconButton pressed ...");
             co_return;
         },
         this);
@@ -156,7 +157,7 @@ MessageWidget::MessageWidget(QWidget *parent)
         auto *b = new FFButtonWidget(
             text, o,
             []() -> QCoro::Task<void> {
-                qDebug().noquote() << QStringLiteral("Button pressed ...");
+                qCDebug(lcUi).noquote() << QStringLiteral("Button pressed ...");
                 co_return;
             },
             this);

@@ -4,6 +4,7 @@
 #include "ui/components/page_common.h"
 #include "ui/pages/kiosk/registration_result/alert_instructor_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -26,7 +27,7 @@ TesselIconButton *face(const TesselIcon &icon, const QColor &colour, const QStri
     auto *b = new TesselIconButton(
         coloured,
         [name]() -> QCoro::Task<void> {
-            qDebug().noquote() << QStringLiteral("%1 pressed").arg(name);
+            qCDebug(lcUi).noquote() << QStringLiteral("%1 pressed").arg(name);
             co_return;
         },
         style, parent);
