@@ -85,8 +85,9 @@ UNION SELECT 'Client Person', COUNT(*) FROM ClientPerson
 ORDER BY TableName, RecordCount
 )sql";
 
-#define WAITING_ROWS_OF(table) "(SELECT COUNT(*) FROM " table " WHERE SyncComplete IN " ROSTELA_SYNC_WAITING_STATES ")"
 // The waiting rows of the eight upload tables, in one number.
+// clang-format off
+#define WAITING_ROWS_OF(table) "(SELECT COUNT(*) FROM " table " WHERE SyncComplete IN " ROSTELA_SYNC_WAITING_STATES ")"
 constexpr const char *kNeedingSyncCount = "SELECT " WAITING_ROWS_OF("Attendance")
     " + " WAITING_ROWS_OF("Appointment")
     " + " WAITING_ROWS_OF("EmergencyContact")
@@ -97,6 +98,7 @@ constexpr const char *kNeedingSyncCount = "SELECT " WAITING_ROWS_OF("Attendance"
     " + " WAITING_ROWS_OF("StudentNote")
     " AS NeedingSyncCount";
 #undef WAITING_ROWS_OF
+// clang-format on
 
 std::string syncTableSql(SyncTable table)
 {
