@@ -3,8 +3,6 @@
 #include "core/app_state.h"
 #include "core/async.h"
 #include "core/clock.h"
-#include "db/queries/admin_queries.h"
-#include "db/sqlite_manager.h"
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/no_data_widget.h"
 #include "ui/components/page_common.h"
@@ -22,7 +20,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <exception>
 #include <functional>
 
 namespace {
@@ -70,35 +67,6 @@ QWidget *iconAndText(const TesselIcon &icon, const QColor &colour, QWidget *text
     row->addWidget(text, 1);
     return box;
 }
-}
-
-void AppointmentListModel::initState(QObject *)
-{
-    iconBarModel = new IconBarModel(this);
-}
-
-void AppointmentListModel::dispose()
-{
-    if (iconBarModel)
-        iconBarModel->disposeModel();
-}
-
-QCoro::Task<void> AppointmentListModel::load(QDate date, QWidget *context)
-{
-    QPointer<AppointmentListModel> self(this);
-    QPointer<QWidget> ctx(context);
-    QList<QryAppointmentListRow> rows;
-    try {
-        QCoro::Task<QList<QryAppointmentListRow>> read = SQLiteManager::instance().qryAppointmentList(
-            date.toString(QStringLiteral("yyyy-MM-dd")), FFAppState::instance().clientId());
-        rows = co_await read;
-    } catch (const std::exception &e) {
-        reportDatabaseFailure(ctx, QStringLiteral("The appointments could not be read."), e.what());
-    }
-    if (!self)
-        co_return;
-    loadResult = rows;
-    appointments = rows;
 }
 
 AppointmentListWidget::AppointmentListWidget(const QVariantMap &params, QWidget *parent)

@@ -1,9 +1,11 @@
 #include "admin_notes_fixture.h"
 #include "support/database_gate.h"
+#include "ui/pages/admin_notes/appointment_list_model.h"
 #include "ui/pages/admin_notes/note_models.h"
 
-// The note models on their own: the field's rule, one write per opening, and
-// a failed write that can be tried again.
+// The models of the staff note and appointment pages on their own: the note
+// field's rule, one write per opening, a failed write that can be tried
+// again, and the day's appointments.
 namespace {
 class NoteModels : public AdminNotes
 {
@@ -60,4 +62,23 @@ TEST_F(NoteModels, AFailedWriteSavesNothingAndMayBeTriedAgain)
     EXPECT_TRUE(runSync(student.save(4, QStringLiteral("Note"), -3, window())));
     EXPECT_EQ(studentNotes(), 1);
     student.disposeModel();
+}
+
+TEST_F(NoteModels, TheAppointmentListReadsTheDayOfTheCurrentSchool)
+{
+    occurrence(7, kDate, "10:00 - 11:00", "Juniors");
+    person(5, "Eve", "Prospect", QVariant(), 16);
+    appointment(-1, 5, 7, kDate, 0, "Trial", "10:00 - 11:00");
+    appointment(-7, 5, 7, "2025-03-13", 0, "Trial", "10:00 - 11:00");
+    AppointmentListModel model;
+    model.init(nullptr);
+    EXPECT_FALSE(model.loadResult.has_value());
+    runSync(model.load(QDate(2025, 3, 12), nullptr));
+    ASSERT_TRUE(model.loadResult.has_value());
+    ASSERT_EQ(model.appointments.size(), 1);
+    EXPECT_EQ(model.appointments.first().personId(), 5);
+    EXPECT_EQ(model.appointments.first().sessionName(), QStringLiteral("Juniors"));
+    runSync(model.load(QDate(2025, 3, 14), nullptr));
+    EXPECT_TRUE(model.appointments.isEmpty());
+    model.disposeModel();
 }
