@@ -8,6 +8,7 @@
 #include "core/utilities.h"
 #include "ui/components/admin_common.h"
 #include "ui/components/icon_bar_widget.h"
+#include "ui/components/kiosk_location_field.h"
 #include "ui/components/no_data_widget.h"
 #include "ui/components/page_common.h"
 #include "ui/components/shrink_label.h"

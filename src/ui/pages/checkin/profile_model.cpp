@@ -100,6 +100,17 @@ QCoro::Task<QList<QryProfileRow>> ProfileModel::readSessions()
     co_return co_await rows;
 }
 
+QCoro::Task<std::optional<QList<QryProfileRow>>> ProfileModel::readTodaySessions()
+{
+    try {
+        QCoro::Task<QList<QryProfileRow>> read = readSessions();
+        co_return co_await read;
+    } catch (const std::exception &e) {
+        qCWarning(lcUi).noquote() << QStringLiteral("Today's sessions not read: ") + QString::fromUtf8(e.what());
+    }
+    co_return std::nullopt;
+}
+
 // The failing text, or none when the session may be written. Everything it
 // needs comes by value: the screen may go while it waits on the database.
 static QCoro::Task<std::optional<QString>> allowanceFailure(
