@@ -43,7 +43,8 @@ struct IconBarOptions
 // the sync banner above it while a sync runs. Rebuilt at every notification
 // of the app state. Object names: IconBarBack, IconBarLogOut,
 // IconBarAddPerson, IconBarSessionNotes, IconBarSettings, IconBarRefresh.
-// The log-out button only asks: the screen that shows it logs out.
+// The buttons other than back only ask, by a signal: the page that shows the
+// bar answers them (`makeIconBar` in ui/pages answers all but log-out).
 class IconBarWidget : public QWidget
 {
     Q_OBJECT
@@ -58,6 +59,14 @@ public:
 signals:
     // A tap on IconBarLogOut.
     void logOutRequested();
+    // IconBarAddPerson: a new person, preselecting this school.
+    void addPersonRequested(qint64 clientId);
+    // IconBarSessionNotes: the note of this session.
+    void sessionNotesRequested(qint64 sessionId);
+    // IconBarSettings.
+    void settingsRequested();
+    // IconBarRefresh, before the screen's reload runs.
+    void refreshRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -13,6 +13,7 @@
 #include "ui/components/page_common.h"
 #include "ui/components/shrink_label.h"
 #include "ui/components/sync_listener_widget.h"
+#include "ui/pages/page_icon_bar.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
@@ -129,7 +130,7 @@ SessionSelectWidget::SessionSelectWidget(QWidget *parent)
         if (self)
             co_await self->reload();
     };
-    column->addWidget(new IconBarWidget(bar, wrapWithModel(m_model->iconBarModel), this));
+    column->addWidget(makeIconBar(bar, wrapWithModel(m_model->iconBarModel), this));
     column->addLayout(buildControls());
     column->addLayout(buildDateRow());
     column->addWidget(buildBody(), 1);

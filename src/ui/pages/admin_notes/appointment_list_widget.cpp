@@ -8,6 +8,7 @@
 #include "ui/components/page_common.h"
 #include "ui/components/shrink_label.h"
 #include "ui/pages/admin_notes/admin_notes_common.h"
+#include "ui/pages/page_icon_bar.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
 
@@ -89,7 +90,7 @@ AppointmentListWidget::AppointmentListWidget(const QVariantMap &params, QWidget 
     bar.showBack = true;
     bar.showSettings = true;
     bar.onAction = []() -> QCoro::Task<void> { co_return; };
-    outer->addWidget(new IconBarWidget(bar, wrapWithModel(m_model->iconBarModel), this));
+    outer->addWidget(makeIconBar(bar, wrapWithModel(m_model->iconBarModel), this));
 
     TextStyle titleStyle = theme.headlineSmall();
     titleStyle.color = theme.primaryText();

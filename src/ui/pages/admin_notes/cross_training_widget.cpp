@@ -8,6 +8,7 @@
 #include "ui/components/shrink_label.h"
 #include "ui/pages/admin_notes/admin_notes_common.h"
 #include "ui/pages/admin_notes/cross_training_mark_widget.h"
+#include "ui/pages/page_icon_bar.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_radio_button.h"
@@ -100,7 +101,7 @@ CrossTrainingWidget::CrossTrainingWidget(const QVariantMap &params, QWidget *par
     bar.showBack = true;
     bar.showSettings = true;
     bar.onAction = []() -> QCoro::Task<void> { co_return; };
-    outer->addWidget(new IconBarWidget(bar, wrapWithModel(m_model->iconBarModel), this));
+    outer->addWidget(makeIconBar(bar, wrapWithModel(m_model->iconBarModel), this));
 
     auto *column = new QVBoxLayout;
     column->setContentsMargins(16, 8, 16, 8);

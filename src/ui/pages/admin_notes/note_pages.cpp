@@ -6,6 +6,7 @@
 #include "ui/components/snack_bar.h"
 #include "ui/components/student_image_widget.h"
 #include "ui/pages/admin_notes/admin_notes_common.h"
+#include "ui/pages/page_icon_bar.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
@@ -34,7 +35,7 @@ QVBoxLayout *notePageColumn(QWidget *page, IconBarModel *iconBarModel)
     bar.showBack = true;
     bar.showSettings = true;
     bar.onAction = []() -> QCoro::Task<void> { co_return; };
-    outer->addWidget(new IconBarWidget(bar, wrapWithModel(iconBarModel), page));
+    outer->addWidget(makeIconBar(bar, wrapWithModel(iconBarModel), page));
     auto *scroll = new QScrollArea(page);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -8,6 +8,7 @@
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/varn_footer_widget.h"
 #include "ui/pages/main/shimmer_overlay.h"
+#include "ui/pages/page_icon_bar.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_icon.h"
@@ -58,7 +59,7 @@ HomeWidget::HomeWidget(QWidget *parent)
     bar.addNewPersonClientId = state.clientId();
     bar.showSettings = true;
     bar.showBack = false;
-    column->addWidget(new IconBarWidget(bar, wrapWithModel(m_model->iconBarModel), this));
+    column->addWidget(makeIconBar(bar, wrapWithModel(m_model->iconBarModel), this));
 
     auto *body = new QVBoxLayout;
     body->setContentsMargins(20, 10, 20, 10);

@@ -1,4 +1,5 @@
 #include "ui/pages/people_new/create_new_person_widget.h"
+#include "ui/pages/page_icon_bar.h"
 #include "ui/tessel/await_dialog.h"
 #include "ui/ui_logging.h"
 
@@ -93,7 +94,7 @@ QVBoxLayout *CreateNewPersonWidget::buildPage()
     IconBarOptions bar;
     bar.showBack = true;
     bar.showSettings = true;
-    page->addWidget(new IconBarWidget(bar, wrapWithModel(m_model->iconBarModel), this));
+    page->addWidget(makeIconBar(bar, wrapWithModel(m_model->iconBarModel), this));
     auto *title = styledLabel(QStringLiteral("Create New Person"), TesselTheme::of(this).headlineSmall(), this);
     title->setObjectName(QStringLiteral("CreateNewPersonTitle"));
     title->setAlignment(Qt::AlignCenter);

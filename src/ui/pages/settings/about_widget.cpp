@@ -7,6 +7,7 @@
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/page_common.h"
 #include "ui/components/varn_footer_widget.h"
+#include "ui/pages/page_icon_bar.h"
 #include "ui/pages/settings/settings_controls.h"
 #include "ui/ui_logging.h"
 
@@ -47,7 +48,7 @@ AboutWidget::AboutWidget(QWidget *parent)
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    page->addWidget(new IconBarWidget(IconBarOptions(), wrapWithModel(m_model->iconBarModel), this));
+    page->addWidget(makeIconBar(IconBarOptions(), wrapWithModel(m_model->iconBarModel), this));
 
     QBoxLayout *column = scrollingColumn(this, page);
     column->setSpacing(2);

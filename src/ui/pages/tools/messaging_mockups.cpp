@@ -2,6 +2,7 @@
 
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/page_common.h"
+#include "ui/pages/page_icon_bar.h"
 #include "ui/pages/tools/tools_common.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon.h"
@@ -98,7 +99,7 @@ void MessagingPage::buildFrame(MessagingModel *model)
     bar.showBack = true;
     bar.showSettings = true;
     bar.onAction = []() -> QCoro::Task<void> { co_return; };
-    auto *iconBar = new IconBarWidget(bar, wrapWithModel(model->iconBarModel), this);
+    auto *iconBar = makeIconBar(bar, wrapWithModel(model->iconBarModel), this);
     iconBar->setObjectName(QStringLiteral("MessagingIconBar"));
     column->addWidget(iconBar);
 
