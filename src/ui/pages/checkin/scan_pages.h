@@ -69,6 +69,8 @@ public:
 signals:
     // A lookup ended and the page stays: it can take the next scan.
     void readyForScan();
+    // The page is on show (each time): the scanner's key capture follows it.
+    void shown();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -35,6 +35,12 @@ void ScannerKeyCapture::attach(BarcodeScanWidget *page)
     capture->routeChanged();
 }
 
+BarcodeScanWidget *ScannerKeyCapture::follow(BarcodeScanWidget *page)
+{
+    connect(page, &BarcodeScanWidget::shown, page, [page] { attach(page); });
+    return page;
+}
+
 ScannerKeyCapture *ScannerKeyCapture::of(const FFRouter *router)
 {
     return router ? router->findChild<ScannerKeyCapture *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
