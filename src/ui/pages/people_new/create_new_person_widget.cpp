@@ -126,7 +126,7 @@ void CreateNewPersonWidget::addListSlot(ListSlot &slot, const QString &name, QLa
     auto *spinner = new MyCircularProgressIndicator(50, 50, TesselTheme::of(this).primary(), slot.holder);
     spinner->setObjectName(name + QStringLiteral("Loading"));
     l->addWidget(spinner, 0, Qt::AlignLeft);
-    slot.current = spinner;
+    slot.spinner = spinner;
     into->addWidget(slot.holder);
 }
 
@@ -371,8 +371,14 @@ void CreateNewPersonWidget::placeList(ListSlot &slot, QWidget *dropDown)
     dropDown->setObjectName(slot.name);
     slot.holder->layout()->addWidget(dropDown);
     dropDown->show();
-    delete slot.current;
-    slot.current = dropDown;
+    slot.spinner->hide();
+    if (slot.list) {
+        // A list shown before goes once its own events are done.
+        slot.list->setObjectName(QString());
+        slot.list->hide();
+        slot.list->deleteLater();
+    }
+    slot.list = dropDown;
 }
 
 void CreateNewPersonWidget::showEvent(QShowEvent *event)
