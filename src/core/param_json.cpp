@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <algorithm>
 
 using namespace param_detail;
 
@@ -71,68 +72,10 @@ private:
             error("unexpected end");
         const QChar c = m_t.at(m_p);
         JNode n;
-        if (c == u'{') {
-            n.kind = JNode::Object;
-            ++m_p;
-            skipWs();
-            if (m_p < m_t.size() && m_t.at(m_p) == u'}') {
-                ++m_p;
-                return n;
-            }
-            for (;;) {
-                skipWs();
-                if (m_p >= m_t.size() || m_t.at(m_p) != u'"')
-                    error("expected a member name");
-                QString key = string();
-                skipWs();
-                if (m_p >= m_t.size() || m_t.at(m_p) != u':')
-                    error("expected ':'");
-                ++m_p;
-                JNode v = value(depth + 1);
-                bool replaced = false;
-                for (auto &m : n.members) {
-                    if (m.first == key) {
-                        m.second = std::move(v);
-                        replaced = true;
-                        break;
-                    }
-                }
-                if (!replaced)
-                    n.members.emplace_back(std::move(key), std::move(v));
-                skipWs();
-                if (m_p < m_t.size() && m_t.at(m_p) == u',') {
-                    ++m_p;
-                    continue;
-                }
-                if (m_p < m_t.size() && m_t.at(m_p) == u'}') {
-                    ++m_p;
-                    return n;
-                }
-                error("expected ',' or '}'");
-            }
-        }
-        if (c == u'[') {
-            n.kind = JNode::Array;
-            ++m_p;
-            skipWs();
-            if (m_p < m_t.size() && m_t.at(m_p) == u']') {
-                ++m_p;
-                return n;
-            }
-            for (;;) {
-                n.items.push_back(value(depth + 1));
-                skipWs();
-                if (m_p < m_t.size() && m_t.at(m_p) == u',') {
-                    ++m_p;
-                    continue;
-                }
-                if (m_p < m_t.size() && m_t.at(m_p) == u']') {
-                    ++m_p;
-                    return n;
-                }
-                error("expected ',' or ']'");
-            }
-        }
+        if (c == u'{')
+            return object(depth);
+        if (c == u'[')
+            return array(depth);
         if (c == u'"') {
             n.kind = JNode::String;
             n.s = string();
@@ -152,6 +95,67 @@ private:
         if (c == u'-' || (c >= u'0' && c <= u'9'))
             return number();
         error("unexpected character");
+    }
+
+    // True when the next character is `c`, which is then taken.
+    bool take(char16_t c)
+    {
+        if (m_p < m_t.size() && m_t.at(m_p) == c) {
+            ++m_p;
+            return true;
+        }
+        return false;
+    }
+
+    JNode object(int depth)
+    {
+        JNode n;
+        n.kind = JNode::Object;
+        ++m_p;
+        skipWs();
+        if (take(u'}'))
+            return n;
+        for (;;) {
+            skipWs();
+            if (m_p >= m_t.size() || m_t.at(m_p) != u'"')
+                error("expected a member name");
+            QString key = string();
+            skipWs();
+            if (!take(u':'))
+                error("expected ':'");
+            JNode v = value(depth + 1);
+            // A repeated name keeps its first place and its last value.
+            auto same = std::find_if(n.members.begin(), n.members.end(), [&key](const auto &m) { return m.first == key; });
+            if (same != n.members.end())
+                same->second = std::move(v);
+            else
+                n.members.emplace_back(std::move(key), std::move(v));
+            skipWs();
+            if (take(u','))
+                continue;
+            if (take(u'}'))
+                return n;
+            error("expected ',' or '}'");
+        }
+    }
+
+    JNode array(int depth)
+    {
+        JNode n;
+        n.kind = JNode::Array;
+        ++m_p;
+        skipWs();
+        if (take(u']'))
+            return n;
+        for (;;) {
+            n.items.push_back(value(depth + 1));
+            skipWs();
+            if (take(u','))
+                continue;
+            if (take(u']'))
+                return n;
+            error("expected ',' or ']'");
+        }
     }
 
     JNode number()
