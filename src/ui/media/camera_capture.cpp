@@ -51,6 +51,46 @@ bool cameraHookInstalled()
     return bool(hook());
 }
 
+namespace {
+// The viewfinder and the capture, wired to the dialog's status and button.
+// Without a device the multimedia backend would fall back to a test pattern
+// (and could deadlock tearing it down), so none is built then.
+QWidget *attachCamera(const QCameraDevice &device, QDialog *dialog, QLabel *status, QPushButton *take,
+                      std::shared_ptr<QString> saved)
+{
+    auto *camera = new QCamera(device, dialog);
+    auto *capture = new QImageCapture(dialog);
+    capture->setFileFormat(QImageCapture::JPEG);
+    capture->setQuality(QImageCapture::VeryLowQuality); // the picker's quality 15 of 100
+    auto *session = new QMediaCaptureSession(dialog);
+    auto *viewfinder = new QVideoWidget(dialog);
+    session->setCamera(camera);
+    session->setImageCapture(capture);
+    session->setVideoOutput(viewfinder);
+
+    QObject::connect(capture, &QImageCapture::readyForCaptureChanged, take, &QPushButton::setEnabled);
+    QObject::connect(take, &QPushButton::clicked, dialog, [capture, take] {
+        take->setEnabled(false);
+        const qint64 micros = Clock::instance().nowUtc().toMSecsSinceEpoch() * 1000;
+        capture->captureToFile(QDir::temp().filePath(QStringLiteral("camera_%1.jpg").arg(micros)));
+    });
+    QObject::connect(capture, &QImageCapture::imageSaved, dialog, [saved, dialog](int, const QString &fileName) {
+        *saved = fileName;
+        dialog->accept();
+    });
+    QObject::connect(capture, &QImageCapture::errorOccurred, dialog,
+                     [status, take, capture](int, QImageCapture::Error, const QString &message) {
+                         status->setText(QStringLiteral("The picture could not be taken: ") + message);
+                         take->setEnabled(capture->isReadyForCapture());
+                     });
+    QObject::connect(camera, &QCamera::errorOccurred, dialog, [status](QCamera::Error, const QString &message) {
+        status->setText(QStringLiteral("The camera could not be started: ") + message);
+    });
+    camera->start();
+    return viewfinder;
+}
+}
+
 QCoro::Task<QString> capturePictureToFile(QWidget *context)
 {
     if (hook())
@@ -62,16 +102,6 @@ QCoro::Task<QString> capturePictureToFile(QWidget *context)
     dialog->setModal(true);
     dialog->resize(640, 560);
 
-    auto *camera = new QCamera(preferredCamera(), dialog);
-    auto *capture = new QImageCapture(dialog);
-    capture->setFileFormat(QImageCapture::JPEG);
-    capture->setQuality(QImageCapture::VeryLowQuality); // the picker's quality 15 of 100
-    auto *session = new QMediaCaptureSession(dialog);
-    auto *viewfinder = new QVideoWidget(dialog);
-    session->setCamera(camera);
-    session->setImageCapture(capture);
-    session->setVideoOutput(viewfinder);
-
     auto *status = new QLabel(dialog);
     status->setObjectName(QStringLiteral("CameraStatus"));
     status->setWordWrap(true);
@@ -80,9 +110,15 @@ QCoro::Task<QString> capturePictureToFile(QWidget *context)
     take->setEnabled(false);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
     cancel->setObjectName(QStringLiteral("CameraCancel"));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 
+    auto saved = std::make_shared<QString>();
     auto *column = new QVBoxLayout(dialog);
-    column->addWidget(viewfinder, 1);
+    const QCameraDevice device = preferredCamera();
+    if (device.isNull())
+        status->setText(QStringLiteral("No camera was found on this device."));
+    else
+        column->addWidget(attachCamera(device, dialog, status, take, saved), 1);
     column->addWidget(status);
     auto *row = new QHBoxLayout;
     row->addStretch();
@@ -90,29 +126,6 @@ QCoro::Task<QString> capturePictureToFile(QWidget *context)
     row->addWidget(take);
     column->addLayout(row);
 
-    auto saved = std::make_shared<QString>();
-    QObject::connect(capture, &QImageCapture::readyForCaptureChanged, take, &QPushButton::setEnabled);
-    QObject::connect(take, &QPushButton::clicked, dialog, [capture, take] {
-        take->setEnabled(false);
-        const qint64 micros = Clock::instance().nowUtc().toMSecsSinceEpoch() * 1000;
-        capture->captureToFile(QDir::temp().filePath(QStringLiteral("camera_%1.jpg").arg(micros)));
-    });
-    QObject::connect(capture, &QImageCapture::imageSaved, dialog,
-                     [saved, d = dialog.data()](int, const QString &fileName) {
-                         *saved = fileName;
-                         d->accept();
-                     });
-    QObject::connect(capture, &QImageCapture::errorOccurred, dialog,
-                     [status, take, capture](int, QImageCapture::Error, const QString &message) {
-                         status->setText(QStringLiteral("The picture could not be taken: ") + message);
-                         take->setEnabled(capture->isReadyForCapture());
-                     });
-    QObject::connect(camera, &QCamera::errorOccurred, dialog, [status](QCamera::Error, const QString &message) {
-        status->setText(QStringLiteral("The camera could not be started: ") + message);
-    });
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-
-    camera->start();
     const int result = co_await openAndAwait(dialog);
     co_return result == QDialog::Accepted ? QString(*saved) : QString();
 }
