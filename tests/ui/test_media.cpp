@@ -282,20 +282,17 @@ TEST_P(AnsweredInTheLoop, CallerGetsTheAnswer)
     const AnsweredDialog &c = GetParam();
     if (QByteArray(c.objectName) == "CameraUnavailableDialog" && cameraAvailable())
         GTEST_SKIP() << "this machine has a camera";
-    // Opening the camera dialog starts the media backend, which can take more
-    // than a second on a busy machine.
-    constexpr int kDialogBound = 10000;
     QCoro::Task<bool> task = c.ask(&m_window);
     QDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = visibleTopLevel<QDialog>(c.objectName)); }, kDialogBound));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = visibleTopLevel<QDialog>(c.objectName)); }, 2000));
     QPointer<QDialog> answered(dialog);
     QTimer::singleShot(0, dialog, [this, answered, &c] {
         if (answered)
             c.answer(answered);
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return task.isReady(); }, kDialogBound)) << "the caller still waits";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return task.isReady(); }, 2000)) << "the caller still waits";
     EXPECT_FALSE(runSync(std::move(task)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return answered.isNull(); }, kDialogBound)) << "the dialog is deleted afterwards";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered.isNull(); }, 2000)) << "the dialog is deleted afterwards";
 }
 
 QCoro::Task<bool> picked(QCoro::Task<std::optional<QList<SelectedFile>>> task)
