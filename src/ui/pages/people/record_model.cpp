@@ -3,7 +3,7 @@
 #include "api/kelvo_encrypt.h"
 #include "ui/components/sync_status_banner_widget.h"
 #include "ui/pages/people/consent_given_widget.h"
-#include "ui/pages/people/editable_student_photo_widget.h"
+#include "ui/pages/people/editable_student_photo_model.h"
 #include "ui/ui_logging.h"
 
 #include <QDebug>
