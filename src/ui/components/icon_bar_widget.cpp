@@ -41,6 +41,17 @@ IconBarWidget::IconBarWidget(IconBarOptions options, IconBarModel *provided, QWi
     auto *row = new QHBoxLayout;
     row->setContentsMargins(10, 10, 10, 0);
     row->setSpacing(0);
+    addButtons(row);
+    column->addLayout(row);
+
+    connect(&FFAppState::instance(), &FFAppState::changed, this, &IconBarWidget::rebuild);
+    rebuild();
+}
+
+IconBarWidget::~IconBarWidget() = default;
+
+void IconBarWidget::addButtons(QHBoxLayout *row)
+{
     const QPointer<IconBarWidget> self(this);
 
     if (m_options.showBack)
@@ -98,13 +109,7 @@ IconBarWidget::IconBarWidget(IconBarOptions options, IconBarModel *provided, QWi
                 co_await onAction();
         });
     }
-    column->addLayout(row);
-
-    connect(&FFAppState::instance(), &FFAppState::changed, this, &IconBarWidget::rebuild);
-    rebuild();
 }
-
-IconBarWidget::~IconBarWidget() = default;
 
 TesselIconButton *IconBarWidget::addButton(QHBoxLayout *row, const QString &name, char32_t glyph, bool regular,
     double iconSize, double buttonSize, FFAsyncAction action)

@@ -73,6 +73,8 @@ protected:
 
 private:
     void rebuild();
+    // The buttons the options ask for, in their order.
+    void addButtons(QHBoxLayout *row);
     TesselIconButton *addButton(QHBoxLayout *row, const QString &name, char32_t glyph, bool regular, double iconSize,
         double buttonSize, FFAsyncAction action);
 
