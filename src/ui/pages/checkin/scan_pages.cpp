@@ -281,11 +281,6 @@ QCoro::Task<void> BarcodeScanWidget::goToTouchscreen()
 
 // ---- "ScanModeV2"
 
-void ScanModeV2Model::initState(QObject *)
-{
-    varnFooterModel = new VarnFooterModel(this);
-}
-
 ScanModeV2Widget::ScanModeV2Widget(const QVariantMap &params, QWidget *parent)
     : QWidget(parent)
     , m_model(createModel<ScanModeV2Model>(this))
