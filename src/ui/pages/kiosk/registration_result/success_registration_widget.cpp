@@ -17,20 +17,6 @@ namespace {
 constexpr int kSliderSteps = 100;
 }
 
-void SuccessRegistrationModel::initState(QObject *)
-{
-    alertInstructorModel = new AlertInstructorModel(this);
-    varnFooterModel = new VarnFooterModel(this);
-}
-
-void SuccessRegistrationModel::dispose()
-{
-    if (alertInstructorModel)
-        alertInstructorModel->disposeModel();
-    if (varnFooterModel)
-        varnFooterModel->disposeModel();
-}
-
 SuccessRegistrationWidget::SuccessRegistrationWidget(QWidget *parent)
     : RegistrationResultPage(QStringLiteral("You're all set!"), parent),
       m_model(createModel<SuccessRegistrationModel>(this)),
