@@ -125,7 +125,8 @@ private:
                 error("expected ':'");
             JNode v = value(depth + 1);
             // A repeated name keeps its first place and its last value.
-            auto same = std::find_if(n.members.begin(), n.members.end(), [&key](const auto &m) { return m.first == key; });
+            auto same
+                = std::find_if(n.members.begin(), n.members.end(), [&key](const auto &m) { return m.first == key; });
             if (same != n.members.end())
                 same->second = std::move(v);
             else

@@ -46,7 +46,7 @@ TEST_F(NoteModels, EachNoteIsWrittenOncePerOpening)
                   .first()
                   .value(QLatin1String("Ids"))
                   .toString(),
-              QStringLiteral("-3/4/frontdesk"));
+        QStringLiteral("-3/4/frontdesk"));
     student.disposeModel();
 }
 

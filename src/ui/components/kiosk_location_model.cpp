@@ -37,7 +37,7 @@ QCoro::Task<QList<LocationOption>> fetchSessionLocations(qint64 clientId)
     const QList<GetSessionLocationsRow> rows = co_await query;
     QList<LocationOption> out;
     for (const GetSessionLocationsRow &r : rows)
-        out.append(LocationOption{r.locationId(), r.locationName()});
+        out.append(LocationOption { r.locationId(), r.locationName() });
     co_return out;
 }
 

@@ -78,8 +78,8 @@ QCoro::Task<bool> CrossTrainingMarkModel::mark(CrossTrainingMarkParams params, b
         emit self->written();
     }
 
-    QPointer<ResultSheet> sheet = ctx ? ResultSheet::open(ctx, new SuccessWidget(QStringLiteral("You're all set!")))
-                                      : QPointer<ResultSheet>();
+    QPointer<ResultSheet> sheet
+        = ctx ? ResultSheet::open(ctx, new SuccessWidget(QStringLiteral("You're all set!"))) : QPointer<ResultSheet>();
     if (sheet)
         sheet->installEventFilter(new CloseOnTapOutside(sheet));
     QCoro::Task<void> wait = delay(messageDisplaySeconds());

@@ -3,8 +3,8 @@
 #include "db/queries/admin_queries.h"
 #include "db/sqlite_manager.h"
 #include "ui/components/icon_bar_widget.h"
-#include "ui/pages/admin_notes/admin_notes_common.h"
 #include "ui/components/page_common.h"
+#include "ui/pages/admin_notes/admin_notes_common.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -60,10 +60,18 @@ QCoro::Task<bool> CrossTrainingModel::query(QueryKind kind, bool prospects, QStr
     if (!self)
         co_return false;
     switch (kind) {
-    case QueryKind::firstLoad: firstLoadResult = rows; break;
-    case QueryKind::prospectsOn: prospectsOnResult = rows; break;
-    case QueryKind::prospectsOff: prospectsOffResult = rows; break;
-    case QueryKind::search: searchResult = rows; break;
+    case QueryKind::firstLoad:
+        firstLoadResult = rows;
+        break;
+    case QueryKind::prospectsOn:
+        prospectsOnResult = rows;
+        break;
+    case QueryKind::prospectsOff:
+        prospectsOffResult = rows;
+        break;
+    case QueryKind::search:
+        searchResult = rows;
+        break;
     }
     // A slower older answer never replaces a newer one.
     if (issued != m_issued)

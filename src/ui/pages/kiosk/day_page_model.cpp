@@ -11,7 +11,7 @@ QCoro::Task<QList<GridCellData>> fetchDays(qint64 clientId, qint64 locationId, q
     const QList<QryDayPageRow> rows = co_await query;
     QList<GridCellData> cells;
     for (const QryDayPageRow &r : rows)
-        cells.append(GridCellData{QString::number(r.day()), r.isEnabled() != 0, r.day()});
+        cells.append(GridCellData { QString::number(r.day()), r.isEnabled() != 0, r.day() });
     co_return cells;
 }
 }

@@ -12,7 +12,7 @@ QCoro::Task<QList<GridCellData>> fetchMonths(qint64 clientId, qint64 locationId)
     const QList<QryMonthPageRow> rows = co_await query;
     QList<GridCellData> cells;
     for (const QryMonthPageRow &r : rows)
-        cells.append(GridCellData{r.monthName(), r.isDisabled() != 1, r.monthNo()});
+        cells.append(GridCellData { r.monthName(), r.isDisabled() != 1, r.monthNo() });
     co_return cells;
 }
 }

@@ -22,7 +22,8 @@ QCoro::Task<std::optional<QString>> fetchLocationName(qint64 locationId)
 
 QString qrCodeLocationTitle(const std::optional<QString> &locationName)
 {
-    return locationName && !locationName->isEmpty() ? *locationName : QStringLiteral("Please scan using the student app");
+    return locationName && !locationName->isEmpty() ? *locationName
+                                                    : QStringLiteral("Please scan using the student app");
 }
 
 void QRCodeModel::initState(QObject *)

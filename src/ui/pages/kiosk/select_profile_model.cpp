@@ -28,7 +28,7 @@ QCoro::Task<std::optional<QList<ProfileChoice>>> SelectProfileModel::readProfile
             state.clientId(), state.day(), locationId.value_or(0), state.month());
         const QList<QrySelectProfileRow> rows = co_await query;
         for (const QrySelectProfileRow &r : rows)
-            people.append(ProfileChoice{r.personId(), r.imageUrl(), r.name(), r.isProspect() == 1});
+            people.append(ProfileChoice { r.personId(), r.imageUrl(), r.name(), r.isProspect() == 1 });
     } catch (const std::exception &e) {
         qCWarning(lcUi).noquote() << QStringLiteral("Profiles not read: %1").arg(QString::fromUtf8(e.what()));
         co_return std::nullopt;
