@@ -4,8 +4,7 @@
 // ends a form, an ordered JSON reader, and the scalar and record forms the
 // per-type table is made of. Not for use outside core/param_*.cpp.
 
-#include "core/param_forms.h"
-
+#include <QDateTime>
 #include <QJsonValue>
 #include <QString>
 #include <QVariant>
@@ -13,6 +12,10 @@
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+struct FFUploadedFile;
+struct LatLng;
+class SqliteRow;
 
 namespace param_detail {
 

@@ -1,3 +1,4 @@
+#include "core/param_forms.h"
 #include "core/param_forms_detail.h"
 
 #include <QRegularExpression>
