@@ -14,7 +14,6 @@
 // The cross-training list: who is listed, by what search, in what colour,
 // and which scope an addition takes.
 namespace {
-constexpr qint64 kSession = 7;
 
 class CrossTrainingPage : public AdminNotesFixture
 {

@@ -9,7 +9,6 @@
 // The confirmation's save: what each answer writes (all or nothing, marked
 // for upload), the success sheet, the close and the one sync request.
 namespace {
-constexpr qint64 kSession = 7;
 
 class MarkPage : public AdminNotesFixture
 {
