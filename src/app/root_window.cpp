@@ -12,6 +12,7 @@
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/nav/initial_page.h"
 #include "ui/tessel/nav/route_table.h"
+#include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_theme.h"
 
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QCoroSignal>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -172,14 +172,10 @@ void RootWindow::goToLogin()
 QCoro::Task<void> RootWindow::showSessionExpired()
 {
     QPointer<RootWindow> self(this);
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Session Expired"),
-                                QStringLiteral("Your session has expired.\nPlease re-enter your credentials."),
-                                QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("SessionExpiredDialog"));
-    QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("SessionExpiredOk"));
-    box->setEscapeButton(static_cast<QAbstractButton *>(nullptr)); // only "OK" closes it
-    box->setWindowModality(Qt::WindowModal);
+    // Only "OK" closes it.
+    auto *box = TesselDialog::alert(this, QStringLiteral("SessionExpiredDialog"), QStringLiteral("Session Expired"),
+        QStringLiteral("Your session has expired.\nPlease re-enter your credentials."), QStringLiteral("OK"), false);
+    box->buttons().constFirst()->setObjectName(QStringLiteral("SessionExpiredOk"));
     co_await openAndAwait(box);
     if (self)
         goToLogin();

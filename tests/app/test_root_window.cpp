@@ -5,14 +5,15 @@
 #include "ui/components/varn_footer_widget.h"
 #include "ui/lock/pin_pad_widget.h"
 #include "core/environment_values.h"
+#include "dialog_checks.h"
 #include "memory_secure_store.h"
 #include "run_sync.h"
 #include "stand_in_server.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/nav/initial_page.h"
+#include "ui/tessel/tessel_dialog.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -164,11 +165,12 @@ TEST(RootWindowTest, SessionExpiredOkOpensTheSignInPage)
     // The session check is registered after the first frame.
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.findChild<SessionExpiryListener *>() != nullptr; }, 5000));
     s.update([&s] { s.tokenRefreshFailed = true; });
-    QMessageBox *box = nullptr;
+    TesselDialog *box = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        box = w.findChild<QMessageBox *>(QStringLiteral("SessionExpiredDialog"));
+        box = w.findChild<TesselDialog *>(QStringLiteral("SessionExpiredDialog"));
         return box && box->isVisible();
     }, 5000));
+    EXPECT_TRUE(showsTitleInside(box, QStringLiteral("Session Expired")));
     QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("SessionExpiredOk")), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.router()->currentLocation() == QStringLiteral("/login"); }, 3000));
     s.tokenRefreshFailed = false;

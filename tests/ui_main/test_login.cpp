@@ -1,6 +1,7 @@
 #include "main_fixture.h"
 
 #include "db/sqlite_database.h"
+#include "support/dialog_checks.h"
 #include "support/file_mode.h"
 
 #include "ui/components/snack_bar.h"
@@ -97,11 +98,12 @@ TEST_P(LoginOpeningPage, ShowsWhatTheStoredStateCallsFor)
     ASSERT_TRUE(QTest::qWaitFor([&] { return login->openingDone(); }, 5000));
     flush();
 
-    QMessageBox *box = c.alertName ? alert(c.alertName) : nullptr;
+    TesselDialog *box = c.alertName ? alert(c.alertName) : nullptr;
     if (c.alertName) {
         ASSERT_NE(box, nullptr) << c.alertName;
         EXPECT_TRUE(box->isVisible());
         EXPECT_EQ(box->windowTitle(), c.alertTitle);
+        EXPECT_TRUE(showsTitleInside(box, QString::fromLatin1(c.alertTitle)));
         const QString text = QString::fromLatin1(c.alertName) == "SessionExpiredAlert" ? LoginTexts::kSessionExpiredText
                                                                                        : LoginTexts::kLoginRequiredText;
         EXPECT_EQ(box->text(), text);

@@ -2,6 +2,7 @@
 #include "ui/tessel/await_dialog.h"
 
 #include "core/clock.h"
+#include "ui/tessel/tessel_dialog.h"
 
 #include <QCamera>
 #include <QCameraDevice>
@@ -56,11 +57,10 @@ QCoro::Task<QString> capturePictureToFile(QWidget *context)
     if (hook())
         co_return hook()(context);
 
-    QPointer<QDialog> dialog = new QDialog(context);
+    QPointer<TesselDialog> dialog = new TesselDialog(context, QStringLiteral("Camera"));
     dialog->setObjectName(QStringLiteral("CameraCaptureDialog"));
-    dialog->setWindowTitle(QStringLiteral("Camera"));
-    dialog->setModal(true);
-    dialog->resize(640, 560);
+    // Only its buttons close it: a tap beside it must not lose the picture.
+    dialog->setBarrierDismissible(false);
 
     auto *camera = new QCamera(preferredCamera(), dialog);
     auto *capture = new QImageCapture(dialog);
@@ -68,6 +68,7 @@ QCoro::Task<QString> capturePictureToFile(QWidget *context)
     capture->setQuality(QImageCapture::VeryLowQuality); // the picker's quality 15 of 100
     auto *session = new QMediaCaptureSession(dialog);
     auto *viewfinder = new QVideoWidget(dialog);
+    viewfinder->setMinimumSize(480, 360);
     session->setCamera(camera);
     session->setImageCapture(capture);
     session->setVideoOutput(viewfinder);
@@ -75,20 +76,18 @@ QCoro::Task<QString> capturePictureToFile(QWidget *context)
     auto *status = new QLabel(dialog);
     status->setObjectName(QStringLiteral("CameraStatus"));
     status->setWordWrap(true);
-    auto *take = new QPushButton(QStringLiteral("Take Picture"), dialog);
-    take->setObjectName(QStringLiteral("CameraTakePicture"));
-    take->setEnabled(false);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
-    cancel->setObjectName(QStringLiteral("CameraCancel"));
-
-    auto *column = new QVBoxLayout(dialog);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(viewfinder, 1);
     column->addWidget(status);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(cancel);
-    row->addWidget(take);
-    column->addLayout(row);
+    dialog->setBody(body);
+    dialog->addButton(
+        QStringLiteral("Cancel"), QDialog::Rejected, TesselDialog::ButtonLook::outlined, QStringLiteral("CameraCancel"));
+    // Closes the dialog only once the picture is saved.
+    QPushButton *take = dialog->addButton(
+        QStringLiteral("Take Picture"), TesselDialog::keepOpen, TesselDialog::ButtonLook::filled, QStringLiteral("CameraTakePicture"));
+    take->setEnabled(false);
 
     auto saved = std::make_shared<QString>();
     QObject::connect(capture, &QImageCapture::readyForCaptureChanged, take, &QPushButton::setEnabled);
@@ -110,7 +109,6 @@ QCoro::Task<QString> capturePictureToFile(QWidget *context)
     QObject::connect(camera, &QCamera::errorOccurred, dialog, [status](QCamera::Error, const QString &message) {
         status->setText(QStringLiteral("The camera could not be started: ") + message);
     });
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 
     camera->start();
     const int result = co_await openAndAwait(dialog);

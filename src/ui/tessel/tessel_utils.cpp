@@ -87,7 +87,9 @@ QString materialDatePickerStyleSheet(const DatePickerTheme &t)
              .arg(rgba(t.pickerBackground), rgba(t.pickerForeground), rgba(t.selectedBackground), rgba(selectedText));
     s += QStringLiteral("QCalendarWidget QAbstractItemView:disabled { color: %1; }\n")
              .arg(rgba(t.pickerForeground, 0.3));
-    s += QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 8px 12px; }\n")
+    // Actions of the kit's size: 40 high.
+    s += QStringLiteral("QPushButton { color: %1; background: transparent; border: none; border-radius: 8px; "
+                        "padding: 8px 16px; min-height: 24px; min-width: 56px; }\n")
              .arg(rgba(t.actionColor));
     s += QStringLiteral("QPushButton:hover { background-color: %1; }\n").arg(rgba(t.actionColor, 0.04));
     s += QStringLiteral("QPushButton:focus, QPushButton:pressed { background-color: %1; }\n")

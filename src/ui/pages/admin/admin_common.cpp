@@ -5,6 +5,7 @@
 #include "ui/components/my_circular_progress_indicator.h"
 #include "ui/pages/checkin/result_sheet.h"
 #include "ui/pages/checkin/result_widgets.h"
+#include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_theme.h"
 #include "ui/tessel/tessel_utils.h"
 
@@ -130,6 +131,12 @@ void OverlayDialog::mousePressEvent(QMouseEvent *event)
 void OverlayDialog::keyPressEvent(QKeyEvent *event)
 {
     event->accept();
+}
+
+void OverlayDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintBarrier(p, rect());
 }
 
 // ---- result sheet

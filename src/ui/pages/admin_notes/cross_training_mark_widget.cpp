@@ -8,6 +8,7 @@
 #include "ui/pages/checkin/result_widgets.h"
 #include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/tessel/ff_button_widget.h"
+#include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
 
@@ -231,6 +232,12 @@ void CrossTrainingDialog::mousePressEvent(QMouseEvent *event)
     if (!m_content->geometry().contains(event->position().toPoint()) && !m_content->model()->busy()
         && !m_content->model()->saved())
         closeDialog();
+}
+
+void CrossTrainingDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintBarrier(p, rect());
 }
 
 QList<CrossTrainingDialog *> openCrossTrainingDialogs(const QWidget *context)

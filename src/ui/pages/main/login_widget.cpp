@@ -8,6 +8,7 @@
 #include "ui/components/snack_bar.h"
 #include "ui/lock/staff_lock.h"
 #include "ui/tessel/ff_button_widget.h"
+#include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
@@ -18,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -290,13 +290,9 @@ QCoro::Task<void> LoginWidget::runOpening()
 
 void LoginWidget::showAlert(const QString &objectName, const QString &title, const QString &text)
 {
-    auto *box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, this);
-    box->setObjectName(objectName);
-    QPushButton *ok = box->addButton(QStringLiteral("Ok"), QMessageBox::AcceptRole);
-    ok->setObjectName(objectName + QStringLiteral("Ok"));
-    box->setEscapeButton(ok); // Esc (a tap outside) closes it too
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
+    // Esc, or a tap beside it, closes it too.
+    auto *box = TesselDialog::alert(this, objectName, title, text, QStringLiteral("Ok"), true);
+    connect(box, &QDialog::finished, box, &QObject::deleteLater);
     box->open();
 }
 

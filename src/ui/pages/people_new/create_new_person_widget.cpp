@@ -15,6 +15,7 @@
 #include "ui/pages/checkin/result_widgets.h"
 #include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/tessel/ff_button_widget.h"
+#include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_drop_down.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
@@ -24,13 +25,11 @@
 #include <QCheckBox>
 #include <QCoroSignal>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -631,19 +630,18 @@ QCoro::Task<void> CreateNewPersonWidget::pickBirthDate()
     QPointer<CreateNewPersonWidget> self(this);
     CreateNewPersonModel *m = m_model.get();
     const TesselTheme &theme = TesselTheme::of(this);
-    QPointer<QDialog> dialog = new QDialog(this);
+    QPointer<TesselDialog> dialog = new TesselDialog(this, QString());
     dialog->setObjectName(QStringLiteral("BirthDatePicker"));
-    dialog->setModal(true);
-    auto *layout = new QVBoxLayout(dialog);
-    auto *calendar = new QCalendarWidget(dialog);
+    auto *calendar = new QCalendarWidget;
     calendar->setObjectName(QStringLiteral("BirthDatePickerCalendar"));
     calendar->setDateRange(QDate(1900, 1, 1), QDate(2050, 1, 1));
     calendar->setSelectedDate(m->birthDate ? m->birthDate->date() : Clock::instance().nowLocal().date());
-    layout->addWidget(calendar);
-    auto *answer = new QDialogButtonBox(QDialogButtonBox::Cancel | QDialogButtonBox::Ok, dialog);
-    layout->addWidget(answer);
-    connect(answer, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(answer, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    dialog->setBody(calendar);
+    dialog->addButton(QStringLiteral("Cancel"), QDialog::Rejected, TesselDialog::ButtonLook::outlined,
+        QStringLiteral("BirthDatePickerCancel"));
+    dialog->addButton(QStringLiteral("OK"), QDialog::Accepted, TesselDialog::ButtonLook::outlined,
+        QStringLiteral("BirthDatePickerOk"));
     TextStyle heading = theme.headlineLarge();
     heading.fontSize = 32;
     heading.fontWeight = 600;
@@ -654,7 +652,7 @@ QCoro::Task<void> CreateNewPersonWidget::pickBirthDate()
     look.pickerBackground = theme.secondaryBackground();
     look.pickerForeground = theme.primaryText();
     look.selectedBackground = theme.primary();
-    wrapInMaterialDatePickerTheme(dialog, look);
+    wrapInMaterialDatePickerTheme(calendar, look);
     const int result = co_await openAndAwait(dialog);
     const QDate chosen = dialog ? calendar->selectedDate() : QDate();
     if (!self)
@@ -667,13 +665,9 @@ QCoro::Task<void> CreateNewPersonWidget::pickBirthDate()
 
 QCoro::Task<void> CreateNewPersonWidget::showMissingFields(QString text)
 {
-    QPointer<QMessageBox> box
-        = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Missing Fields"), text, QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("MissingFields"));
-    QPushButton *ok = box->addButton(QStringLiteral("Ok"), QMessageBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("MissingFieldsOk"));
-    box->setEscapeButton(ok);
-    box->setWindowModality(Qt::WindowModal);
+    QPointer<TesselDialog> box
+        = TesselDialog::alert(this, QStringLiteral("MissingFields"), QStringLiteral("Missing Fields"), text,
+            QStringLiteral("Ok"), true);
     co_await openAndAwait(box);
 }
 
