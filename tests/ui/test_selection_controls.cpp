@@ -2,9 +2,13 @@
 #include "ui/tessel/tessel_drop_down.h"
 #include "ui/tessel/tessel_radio_button.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -206,4 +210,116 @@ TEST_F(SelectionTest, InitialisedChipsReportNothingUntilATap)
     EXPECT_EQ(reported.last(), QStringList{QStringLiteral("Attended")});
     // A chip spacing of 1000 puts one chip on each line.
     EXPECT_LT(c->chip(QStringLiteral("Booked"))->y(), attended->y());
+}
+
+// ---- drop-down, as drawn ----
+
+namespace {
+// Dark pixels (text, arrow) of `w` inside `r` (in w's coordinates), as its
+// window shows them.
+int darkPixels(QWidget *w, const QRect &r)
+{
+    const QImage img = w->window()->grab().toImage();
+    const QRect area = QRect(w->mapTo(w->window(), r.topLeft()), r.size()).intersected(img.rect());
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(img.pixel(x, y)) < 110)
+                ++n;
+    return n;
+}
+}
+
+TEST_F(SelectionTest, AFieldOfAGivenHeightIsThatHighWithItsTextInsideTheOutline)
+{
+    FormFieldController<int> ctrl(2);
+    TesselDropDownStyle style = dropStyle();
+    style.height = 48;
+    style.margin = QMargins(12, 0, 12, 0);
+    style.textStyle.color = TesselTheme::light().primaryText();
+    auto *dd = add(new TesselDropDown<int>({1, 2}, {QStringLiteral("Main Hall"), QStringLiteral("Studio 2")}, &ctrl,
+                                           [](const std::optional<int> &) {}, style));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    auto *combo = dd->findChild<QComboBox *>(QStringLiteral("dropDownField"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(dd->height(), 48);
+    EXPECT_EQ(combo->height(), 48); // the field, not a strip inside it
+    // The text has room above and below and stays clear of the outline.
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    opt.editable = false;
+    const QRect text = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+    EXPECT_GE(text.left(), 2 + 12);
+    EXPECT_GE(text.height(), combo->fontMetrics().height());
+    EXPECT_GE(text.top(), 2);
+    EXPECT_LE(text.bottom(), combo->height() - 3);
+    EXPECT_GT(darkPixels(combo, text), 20); // "Studio 2" is drawn there
+}
+
+TEST_F(SelectionTest, TheFieldShowsItsArrowIcon)
+{
+    FormFieldController<int> ctrl;
+    TesselDropDownStyle style = dropStyle();
+    style.height = 48;
+    style.width = 200;
+    style.textStyle.color = TesselTheme::light().primaryText();
+    auto *dd = add(new TesselDropDown<int>({1, 2}, {QStringLiteral("A"), QStringLiteral("B")}, &ctrl,
+                                           [](const std::optional<int> &) {}, style));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    auto *combo = dd->findChild<QComboBox *>(QStringLiteral("dropDownField"));
+    // The arrow (24) stands at the end, inside the outline and the margin,
+    // in the middle of the field's height.
+    const QRect arrow(combo->width() - 2 - 8 - 24, 21, 24, 8);
+    EXPECT_GT(darkPixels(combo, arrow), 20);
+}
+
+TEST_F(SelectionTest, MenuItemsAre48High)
+{
+    FormFieldController<int> ctrl;
+    auto *dd = add(new TesselDropDown<int>({1, 2, 3}, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
+                                           &ctrl, [](const std::optional<int> &) {}, dropStyle()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    dd->openMenu();
+    auto *combo = dd->findChild<QComboBox *>(QStringLiteral("dropDownField"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dd->menuOpen(); }, 2000));
+    EXPECT_GE(combo->view()->visualRect(combo->model()->index(1, 0)).height(), 48);
+    combo->hidePopup();
+}
+
+TEST_F(SelectionTest, TheOverButtonFormHoldsItsLabelInsideItsFrame)
+{
+    FormFieldController<int> ctrl(1);
+    TesselDropDownStyle style = dropStyle();
+    style.labelText = QStringLiteral("Location");
+    style.labelTextStyle = TesselTheme::light().bodyMedium();
+    style.height = 65;
+    style.margin = QMargins(16, 4, 16, 4);
+    style.isOverButton = true;
+    auto *dd = add(new TesselDropDown<int>({1}, {QStringLiteral("Main Hall")}, &ctrl,
+                                           [](const std::optional<int> &) {}, style));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    auto *frame = dd->findChild<QWidget *>(QStringLiteral("dropDownFrame"));
+    auto *label = dd->findChild<QLabel *>(QStringLiteral("dropDownLabel"));
+    auto *combo = dd->findChild<QComboBox *>(QStringLiteral("dropDownField"));
+    ASSERT_TRUE(frame && label && combo);
+    EXPECT_EQ(frame->height(), 65);
+    const QRect labelRect(label->mapTo(frame, QPoint(0, 0)), label->size());
+    const QRect comboRect(combo->mapTo(frame, QPoint(0, 0)), combo->size());
+    EXPECT_TRUE(frame->rect().adjusted(2, 2, -2, -2).contains(labelRect));
+    EXPECT_TRUE(frame->rect().adjusted(2, 2, -2, -2).contains(comboRect));
+    EXPECT_LE(labelRect.bottom(), comboRect.top());
+    EXPECT_GE(comboRect.height(), combo->fontMetrics().height());
+}
+
+TEST_F(SelectionTest, ADropDownWhoseMenuWasOpenedGoesCleanly)
+{
+    // Its menu's end touched the rows after they had gone (seen under valgrind).
+    FormListFieldController<QString> ctrl;
+    auto *dd = add(new TesselDropDown<QString>({QStringLiteral("A"), QStringLiteral("B")}, {}, &ctrl,
+                                               [](const std::optional<QStringList> &) {}, dropStyle()));
+    dd->openMenu();
+    ASSERT_TRUE(dd->menuOpen());
+    QPointer<TesselDropDownBase> guard(dd);
+    delete dd;
+    EXPECT_TRUE(guard.isNull());
 }

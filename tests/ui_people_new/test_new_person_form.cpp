@@ -1,6 +1,9 @@
 // The new-person form: its first values, lists, input rules and date picker.
 #include "people_new_fixture.h"
 
+#include <QComboBox>
+#include <QStyleOptionComboBox>
+
 using FormTest = PeopleNewTest;
 
 TEST_F(FormTest, OpensWithTheSchoolsListsAndFirstValues)
@@ -192,4 +195,34 @@ TEST_F(FormTest, CancelLeavesTheFormAndBackGoesTooWritingNothing)
     QTest::mouseClick(m_router->currentPage()->findChild<QWidget *>(QStringLiteral("IconBarBack")), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_router->currentRouteName() == QLatin1String("Home"); }, 2000));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Person"), 0);
+}
+
+// Every drop-down of the form is as high as its text fields, its text clear
+// of the outline.
+TEST_F(FormTest, DropDownsAre48HighLikeTheTextFields)
+{
+    CreateNewPersonWidget *form = openForm(7);
+    ASSERT_NE(form, nullptr);
+    const int fieldHeight = child<QLineEdit>(form, "FirstName")->height();
+    EXPECT_GE(fieldHeight, 48);
+    for (const char *name : { "School", "Gender", "PersonType", "ProspectSource", "ProspectStage", "MedicalConditions",
+             "Relationship" }) {
+        TesselDropDownBase *d = dropDown(form, name);
+        ASSERT_NE(d, nullptr) << name;
+        EXPECT_EQ(d->height(), 48) << name;
+        auto *field = d->findChild<QWidget *>(QStringLiteral("dropDownField"));
+        ASSERT_NE(field, nullptr) << name;
+        EXPECT_EQ(field->height(), 48) << name;
+        // The shown text starts clear of the 2-pixel outline.
+        if (auto *combo = qobject_cast<QComboBox *>(field)) {
+            QStyleOptionComboBox opt;
+            opt.initFrom(combo);
+            const QRect text
+                = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+            EXPECT_GE(text.left(), 8) << name;
+            EXPECT_GE(text.height(), combo->fontMetrics().height()) << name;
+        } else if (auto *label = d->findChild<QLabel *>(QStringLiteral("dropDownText"))) {
+            EXPECT_GE(label->mapTo(d, QPoint(0, 0)).x(), 8) << name;
+        }
+    }
 }

@@ -7,9 +7,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
+constexpr int kOutline = 2;
+constexpr int kArrowSize = 24;
+constexpr int kArrowGap = 8; // between the text and the arrow
+
 QString colorCss(const QColor &c)
 {
     return c.name(QColor::HexArgb);
@@ -33,6 +39,26 @@ protected:
     }
 };
 
+// The single-select field. It draws the arrow icon itself: under a style
+// sheet the style's own arrow is gone.
+class DropDownCombo : public QComboBox
+{
+public:
+    QPixmap arrow;
+    int arrowRight = 0; // from the right edge
+
+protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        QComboBox::paintEvent(e);
+        if (arrow.isNull())
+            return;
+        QPainter p(this);
+        const QSizeF size = arrow.deviceIndependentSize();
+        p.drawPixmap(QPointF(width() - arrowRight - size.width(), (height() - size.height()) / 2), arrow);
+    }
+};
+
 // A menu row: a tap anywhere on the row ticks or unticks it.
 class DropDownRow : public QCheckBox
 {
@@ -50,55 +76,105 @@ TesselDropDownBase::TesselDropDownBase(bool multi, TesselDropDownStyle style, QW
     setObjectName(QStringLiteral("TesselDropDown"));
 }
 
+TesselDropDownBase::~TesselDropDownBase()
+{
+    // The menu goes first: its end clears the rows, which are gone after this body.
+    delete m_menu;
+}
+
 void TesselDropDownBase::build()
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     if (m_style.width)
         setFixedWidth(*m_style.width);
     if (m_style.height)
         setFixedHeight(*m_style.height);
 
-    const QString frameCss = QStringLiteral("background-color: %1; border: 2px solid %2; border-radius: 8px;")
-                                 .arg(m_style.fillColor ? colorCss(*m_style.fillColor) : QStringLiteral("transparent"),
-                                      colorCss(m_style.borderColor));
+    const QString fill = m_style.fillColor ? colorCss(*m_style.fillColor) : QStringLiteral("transparent");
+    const QString frameCss = QStringLiteral("background-color: %1; border: %2px solid %3; border-radius: 8px;")
+                                 .arg(fill)
+                                 .arg(kOutline)
+                                 .arg(colorCss(m_style.borderColor));
     const QMargins &m = m_style.margin;
     const QString textCss = m_style.textStyle.styleSheet();
+    const QColor textColour = m_style.textStyle.colorOr(palette().color(QPalette::Text));
+    TesselIcon arrowIcon = m_style.icon;
+    arrowIcon.size = kArrowSize;
+    const QPixmap arrow = arrowIcon.isNull() ? QPixmap() : arrowIcon.pixmap(textColour, devicePixelRatioF());
 
     if (!m_multi) {
-        if (m_style.isOverButton && !m_style.labelText.isEmpty()) {
-            auto *label = new QLabel(m_style.labelText, this);
-            label->setObjectName(QStringLiteral("dropDownLabel"));
-            if (m_style.labelTextStyle)
-                label->setStyleSheet(m_style.labelTextStyle->styleSheet());
-            outer->addWidget(label);
-        }
-        m_combo = new QComboBox(this);
-        m_combo->setObjectName(QStringLiteral("dropDownField"));
-        m_combo->setFocusPolicy(Qt::StrongFocus);
+        auto *combo = new DropDownCombo;
+        m_combo = combo;
+        combo->setObjectName(QStringLiteral("dropDownField"));
+        combo->setFocusPolicy(Qt::StrongFocus);
+        combo->arrow = arrow;
+        // Items of 48 through the style sheet: the combo's own delegate ignores it.
+        combo->setItemDelegate(new QStyledItemDelegate(combo));
         for (int i = 0; i < optionCount(); ++i)
-            m_combo->addItem(optionLabel(i));
+            combo->addItem(optionLabel(i));
         if (m_style.hintText)
-            m_combo->setPlaceholderText(*m_style.hintText);
-        m_combo->setStyleSheet(
+            combo->setPlaceholderText(*m_style.hintText);
+        // The hint is drawn in the text style, like a selection.
+        QPalette pal = combo->palette();
+        pal.setColor(QPalette::PlaceholderText, textColour);
+        combo->setPalette(pal);
+        const bool overButton = m_style.isOverButton;
+        // Over-button form: the frame holds the label and the combo, inset by the margin;
+        // standard form: the combo is the frame and the margin its padding.
+        const QMargins pad = overButton ? QMargins() : m;
+        const QString own = overButton ? QStringLiteral("border: none; background: transparent;") : frameCss;
+        combo->setStyleSheet(
             QStringLiteral("QComboBox { %1 %2 padding: %3px %4px %5px %6px; }"
-                           "QComboBox::drop-down { border: none; width: 24px; }"
-                           "QComboBox QAbstractItemView { %2 background-color: %7; border-radius: 4px; outline: 0; }"
-                           "QComboBox QAbstractItemView::item { min-height: 48px; padding-left: %4px; padding-right: %6px; }")
-                .arg(frameCss, textCss)
-                .arg(m.top())
+                           "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; "
+                           "border: none; width: %7px; }"
+                           "QComboBox::down-arrow { image: none; width: 0px; height: 0px; }"
+                           "QComboBox QAbstractItemView { %2 background-color: %8; border-radius: 4px; outline: 0; }"
+                           "QComboBox QAbstractItemView::item { min-height: 48px; padding-left: %9px; "
+                           "padding-right: %10px; color: %11; }"
+                           "QComboBox QAbstractItemView::item:selected { background-color: %12; color: %11; }")
+                .arg(own, textCss)
+                .arg(pad.top())
+                .arg(pad.right())
+                .arg(pad.bottom())
+                .arg(pad.left())
+                .arg(kArrowSize + kArrowGap)
+                .arg(m_style.fillColor ? colorCss(*m_style.fillColor) : QStringLiteral("white"))
                 .arg(m.left())
-                .arg(m.bottom())
                 .arg(m.right())
-                .arg(m_style.fillColor ? colorCss(*m_style.fillColor) : QStringLiteral("white")));
-        if (!m_style.icon.isNull())
-            m_combo->setItemIcon(-1, QIcon()); // the arrow is drawn by the style's drop-down sub-control
-        connect(m_combo, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+                .arg(colorCss(textColour))
+                .arg(colorCss(QColor(textColour.red(), textColour.green(), textColour.blue(), 0x1F))));
+        combo->arrowRight = overButton ? 0 : kOutline + pad.right();
+        // A given height is the field's: the combo fills it.
+        combo->setSizePolicy(QSizePolicy::Expanding, m_style.height ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+        connect(combo, qOverload<int>(&QComboBox::activated), this, [this](int i) {
             chooseIndex(i);
             if (m_combo)
                 m_combo->setFocus(); // the field takes the focus when the menu closes
         });
-        outer->addWidget(m_combo);
+        if (overButton) {
+            auto *frame = new QFrame(this);
+            frame->setObjectName(QStringLiteral("dropDownFrame"));
+            frame->setStyleSheet(QStringLiteral("QFrame#dropDownFrame { %1 }").arg(frameCss));
+            auto *inner = new QVBoxLayout(frame);
+            inner->setContentsMargins(m.left() + kOutline, m.top() + kOutline, m.right() + kOutline,
+                m.bottom() + kOutline);
+            inner->setSpacing(0);
+            if (!m_style.labelText.isEmpty()) {
+                auto *label = new QLabel(m_style.labelText, frame);
+                label->setObjectName(QStringLiteral("dropDownLabel"));
+                label->setStyleSheet((m_style.labelTextStyle ? m_style.labelTextStyle->styleSheet() : QString())
+                    + QStringLiteral(" border: none; background: transparent;"));
+                inner->addWidget(label);
+            }
+            combo->setParent(frame);
+            inner->addWidget(combo, 1);
+            outer->addWidget(frame);
+        } else {
+            combo->setParent(this);
+            outer->addWidget(combo);
+        }
     } else {
         auto *field = new DropDownField;
         field->setParent(this);
@@ -106,19 +182,18 @@ void TesselDropDownBase::build()
         field->setStyleSheet(QStringLiteral("QFrame#dropDownField { %1 }").arg(frameCss));
         field->setCursor(Qt::PointingHandCursor);
         auto *row = new QHBoxLayout(field);
-        row->setContentsMargins(m);
+        row->setContentsMargins(m + QMargins(kOutline, kOutline, kOutline, kOutline));
+        row->setSpacing(kArrowGap);
         m_fieldText = new QLabel(field);
         m_fieldText->setObjectName(QStringLiteral("dropDownText"));
         m_fieldText->setStyleSheet(textCss + QStringLiteral(" border: none; background: transparent;"));
         m_fieldText->setTextFormat(Qt::PlainText);
         row->addWidget(m_fieldText, 1);
-        auto *arrow = new QLabel(field);
-        arrow->setObjectName(QStringLiteral("dropDownArrow"));
-        arrow->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
-        TesselIcon icon = m_style.icon;
-        icon.size = 24;
-        arrow->setPixmap(icon.pixmap(m_style.textStyle.colorOr(Qt::black), devicePixelRatioF()));
-        row->addWidget(arrow);
+        auto *arrowLabel = new QLabel(field);
+        arrowLabel->setObjectName(QStringLiteral("dropDownArrow"));
+        arrowLabel->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+        arrowLabel->setPixmap(arrow);
+        row->addWidget(arrowLabel);
         field->onPressed = [this] { openMenu(); };
         m_field = field;
         outer->addWidget(field);
@@ -206,7 +281,8 @@ void TesselDropDownBase::buildMultiMenu()
     m_menu = new QFrame(this, Qt::Popup);
     m_menu->setObjectName(QStringLiteral("dropDownMenu"));
     m_menu->setStyleSheet(
-        QStringLiteral("QFrame#dropDownMenu { background-color: %1; border-radius: 4px; }")
+        QStringLiteral("QFrame#dropDownMenu { background-color: %1; border: 1px solid rgba(0, 0, 0, 31); "
+                       "border-radius: 4px; }")
             .arg(m_style.fillColor ? colorCss(*m_style.fillColor) : QStringLiteral("white")));
     auto *col = new QVBoxLayout(m_menu);
     col->setContentsMargins(0, 0, 0, 0);
@@ -216,10 +292,12 @@ void TesselDropDownBase::buildMultiMenu()
         auto *box = new DropDownRow(optionLabel(i), m_menu);
         box->setObjectName(QStringLiteral("dropDownOption_%1").arg(i));
         box->setMinimumHeight(48);
-        box->setStyleSheet(m_style.textStyle.styleSheet() +
-                           QStringLiteral(" spacing: 16px; padding-left: %1px; padding-right: %2px;")
-                               .arg(m_style.margin.left())
-                               .arg(m_style.margin.right()));
+        box->setStyleSheet(QStringLiteral("QCheckBox { %1 spacing: 16px; padding-left: %2px; padding-right: %3px; "
+                                          "background: transparent; }"
+                                          "QCheckBox::indicator { width: 18px; height: 18px; }")
+                               .arg(m_style.textStyle.styleSheet())
+                               .arg(m_style.margin.left() + kOutline)
+                               .arg(m_style.margin.right() + kOutline));
         connect(box, &QCheckBox::clicked, this, [this, i] { toggleIndex(i); });
         col->addWidget(box);
         m_rows.append(box);

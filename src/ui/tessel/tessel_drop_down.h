@@ -40,6 +40,8 @@ class TesselDropDownBase : public QWidget
     Q_OBJECT
 
 public:
+    ~TesselDropDownBase() override;
+
     bool isMultiSelect() const { return m_multi; }
     // The text the field shows now (a selection, the hint, or nothing).
     QString displayedText() const;

@@ -192,6 +192,7 @@ SessionSelectWidget::SessionSelectWidget(QWidget *parent)
     style.textStyle = theme.bodyMedium();
     style.fillColor = theme.secondaryBackground();
     style.borderColor = theme.alternate();
+    style.margin = QMargins(12, 0, 8, 0);
     m_locations = new KioskLocationField(style, this);
     controls->addWidget(m_locations, 0, Qt::AlignVCenter);
     controls->addStretch(1);

@@ -39,6 +39,7 @@
 namespace {
 const QColor kErrorRed(0xFFE21C3D);
 const QColor kSaveGreen(0xFF04A24C);
+constexpr int kFieldHeight = 48;
 
 // Every edit of a name field rewritten with capitals, the cursor kept.
 void capitaliseOnEdit(QLineEdit *field)
@@ -51,6 +52,18 @@ void capitaliseOnEdit(QLineEdit *field)
         field->setText(capitalised);
         field->setCursorPosition(cursor);
     });
+}
+
+// The form's drop-downs: as high as its text fields, the text clear of the outline.
+TesselDropDownStyle formDropDownStyle(const TesselTheme &theme, std::optional<QString> hint)
+{
+    TesselDropDownStyle style;
+    style.hintText = std::move(hint);
+    style.textStyle = theme.bodyMedium();
+    style.textStyle.color = theme.primaryText();
+    style.margin = QMargins(12, 0, 12, 0);
+    style.height = kFieldHeight;
+    return style;
 }
 
 // A tap on the sheet's dimmed part (outside its panel) closes it early.
@@ -228,9 +241,7 @@ CreateNewPersonWidget::CreateNewPersonWidget(std::optional<qint64> currentClient
 
     // 7. Person type.
     form->addWidget(labelRow(QStringLiteral("Person Type"), false));
-    TesselDropDownStyle typeStyle;
-    typeStyle.hintText = QStringLiteral("Please select...");
-    typeStyle.textStyle = theme.bodyMedium();
+    TesselDropDownStyle typeStyle = formDropDownStyle(theme, QStringLiteral("Please select..."));
     auto *personType = new TesselDropDown<qint64>(
         CreateNewPersonModel::personTypeIds(), CreateNewPersonModel::personTypeLabels(),
         model->drpPersonTypeValueController,
@@ -278,8 +289,7 @@ CreateNewPersonWidget::CreateNewPersonWidget(std::optional<qint64> currentClient
     m_contactMobileError = errorLabel(QStringLiteral("EmergencyMobileError"));
     form->addWidget(m_contactMobileError);
     form->addWidget(labelRow(QStringLiteral("Relationship"), false));
-    TesselDropDownStyle relationStyle;
-    relationStyle.textStyle = theme.bodyMedium();
+    TesselDropDownStyle relationStyle = formDropDownStyle(theme, std::nullopt);
     auto *relationship = new TesselDropDown<QString>(
         CreateNewPersonModel::relationshipValues(), CreateNewPersonModel::relationshipLabels(),
         model->relationShipSelectValueController,
@@ -379,7 +389,7 @@ QLineEdit *CreateNewPersonWidget::textField(const QString &name, const QString &
     field->setObjectName(name);
     field->setPlaceholderText(hint);
     field->setFont(TesselTheme::of(this).bodyMedium().font());
-    field->setMinimumHeight(44);
+    field->setMinimumHeight(kFieldHeight);
     styleField(field, QString());
     return field;
 }
@@ -505,9 +515,7 @@ QCoro::Task<void> CreateNewPersonWidget::readSchoolsAndGenders()
 {
     QPointer<CreateNewPersonWidget> self(this);
     const TesselTheme &theme = TesselTheme::of(this);
-    TesselDropDownStyle style;
-    style.hintText = QStringLiteral("Please select...");
-    style.textStyle = theme.bodyMedium();
+    const TesselDropDownStyle style = formDropDownStyle(theme, QStringLiteral("Please select..."));
     try {
         auto read = SQLiteManager::instance().getClients(0);
         const QList<GetClientsRow> rows = co_await read;
@@ -563,9 +571,7 @@ QCoro::Task<void> CreateNewPersonWidget::readLookups()
     const int generation = ++m_lookupRead;
     const qint64 school = m_model->lookupClientId;
     const TesselTheme &theme = TesselTheme::of(this);
-    TesselDropDownStyle style;
-    style.hintText = QStringLiteral("If applicable...");
-    style.textStyle = theme.bodyMedium();
+    const TesselDropDownStyle style = formDropDownStyle(theme, QStringLiteral("If applicable..."));
     // A later school's read replaces the lists; an earlier one arriving late is dropped.
     const auto current = [&] { return self && generation == m_lookupRead; };
     try {
