@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QStyleOptionComboBox>
+#include <QToolButton>
 
 using FormTest = PeopleNewTest;
 
@@ -225,4 +226,45 @@ TEST_F(FormTest, DropDownsAre48HighLikeTheTextFields)
             EXPECT_GE(label->mapTo(d, QPoint(0, 0)).x(), 8) << name;
         }
     }
+}
+
+// "Field is required" under one name only: the two name fields stay level.
+TEST_F(FormTest, NameFieldsStayLevelWhenOneShowsItsMessage)
+{
+    for (const char *typed : { "FirstName", "LastName" }) {
+        CreateNewPersonWidget *form = openForm(7);
+        ASSERT_NE(form, nullptr);
+        type(form, typed, QStringLiteral("Ann"));
+        QTest::mouseClick(child<QWidget>(form, "Save"), Qt::LeftButton);
+        const char *other = QByteArray(typed) == "FirstName" ? "LastNameError" : "FirstNameError";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return child<QLabel>(form, other)->isVisible(); }, 3000)) << typed;
+        QCoreApplication::sendPostedEvents(); // the layout places the message
+        auto *first = child<QLineEdit>(form, "FirstName");
+        auto *last = child<QLineEdit>(form, "LastName");
+        EXPECT_EQ(first->mapTo(form, QPoint(0, 0)).y(), last->mapTo(form, QPoint(0, 0)).y()) << typed;
+        EXPECT_EQ(first->height(), last->height()) << typed;
+        closeWindow();
+    }
+}
+
+// The date picker's month, pressed (its menu opening), keeps the header's
+// colours: no dark text on a black box.
+TEST_F(FormTest, TheDatePickersMonthStaysOnItsHeaderWhilePressed)
+{
+    CreateNewPersonWidget *form = openForm(7);
+    ASSERT_NE(form, nullptr);
+    QTest::mouseClick(child<QWidget>(form, "DateOfBirthTap"), Qt::LeftButton);
+    QDialog *picker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = child<QDialog>(form, "BirthDatePicker")) && picker->isVisible(); }));
+    auto *month = picker->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+    ASSERT_NE(month, nullptr);
+    month->setDown(true);
+    const QImage shot = form->window()->grab().toImage();
+    // Beside the name, inside the button: the header's orange under a light tint.
+    const QPoint inside = month->mapTo(form->window(), QPoint(3, month->height() / 2));
+    const QColor bg = shot.pixelColor(inside);
+    EXPECT_GT(bg.red(), 150) << bg.name().toStdString();
+    EXPECT_GT(qGray(bg.rgb()), 90) << bg.name().toStdString();
+    month->setDown(false);
+    picker->reject();
 }

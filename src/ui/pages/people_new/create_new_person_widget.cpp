@@ -185,6 +185,8 @@ CreateNewPersonWidget::CreateNewPersonWidget(std::optional<qint64> currentClient
               column->addWidget(*field);
               *error = errorLabel(name + QStringLiteral("Error"));
               column->addWidget(*error);
+              // A message under one field only lengthens its own column: both fields stay level.
+              column->addStretch(1);
               names->addLayout(column, 1);
           };
     nameColumn(QStringLiteral("First Name"), QStringLiteral("FirstName"), QStringLiteral("Enter First Name"),
