@@ -373,6 +373,11 @@ TEST_F(PinChange, OldPinThenNewTwiceStoresIt)
     PinPadWidget *create = pad("PinCreateScreen");
     ASSERT_NE(create, nullptr);
     EXPECT_EQ(create->title(), "Set new app PIN");
+    EXPECT_TRUE(create->isVisible());
+    // Nothing of the old-PIN screen shows through the new one.
+    auto *oldTitle = pad()->findChild<QLabel *>(QStringLiteral("PinTitle"));
+    ASSERT_NE(oldTitle, nullptr);
+    EXPECT_FALSE(oldTitle->isVisible());
     EXPECT_EQ(create->digitCount(), 4);
     enter(create, "9012");
     EXPECT_EQ(create->title(), "Please confirm new app PIN");

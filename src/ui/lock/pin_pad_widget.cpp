@@ -91,6 +91,7 @@ PinPadWidget *PinPadWidget::openVerify(
     } else {
         pad->showWait();
     }
+    pad->coverPadsBelow();
     pad->show();
     pad->raise();
     pad->setFocus();
@@ -104,10 +105,29 @@ PinPadWidget *PinPadWidget::openCreate(QWidget *context, const QString &title, c
     pad->m_confirmTitle = confirmTitle;
     pad->build(false);
     pad->setTitle(title);
+    pad->coverPadsBelow();
     pad->show();
     pad->raise();
     pad->setFocus();
     return pad;
+}
+
+void PinPadWidget::coverPadsBelow()
+{
+    // Both barriers are see-through: the pad below, its title above all, would show
+    // through this one. It hides until this one has finished.
+    for (PinPadWidget *below : parentWidget()->findChildren<PinPadWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (below == this || below->m_finished || !below->isVisible())
+            continue;
+        below->hide();
+        connect(this, &PinPadWidget::finished, below, [below] {
+            if (below->m_finished)
+                return;
+            below->show();
+            below->raise();
+            below->setFocus();
+        });
+    }
 }
 
 PinPadWidget::PinPadWidget(QWidget *window, Mode mode, int digits)
