@@ -134,6 +134,9 @@ TEST_P(LoginOpeningPage, ShowsWhatTheStoredStateCallsFor)
     EXPECT_EQ(error->isVisible(), c.errorText != nullptr);
     if (c.errorText) {
         EXPECT_EQ(error->text(), c.errorText);
+        // Every line of it shows: the label is as high as its wrapped text.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_GE(error->height(), error->heightForWidth(error->width())) << error->width();
     }
     if (box) {
         QTest::mouseClick(box->findChild<QPushButton *>(QString::fromLatin1(c.alertName) + "Ok"), Qt::LeftButton);
@@ -410,3 +413,34 @@ TEST_F(LoginSubmit, BackGestureLeavesThePage)
 }
 
 } // namespace
+
+// The row of buttons is spread evenly: "Login" alone stands in the middle.
+TEST_F(MainRoadTest, TheButtonsAreSpreadEvenly)
+{
+    for (const bool userStored : { false, true }) {
+        QMap<QString, QString> stored;
+        if (userStored)
+            stored.insert("ff_LoginDetails", kUserOnly);
+        restoreState(stored);
+        openWindow("Login");
+        auto *login = page<LoginWidget>();
+        ASSERT_NE(login, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return login->openingDone(); }, 5000));
+        QCoreApplication::sendPostedEvents();
+        auto *button = login->findChild<FFButtonWidget *>("LoginButton");
+        auto *logOut = login->findChild<TesselIconButton *>("LoginLogOut");
+        const QRect b(button->mapTo(login, QPoint(0, 0)), button->size());
+        if (!userStored) {
+            EXPECT_FALSE(logOut->isVisible());
+            EXPECT_LE(qAbs(b.center().x() - login->width() / 2), 2) << b.center().x() << " in " << login->width();
+        } else {
+            ASSERT_TRUE(logOut->isVisible());
+            const QRect o(logOut->mapTo(login, QPoint(0, 0)), logOut->size());
+            const QRect row = login->layout()->contentsRect(); // inside the page's margins
+            const int before = o.left() - row.left(), between = b.left() - o.right(), after = row.right() - b.right();
+            EXPECT_LE(qAbs(before - between), 3) << before << " " << between << " " << after;
+            EXPECT_LE(qAbs(between - after), 3) << before << " " << between << " " << after;
+        }
+        closeWindow();
+    }
+}

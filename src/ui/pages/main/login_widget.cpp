@@ -134,6 +134,8 @@ LoginWidget::LoginWidget(QWidget *parent)
     column->addWidget(reset, 0, Qt::AlignHCenter);
 
     auto *buttons = new QHBoxLayout;
+    m_buttonRow = buttons;
+    buttons->setSpacing(0); // only the stretches part the buttons
     buttons->addStretch(1);
     m_logOut = new TesselIconButton(TesselIcon::solid(0xF2F5, 30, theme.primaryText()), [self]() -> QCoro::Task<void> {
         if (!self)
@@ -189,6 +191,8 @@ void LoginWidget::refresh()
             ? QStringLiteral("QLineEdit { background: %1; }").arg(theme.lineColor().name())
             : QStringLiteral("QLineEdit { background: %1; }").arg(theme.primaryBackground().name()));
     m_logOut->setVisible(usernameStored);
+    // Spread evenly: without the log-out button, the space beside it goes too.
+    m_buttonRow->setStretch(2, usernameStored ? 1 : 0);
 
     const bool visible = m_model->txtPasswordVisibility;
     m_password->setEchoMode(visible ? QLineEdit::Normal : QLineEdit::Password);
@@ -199,6 +203,8 @@ void LoginWidget::refresh()
 
     const QString error = m_model->errorText.value_or(QString());
     m_error->setText(error);
+    // As high as its wrapped lines: the page's column gives a centred row only one line.
+    m_errorRow->setFixedHeight(m_errorRow->layout()->heightForWidth(kFieldWidth));
     m_errorRow->setVisible(!error.isEmpty());
     update();
 }

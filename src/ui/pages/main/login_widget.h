@@ -7,6 +7,7 @@
 
 class FFButtonWidget;
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class TesselIconButton;
@@ -57,6 +58,7 @@ private:
     QLabel *m_usernameError = nullptr;
     QLabel *m_passwordError = nullptr;
     QWidget *m_errorRow = nullptr;
+    QHBoxLayout *m_buttonRow = nullptr;
     QLabel *m_error = nullptr;
     TesselIconButton *m_logOut = nullptr;
     FFButtonWidget *m_login = nullptr;
