@@ -126,7 +126,8 @@ void TesselDropDownBase::build()
         const QMargins pad = overButton ? QMargins() : m;
         const QString own = overButton ? QStringLiteral("border: none; background: transparent;") : frameCss;
         combo->setStyleSheet(
-            QStringLiteral("QComboBox { %1 %2 padding: %3px %4px %5px %6px; }"
+            // A list, not the style's menu (which indents the current item for a tick).
+            QStringLiteral("QComboBox { %1 %2 padding: %3px %4px %5px %6px; combobox-popup: 0; }"
                            "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; "
                            "border: none; width: %7px; }"
                            "QComboBox::down-arrow { image: none; width: 0px; height: 0px; }"
