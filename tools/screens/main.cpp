@@ -215,25 +215,55 @@ Samples findSamples(const QString &today, const QString &photoUrl)
     // A student with more than one session open now: the check-in page lists them.
     const qint64 clientId = s.clientId;
     QFuture<QList<SqliteRow>> listed = SQLiteManager::instance().run([clientId](SqliteDatabase &db) {
-        QList<SqliteRow> found;
-        for (const SqliteRow &p : db.query("SELECT p.PersonId, p.FirstName, p.Surname FROM Person p JOIN ClientPerson c "
-                                           "ON c.PersonId = p.PersonId WHERE c.ClientId = ?1 AND p.RoleId IN "
-                                           "(2, 14, 15) ORDER BY p.PersonId",
-                 { clientId }))
-            if (performQryProfile(db, clientId, 0, p.value("PersonId").toLongLong(), Clock::instance().nowLocal())
-                    .size()
-                >= 2) {
-                found << p;
+        // More than one session, else one the page does not check in at once (full, or to be booked).
+        QList<SqliteRow> several, single;
+        for (const SqliteRow &p : db.query("SELECT DISTINCT p.PersonId, p.FirstName, p.Surname, p.DateOfBirth FROM "
+                                           "Person p JOIN ClientPerson c ON c.PersonId = p.PersonId WHERE c.ClientId "
+                                           "= ?1 AND p.RoleId <> 16 ORDER BY p.PersonId",
+                 { clientId })) {
+            const QList<QryProfileRow> open
+                = performQryProfile(db, clientId, 0, p.value("PersonId").toLongLong(), Clock::instance().nowLocal());
+            if (open.size() >= 2) {
+                several << p;
                 break;
             }
-        return found;
+            if (open.size() == 1 && single.isEmpty()
+                && (open.first().isFull() != 0
+                    || (open.first().isRegistered() != 1 && open.first().bookingCondition() != 1)))
+                single << p;
+        }
+        if (several.isEmpty() && single.isEmpty()) {
+            // Everyone is checked in at once by a single session: give the first of them every
+            // session of today, so that the page lists its choices.
+            for (const SqliteRow &p : db.query("SELECT DISTINCT p.PersonId, p.FirstName, p.Surname, p.DateOfBirth "
+                                               "FROM Person p JOIN ClientPerson c ON c.PersonId = p.PersonId WHERE "
+                                               "c.ClientId = ?1 AND p.RoleId <> 16 ORDER BY p.PersonId",
+                     { clientId })) {
+                const qint64 id = p.value("PersonId").toLongLong();
+                if (performQryProfile(db, clientId, 0, id, Clock::instance().nowLocal()).isEmpty())
+                    continue;
+                db.execute("INSERT OR IGNORE INTO SessionPerson (SessionId, PersonId, SyncComplete) SELECT SessionId, "
+                           "?1, 1 FROM SessionInstance WHERE SessionDate = ?2 AND ClientId = ?3",
+                    { id, Clock::instance().nowLocal().date().toString(QStringLiteral("yyyy-MM-dd")), clientId });
+                several << p;
+                break;
+            }
+        }
+        return several.isEmpty() ? single : several;
     });
     waitFor([&] { return listed.isFinished(); });
     if (listed.isFinished() && !listed.result().isEmpty()) {
         const SqliteRow &r = listed.result().first();
         s.checkInId = r.value("PersonId").toLongLong();
         s.checkInName = r.value("FirstName").toString() + QLatin1Char(' ') + r.value("Surname").toString();
+        // The profile picker of the touchscreen path lists this student.
+        const QDate born = QDate::fromString(r.value("DateOfBirth").toString().left(10), Qt::ISODate);
+        if (born.isValid()) {
+            FFAppState::instance().setMonth(born.month());
+            FFAppState::instance().setDay(born.day());
+        }
     }
+    out() << "Check-in student " << s.checkInId << Qt::endl;
     s.prospectId = scalar("SELECT p.PersonId FROM Person p JOIN ClientPerson c ON c.PersonId = p.PersonId "
                           "WHERE c.ClientId = ?1 AND p.RoleId = 16 ORDER BY p.PersonId LIMIT 1",
         { s.clientId })
@@ -393,10 +423,14 @@ void shootDialogs(Shooter &shooter, RootWindow *root, FFRouter *router, StandInS
         shooter.shoot(QStringLiteral("dialog-NewPersonLastNameError"));
         QTest::keyClicks(page->findChild<QLineEdit *>("LastName"), QStringLiteral("Lee"));
         QTest::keyClicks(page->findChild<QLineEdit *>("Email"), QStringLiteral("ann@example.com"));
-        QTest::keyClicks(page->findChild<QLineEdit *>("Mobile"), QStringLiteral("07700 900123"));
+        QTest::keyClicks(page->findChild<QLineEdit *>("Mobile"), QStringLiteral("07700900123"));
         click(page->findChild<QWidget *>("Save"));
         if (await<QDialog>("MissingFields"))
             done("MissingFields");
+        else
+            for (QLabel *l : page->findChildren<QLabel *>())
+                if (l->objectName().endsWith("Error") && l->isVisible())
+                    QTextStream(stderr) << l->objectName() << ": " << l->text() << Qt::endl;
     }
     // The record's photo: the source sheet and the camera notice.
     if (open("PersonDetails")) {
@@ -482,6 +516,7 @@ void shootDialogs(Shooter &shooter, RootWindow *root, FFRouter *router, StandInS
     // Last: the root's session-expired dialog (the stored password no longer works).
     open("Home");
     server.setAccount(school.username, QStringLiteral("changed-elsewhere"), school.token, school.expires);
+    state.setExpires(QStringLiteral("2000-01-01T00:00:00Z")); // the check signs in again
     state.update([&state] { state.tokenRefreshFailed = true; });
     if (await<QDialog>("SessionExpiredDialog", 8000))
         done("SessionExpired");

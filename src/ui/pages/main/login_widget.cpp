@@ -204,7 +204,8 @@ void LoginWidget::refresh()
     const QString error = m_model->errorText.value_or(QString());
     m_error->setText(error);
     // As high as its wrapped lines: the page's column gives a centred row only one line.
-    m_errorRow->setFixedHeight(m_errorRow->layout()->heightForWidth(kFieldWidth));
+    if (const int lines = m_errorRow->layout()->heightForWidth(kFieldWidth); !error.isEmpty() && lines > 0)
+        m_errorRow->setFixedHeight(lines);
     m_errorRow->setVisible(!error.isEmpty());
     update();
 }
