@@ -6,6 +6,7 @@
 // connection. Prints; asserts nothing.
 // Usage: bench_checkin [people] [check-ins]
 
+#include "app/app_routes.h"
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "data/school_data.h"
@@ -14,11 +15,10 @@
 #include "db/schema.h"
 #include "db/sqlite_database.h"
 #include "db/sqlite_manager.h"
+#include "ui/components/result_sheet.h"
 #include "ui/pages/checkin/kiosk_alert.h"
 #include "ui/pages/checkin/profile_model.h"
-#include "ui/pages/checkin/result_sheet.h"
 #include "ui/pages/checkin/scan_pages.h"
-#include "ui/tessel/nav/route_table.h"
 #include "ui/tessel/tessel_theme.h"
 
 #include <QApplication>

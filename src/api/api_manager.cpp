@@ -1,7 +1,7 @@
 #include "api/api_manager.h"
 
 #include "core/app_scope.h"
-#include "core/installation_settings.h"
+#include "core/network_request.h"
 #include "core/param_forms.h"
 
 #include <QCoreApplication>
@@ -15,7 +15,6 @@
 #include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QThread>
-#include <QTimer>
 #include <QUrl>
 #include <stdexcept>
 
@@ -84,6 +83,43 @@ void checkHeaderText(const QString &name, const QString &value)
         throw std::invalid_argument(
             "the header \"" + name.toStdString() + "\" holds a line break or a NUL character; nothing was sent");
 }
+
+// A request body that can be read only once. Qt sends a request again by
+// itself when the connection closes before the first byte of the answer,
+// though the server may have stored the first copy; with a body it cannot
+// rewind, Qt reports ContentReSendError instead, which we answer as a request
+// that did not complete (-1). Used for every body and every multipart part.
+// Not sequential: Qt would buffer (and so could resend) a sequential body,
+// and a multipart message with a sequential part.
+class OneShotBody : public QIODevice
+{
+public:
+    OneShotBody(QByteArray bytes, QObject *parent)
+        : QIODevice(parent)
+        , m_bytes(std::move(bytes))
+    {
+        // Unbuffered: what Qt has read is gone, nothing is kept to hand out again.
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    qint64 size() const override { return m_bytes.size(); }
+    bool reset() override { return false; }
+    bool seek(qint64 position) override { return position == pos() && QIODevice::seek(position); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qBound(qint64(0), qint64(m_bytes.size()) - m_read, maxSize);
+        memcpy(data, m_bytes.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+};
 
 QString decodeBody(const QByteArray &bytes, const QByteArray &contentType, bool *ok)
 {
@@ -280,7 +316,7 @@ static QNetworkRequest buildRequest(const QString &url, const ApiValueMap &heade
     const QUrl u(url);
     if (!u.isValid() || u.host().isEmpty())
         throw std::invalid_argument("malformed URL");
-    QNetworkRequest request(u);
+    QNetworkRequest request = network_request::make(u, network_request::Kind::Credentials);
     for (const auto &h : ApiManager::toStringMap(headers)) {
         checkHeaderText(h.first, h.second);
         QByteArray value = h.second.toUtf8();
@@ -297,7 +333,7 @@ QCoro::Task<ApiCallResponse> ApiManager::urlRequest(
     if (!params.isEmpty())
         url += (url.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?")) + asQueryParams(params);
     QNetworkRequest request = buildRequest(url, headers);
-    co_return co_await send(request, apiCallTypeName(callType).toLatin1(), {}, nullptr);
+    co_return co_await send(request, apiCallTypeName(callType).toLatin1(), {}, nullptr, 0);
 }
 
 QCoro::Task<ApiCallResponse> ApiManager::requestWithBody(ApiCallType callType, QString url, ApiValueMap headers,
@@ -313,7 +349,7 @@ QCoro::Task<ApiCallResponse> ApiManager::requestWithBody(ApiCallType callType, Q
                 h.second = withCharset(apiValueText(h.second));
     }
     QNetworkRequest request = buildRequest(url, headers);
-    co_return co_await send(request, apiCallTypeName(callType).toLatin1(), bytes, nullptr);
+    co_return co_await send(request, apiCallTypeName(callType).toLatin1(), bytes, nullptr, 0);
 }
 
 QCoro::Task<ApiCallResponse> ApiManager::multipartRequest(
@@ -323,13 +359,16 @@ QCoro::Task<ApiCallResponse> ApiManager::multipartRequest(
     multiPart->setBoundary("rostela-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16));
     auto quoted
         = [](const QString &s) { return s.toUtf8().replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A"); };
+    qint64 bodyBytes = 0; // what the time limit scales with
     // Text fields first, in order, then the files.
     for (const auto &e : params) {
         if (isFileValue(e.second))
             continue;
         QHttpPart part;
         part.setRawHeader("Content-Disposition", "form-data; name=\"" + quoted(e.first) + '"');
-        part.setBody(apiValueText(e.second).toUtf8());
+        const QByteArray text = apiValueText(e.second).toUtf8();
+        bodyBytes += text.size();
+        part.setBodyDevice(new OneShotBody(text, multiPart));
         multiPart->append(part);
     }
     for (const auto &e : params) {
@@ -341,7 +380,8 @@ QCoro::Task<ApiCallResponse> ApiManager::multipartRequest(
             part.setRawHeader(
                 "Content-Disposition", "form-data; name=\"" + quoted(e.first) + "\"; filename=\"" + quoted(name) + '"');
             part.setRawHeader("Content-Type", mimeTypeForFileName(name));
-            part.setBody(f.bytes.value_or(QByteArray()));
+            bodyBytes += f.bytes.value_or(QByteArray()).size();
+            part.setBodyDevice(new OneShotBody(f.bytes.value_or(QByteArray()), multiPart));
             multiPart->append(part);
         }
     }
@@ -356,55 +396,36 @@ QCoro::Task<ApiCallResponse> ApiManager::multipartRequest(
         delete multiPart;
         throw;
     }
-    co_return co_await send(request, apiCallTypeName(callType).toLatin1(), {}, multiPart);
+    co_return co_await send(request, apiCallTypeName(callType).toLatin1(), {}, multiPart, bodyBytes);
 }
 
 QCoro::Task<ApiCallResponse> ApiManager::send(
-    QNetworkRequest request, QByteArray method, QByteArray body, QHttpMultiPart *multiPart)
+    QNetworkRequest request, QByteArray method, QByteArray body, QHttpMultiPart *multiPart, qint64 multiPartBytes)
 {
     QNetworkAccessManager *nam = network();
+    const std::chrono::milliseconds limit = network_request::limitFor(multiPart ? multiPartBytes : body.size());
     std::unique_ptr<QNetworkReply, QScopedPointerDeleteLater> reply;
     if (multiPart) {
-        reply.reset(nam->sendCustomRequest(request, method, multiPart));
+        reply.reset(network_request::send(*nam, request, method, multiPart, multiPartBytes, limit));
         multiPart->setParent(reply.get());
-    } else if (method == "GET") {
-        reply.reset(nam->get(request));
-    } else if (method == "DELETE") {
-        reply.reset(nam->deleteResource(request));
+    } else if (method == "GET" || method == "DELETE") {
+        reply.reset(network_request::send(*nam, request, method, limit));
     } else {
-        reply.reset(nam->sendCustomRequest(request, method, body));
+        // A body Qt cannot read twice, never a copy it keeps.
+        auto *device = new OneShotBody(body, nullptr);
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, qint64(body.size()));
+        reply.reset(network_request::send(*nam, request, method, device, limit));
+        device->setParent(reply.get());
     }
 
-    // An inactivity watchdog of our own: Qt reports its own transfer timeout
-    // exactly like an abort, so we keep the flag ourselves.
-    const int timeoutMs = qMax(1, InstallationSettings::instance().httpTimeoutSeconds) * 1000;
-    bool timedOut = false;
-    // Deleted later: the abort below finishes the reply inside the timer's own
-    // signal, and this frame may end right there.
-    std::unique_ptr<QTimer, QScopedPointerDeleteLater> watchdog(new QTimer);
-    watchdog->setSingleShot(true);
-    watchdog->setInterval(timeoutMs);
     QNetworkReply *r = reply.get();
-    QObject::connect(watchdog.get(), &QTimer::timeout, r, [r, &timedOut] {
-        timedOut = true;
-        r->abort();
-    });
-    QTimer *timer = watchdog.get();
-    auto restart = [timer] { timer->start(); };
-    QObject::connect(r, &QNetworkReply::downloadProgress, timer, restart);
-    QObject::connect(r, &QNetworkReply::uploadProgress, timer, restart);
-    QObject::connect(r, &QNetworkReply::metaDataChanged, timer, restart);
-    watchdog->start();
-
     if (!r->isFinished())
         co_await qCoro(r).waitForFinished();
-    watchdog->stop();
-    QObject::disconnect(r, nullptr, timer, nullptr);
-    QObject::disconnect(timer, nullptr, r, nullptr);
 
-    if (timedOut)
+    if (network_request::timedOut(r))
         co_return ApiCallResponse::failure(
-            QStringLiteral("The server did not answer within %1 seconds").arg(timeoutMs / 1000), true);
+            QStringLiteral("The request did not complete within %1 seconds").arg(limit.count() / 1000), true);
 
     const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError err = r->error();

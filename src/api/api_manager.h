@@ -46,9 +46,9 @@ private:
         ApiValueMap params, std::optional<QString> body, std::optional<BodyType> bodyType);
     QCoro::Task<ApiCallResponse> multipartRequest(
         ApiCallType callType, QString url, ApiValueMap headers, ApiValueMap params);
-    // Sends one request and waits for its end, with the transfer timeout.
-    QCoro::Task<ApiCallResponse> send(
-        QNetworkRequest request, QByteArray method, QByteArray body, QHttpMultiPart *multiPart);
+    // Sends one request and waits for its end, within the whole-request limit.
+    QCoro::Task<ApiCallResponse> send(QNetworkRequest request, QByteArray method, QByteArray body,
+        QHttpMultiPart *multiPart, qint64 multiPartBytes);
 
     QPointer<QNetworkAccessManager> m_network;
 };

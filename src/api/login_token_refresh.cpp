@@ -7,8 +7,11 @@
 #include "core/error_reporting.h"
 #include "db/sqlite_manager.h"
 
+#include <QCoroFuture>
 #include <QDebug>
+#include <QFuture>
 #include <QJsonArray>
+#include <QPromise>
 
 namespace {
 const QString kSuccess = QStringLiteral("Success");
@@ -109,7 +112,59 @@ QCoro::Task<QString> loginTokenRefresh(QString username, QString password)
     co_return (co_await outcome).result;
 }
 
+namespace {
+// A refresh under way, which callers with the same credentials join.
+struct InFlightRefresh
+{
+    quint64 id;
+    QString username;
+    QString password;
+    QFuture<TokenRefreshOutcome> outcome;
+};
+
+QList<InFlightRefresh> &inFlightRefreshes()
+{
+    thread_local QList<InFlightRefresh> refreshes;
+    return refreshes;
+}
+
+QCoro::Task<TokenRefreshOutcome> refreshOnce(QString username, QString password);
+} // namespace
+
 QCoro::Task<TokenRefreshOutcome> loginTokenRefreshOutcome(QString username, QString password)
+{
+    // At start the start-up sync and the push hub both refresh: a second
+    // sign-in would only replace the first one's token.
+    for (const InFlightRefresh &r : inFlightRefreshes()) {
+        if (r.username == username && r.password == password) {
+            QFuture<TokenRefreshOutcome> joined = r.outcome;
+            co_return co_await joined;
+        }
+    }
+    thread_local quint64 lastId = 0;
+    const quint64 id = ++lastId;
+    QPromise<TokenRefreshOutcome> promise;
+    promise.start();
+    inFlightRefreshes().append({ id, username, password, promise.future() });
+    const auto leave = [id] { inFlightRefreshes().removeIf([id](const InFlightRefresh &r) { return r.id == id; }); };
+    TokenRefreshOutcome outcome;
+    try {
+        QCoro::Task<TokenRefreshOutcome> refreshing = refreshOnce(std::move(username), std::move(password));
+        outcome = co_await refreshing;
+    } catch (...) {
+        leave();
+        promise.setException(std::current_exception());
+        promise.finish();
+        throw;
+    }
+    leave();
+    promise.addResult(outcome);
+    promise.finish();
+    co_return outcome;
+}
+
+namespace {
+QCoro::Task<TokenRefreshOutcome> refreshOnce(QString username, QString password)
 {
     FFAppState &state = FFAppState::instance();
     if (!isExpired(state.token(), state.expires())) {
@@ -147,3 +202,4 @@ QCoro::Task<TokenRefreshOutcome> loginTokenRefreshOutcome(QString username, QStr
     QCoro::Task<TokenRefreshOutcome> reload = reloadAppSettings();
     co_return co_await reload;
 }
+} // namespace

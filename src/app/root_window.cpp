@@ -2,16 +2,16 @@
 #include "ui/tessel/await_dialog.h"
 
 #include "api/login_token_refresh.h"
+#include "app/app_routes.h"
 #include "app/session_expiry_listener.h"
 #include "core/app_state.h"
 #include "core/async.h"
 #include "ui/lock/pin_pad_widget.h"
 #include "ui/lock/staff_lock.h"
 #include "ui/pages/main/database_problem_widget.h"
+#include "ui/pages/main/initial_page.h"
 #include "ui/tessel/nav/app_state_notifier.h"
 #include "ui/tessel/nav/ff_router.h"
-#include "ui/tessel/nav/initial_page.h"
-#include "ui/tessel/nav/route_table.h"
 #include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_theme.h"
 

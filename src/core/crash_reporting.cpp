@@ -5,7 +5,7 @@
 #include "core/constants.h"
 #include "core/error_reporting.h"
 #include "core/installation_settings.h"
-#include "platform/crash_reporter.h"
+#include "core/crash_reporter.h"
 #include "platform/network_reachability.h"
 
 #include <QPointer>
@@ -29,7 +29,6 @@ QCoro::Task<void> setupRaygunReport()
     config.version = QString::fromLatin1(kAppVersion);
     config.storeDirectory =
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/crash_reports");
-    config.timeoutMs = settings.httpTimeoutSeconds * 1000;
     delete s_reporter;
     s_reporter = new CrashReporter(config, AppScope::object());
 

@@ -1,6 +1,7 @@
 #include "core/environment_values.h"
 
 #include "core/asset_paths.h"
+#include "core/network_request.h"
 
 #include <QDebug>
 #include <QFile>
@@ -17,6 +18,8 @@ FFDevEnvironmentValues &FFDevEnvironmentValues::instance()
 QCoro::Task<void> FFDevEnvironmentValues::initialize()
 {
     loadFrom(installationAssetDir() + QStringLiteral("/environment_values/environment.json"));
+    if (const std::optional<QString> warning = network_request::plainHttpWarning(ApiRoot))
+        qWarning().noquote() << *warning;
     co_return;
 }
 

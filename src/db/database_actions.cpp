@@ -4,13 +4,10 @@
 
 QCoro::Task<void> setupDatabase()
 {
+    // The query indexes come with it: they change no table and no version,
+    // so they follow every migration (and come back after one that rebuilt a table).
     QCoro::Task<void> t = SQLiteManager::instance().setupDatabase();
     co_await t;
-    // The kiosk's and the register's indexes: they change no table and no
-    // version, so they follow every migration (and come back after one that
-    // rebuilt a table).
-    QCoro::Task<void> indexed = SQLiteManager::instance().createQueryIndexes();
-    co_await indexed;
 }
 
 QCoro::Task<bool> anyDataToUpload()

@@ -1,6 +1,7 @@
 #include "db/schema.h"
 
 #include "db/database_error.h"
+#include "db/queries/query_indexes.h"
 #include "db/sqlite_database.h"
 
 #include <QStringList>
@@ -243,7 +244,8 @@ void performMigrationStep(SqliteDatabase &db, int step, const MigrationFaultHook
     }
 }
 
-void performSetupDatabase(SqliteDatabase &db, const MigrationFaultHook &beforeVersionUpdate)
+namespace {
+void setUp(SqliteDatabase &db, const MigrationFaultHook &beforeVersionUpdate)
 {
     entryCheck(db);
     std::optional<int> version = readSchemaVersion(db);
@@ -253,4 +255,23 @@ void performSetupDatabase(SqliteDatabase &db, const MigrationFaultHook &beforeVe
         performMigrationStep(db, n, beforeVersionUpdate);
         version = readSchemaVersion(db);
     }
+    performCreateQueryIndexes(db);
+}
+}
+
+void performSetupDatabase(SqliteDatabase &db, const MigrationFaultHook &beforeVersionUpdate)
+{
+    // A new file takes the whole schema in one transaction (the steps nest
+    // in it as savepoints): one wait for the disk at the first start instead
+    // of several per step. Should it fail, nothing of it stays and the steps
+    // run again one by one, so the steps before the failing one are kept and
+    // the error names its step, as for any other file.
+    if (db.scalar("SELECT count(*) FROM sqlite_master").toLongLong() == 0) {
+        try {
+            db.transaction([&] { setUp(db, beforeVersionUpdate); });
+            return;
+        } catch (const std::exception &) {
+        }
+    }
+    setUp(db, beforeVersionUpdate);
 }

@@ -24,8 +24,9 @@ const std::vector<MigrationStep> &migrationSteps();
 using MigrationFaultHook = std::function<void(int step)>;
 
 // Brings the file to kSchemaVersion: the entry check (one transaction), then
-// every missing step, each one transaction ending with its version. A failed
-// step leaves the last completed version and throws DatabaseError.
+// every missing step, each one transaction ending with its version, then the
+// query indexes. A new (empty) file gets all of it in one transaction. A
+// failed step leaves the last completed version and throws DatabaseError.
 void performSetupDatabase(SqliteDatabase &db, const MigrationFaultHook &beforeVersionUpdate = {});
 // Runs step n alone in one transaction (the file must be at version n).
 void performMigrationStep(SqliteDatabase &db, int step, const MigrationFaultHook &beforeVersionUpdate = {});

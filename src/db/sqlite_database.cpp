@@ -57,6 +57,11 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString &path)
         if (mode.toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
             throw DatabaseError(QStringLiteral("journal_mode stays %1").arg(mode.toString()));
         db->execute("PRAGMA synchronous=FULL");
+        // Up to 64 MiB of pages in memory (SQLite's default is 2 MiB): a large
+        // school's database is about 100 MB, and with the default its lookups
+        // went to the file for almost every page. Pages are taken as they are
+        // read, so a small database costs no more than before.
+        db->execute("PRAGMA cache_size=-65536");
     } catch (const DatabaseError &e) {
         throw DatabaseError(
             QStringLiteral("Cannot open the database %1: %2").arg(path, QString::fromStdString(e.what())), e.code());

@@ -21,8 +21,8 @@ class SqliteDatabase
 {
 public:
     // Opens (creating the file and its missing folders) for reading and
-    // writing, then sets journal_mode=DELETE, synchronous=FULL and a 5000 ms
-    // busy timeout. A file that is not a database, a read-only file or a
+    // writing, then sets journal_mode=DELETE, synchronous=FULL, a 5000 ms
+    // busy timeout and a page cache of up to 64 MiB. A file that is not a database, a read-only file or a
     // folder that cannot be created throws DatabaseError.
     static std::unique_ptr<SqliteDatabase> open(const QString &path);
     ~SqliteDatabase();

@@ -166,8 +166,6 @@ public:
     QCoro::Task<QList<class LocalMedicalConditionRow>> localMedicalCondition();
     QCoro::Task<QList<class LocalSessionNotesRow>> localSessionNotes();
     QCoro::Task<QList<class LocalStudentNotesRow>> localStudentNotes();
-    // Indexes for the queries above (idempotent; run after setupDatabase).
-    QCoro::Task<void> createQueryIndexes();
     // End of the named queries and writes.
 
 private:

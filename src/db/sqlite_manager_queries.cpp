@@ -4,7 +4,6 @@
 #include "db/queries/checkin_queries.h"
 #include "db/queries/local_writes.h"
 #include "db/queries/people_queries.h"
-#include "db/queries/query_indexes.h"
 #include "db/queries/upload_source_queries.h"
 
 // Each method queues its job before its first suspension and awaits it; the
@@ -366,11 +365,5 @@ QCoro::Task<void> SQLiteManager::saveNewPerson(NewPersonSave save)
 QCoro::Task<void> SQLiteManager::crossTrainingMark(CrossTrainingMark mark)
 {
     QFuture<void> done = call(performCrossTrainingMark, std::move(mark));
-    co_await done;
-}
-
-QCoro::Task<void> SQLiteManager::createQueryIndexes()
-{
-    QFuture<void> done = call(performCreateQueryIndexes);
     co_await done;
 }

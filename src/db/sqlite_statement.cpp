@@ -123,11 +123,11 @@ void SqliteStatement::run()
     while (step()) { }
 }
 
-SqliteRow SqliteStatement::row() const
+QList<SqliteRow::Column> SqliteStatement::columns() const
 {
     const int n = sqlite3_column_count(m_stmt);
-    QList<SqliteRow::Column> columns;
-    columns.reserve(n);
+    QList<SqliteRow::Column> out;
+    out.reserve(n);
     for (int i = 0; i < n; ++i) {
         const QString name
             = i < m_columnNames.size() ? m_columnNames.at(i) : QString::fromUtf8(sqlite3_column_name(m_stmt, i));
@@ -152,23 +152,18 @@ SqliteRow SqliteStatement::row() const
         default:
             break; // NULL stays a null QVariant
         }
-        columns.append({ name, v });
+        out.append({ name, std::move(v) });
     }
-    return SqliteRow(std::move(columns));
+    return out;
 }
 
-QList<SqliteRow> SqliteStatement::readAll()
+void SqliteStatement::nameColumns()
 {
-    QList<SqliteRow> rows;
-    // Names are the same for every row of one run.
-    if (m_columnNames.isEmpty()) {
-        const int n = sqlite3_column_count(m_stmt);
-        for (int i = 0; i < n; ++i)
-            m_columnNames.append(QString::fromUtf8(sqlite3_column_name(m_stmt, i)));
-    }
-    while (step())
-        rows.append(row());
-    return rows;
+    if (!m_columnNames.isEmpty())
+        return;
+    const int n = sqlite3_column_count(m_stmt);
+    for (int i = 0; i < n; ++i)
+        m_columnNames.append(QString::fromUtf8(sqlite3_column_name(m_stmt, i)));
 }
 
 void SqliteStatement::reset()

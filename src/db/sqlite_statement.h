@@ -35,9 +35,19 @@ public:
     // Steps until done (a write, or a read whose rows nobody wants).
     void run();
     // The current row, columns in select order with their SQLite types.
-    SqliteRow row() const;
+    SqliteRow row() const { return SqliteRow(columns()); }
+    QList<SqliteRow::Column> columns() const;
     // Steps through every remaining row.
-    QList<SqliteRow> readAll();
+    QList<SqliteRow> readAll() { return readAllAs<SqliteRow>(); }
+    // The same, each row made straight into a row class (no list in between).
+    template <typename Row> QList<Row> readAllAs()
+    {
+        nameColumns();
+        QList<Row> rows;
+        while (step())
+            rows.append(Row(columns()));
+        return rows;
+    }
     // Ready for the next set of values in a batch.
     void reset();
 
@@ -47,6 +57,8 @@ public:
 
 private:
     [[noreturn]] void fail(int rc) const;
+    // Names are the same for every row of one run: read once.
+    void nameColumns();
 
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt;

@@ -5,7 +5,6 @@
 #include "core/app_state.h"
 #include "core/async.h"
 #include "core/environment_values.h"
-#include "core/installation_settings.h"
 #include "sync/sync_service.h"
 
 #include <QCoreApplication>
@@ -97,8 +96,6 @@ QCoro::Task<void> PushHub::setup(QString apiRoot)
     options.url = apiRoot + QStringLiteral("/attendanceAppHub");
     if (!options.accessTokenFactory)
         options.accessTokenFactory = [] { return getBearerToken(); };
-    if (m_options.negotiateTimeoutFromInstallation)
-        options.negotiateTimeout = std::chrono::seconds(InstallationSettings::instance().httpTimeoutSeconds);
     m_connection = new HubConnection(std::move(options), this);
 
     QPointer<PushHub> self(this);

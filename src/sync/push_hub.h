@@ -26,9 +26,8 @@ QCoro::Task<std::optional<QString>> getBearerToken(TokenRefresh refresh);
 struct PushHubOptions
 {
     // url is set from the API root; an unset token source is getBearerToken and
-    // an unset negotiate timeout is the installation's HTTP timeout.
+    // an unset negotiate timeout is the installation's HTTP limit.
     HubConnectionOptions hub;
-    bool negotiateTimeoutFromInstallation = true;
     SyncRequest requestSync; // none: requestSync()
     // Start-up waits no longer than this for the first attempt; it goes on after.
     std::chrono::milliseconds firstAttemptLimit { 10000 };

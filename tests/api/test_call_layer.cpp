@@ -1,12 +1,14 @@
 #include "api/api_manager.h"
 #include "api_test_fixture.h"
 #include "core/param_forms.h"
+#include "core/network_request.h"
 #include "support/run_sync.h"
 
 #include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTest>
 
 namespace {
 
@@ -237,6 +239,66 @@ TEST_F(ApiServerTest, SilentServerTimesOutAsMinusOne)
     EXPECT_EQ(server.requestsTo("GET", "/api/x").size(), 1);
 }
 
+// A server that keeps the answer coming, one byte at a time, gets no more
+// time for it: the limit is on the whole request.
+struct DripCase
+{
+    const char *name;
+    ApiCallType method;
+    bool multipart;
+};
+
+void PrintTo(const DripCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ApiDrippingAnswer : public ApiServerTest, public ::testing::WithParamInterface<DripCase>
+{
+};
+
+TEST_P(ApiDrippingAnswer, EndsAsMinusOneAtTheLimit)
+{
+    const DripCase &c = GetParam();
+    InstallationSettings::instance().httpTimeoutSeconds = 1;
+    const QByteArray method = apiCallTypeName(c.method).toLatin1();
+    // 300 bytes at one per 300 ms: 90 s to the end, far beyond the limit.
+    server.script(method, "/api/x", ScriptedReply::dripping(300, QByteArray(300, ' ')));
+    FFUploadedFile photo;
+    photo.name = "face.png";
+    photo.bytes = QByteArray(1000, 'p');
+    const ApiValueMap params
+        = c.multipart ? ApiValueMap { { "formFile", QVariant::fromValue(photo) } } : ApiValueMap {};
+    const std::optional<BodyType> bodyType = c.multipart ? std::optional<BodyType>(BodyType::MULTIPART)
+        : c.method == ApiCallType::GET                    ? std::nullopt
+                                                          : std::optional<BodyType>(BodyType::JSON);
+    const std::optional<QString> body = bodyType == BodyType::JSON ? std::optional<QString>("{}") : std::nullopt;
+
+    const ApiCallResponse r = runSync(
+        ApiManager::instance().makeApiCall("Test", server.root() + "/api/x", c.method, {}, params, body, bodyType));
+
+    EXPECT_EQ(r.statusCode, -1);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_EQ(server.requestsTo(method, "/api/x").size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.cutDrips() == 1; }, 5000)) << "the answer was cut short";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ApiDrippingAnswer,
+    ::testing::Values(DripCase { "Get", ApiCallType::GET, false }, DripCase { "PostJson", ApiCallType::POST, false },
+        DripCase { "PutMultipart", ApiCallType::PUT, true }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ApiLimit, ABodyOfManyMegabytesGetsMoreTimeNeverNone)
+{
+    InstallationSettings::instance().httpTimeoutSeconds = 60;
+    EXPECT_EQ(network_request::limitFor(0), std::chrono::seconds(60));
+    EXPECT_EQ(network_request::limitFor(100 * 1024), std::chrono::seconds(60));
+    EXPECT_EQ(network_request::limitFor(64 * 1024 * 1024), std::chrono::seconds(60 + 512));
+    InstallationSettings::instance().httpTimeoutSeconds = 2;
+    EXPECT_EQ(network_request::limitFor(-5), std::chrono::seconds(2));
+    InstallationSettings::instance().httpTimeoutSeconds = 60;
+}
+
 TEST_F(ApiServerTest, SlowAnswerWithinTheTimeoutArrives)
 {
     ScriptedReply reply = ScriptedReply::withBody("[1]");
@@ -264,6 +326,67 @@ TEST_P(ApiDroppedConnection, CommitThenDropIsMinusOneAndOneCall)
 
 INSTANTIATE_TEST_SUITE_P(Table, ApiDroppedConnection,
     ::testing::Values(ApiCallType::GET, ApiCallType::POST, ApiCallType::PUT, ApiCallType::PATCH));
+
+// ---- a request whose connection ends before any answer
+
+struct UnansweredCase
+{
+    const char *name;
+    ApiCallType method;
+    std::optional<BodyType> bodyType; // none: a request without a body
+    bool abort; // a reset rather than a close
+};
+
+void PrintTo(const UnansweredCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ApiUnansweredRequest : public ApiServerTest, public ::testing::WithParamInterface<UnansweredCase>
+{
+};
+
+TEST_P(ApiUnansweredRequest, IsMinusOneAndReachesTheServerOnce)
+{
+    const UnansweredCase &c = GetParam();
+    const QByteArray method = apiCallTypeName(c.method).toLatin1();
+    server.script(method, "/api/x", c.abort ? ScriptedReply::abortedUnanswered() : ScriptedReply::closedUnanswered());
+    FFUploadedFile file;
+    file.name = "rostela_backup.db";
+    file.bytes = QByteArray(300000, 'd'); // more than one write of the socket
+    const ApiValueMap params = c.bodyType == BodyType::MULTIPART
+        ? ApiValueMap { { "clientId", 12 }, { "formFile", QVariant::fromValue(file) } }
+        : c.bodyType ? ApiValueMap { { "clientId", 12 } } : ApiValueMap {};
+    const std::optional<QString> body
+        = c.bodyType == BodyType::JSON ? std::optional<QString>(R"({"personId":5})") : std::nullopt;
+    const ApiCallResponse r = runSync(
+        ApiManager::instance().makeApiCall("Test", server.root() + "/api/x", c.method, {}, params, body, c.bodyType));
+    EXPECT_EQ(r.statusCode, -1);
+    EXPECT_FALSE(r.succeeded());
+    ASSERT_EQ(server.requestsTo(method, "/api/x").size(), 1);
+    // The one copy that arrived is whole.
+    const RecordedRequest &got = server.requestsTo(method, "/api/x").constFirst();
+    if (c.bodyType == BodyType::MULTIPART)
+        EXPECT_TRUE(got.body.contains(file.bytes.value()));
+    else if (c.bodyType == BodyType::JSON)
+        EXPECT_EQ(got.body, R"({"personId":5})");
+    else if (c.bodyType == BodyType::X_WWW_FORM_URL_ENCODED)
+        EXPECT_EQ(got.body, "clientId=12");
+    else
+        EXPECT_TRUE(got.body.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ApiUnansweredRequest,
+    ::testing::Values(UnansweredCase { "PostJsonClosed", ApiCallType::POST, BodyType::JSON, false },
+        UnansweredCase { "PostJsonReset", ApiCallType::POST, BodyType::JSON, true },
+        UnansweredCase { "PutJsonClosed", ApiCallType::PUT, BodyType::JSON, false },
+        UnansweredCase { "PatchJsonClosed", ApiCallType::PATCH, BodyType::JSON, false },
+        UnansweredCase { "PostFormClosed", ApiCallType::POST, BodyType::X_WWW_FORM_URL_ENCODED, false },
+        UnansweredCase { "PostWithoutBodyClosed", ApiCallType::POST, std::nullopt, false },
+        UnansweredCase { "PostMultipartClosed", ApiCallType::POST, BodyType::MULTIPART, false },
+        UnansweredCase { "PutMultipartClosed", ApiCallType::PUT, BodyType::MULTIPART, false },
+        UnansweredCase { "PutMultipartReset", ApiCallType::PUT, BodyType::MULTIPART, true }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // ---- multipart
 

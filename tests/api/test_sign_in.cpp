@@ -292,3 +292,67 @@ TEST_F(SignIn, NothingPrintedHoldsThePasswordOrAToken)
         for (const char *secret : { "s3cret-pw", "wrong-pw", "T-new-secret", "T-old", "Bearer" })
             EXPECT_FALSE(m.contains(QLatin1String(secret))) << m.toStdString();
 }
+
+// ---- refreshes at the same time (the start-up sync and the push hub at start)
+
+struct ConcurrentCase
+{
+    const char *name;
+    std::optional<ScriptedReply> signIn; // none: accepted
+    const char *result;
+    bool answered;
+};
+
+void PrintTo(const ConcurrentCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ConcurrentRefresh : public SignIn, public ::testing::WithParamInterface<ConcurrentCase>
+{
+};
+
+TEST_P(ConcurrentRefresh, ShareOneSignInAndItsOutcome)
+{
+    const ConcurrentCase &c = GetParam();
+    clock.set(utc("2031-05-04T09:55:00")); // the token needs renewing
+    if (c.signIn)
+        server.script("POST", "/api/security", *c.signIn);
+    // Both start before either has an answer: the sync's check and the hub's token source.
+    QCoro::Task<TokenRefreshOutcome> sync = loginTokenRefreshOutcome("amy", "pw");
+    QCoro::Task<QString> hub = loginTokenRefresh("amy", "pw");
+    const TokenRefreshOutcome first = runSync(std::move(sync));
+    const QString second = runSync(std::move(hub));
+
+    EXPECT_EQ(server.requestsTo("POST", "/api/security").size(), 1);
+    EXPECT_EQ(first.result, c.result);
+    EXPECT_EQ(first.answered, c.answered);
+    EXPECT_EQ(second, c.result);
+    EXPECT_LE(server.requestsTo("GET", "/api/applicationsetting").size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConcurrentRefresh,
+    ::testing::Values(ConcurrentCase { "Accepted", std::nullopt, "Success", true },
+        ConcurrentCase { "Refused", ScriptedReply::withStatus(401), "PasswordChanged", true },
+        ConcurrentCase { "ServerError", ScriptedReply::withStatus(500), "Failed", true },
+        ConcurrentCase { "NoAnswer", ScriptedReply::dropped(), "Failed", false }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SignIn, ConcurrentRefreshesWithOtherCredentialsEachSignIn)
+{
+    clock.set(utc("2031-05-04T09:55:00"));
+    QCoro::Task<QString> stored = loginTokenRefresh("amy", "pw");
+    QCoro::Task<QString> typed = loginTokenRefresh("amy", "typo");
+    EXPECT_EQ(runSync(std::move(stored)), "Success");
+    EXPECT_EQ(runSync(std::move(typed)), "PasswordChanged");
+    EXPECT_EQ(server.requestsTo("POST", "/api/security").size(), 2);
+}
+
+TEST_F(SignIn, ARefreshAfterTheSharedOneEndedAsksAgain)
+{
+    clock.set(utc("2031-05-04T09:55:00"));
+    server.setAccount("amy", "pw", "T-new", "2031-05-04T09:56:00"); // still near its end once given
+    EXPECT_EQ(runSync(loginTokenRefresh("amy", "pw")), "Success");
+    EXPECT_EQ(runSync(loginTokenRefresh("amy", "pw")), "Success");
+    EXPECT_EQ(server.requestsTo("POST", "/api/security").size(), 2);
+}

@@ -291,5 +291,6 @@ INSTANTIATE_TEST_SUITE_P(Table, StandInApply,
         ApplyCase { "Accepted", true, std::nullopt, true },
         ApplyCase { "Refused", true, ScriptedReply::withStatus(400), false },
         ApplyCase { "CommittedThenDropped", true, ScriptedReply::dropped(), true },
+        ApplyCase { "ClosedUnanswered", true, ScriptedReply::closedUnanswered(), true },
         ApplyCase { "Hanging", true, ScriptedReply::hanging(), false }),
     [](const auto &info) { return std::string(info.param.name); });

@@ -9,6 +9,7 @@
 #include "db/sqlite_manager.h"
 #include "support/file_mode.h"
 #include "support/run_sync.h"
+#include "support/test_files.h"
 #include "ui/pages/main/database_problem_widget.h"
 #include "ui/pages/main/login_widget.h"
 #include "ui/tessel/ff_button_widget.h"
@@ -97,14 +98,7 @@ protected:
     }
     void TearDown() override { QDir::setCurrent(m_before); }
 
-    void writeJson(const QString &relative, const QJsonObject &o)
-    {
-        const QString p = dir.filePath(relative);
-        QDir().mkpath(QFileInfo(p).absolutePath());
-        QFile f(p);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(o).toJson());
-    }
+    void writeJson(const QString &relative, const QJsonObject &o) { writeJsonFile(dir.filePath(relative), o); }
 
     QTemporaryDir dir;
     QString path;

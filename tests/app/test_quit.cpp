@@ -8,6 +8,7 @@
 
 #include "demo_school.h"
 #include "support/stand_in_server.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -238,14 +239,7 @@ private:
 
     static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, kStepMs); }
 
-    void writeJson(const QString &relative, const QJsonObject &o)
-    {
-        const QString path = dir.filePath(relative);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(o).toJson());
-    }
+    void writeJson(const QString &relative, const QJsonObject &o) { writeJsonFile(dir.filePath(relative), o); }
 
     Helper m_x;
     Helper m_sound;

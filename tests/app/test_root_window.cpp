@@ -10,7 +10,7 @@
 #include "run_sync.h"
 #include "stand_in_server.h"
 #include "ui/tessel/nav/ff_router.h"
-#include "ui/tessel/nav/initial_page.h"
+#include "ui/pages/main/initial_page.h"
 #include "ui/tessel/tessel_dialog.h"
 
 #include <QCoreApplication>

@@ -8,6 +8,7 @@
 #include "demo_school.h"
 #include "support/run_sync.h"
 #include "support/stand_in_server.h"
+#include "support/test_files.h"
 #include "sync/sync_singleton.h"
 #include "ui/lock/pin_pad_widget.h"
 #include "ui/pages/main/home_widget.h"
@@ -92,14 +93,7 @@ protected:
         return decided ? login : nullptr;
     }
 
-    void writeJson(const QString &relative, const QJsonObject &o)
-    {
-        const QString p = dir.filePath(relative);
-        QDir().mkpath(QFileInfo(p).absolutePath());
-        QFile f(p);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(o).toJson());
-    }
+    void writeJson(const QString &relative, const QJsonObject &o) { writeJsonFile(dir.filePath(relative), o); }
 
     QTemporaryDir dir;
     StandInServer server;

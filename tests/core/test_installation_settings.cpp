@@ -1,4 +1,5 @@
 #include "core/installation_settings.h"
+#include "test_files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,10 +31,7 @@ TEST_P(SupportContactLoading, ReadsWhatIsGiven)
     const ContactCase &c = GetParam();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("installation.json"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(c.content);
-    f.close();
+    writeTestFile(path, c.content);
     InstallationSettings s;
     s.loadFrom(path);
     const SupportContact &contact = s.supportContact;
@@ -60,10 +58,7 @@ TEST(SupportContact, PhoneTextAndDiallingFormKeptApart)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("installation.json"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(R"({"SupportContact":{"Phones":[{"Text":"UK: 0161 496 0000","Dial":"+441614960000"}]}})");
-    f.close();
+    writeTestFile(path, R"({"SupportContact":{"Phones":[{"Text":"UK: 0161 496 0000","Dial":"+441614960000"}]}})");
     InstallationSettings s;
     s.loadFrom(path);
     ASSERT_EQ(s.supportContact.phones.size(), 1);
@@ -108,10 +103,7 @@ TEST_P(InstallationSettingTypes, AreSaidAndLeaveTheDefault)
     const TypeCase &c = GetParam();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("installation.json"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(c.content);
-    f.close();
+    writeTestFile(path, c.content);
     InstallationSettings s;
     g_lines.clear();
     const auto previous = qInstallMessageHandler(keepLine);

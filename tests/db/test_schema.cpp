@@ -2,6 +2,7 @@
 #include "schema_dump.h"
 
 #include "db/database_error.h"
+#include "db/queries/query_indexes.h"
 
 #include <map>
 #include <sqlite3.h>
@@ -160,6 +161,62 @@ TEST_F(DbFixture, ANewFileReachesVersion20WithTheWholeSchema)
     EXPECT_EQ(readSchemaVersion(*check), 20);
     EXPECT_EQ(check->scalar("SELECT count(*) FROM Version").toInt(), 1);
     EXPECT_EQ(schemaDump(*check), kExpectedSchema);
+}
+
+// The whole catalogue, indexes and the text of every entry included.
+QStringList catalogue(SqliteDatabase &db)
+{
+    QStringList lines;
+    for (const SqliteRow &r : db.query("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name"))
+        lines << QStringList { r.textValue("type").value(), r.textValue("name").value(),
+            r.textValue("tbl_name").value(), r.textValue("sql").value_or("") }
+                     .join(" | ");
+    return lines;
+}
+
+TEST_F(DbFixture, ANewFileGetsTheSameCatalogueAsTheStepsOneByOne)
+{
+    openAndSetUp();
+    const QString reference = m_dir.filePath("reference.db");
+    buildFixture(reference, 20);
+    auto expected = SqliteDatabase::open(reference);
+    performCreateQueryIndexes(*expected);
+    auto actual = raw();
+    EXPECT_EQ(catalogue(*actual), catalogue(*expected));
+    EXPECT_EQ(actual->scalar("SELECT group_concat(DBVersion) FROM Version").toString(), "20");
+}
+
+int commitHook(void *commits)
+{
+    ++*static_cast<int *>(commits);
+    return 0;
+}
+
+TEST_F(DbFixture, ANewFileIsSetUpInOneCommit)
+{
+    auto db = SqliteDatabase::open(m_path);
+    int commits = 0;
+    sqlite3_commit_hook(db->handle(), commitHook, &commits);
+    int stepsRun = 0;
+    performSetupDatabase(*db, [&stepsRun](int) { ++stepsRun; });
+    sqlite3_commit_hook(db->handle(), nullptr, nullptr);
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(stepsRun, 20);
+    EXPECT_EQ(readSchemaVersion(*db), 20);
+    EXPECT_EQ(schemaDump(*db), kExpectedSchema);
+}
+
+TEST_F(DbFixture, AnOlderFileCommitsEachStepOnItsOwn)
+{
+    buildFixture(m_path, 17);
+    auto db = SqliteDatabase::open(m_path);
+    int commits = 0;
+    sqlite3_commit_hook(db->handle(), commitHook, &commits);
+    performSetupDatabase(*db);
+    sqlite3_commit_hook(db->handle(), nullptr, nullptr);
+    // The entry check, steps 17, 18 and 19, the indexes.
+    EXPECT_EQ(commits, 5);
+    EXPECT_EQ(readSchemaVersion(*db), 20);
 }
 
 TEST_F(DbFixture, AFileAtVersion20RunsNoStep)

@@ -313,3 +313,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, NextAppointmentId,
                          ::testing::Values(NextIdCase{"Empty", {}, -1}, NextIdCase{"OnlyPositive", {5, 27}, -1},
                                            NextIdCase{"Mixed", {-1, -4, 27}, -5}, NextIdCase{"Zero", {0}, -1}),
                          [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(QueryTest, CrossTrainingGivesTheSameRowsWithASearchAsWithout)
+{
+    // Same names in both schools, a prospect among them, one who is also a student.
+    for (qint64 id = 1; id <= 12; ++id)
+        person(id, id % 2 ? "Ava" : "Ali", id % 3 ? "Shaw" : "Ng", QVariant(), id % 4 ? 14 : 16, 1 + id % 3);
+    exec("INSERT INTO ClientPerson (ClientId, PersonId, RoleId) VALUES (1, 1, 14), (2, 2, 16), (1, 3, 2), "
+         "(2, 4, 16), (1, 4, 15), (1, 5, 14), (2, 6, 14), (1, 7, 16), (1, 8, 11), (2, 9, 14), (1, 10, 14), "
+         "(2, 11, 14), (1, 12, 14), (2, 12, 16)");
+    sessionPerson(100, 5);
+    auto text = [](const QList<QryCrossTrainingRow> &rows) {
+        QStringList out;
+        for (const auto &r : rows)
+            out << QStringLiteral("%1 %2 %3").arg(r.personId()).arg(r.studentName()).arg(r.isProspect());
+        return out;
+    };
+    for (qint64 prospects : { 0, 1 }) {
+        const auto all = performQryCrossTraining(db(), prospects, "", kDate, 100);
+        // "a" is in every name: the searched list is the whole list, in the same order.
+        EXPECT_EQ(text(performQryCrossTraining(db(), prospects, "a", kDate, 100)), text(all)) << prospects;
+    }
+    // People of the same name in id order.
+    EXPECT_EQ(text(performQryCrossTraining(db(), 1, "Ava Shaw", kDate, 100)),
+        QStringList({ "1 Ava Shaw 0", "7 Ava Shaw 1", "11 Ava Shaw 0" }));
+}

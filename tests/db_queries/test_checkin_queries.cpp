@@ -338,6 +338,25 @@ TEST_F(QueryTest, DayPageAndSelectProfileFindTheBirthdaysOfPeopleWithAnOpenSessi
     EXPECT_TRUE(performQrySelectProfile(db(), 0, 21, 0, 3, at("09:00")).isEmpty());
 }
 
+TEST_F(QueryTest, PeopleOfTheSameNameAndOccurrencesOfTheSameTimeAndNameKeepTheirIdOrder)
+{
+    for (qint64 id : { 7, 3, 5 })
+        person(id, "Ava", "Shaw", "2011-03-09");
+    for (qint64 session : { 300, 100, 200 }) {
+        occurrence(session, kTodayText, "10:00 - 11:00");
+        for (qint64 id : { 7, 3, 5 })
+            sessionPerson(session, id);
+    }
+    QList<qint64> ids;
+    for (const auto &r : performQrySelectProfile(db(), 0, 9, 0, 3, at("09:00")))
+        ids << r.personId();
+    EXPECT_EQ(ids, QList<qint64>({ 3, 5, 7 }));
+    QList<qint64> sessions;
+    for (const auto &r : performQryProfile(db(), 0, 0, 5, at("09:00")))
+        sessions << r.sessionId();
+    EXPECT_EQ(sessions, QList<qint64>({ 100, 200, 300 }));
+}
+
 // ---- barcode --------------------------------------------------------------
 
 struct BarcodeCase

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
 
@@ -172,6 +173,30 @@ QByteArray HubTestServer::normalAnswer()
 void HubTestServer::answerNegotiate(QHttpServerResponder &&responder, const NegotiateScript &script)
 {
     const QByteArray body = script.body ? *script.body : (script.status == 200 ? normalAnswer() : QByteArray());
+    if (!script.location.isEmpty()) {
+        responder.write(body, { { "Content-Type", "application/json" }, { "Location", script.location } },
+            QHttpServerResponder::StatusCode(script.status));
+        return;
+    }
+    if (script.dripMs > 0) {
+        QPointer<QTcpSocket> socket = responder.socket();
+        responder.writeStatusLine(QHttpServerResponder::StatusCode(script.status));
+        responder.writeHeader("Content-Type", "application/json");
+        responder.writeHeader("Content-Length", QByteArray::number(body.size()));
+        responder.writeBody(QByteArray());
+        socket->flush();
+        // Owned by the socket: the drip ends with the connection.
+        auto *timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        connect(timer, &QTimer::timeout, timer, [timer, socket, body, sent] {
+            if (!socket || *sent >= body.size())
+                return timer->stop();
+            socket->write(body.mid((*sent)++, 1));
+            socket->flush();
+        });
+        timer->start(script.dripMs);
+        return;
+    }
     responder.write(body, "application/json", QHttpServerResponder::StatusCode(script.status));
 }
 

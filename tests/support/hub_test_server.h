@@ -46,9 +46,18 @@ public:
     // One scripted answer to a negotiate request; an empty queue gives the normal one.
     struct NegotiateScript
     {
+        NegotiateScript(int status = 200, std::optional<QByteArray> body = std::nullopt, bool hold = false)
+            : status(status)
+            , body(std::move(body))
+            , hold(hold)
+        {
+        }
+
         int status = 200;
         std::optional<QByteArray> body; // none: the normal answer
         bool hold = false; // answer only at releaseHeld()
+        QByteArray location; // sent as "Location" when not empty (a redirect)
+        int dripMs = 0; // above 0: the body one byte per this many milliseconds
     };
 
     explicit HubTestServer(QString hubPath = QStringLiteral("/attendanceAppHub"), QObject *parent = nullptr);

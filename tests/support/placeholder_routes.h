@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/app_routes.h"
 #include "ui/pages/placeholder_page.h"
-#include "ui/tessel/nav/route_table.h"
 
 #include <QStringList>
 
@@ -12,8 +12,8 @@ inline QList<FFRoute> routesWithPlaceholders(const QStringList &keep = {})
     QList<FFRoute> routes = createRoutes();
     for (FFRoute &r : routes)
         if (r.name != QLatin1String("_initialize") && !keep.contains(r.name))
-            r.builder = [name = r.name](const FFParameters &p) -> QWidget * {
-                auto *page = new PlaceholderPage(name, readRouteParams(name, p));
+            r.builder = [name = r.name, params = r.params](const FFParameters &p) -> QWidget * {
+                auto *page = new PlaceholderPage(name, readRouteParams(params, p));
                 page->setObjectName(name);
                 return page;
             };

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
+#include <memory>
 
 // QHttpServer offers no raw query: QUrl normalises it. This server sees the
 // bytes first and keeps each request's head per connection, in order.
@@ -100,10 +101,40 @@ ScriptedReply ScriptedReply::dropped()
     return r;
 }
 
+ScriptedReply ScriptedReply::closedUnanswered()
+{
+    ScriptedReply r;
+    r.closeUnanswered = true;
+    return r;
+}
+
+ScriptedReply ScriptedReply::abortedUnanswered()
+{
+    ScriptedReply r;
+    r.abortUnanswered = true;
+    return r;
+}
+
 ScriptedReply ScriptedReply::delayed(int ms)
 {
     ScriptedReply r;
     r.delayMs = ms;
+    return r;
+}
+
+ScriptedReply ScriptedReply::redirect(int status, const QString &location)
+{
+    ScriptedReply r = withStatus(status);
+    r.contentType.clear();
+    r.headers.append({ "Location", location.toUtf8() });
+    return r;
+}
+
+ScriptedReply ScriptedReply::dripping(int ms, std::optional<QByteArray> body)
+{
+    ScriptedReply r;
+    r.dripMs = ms;
+    r.body = std::move(body);
     return r;
 }
 
@@ -338,6 +369,15 @@ void StandInServer::answer(QHttpServerResponder &&responder, const ScriptedReply
     const QByteArray body = reply.body.value_or(defaultBody);
     if (reply.hang)
         return; // nothing written: the client waits until its own timeout
+    if (reply.closeUnanswered || reply.abortUnanswered) {
+        // Stored, then gone before the answer: the server has the request, the client knows nothing.
+        QTcpSocket *socket = responder.socket();
+        if (reply.abortUnanswered)
+            socket->abort();
+        else
+            socket->disconnectFromHost();
+        return;
+    }
     if (reply.commitThenDrop) {
         // A response already begun, so the client cannot resend the request:
         // exactly one call reaches the server.
@@ -346,6 +386,33 @@ void StandInServer::answer(QHttpServerResponder &&responder, const ScriptedReply
             responder, reply.status, reply.contentType, reply.headers, body.left(body.size() / 2), body.size() + 100);
         socket->flush();
         socket->abort();
+        return;
+    }
+    if (reply.dripMs > 0) {
+        QPointer<QTcpSocket> socket = responder.socket();
+        writeReply(responder, reply.status, reply.contentType, reply.headers, QByteArray(), body.size());
+        socket->flush();
+        // Owned by the socket: the drip ends with the connection.
+        auto *timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        const auto end = [this, timer, sent, size = body.size()] {
+            if (!timer->isActive())
+                return;
+            if (*sent < size)
+                ++m_cutDrips;
+            timer->stop();
+            timer->deleteLater();
+        };
+        connect(timer, &QTimer::timeout, this, [timer, socket, body, sent, end] {
+            if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+                return end();
+            socket->write(body.mid(*sent, 1));
+            socket->flush();
+            if (++*sent >= body.size())
+                end();
+        });
+        connect(socket, &QTcpSocket::disconnected, timer, end);
+        timer->start(reply.dripMs);
         return;
     }
     if (reply.delayMs > 0) {

@@ -46,12 +46,26 @@ struct ScriptedReply
     int delayMs = 0;
     bool hang = false; // never answers; the connection stays open
     bool commitThenDrop = false; // status line and headers claim a longer body, then the connection drops
+    // The request is read whole, then the connection ends before a byte of
+    // answer: the case in which an HTTP client may send the request again.
+    // `abortUnanswered` resets the connection instead of closing it.
+    bool closeUnanswered = false;
+    bool abortUnanswered = false;
+    // Above 0: the status line and headers (with the whole length) at once,
+    // then the body one byte per this many milliseconds.
+    int dripMs = 0;
 
     static ScriptedReply withStatus(int status, QByteArray body = {});
     static ScriptedReply withBody(QByteArray body, int status = 200);
     static ScriptedReply hanging();
     static ScriptedReply dropped();
+    static ScriptedReply closedUnanswered();
+    static ScriptedReply abortedUnanswered();
     static ScriptedReply delayed(int ms);
+    // A redirect: `status` (301, 302, 303, 307, 308) with "Location: location" and no body.
+    static ScriptedReply redirect(int status, const QString &location);
+    // The usual answer (or `body`), one byte every `ms` milliseconds.
+    static ScriptedReply dripping(int ms, std::optional<QByteArray> body = std::nullopt);
 };
 
 // The management server as tests and the demo see it: serves the endpoints
@@ -87,7 +101,7 @@ public:
     // Off: no token or api-version check (the wire tests send made-up tokens).
     void setCheckAuth(bool on) { m_checkAuth = on; }
     // On: an accepted upload (a 2xx answer, also one whose connection then
-    // drops) changes the data the downloads serve, as the real server would:
+    // drops or closes unanswered) changes the data the downloads serve, as the real server would:
     // new people, attendance, bookings, appointments and their status,
     // emergency contacts, medical conditions and photos (served at
     // "/photos/<id>.jpg"). Off by default: the data stays as set.
@@ -98,6 +112,9 @@ public:
     // for one segment ("/api/session/*/person").
     void script(const QByteArray &method, const QString &path, const ScriptedReply &reply, int call = 0);
     void clearScripts();
+
+    // Dripping answers whose client left before their last byte.
+    int cutDrips() const { return m_cutDrips; }
 
     const QList<RecordedRequest> &requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QByteArray &method, const QString &path) const;
@@ -153,6 +170,7 @@ private:
     bool m_checkAuth = true;
     bool m_applyUploads = false;
     QHash<qint64, QByteArray> m_photos;
+    int m_cutDrips = 0;
     qint64 m_nextAttendanceId = 800001;
     qint64 m_nextEmergencyContactId = 600001;
     qint64 m_nextPersonId = 900001;

@@ -353,9 +353,10 @@ const MappingCase kMappings[] = {
             {"agreementReference": "DD-2"}])",
         [](SyncRun &r) { return importAgreement(r, std::nullopt); }, "SELECT * FROM Agreement ORDER BY AgreementRef",
         "DD-1|2025-01-02|Bo|Lee|0712|bo@x.org;DD-2|||||" },
-    { "SchoolLinks", "/api/clientperson", R"([{"clientId": 3, "personId": 5, "role": 2}, {"personId": 6}])",
+    // A link without its school is no link (see ImportKeyIds); an absent role still reads as 0.
+    { "SchoolLinks", "/api/clientperson", R"([{"clientId": 3, "personId": 5, "role": 2}, {"clientId": 4, "personId": 6}])",
         [](SyncRun &r) { return importClientPerson(r, std::nullopt); },
-        "SELECT ClientId, PersonId, RoleId FROM ClientPerson ORDER BY PersonId", "3|5|2;0|6|0" },
+        "SELECT ClientId, PersonId, RoleId FROM ClientPerson ORDER BY PersonId", "3|5|2;4|6|0" },
     { "SchoolsReplaceTheList", "/api/client",
         R"([{"clientId": 3, "clientName": "North", "allowOvertraining": true}, {"clientId": 4}, {"clientId": 4}])",
         [](SyncRun &r) { return importClients(r); },
@@ -1021,4 +1022,236 @@ TEST_F(ImportFixture, AFullPageWithASkippedPersonStillAsksForTheNext)
     ASSERT_EQ(reports.size(), 1);
     EXPECT_FALSE(reports.first().message.contains("Zelda")) << "no personal details in the report";
     EXPECT_FALSE(QJsonDocument(reports.first().customData).toJson().contains("Zelda"));
+}
+
+// ---- the package imports read a body that is not JSON as an empty list
+
+struct PackageBodyCase
+{
+    const char *name;
+    int status;
+    QByteArray body;
+    bool complete; // the run logs its time
+};
+
+void PrintTo(const PackageBodyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PackageAnswerBody : public ImportFixture,
+                          public ::testing::WithParamInterface<std::tuple<std::string, PackageBodyCase>>
+{
+};
+
+TEST_P(PackageAnswerBody, OnlyAnEmptyBodyCountsAsNoPackages)
+{
+    const auto &[path, c] = GetParam();
+    exec("INSERT INTO PackagePerson VALUES (5, 11)");
+    exec("INSERT INTO PackageSession VALUES (10, 11)");
+    ScriptedReply reply = ScriptedReply::withBody(c.body, c.status);
+    reply.contentType = c.body.trimmed().isEmpty() ? QByteArray() : QByteArray("text/html");
+    server.script("GET", QString::fromStdString(path), reply);
+    sync(3);
+    EXPECT_EQ(loggedTime(3).has_value(), c.complete);
+    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_EQ(dump(*raw(), "SELECT * FROM PackagePerson"), "5|11");
+    EXPECT_EQ(dump(*raw(), "SELECT * FROM PackageSession"), "10|11");
+    EXPECT_FALSE(server.requestsTo("GET", "/api/tagperson").isEmpty()) << "the run goes on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, PackageAnswerBody,
+    ::testing::Combine(::testing::Values(std::string("/api/packageperson"), std::string("/api/packagesession")),
+        ::testing::Values(PackageBodyCase { "NoBytes", 200, "", true },
+            PackageBodyCase { "NoBytesNoContent", 204, "", true }, PackageBodyCase { "Blanks", 200, "  \r\n\t ", true },
+            PackageBodyCase { "Text", 200, "no packages", false },
+            PackageBodyCase { "Html", 200, "<html><body>Maintenance</body></html>", false })),
+    [](const auto &info) {
+        return std::get<0>(info.param).substr(5) + "_" + std::get<1>(info.param).name;
+    });
+
+// ---- a key id that is not an id: missing, zero, or negative (the device's own space)
+
+enum class BadKey { Missing, Zero, Negative, Empty };
+
+std::string badKeyName(BadKey b)
+{
+    switch (b) {
+    case BadKey::Missing: return "Missing";
+    case BadKey::Zero: return "Zero";
+    case BadKey::Negative: return "Negative";
+    case BadKey::Empty: return "Empty";
+    }
+    return {};
+}
+
+struct KeyCase
+{
+    ImportTarget target;
+    const char *key; // a path in the good element: "attendees/0/personId"
+    BadKey bad;
+};
+
+void PrintTo(const KeyCase &c, std::ostream *os)
+{
+    *os << c.target.name << "_" << c.key << "_" << badKeyName(c.bad);
+}
+
+// The element with the value at `path` replaced, or removed when `value` is undefined.
+QJsonValue withValueAt(const QJsonValue &element, const QStringList &path, const QJsonValue &value)
+{
+    if (path.isEmpty())
+        return value;
+    if (element.isArray()) {
+        QJsonArray a = element.toArray();
+        const int i = path.first().toInt();
+        a.replace(i, withValueAt(a.at(i), path.mid(1), value));
+        return a;
+    }
+    QJsonObject o = element.toObject();
+    if (path.size() == 1 && value.isUndefined())
+        o.remove(path.first());
+    else
+        o.insert(path.first(), withValueAt(o.value(path.first()), path.mid(1), value));
+    return o;
+}
+
+// Every text of an element, at any depth.
+void textsOf(const QJsonValue &v, QStringList &out)
+{
+    if (v.isString())
+        out << v.toString();
+    for (const QJsonValue &e : v.isArray() ? v.toArray() : QJsonArray())
+        textsOf(e, out);
+    const QJsonObject o = v.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it)
+        textsOf(it.value(), out);
+}
+
+class ImportKeyIds : public ImportFixture, public ::testing::WithParamInterface<KeyCase>
+{
+};
+
+TEST_P(ImportKeyIds, AnElementWithoutARealIdIsSkippedAndTheRunIncomplete)
+{
+    const KeyCase &c = GetParam();
+    server.setData("/api/client", jsonArray(R"([{"clientId": 3, "clientName": "North"}])"));
+    const QJsonObject good = QJsonDocument::fromJson(c.target.good).object();
+    const QJsonValue value = c.bad == BadKey::Missing ? QJsonValue(QJsonValue::Undefined)
+        : c.bad == BadKey::Zero                       ? QJsonValue(0)
+        : c.bad == BadKey::Negative                   ? QJsonValue(-987654321)
+                                                      : QJsonValue(QString());
+    const QJsonValue bad = withValueAt(good, QString::fromLatin1(c.key).split(QLatin1Char('/')), value);
+    server.setData(c.target.path, QJsonArray { good, bad });
+    sync(3);
+
+    EXPECT_EQ(count(c.target.countSql), 1) << "only the element with a real id is stored";
+    EXPECT_FALSE(loggedTime(3)) << "a skipped element leaves the log where it was";
+    EXPECT_FALSE(server.requestsTo("GET", "/api/tagperson").isEmpty()) << "the run goes on";
+    ASSERT_EQ(reports.size(), 1);
+    const ErrorReport &report = reports.first();
+    EXPECT_TRUE(report.tags.contains("Sync"));
+    EXPECT_EQ(report.customData.value("element").toInteger(), 1);
+    const QByteArray sent = report.message.toUtf8() + QJsonDocument(report.customData).toJson();
+    QStringList texts;
+    textsOf(bad, texts);
+    for (const QString &t : texts) {
+        if (t.size() > 2) {
+            EXPECT_FALSE(sent.contains(t.toUtf8())) << "no element data in the report: " << t.toStdString();
+        }
+    }
+}
+
+const ImportTarget &target(const char *name)
+{
+    for (const ImportTarget &t : kTargets)
+        if (QByteArray(t.name) == name)
+            return t;
+    throw std::invalid_argument(name);
+}
+
+std::vector<KeyCase> keyCases()
+{
+    // The key of each imported table, as its element names it.
+    const std::pair<const char *, std::vector<const char *>> keys[] = {
+        { "Appointments", { "appointmentId", "attendees/0/personId" } },
+        { "Attendance", { "personId", "sessionId" } },
+        { "ClientPerson", { "clientId", "personId" } },
+        { "Clients", { "clientId" } },
+        { "EmergencyContacts", { "emergencyContactId", "forPersonId" } },
+        { "Grades", { "personId", "gradeId" } },
+        { "Interests", { "personId" } },
+        { "Licences", { "personId" } },
+        { "LookupGender", { "key" } },
+        { "LookupMedicalCondition", { "id" } },
+        { "MedicalConditions", { "personId", "medicalConditionId" } },
+        { "Packages", { "id" } },
+        { "PackagePerson", { "packageId", "personId" } },
+        { "PackageSession", { "packageId", "sessionId" } },
+        { "PersonCrossTraining", { "personId" } },
+        { "Person", { "personId" } },
+        { "ProspectSource", { "sourceId" } },
+        { "ProspectStage", { "stageId" } },
+        { "SessionInstances", { "sessionId" } },
+        { "SessionLocations", { "id" } },
+        { "SessionPersons", { "sessionId", "personId" } },
+        { "Tags", { "personId" } },
+    };
+    std::vector<KeyCase> out;
+    for (const auto &[name, fields] : keys)
+        for (const char *field : fields)
+            for (BadKey bad : { BadKey::Missing, BadKey::Zero, BadKey::Negative })
+                out.push_back(KeyCase { target(name), field, bad });
+    // The agreement's key is its reference text.
+    for (BadKey bad : { BadKey::Missing, BadKey::Empty })
+        out.push_back(KeyCase { target("Agreement"), "agreementReference", bad });
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ImportKeyIds, ::testing::ValuesIn(keyCases()), [](const auto &info) {
+    std::string key = info.param.key;
+    std::replace(key.begin(), key.end(), '/', '_');
+    return std::string(info.param.target.name) + "_" + key + "_" + badKeyName(info.param.bad);
+});
+
+TEST_F(ImportFixture, ThreeHundredPeopleUnderOneNegativeIdAreNotCollapsedIntoOneRow)
+{
+    QJsonArray all = people(300);
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        QJsonObject p = all.at(i).toObject();
+        p.insert("personId", -987654321);
+        all.replace(i, p);
+    }
+    server.setData("/api/person", all);
+    sync(3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Person"), 0);
+    EXPECT_FALSE(loggedTime(3));
+    ASSERT_FALSE(reports.isEmpty());
+    for (const ErrorReport &r : reports)
+        EXPECT_TRUE(r.tags.contains("Sync"));
+}
+
+TEST_F(ImportFixture, AServerPersonUnderTheDevicesOwnIdLeavesTheWaitingNewPersonAlone)
+{
+    exec("INSERT INTO Person (PersonId, RoleId, GenderId, FirstName, Surname, Status, EmailOptIn, PhoneOptIn, "
+         "PhotoConsent, SyncComplete) VALUES (-1, 14, 1, 'Ann', 'Lee', 1, 1, 1, 1, 0)");
+    exec("INSERT INTO PersonNew (PersonId, ClientId, SourceId, StageId) VALUES (-1, 3, NULL, 4)");
+    server.setData("/api/person",
+        jsonArray(R"([{"personId": -1, "firstName": "Stray", "barcodes": ["STRAY-1"]},
+                      {"personId": 5, "firstName": "Bo", "barcodes": ["BO-5"]}])"));
+    server.setData("/api/person/crosstraining", jsonArray(R"([{"personId": -1, "barcodes": ["STRAY-2"]}])"));
+    // Only the download: the new person's upload is answered with a failure and waits.
+    server.script("POST", "/api/person", ScriptedReply::withStatus(500));
+    sync(3);
+    EXPECT_EQ(dump(*raw(), "SELECT PersonId, Barcode FROM Barcode ORDER BY PersonId"), "5|BO-5");
+    EXPECT_EQ(dump(*raw(), "SELECT FirstName, SyncComplete FROM Person WHERE PersonId = -1"), "Ann|2");
+    EXPECT_FALSE(loggedTime(3));
+
+    // Uploaded later, the person takes no stray barcode with it.
+    server.clearScripts();
+    server.setData("/api/person", jsonArray("[]"));
+    server.setData("/api/person/crosstraining", jsonArray("[]"));
+    sync(1);
+    EXPECT_EQ(dump(*raw(), "SELECT FirstName, SyncComplete FROM Person WHERE PersonId > 5"), "Ann|1");
+    EXPECT_EQ(dump(*raw(), "SELECT PersonId, Barcode FROM Barcode ORDER BY PersonId"), "5|BO-5");
 }

@@ -75,7 +75,6 @@ protected:
         o.hub.reconnectDelays = { 0ms, 20ms, 100ms, 300ms };
         o.hub.negotiateTimeout = 2000ms;
         o.hub.handshakeTimeout = 2000ms;
-        o.negotiateTimeoutFromInstallation = false;
         o.requestSync = [this](int track) { tracks << track; };
         return o;
     }
@@ -96,7 +95,7 @@ TEST_F(PushHubTest, SetupDataUpdateRequestsTheStartUpSyncAndReturns)
 TEST(PushHubDefaults, StartUpWaitsAtMostTenSecondsForTheHub)
 {
     EXPECT_EQ(PushHubOptions().firstAttemptLimit, 10000ms);
-    EXPECT_TRUE(PushHubOptions().negotiateTimeoutFromInstallation);
+    EXPECT_FALSE(PushHubOptions().hub.negotiateTimeout.has_value()) << "the installation's HTTP limit";
 }
 
 // ---- The token source ----

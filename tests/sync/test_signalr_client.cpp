@@ -213,6 +213,46 @@ TEST_F(HubClientTest, RedirectAnswerIsFollowedWithItsToken)
     EXPECT_EQ(tokenCalls, 1);
 }
 
+// The bearer token goes to the hub's own address only: an HTTP redirect of
+// the negotiation is a failed start, and the other host sees nothing.
+class HubHttpRedirect : public HubClientTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(HubHttpRedirect, IsNotFollowed)
+{
+    HubTestServer elsewhere;
+    ASSERT_TRUE(elsewhere.listen());
+    HubTestServer::NegotiateScript moved;
+    moved.status = GetParam();
+    moved.body = QByteArray();
+    moved.location = (elsewhere.hubUrl() + QStringLiteral("/negotiate?negotiateVersion=1")).toUtf8();
+    server.queueNegotiate(moved);
+    HubConnection hub(options());
+    EXPECT_FALSE(runSync(hub.start()));
+    EXPECT_EQ(server.negotiates().size(), 1);
+    EXPECT_TRUE(elsewhere.negotiates().isEmpty());
+    EXPECT_TRUE(elsewhere.sockets().empty());
+    EXPECT_FALSE(lines.filter(QStringLiteral("Negotiation failed with status code %1.").arg(GetParam())).isEmpty())
+        << lines.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, HubHttpRedirect, ::testing::Values(302, 307, 308));
+
+TEST_F(HubClientTest, ADrippingNegotiationEndsAtItsLimit)
+{
+    HubConnectionOptions o = options();
+    o.negotiateTimeout = 300ms;
+    HubTestServer::NegotiateScript slow;
+    slow.dripMs = 100; // the whole answer would take many seconds
+    server.queueNegotiate(slow);
+    HubConnection hub(o);
+    EXPECT_FALSE(runSync(hub.start()));
+    EXPECT_FALSE(lines.filter(QStringLiteral("Negotiation timed out after 300 ms.")).isEmpty())
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(server.sockets().empty());
+}
+
 // ---- Start-up failures: each ends the start, and nothing retries it ----
 
 enum class StartFault {

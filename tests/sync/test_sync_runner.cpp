@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
+#include <QTest>
 #include <QtGlobal>
 
 namespace {
@@ -281,6 +282,42 @@ TEST_F(SyncFixture, BackgroundTaskAnswersSuccessWithoutSyncingWhileTheLockIsHeld
     EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 1);
     EXPECT_EQ(loggedTracks(*raw()), (QList<qint64>{3}));
 }
+
+// A server that drips its answer holds neither the run nor its lock beyond
+// the limit of one request (1 s here).
+class DrippingAnswer : public SyncFixture, public ::testing::WithParamInterface<std::pair<const char *, const char *>>
+{
+};
+
+TEST_P(DrippingAnswer, EndsTheRunWithoutATimeAndFreesTheLock)
+{
+    const auto [method, path] = GetParam();
+    exec("INSERT INTO Attendance VALUES (5, 10, '2026-12-15', 1, 0, 0)");
+    // 300 bytes at one per 300 ms: 90 s to the end.
+    server.script(method, QString::fromLatin1(path), ScriptedReply::dripping(300, QByteArray(300, ' ')));
+
+    sync(2);
+
+    // Each dripped answer was cut short (a failed settings reload is followed by a sign-in and a second one).
+    const qsizetype dripped = server.requestsTo(method, QString::fromLatin1(path)).size();
+    EXPECT_GE(dripped, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.cutDrips() == dripped; }, 5000));
+    EXPECT_FALSE(SyncSingleton::instance().running());
+    EXPECT_TRUE(loggedTracks(*raw()).isEmpty());
+    QLockFile lock(SyncLock::lockPathFor(m_path));
+    EXPECT_TRUE(lock.tryLock(0)) << "the run's lock is free";
+    lock.unlock();
+
+    server.clearScripts();
+    sync(2);
+    EXPECT_EQ(loggedTracks(*raw()), (QList<qint64>{2}));
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, DrippingAnswer,
+                         ::testing::Values(std::pair{"GET", "/api/applicationsetting"},
+                                           std::pair{"PUT", "/api/attendance"}),
+                         [](const auto &info) { return std::string(info.param.first); });
 
 TEST_F(SyncFixture, LockLeftByADeadProcessIsTakenOver)
 {

@@ -30,7 +30,7 @@ void seedNewPerson(SqliteDatabase &db, qint64 id = -1)
     db.execute("INSERT INTO PersonNew (PersonId, ClientId, SourceId, StageId) VALUES (?, 3, NULL, 4)", {id});
 }
 
-enum class Answer { Ok, BadRequest, Unprocessable, ServerError, Dropped, Timeout };
+enum class Answer { Ok, BadRequest, Unprocessable, ServerError, Dropped, Unanswered, Reset, Timeout };
 
 const char *answerName(Answer a)
 {
@@ -40,6 +40,8 @@ const char *answerName(Answer a)
     case Answer::Unprocessable: return "422";
     case Answer::ServerError: return "500";
     case Answer::Dropped: return "Dropped";
+    case Answer::Unanswered: return "Unanswered";
+    case Answer::Reset: return "Reset";
     case Answer::Timeout: return "Timeout";
     }
     return "";
@@ -53,6 +55,9 @@ ScriptedReply replyFor(Answer a)
     case Answer::Unprocessable: return ScriptedReply::withStatus(422);
     case Answer::ServerError: return ScriptedReply::withStatus(500);
     case Answer::Dropped: return ScriptedReply::dropped();
+    // Read and stored, then closed before any answer: the one case an HTTP client may resend by itself.
+    case Answer::Unanswered: return ScriptedReply::closedUnanswered();
+    case Answer::Reset: return ScriptedReply::abortedUnanswered();
     case Answer::Timeout: return ScriptedReply::hanging();
     }
     return {};
@@ -149,6 +154,8 @@ TEST_P(UploadAnswers, RowStateFollowsTheAnswerAndOnlyRowsAtTwoGoAgain)
     const std::optional<qint64> after = stateOf(kind.stateSql);
     EXPECT_EQ(after, expectedState(kind, answer));
     EXPECT_EQ(runSync(SQLiteManager::instance().anyDataToUpload()), after == 2);
+    // A request without a decisive answer leaves the run incomplete.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SyncLog WHERE SyncDate IS NOT NULL"), after == 2 ? 0 : 1);
 
     // A clean run sends exactly what was left at 2.
     server.clearScripts();
@@ -164,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
         Kinds, UploadAnswers,
         ::testing::Combine(::testing::Range(0, int(std::size(kKinds))),
                            ::testing::Values(Answer::Ok, Answer::BadRequest, Answer::Unprocessable,
-                                             Answer::ServerError, Answer::Dropped, Answer::Timeout)),
+                                             Answer::ServerError, Answer::Dropped, Answer::Unanswered,
+                                             Answer::Reset, Answer::Timeout)),
         [](const ::testing::TestParamInfo<UploadCase> &info) {
             return std::string(kKinds[std::get<0>(info.param)].name) + "_" + answerName(std::get<1>(info.param));
         });

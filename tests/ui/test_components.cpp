@@ -3,6 +3,7 @@
 #include "router_fixture.h"
 #include "run_sync.h"
 #include "stand_in_server.h"
+#include "ui/actions/staff_lock_request.h"
 #include "ui/components/company_logo_widget.h"
 #include "ui/components/loading_spinner_widget.h"
 #include "ui/components/mobile_scan.h"
@@ -88,7 +89,8 @@ protected:
         FFAppState::instance().updateSettingsStruct([](SettingsStruct &s) { s = SettingsStruct(); });
         m_router.router()->push(QStringLiteral("Home"));
         m_router.router()->push(QStringLiteral("SelfCheckInModes"));
-        m_footer = new VarnFooterWidget(nullptr, m_router.currentPage());
+        // Wired as every page that shows it wires it.
+        m_footer = openStaffLockOnRequest(new VarnFooterWidget(nullptr, m_router.currentPage()));
         m_footer->resize(220, 60);
         m_footer->show();
     }

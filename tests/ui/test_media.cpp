@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "run_sync.h"
+#include "test_files.h"
 #include "ui/components/snack_bar.h"
 #include "ui/media/camera_capture.h"
 #include "ui/media/media_selection.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QImage>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -55,6 +57,56 @@ TEST(MediaSelection, StorageNameKeepsTheExtensionAsPicked)
     EXPECT_EQ(storageNameFor("clip.mov", true), "1700000000123000.mp4");
     Clock::setInstance(nullptr);
 }
+
+// The storage name's extension is what the content is when the content is a
+// picture or the name claims one; the picked name is kept otherwise.
+struct ContentNameCase
+{
+    const char *label;
+    const char *picked;
+    const char *format; // a picture written in this format; nullptr: `text`
+    const char *text;
+    const char *storedSuffix;
+};
+
+void PrintTo(const ContentNameCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class StorageNameByContent : public ::testing::TestWithParam<ContentNameCase>
+{
+};
+
+TEST_P(StorageNameByContent, FollowsWhatTheFileIs)
+{
+    const ContentNameCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QString::fromLatin1(c.picked));
+    if (c.format) {
+        QImage image(6, 4, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        ASSERT_TRUE(image.save(path, c.format));
+    } else {
+        writeTestFile(path, c.text);
+    }
+    const SelectedFile f = selectedFileFromPath(path, false);
+    EXPECT_EQ(f.originalFilename, QString::fromLatin1(c.picked));
+    EXPECT_TRUE(f.storagePath.endsWith(QString::fromLatin1(c.storedSuffix))) << f.storagePath.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StorageNameByContent,
+    ::testing::Values(ContentNameCase { "PngAsPng", "a.png", "PNG", nullptr, ".png" },
+        ContentNameCase { "PngCapitalsKept", "a.PNG", "PNG", nullptr, ".PNG" },
+        ContentNameCase { "JpegAsJpeg", "a.jpeg", "JPEG", nullptr, ".jpeg" },
+        ContentNameCase { "PngNamedMp4", "a.mp4", "PNG", nullptr, ".png" },
+        ContentNameCase { "JpegNamedPng", "a.png", "JPEG", nullptr, ".jpg" },
+        ContentNameCase { "BmpNamedJpg", "a.jpg", "BMP", nullptr, ".bmp" },
+        ContentNameCase { "TextNamedPng", "a.png", nullptr, "plain words\n", ".txt" },
+        ContentNameCase { "UnknownBytesKeepTheName", "a.png", nullptr, "\x01\x02\x03\x04\x05", ".png" },
+        ContentNameCase { "TextNamedPdfKeepsItsName", "a.pdf", nullptr, "%PDF", ".pdf" }),
+    [](const auto &info) { return std::string(info.param.label); });
 
 class Picking : public ::testing::Test
 {

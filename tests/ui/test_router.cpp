@@ -1,9 +1,9 @@
+#include "app/app_routes.h"
 #include "placeholder_routes.h"
+#include "ui/pages/main/initial_page.h"
 #include "ui/pages/placeholder_page.h"
 #include "ui/tessel/nav/app_state_notifier.h"
 #include "ui/tessel/nav/ff_router.h"
-#include "ui/tessel/nav/initial_page.h"
-#include "ui/tessel/nav/route_table.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -121,7 +121,8 @@ class RouteParamsTest : public RouterTest, public ::testing::WithParamInterface<
 TEST_P(RouteParamsTest, TypedValuesRoundTripThroughTheLocation)
 {
     const QString name = QString::fromLatin1(GetParam());
-    const QList<FFRouteParam> params = routeParams(name);
+    ASSERT_NE(router->route(name), nullptr);
+    const QList<FFRouteParam> params = router->route(name)->params;
     ASSERT_FALSE(params.isEmpty());
     FFQueryParams query;
     QVariantMap expected;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app_routes.h"
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "db/sqlite_manager.h"
@@ -7,18 +8,17 @@
 #include "support/memory_secure_store.h"
 #include "support/placeholder_routes.h"
 #include "support/run_sync.h"
+#include "ui/components/admin_common.h"
+#include "ui/components/page_common.h"
+#include "ui/components/result_sheet.h"
+#include "ui/components/result_sounds.h"
+#include "ui/components/result_widgets.h"
 #include "ui/pages/admin/admin_attendance_filters_widget.h"
 #include "ui/pages/admin/admin_attendance_widget.h"
-#include "ui/pages/admin/admin_common.h"
 #include "ui/pages/admin/session_select_widget.h"
 #include "ui/pages/admin/student_action_options_widget.h"
-#include "ui/pages/checkin/result_sheet.h"
-#include "ui/pages/checkin/result_sounds.h"
-#include "ui/pages/checkin/result_widgets.h"
-#include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/pages/placeholder_page.h"
 #include "ui/tessel/nav/ff_router.h"
-#include "ui/tessel/nav/route_table.h"
 
 #include <QApplication>
 #include <QTest>
@@ -98,7 +98,8 @@ public:
     QVariantMap currentParams() const
     {
         const QString name = m_router->currentRouteName();
-        return readRouteParams(name, FFParameters(name, FFLocation::parse(m_router->currentLocation())));
+        return readRouteParams(
+            m_router->route(name)->params, FFParameters(name, FFLocation::parse(m_router->currentLocation())));
     }
 
     template<typename F> static bool waitFor(F ready, int ms = 5000) { return QTest::qWaitFor(ready, ms); }

@@ -4,6 +4,7 @@
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/no_data_widget.h"
 #include "ui/components/snack_bar.h"
+#include "ui/pages/admin/register_tile.h"
 #include "ui/tessel/tessel_theme.h"
 
 #include <QLabel>
@@ -222,16 +223,21 @@ TEST_F(RegisterTest, DoubleTapWritesOnceAndAsksForOneSync)
 {
     person(7, "Ann", "Lee");
     sessionPerson(kSession, 7);
-    AdminAttendanceWidget *page = openRegister();
-    QWidget *tile = page->findChild<QWidget *>("RegisterTile_7");
-    const int before = page->reloadsDone();
-    QTest::mouseClick(tile, Qt::LeftButton);
-    QTest::mouseClick(tile, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return page->reloadsDone() > before; }));
+    AdminAttendanceModel model(AdminAttendanceParams::fromRoute(
+        { { "sessionId", kSession }, { "sessionDate", QString(kToday) }, { "clientId", 1 }, { "sessionType", 2 } }));
+    model.init(nullptr);
+    runSync(model.reload(QString()));
+    ASSERT_NE(model.rowOf(7), nullptr);
+    // The second tap comes while the first mark is written.
+    QCoro::Task<AdminAttendanceModel::MarkResult> first = model.toggleAttendance(7);
+    QCoro::Task<AdminAttendanceModel::MarkResult> second = model.toggleAttendance(7);
+    EXPECT_EQ(runSync(std::move(second)), AdminAttendanceModel::MarkResult::ignored);
+    EXPECT_EQ(runSync(std::move(first)), AdminAttendanceModel::MarkResult::written);
     // A second mark would have been queued with the first: it has answered by now.
     settleDatabase();
     EXPECT_EQ(attendanceRow(7), (QVariantList { 1, 0, 0 }));
     EXPECT_EQ(m_syncRequests, QList<int> { 1 });
+    model.disposeModel();
 }
 
 TEST_F(RegisterTest, FailedWriteShowsAMessageAndAsksForNoSync)

@@ -1,8 +1,8 @@
 #include "register_fixture.h"
 
 #include "core/async.h"
+#include "ui/components/result_widgets.h"
 #include "ui/components/snack_bar.h"
-#include "ui/pages/checkin/result_widgets.h"
 #include "ui/tessel/ff_button_widget.h"
 
 // The book and attend popup of the register: what each action writes, the

@@ -1,7 +1,7 @@
 #include "admin_fixture.h"
 
+#include "ui/components/kiosk_location_field.h"
 #include "ui/components/no_data_widget.h"
-#include "ui/pages/kiosk/kiosk_location_field.h"
 #include "ui/tessel/tessel_drop_down.h"
 #include "ui/tessel/tessel_icon_button.h"
 

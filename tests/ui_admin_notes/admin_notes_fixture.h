@@ -1,18 +1,18 @@
 #pragma once
 
+#include "app/app_routes.h"
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "db/sqlite_manager.h"
 #include "db_queries/query_fixture.h"
 #include "placeholder_routes.h"
 #include "run_sync.h"
+#include "ui/components/result_sheet.h"
+#include "ui/components/result_widgets.h"
 #include "ui/components/snack_bar.h"
 #include "ui/pages/admin_notes/admin_notes_common.h"
-#include "ui/pages/checkin/result_sheet.h"
-#include "ui/pages/checkin/result_widgets.h"
 #include "ui/pages/placeholder_page.h"
 #include "ui/tessel/ff_button_widget.h"
-#include "ui/tessel/nav/route_table.h"
 
 #include <QApplication>
 #include <QTest>

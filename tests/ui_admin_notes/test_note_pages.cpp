@@ -1,7 +1,7 @@
 #include "admin_notes_fixture.h"
 #include "support/database_gate.h"
+#include "ui/components/student_image_widget.h"
 #include "ui/pages/admin_notes/note_pages.h"
-#include "ui/pages/checkin/student_image_widget.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

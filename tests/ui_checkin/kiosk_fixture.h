@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app_routes.h"
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "db/sqlite_manager.h"
@@ -7,14 +8,13 @@
 #include "placeholder_routes.h"
 #include "router_window.h"
 #include "run_sync.h"
+#include "ui/components/result_sheet.h"
+#include "ui/components/result_sounds.h"
+#include "ui/components/result_widgets.h"
 #include "ui/pages/checkin/kiosk_alert.h"
 #include "ui/pages/checkin/profile_widget.h"
-#include "ui/pages/checkin/result_sheet.h"
-#include "ui/pages/checkin/result_sounds.h"
-#include "ui/pages/checkin/result_widgets.h"
 #include "ui/pages/checkin/scan_pages.h"
 #include "ui/pages/placeholder_page.h"
-#include "ui/tessel/nav/route_table.h"
 
 #include <QApplication>
 #include <QPushButton>

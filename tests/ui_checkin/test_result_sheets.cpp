@@ -1,7 +1,7 @@
 #include "kiosk_fixture.h"
 
 #include "core/app_scope.h"
-#include "ui/pages/checkin/student_image_widget.h"
+#include "ui/components/student_image_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
 
 #include <QJsonDocument>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app_routes.h"
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "db/sqlite_manager.h"
@@ -9,7 +10,6 @@
 #include "support/run_sync.h"
 #include "ui/pages/placeholder_page.h"
 #include "ui/tessel/nav/ff_router.h"
-#include "ui/tessel/nav/route_table.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -80,7 +80,8 @@ protected:
     QVariantMap currentParams() const
     {
         const QString name = m_router->currentRouteName();
-        return readRouteParams(name, FFParameters(name, FFLocation::parse(m_router->currentLocation())));
+        return readRouteParams(
+            m_router->route(name)->params, FFParameters(name, FFLocation::parse(m_router->currentLocation())));
     }
 
     // Waits (on the event loop) until `ready` holds.

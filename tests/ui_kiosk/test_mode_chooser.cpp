@@ -2,9 +2,9 @@
 
 #include "support/database_gate.h"
 
+#include "ui/components/kiosk_location_field.h"
 #include "ui/components/no_data_widget.h"
 #include "ui/components/varn_footer_widget.h"
-#include "ui/pages/kiosk/kiosk_location_field.h"
 #include "ui/pages/kiosk/self_check_in_modes_widget.h"
 #include "ui/tessel/ff_button_widget.h"
 

@@ -1,9 +1,9 @@
 #include "kiosk_fixture.h"
 
 #include "core/environment_values.h"
+#include "ui/components/kiosk_location_field.h"
 #include "ui/components/no_data_widget.h"
 #include "ui/components/varn_footer_widget.h"
-#include "ui/pages/kiosk/kiosk_location_field.h"
 #include "ui/pages/kiosk/qr_code_image.h"
 #include "ui/pages/kiosk/qr_code_location_widget.h"
 #include "ui/pages/kiosk/qr_code_widget.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app_routes.h"
 #include "core/app_state.h"
 #include "core/environment_values.h"
 #include "core/error_reporting.h"
@@ -17,7 +18,6 @@
 #include "ui/actions/log_out.h"
 #include "ui/lock/pin_pad_widget.h"
 #include "ui/tessel/nav/app_state_notifier.h"
-#include "ui/tessel/nav/route_table.h"
 #include "ui/tessel/tessel_dialog.h"
 
 #include <QApplication>

@@ -13,9 +13,9 @@
 #include "demo_school.h"
 #include "support/run_sync.h"
 #include "support/stand_in_server.h"
+#include "ui/components/result_sheet.h"
+#include "ui/components/result_widgets.h"
 #include "ui/pages/checkin/profile_widget.h"
-#include "ui/pages/checkin/result_sheet.h"
-#include "ui/pages/checkin/result_widgets.h"
 #include "ui/pages/checkin/scan_pages.h"
 #include "ui/pages/kiosk/self_check_in_modes_widget.h"
 #include "ui/pages/main/home_widget.h"
@@ -23,6 +23,7 @@
 #include "ui/pages/main/wait_widget.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/nav/ff_router.h"
+#include "test_files.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,14 +40,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void writeJson(const QString &path, const QJsonObject &o)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QJsonDocument(o).toJson());
-}
 
 RootWindow *rootWindow()
 {
@@ -88,10 +81,10 @@ TEST(EndToEnd, SignInDownloadHomeAndTheKiosk)
 
     // The test installation: its own environment file, a file secure store, its own PIN.
     const QString assets = dir.filePath("assets");
-    writeJson(assets + "/environment_values/environment.json",
+    writeJsonFile(assets + "/environment_values/environment.json",
         QJsonObject { { "QRLandingPage", server.root() + "/checkin" }, { "ApiRoot", server.root() },
             { "kelvoRoot", server.root() } });
-    writeJson(assets + "/environment_values/installation.json",
+    writeJsonFile(assets + "/environment_values/installation.json",
         QJsonObject { { "DefaultAppPin", "1357" }, { "SecureStore", "file" },
             { "SecureStoreFile", dir.filePath("secure_store.json") }, { "HttpTimeoutSeconds", 5 } });
     qputenv("ROSTELA_ASSET_DIR", assets.toUtf8());

@@ -1,4 +1,6 @@
 #include "people_fixture.h"
+#include "support/qt_printers.h"
+#include "support/test_files.h"
 
 #include "ui/pages/people/consent_given_widget.h"
 #include "ui/pages/people/editable_student_photo_widget.h"
@@ -136,12 +138,59 @@ TEST_P(PhotoUploadFailure, NothingIsStoredAndTheOldPictureStays)
     EXPECT_FALSE(photo->model()->shownFile.has_value());
     EXPECT_TRUE(scalar("SELECT ImageUrl FROM Person WHERE PersonId = 1234").isNull());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Barcode").toLongLong(), 0);
+    EXPECT_EQ(photoPuts().size(), 1) << "the photo is never sent twice";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PhotoUploadFailure,
     ::testing::Values(FailureCase { "Unauthorised", ScriptedReply::withStatus(401) },
         FailureCase { "ServerError", ScriptedReply::withStatus(500, R"({"message":"boom"})") },
-        FailureCase { "Dropped", ScriptedReply::dropped() }),
+        FailureCase { "Dropped", ScriptedReply::dropped() },
+        FailureCase { "Unanswered", ScriptedReply::closedUnanswered() }),
+    [](const auto &info) { return std::string(info.param.label); });
+
+// A 2xx answer is applied only when it is the record of the person whose photo went up.
+struct OtherRecordCase
+{
+    const char *label;
+    const char *body;
+};
+
+void PrintTo(const OtherRecordCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class PhotoAnswerOfAnotherRecord : public EditablePhotoTest, public ::testing::WithParamInterface<OtherRecordCase>
+{
+};
+
+TEST_P(PhotoAnswerOfAnotherRecord, CountsAsAFailedUpload)
+{
+    person(999, "Grace", "Old", QVariant(), 14, 1, QVariant(), 0);
+    server.script("PUT", "/api/person/1234/photo", ScriptedReply::withBody(GetParam().body));
+    EditableStudentPhotoWidget *photo = openPhoto(1234);
+    ASSERT_NE(photo, nullptr);
+    const QString path = pictureFile("portrait.png");
+    setFilePickerHook([&](QWidget *, bool) { return path; });
+    tapAndPick(photo);
+    EXPECT_EQ(photoPuts().size(), 1);
+    EXPECT_EQ(snack(), "Image failed to upload to Kelvo");
+    EXPECT_EQ(photo->shown(), Shown::placeholder);
+    EXPECT_FALSE(photo->model()->shownFile.has_value());
+    EXPECT_TRUE(scalar("SELECT ImageUrl FROM Person WHERE PersonId = 1234").isNull());
+    EXPECT_EQ(scalar("SELECT Surname FROM Person WHERE PersonId = 999").toString(), "Old");
+    EXPECT_TRUE(scalar("SELECT ImageUrl FROM Person WHERE PersonId = 999").isNull());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Person WHERE PersonId NOT IN (999, 1234)").toLongLong(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Barcode").toLongLong(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PhotoAnswerOfAnotherRecord,
+    ::testing::Values(OtherRecordCase { "EmptyObject", "{}" },
+        OtherRecordCase { "WithoutAnId", R"({"firstName": "Ada", "lastName": "Lovelace", "barcodes": ["ADA-1"]})" },
+        OtherRecordCase { "PersonZero", R"({"personId": 0, "firstName": "Ada", "barcodes": ["ADA-1"]})" },
+        OtherRecordCase { "AnotherPerson",
+            R"({"personId": 999, "firstName": "Grace", "lastName": "Hopper",
+                "portraitImageUrl": "https://img.example.test/999.jpg", "barcodes": ["GH-9"]})" }),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(EditablePhotoTest, AnAnswerThatIsNoPersonStoresNothingAndSaysNothing)
@@ -192,6 +241,88 @@ INSTANTIATE_TEST_SUITE_P(Cases, PhotoPick,
         PickCase { "Cancelled", "", "" }, PickCase { "Bitmap", "portrait.bmp", "Invalid file format: image/bmp" }),
     [](const auto &info) { return std::string(info.param.label); });
 
+// ---- a picked file is what its content is, whatever its name says
+
+namespace {
+// The start of an MP4 file: its "ftyp" box.
+const QByteArray kMp4 = QByteArray("\x00\x00\x00\x18" "ftypmp42" "\x00\x00\x00\x00" "mp42isom", 24)
+    + QByteArray("\x00\x00\x00\x08" "free", 8) + QByteArray(64, '\0');
+
+QByteArray redPng()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+} // namespace
+
+struct ContentCase
+{
+    const char *label;
+    const char *name;
+    QByteArray (*bytes)();
+    const char *sentType; // nullptr: refused, nothing is sent
+    const char *sentSuffix;
+    const char *snack;
+};
+
+void PrintTo(const ContentCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class PhotoContent : public EditablePhotoTest, public ::testing::WithParamInterface<ContentCase>
+{
+};
+
+TEST_P(PhotoContent, DecidesWhatIsSentAndAs)
+{
+    const ContentCase &c = GetParam();
+    serverPerson(1234);
+    EditableStudentPhotoWidget *photo = openPhoto(1234);
+    ASSERT_NE(photo, nullptr);
+    const QString path = m_dir.filePath(QString::fromLatin1(c.name));
+    const QByteArray bytes = c.bytes();
+    writeTestFile(path, bytes);
+    setFilePickerHook([&](QWidget *, bool) { return path; });
+    tapAndPick(photo);
+
+    if (!c.sentType) {
+        EXPECT_EQ(snack(), c.snack);
+        EXPECT_TRUE(photoPuts().isEmpty());
+        EXPECT_FALSE(photo->model()->pickedFile.has_value());
+        return;
+    }
+    EXPECT_EQ(snack(), "Image Updated Successfully");
+    ASSERT_EQ(photoPuts().size(), 1);
+    const QByteArray body = photoPuts().constFirst().body;
+    const qsizetype part = body.indexOf("name=\"formFile\"; filename=\"");
+    ASSERT_GE(part, 0);
+    const QByteArray head = body.mid(part, body.indexOf("\r\n\r\n", part) - part);
+    EXPECT_TRUE(head.contains(QByteArray(c.sentSuffix) + '"')) << head.toStdString();
+    EXPECT_TRUE(head.contains(QByteArray("Content-Type: ") + c.sentType)) << head.toStdString();
+    EXPECT_TRUE(body.contains(bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PhotoContent,
+    ::testing::Values(
+        ContentCase { "PngNamedPng", "portrait.png", redPng, "image/png", ".png", "" },
+        ContentCase { "PngNamedMp4", "portrait.mp4", redPng, "image/png", ".png", "" },
+        ContentCase { "PngNamedJpg", "portrait.jpg", redPng, "image/png", ".png", "" },
+        ContentCase { "Mp4NamedMp4", "clip.mp4", [] { return kMp4; }, "video/mp4", ".mp4", "" },
+        ContentCase { "TextNamedPng", "portrait.png", [] { return QByteArray("just some words\n"); }, nullptr, "",
+            "Invalid file format: text/plain" },
+        ContentCase { "TextNamedMp4", "clip.mp4", [] { return QByteArray("just some words\n"); }, nullptr, "",
+            "Invalid file format: text/plain" },
+        ContentCase { "BrokenPng", "portrait.png",
+            [] { return QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray("no picture follows"); }, nullptr, "",
+            "Invalid file format: not a picture that can be read" }),
+    [](const auto &info) { return std::string(info.param.label); });
+
 TEST_F(EditablePhotoTest, ASecondTapWhileOneRunsStartsNothing)
 {
     serverPerson(1234);
@@ -206,7 +337,7 @@ TEST_F(EditablePhotoTest, ASecondTapWhileOneRunsStartsNothing)
     QTest::mouseClick(photo, Qt::LeftButton, {}, QPoint(50, 50));
     // A second pick would open its sheet inside the tap; what the tap queued runs once.
     QCoreApplication::processEvents();
-    for (QWidget *w : QApplication::topLevelWidgets())
+    for (QWidget *w : QApplication::allWidgets()) // the sheet lies inside the window
         EXPECT_FALSE(w->objectName() == "MediaSourceSheet" && w->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !photo->busy(); }, 5000));
     EXPECT_EQ(photoPuts().size(), 1);

@@ -1,6 +1,6 @@
 #include "people_fixture.h"
 
-#include "ui/pages/checkin/shrink_label.h"
+#include "ui/components/shrink_label.h"
 #include "ui/pages/people/consent_given_widget.h"
 #include "ui/pages/people/editable_student_photo_widget.h"
 #include "ui/pages/people/person_details_widget.h"
@@ -167,9 +167,10 @@ TEST_F(PersonDetailsTest, RecordLinkCarriesBothCiphersUnencoded)
 TEST_F(PersonDetailsTest, ALocalPersonGetsALinkOfItsNegativeId)
 {
     person(-1, "New", "Person", QVariant(), 14, 1, QVariant(), 0);
-    PersonDetailsWidget *w = openRecord(-1, 5);
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->model()->recordUrl,
+    PersonDetailsModel model(-1, 5);
+    model.init(nullptr);
+    ASSERT_EQ(runSync(model.load()), PersonDetailsModel::Load::loaded);
+    EXPECT_EQ(model.recordUrl,
         kKelvoRoot + "/Site/Students/Details.aspx?Id=" + expectedCipher(-1) + "&ClientId=" + expectedCipher(5));
 }
 

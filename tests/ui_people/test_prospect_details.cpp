@@ -1,7 +1,7 @@
 #include "people_fixture.h"
 
 #include "core/business_functions.h"
-#include "ui/pages/checkin/shrink_label.h"
+#include "ui/components/shrink_label.h"
 #include "ui/pages/people/consent_given_widget.h"
 #include "ui/pages/people/prospect_details_widget.h"
 

@@ -13,7 +13,7 @@
 #include "support/run_sync.h"
 #include "support/stand_in_server.h"
 #include "sync/sync_singleton.h"
-#include "ui/pages/checkin/result_sheet.h"
+#include "ui/components/result_sheet.h"
 #include "ui/pages/people_new/create_new_person_widget.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/nav/app_state_notifier.h"

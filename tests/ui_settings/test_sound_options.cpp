@@ -1,6 +1,6 @@
 #include "settings_fixture.h"
 
-#include "ui/pages/checkin/result_sounds.h"
+#include "ui/components/result_sounds.h"
 #include "ui/pages/settings/settings_controls.h"
 #include "ui/pages/settings/sound_options_widget.h"
 

@@ -1,8 +1,8 @@
 #include "tools_fixture.h"
 
+#include "ui/components/result_sheet.h"
+#include "ui/components/result_widgets.h"
 #include "ui/components/snack_bar.h"
-#include "ui/pages/checkin/result_sheet.h"
-#include "ui/pages/checkin/result_widgets.h"
 #include "ui/pages/tools/diagnostics_page_widget.h"
 #include "ui/pages/tools/send_database_diagnostics.h"
 #include "ui/tessel/ff_button_widget.h"
@@ -185,6 +185,11 @@ struct FailureCase
     const char *printed;
 };
 
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class DiagnosticsFailure : public DiagnosticsPage, public ::testing::WithParamInterface<FailureCase>
 {
 };
@@ -199,6 +204,7 @@ TEST_P(DiagnosticsFailure, ShowsTheFailedSheetThenCloses)
     waitForSettingsMenu();
     EXPECT_TRUE(logged(GetParam().printed));
     EXPECT_FALSE(logged("Database sent successfully"));
+    EXPECT_EQ(uploads().size(), 1) << "the upload is never sent twice";
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DiagnosticsFailure,
@@ -206,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, DiagnosticsFailure,
         FailureCase { "WrongCode", ScriptedReply::withStatus(400), "Failed: 400" },
         FailureCase { "TokenRefused", ScriptedReply::withStatus(401), "Failed: 401" },
         FailureCase { "ServerError", ScriptedReply::withStatus(500), "Failed: 500" },
-        FailureCase { "Dropped", ScriptedReply::dropped(), "Failed: -1" }),
+        FailureCase { "Dropped", ScriptedReply::dropped(), "Failed: -1" },
+        FailureCase { "Unanswered", ScriptedReply::closedUnanswered(), "Failed: -1" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DiagnosticsPage, SupportCodeWithALineBreakIsNeverSent)

@@ -10,6 +10,7 @@
 
 #include "shots.h"
 
+#include "app/app_routes.h"
 #include "app/root_window.h"
 #include "app/startup.h"
 #include "core/app_scope.h"
@@ -26,13 +27,12 @@
 #include "ui/actions/log_out.h"
 #include "ui/lock/staff_lock.h"
 #include "ui/pages/checkin/kiosk_alert.h"
-#include "ui/pages/checkin/result_sheet.h"
-#include "ui/pages/checkin/result_widgets.h"
+#include "ui/components/result_sheet.h"
+#include "ui/components/result_widgets.h"
 #include "ui/pages/main/login_widget.h"
 #include "ui/pages/main/wait_widget.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/nav/ff_router.h"
-#include "ui/tessel/nav/route_table.h"
 #include "ui/tessel/tessel_drop_down.h"
 #include "ui/tessel/tessel_theme.h"
 #include "ui/lock/pin_pad_widget.h"
@@ -278,6 +278,16 @@ Samples findSamples(const QString &today, const QString &photoUrl)
     // Every photo leads to the stand-in's picture.
     exec("UPDATE Person SET ImageUrl = ?1 WHERE ImageUrl IS NOT NULL AND ImageUrl <> ''", { photoUrl });
     return s;
+}
+
+// The typed parameters of a route of the application's table.
+QList<FFRouteParam> routeParams(const QString &route)
+{
+    static const QList<FFRoute> routes = createRoutes();
+    for (const FFRoute &r : routes)
+        if (r.name == route)
+            return r.params;
+    return {};
 }
 
 FFQueryParams paramsFor(const QString &route, const Samples &s)

@@ -1,10 +1,10 @@
 #include "shots.h"
 
 #include "ui/lock/pin_pad_widget.h"
-#include "ui/pages/admin/admin_common.h"
+#include "ui/components/admin_common.h"
 #include "ui/pages/admin_notes/cross_training_mark_widget.h"
 #include "ui/pages/checkin/kiosk_alert.h"
-#include "ui/pages/checkin/result_sheet.h"
+#include "ui/components/result_sheet.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -10,6 +10,9 @@ namespace {
 // (each linked person once, whatever rows link them), and only of people
 // the device holds. The location name prefers the occurrence's own school
 // when two schools share a location id, so each occurrence gives one row.
+// Only the people with an attendance or appointment row of the occurrence
+// can have attended or booked; those linked by their regular place alone are
+// counted, not looked at one by one.
 constexpr const char *kQrySessionSelect = R"sql(
 WITH Occ AS (
   SELECT si.ClientId, si.SessionId, si.Name, si.Time, si.SessionType, si.IsOpen, si.BookingCondition,
@@ -20,9 +23,7 @@ WITH Occ AS (
   FROM SessionInstance si
   WHERE si.SessionDate = ?3 AND (?2 = 0 OR si.LocationId = ?2) AND (?1 = 0 OR si.ClientId = ?1)
 ),
-Links AS (
-  SELECT o.SessionId, sp.PersonId FROM Occ o JOIN SessionPerson sp ON sp.SessionId = o.SessionId
-  UNION
+Touched AS (
   SELECT o.SessionId, a.PersonId FROM Occ o JOIN Attendance a ON a.SessionId = o.SessionId AND a.SessionDate = ?3
   UNION
   SELECT o.SessionId, ap.PersonId FROM Occ o JOIN Appointment ap ON ap.SessionId = o.SessionId AND ap.SessionDate = ?3
@@ -32,8 +33,9 @@ Status AS MATERIALIZED (
   SELECT l.SessionId, l.PersonId,
     COALESCE(a.Attended, 0) AS AttAttended, COALESCE(a.Booked, 0) AS AttBooked,
     (SELECT MAX(ap.Attended) FROM Appointment ap
-      WHERE ap.PersonId = l.PersonId AND ap.SessionId = l.SessionId AND ap.SessionDate = ?3) AS ApAttended
-  FROM Links l
+      WHERE ap.PersonId = l.PersonId AND ap.SessionId = l.SessionId AND ap.SessionDate = ?3) AS ApAttended,
+    EXISTS (SELECT 1 FROM SessionPerson sp WHERE sp.SessionId = l.SessionId AND sp.PersonId = l.PersonId) AS Regular
+  FROM Touched l
   JOIN Person p ON p.PersonId = l.PersonId
   LEFT JOIN Attendance a ON a.PersonId = l.PersonId AND a.SessionId = l.SessionId AND a.SessionDate = ?3
 ),
@@ -41,12 +43,15 @@ Counts AS (
   SELECT SessionId,
     SUM(CASE WHEN AttAttended = 1 OR ApAttended = 1 THEN 1 ELSE 0 END) AS Attended,
     SUM(CASE WHEN AttBooked = 1 OR ApAttended IS NOT NULL THEN 1 ELSE 0 END) AS Booked,
-    SUM(CASE WHEN AttAttended = 1 OR ApAttended = 1 THEN 0 ELSE 1 END) AS Registered
+    SUM(CASE WHEN Regular THEN 0 ELSE 1 END) AS LinkedByRowsOnly
   FROM Status
   GROUP BY SessionId
 )
 SELECT o.ClientId, o.SessionId, o.Name AS SessionName, o.Time AS SessionTime, o.LocationName, o.SessionType,
-  COALESCE(c.Attended, 0) AS Attended, COALESCE(c.Booked, 0) AS Booked, COALESCE(c.Registered, 0) AS Registered,
+  COALESCE(c.Attended, 0) AS Attended, COALESCE(c.Booked, 0) AS Booked,
+  -- every linked person who has not attended
+  (SELECT COUNT(*) FROM SessionPerson sp JOIN Person p ON p.PersonId = sp.PersonId WHERE sp.SessionId = o.SessionId)
+    + COALESCE(c.LinkedByRowsOnly, 0) - COALESCE(c.Attended, 0) AS Registered,
   o.IsOpen, o.BookingCondition
 FROM Occ o
 LEFT JOIN Counts c ON c.SessionId = o.SessionId
@@ -163,6 +168,32 @@ WHERE (r.Student = 1 -- Include Students (DD/Non-DD)
 ORDER BY p.FirstName, p.Surname
 )sql";
 
+// The same list when a search text is given: the names are matched first,
+// so only the few people found have their school roles looked up.
+constexpr const char *kQryCrossTrainingSearch = R"sql(
+WITH Linked AS (
+  SELECT PersonId FROM SessionPerson WHERE SessionId = ?4
+  UNION SELECT PersonId FROM Attendance WHERE SessionId = ?4 AND SessionDate = ?3
+  UNION SELECT PersonId FROM Appointment WHERE SessionId = ?4 AND SessionDate = ?3
+)
+SELECT p.PersonId, )sql" DISPLAY_NAME("p") R"sql( AS StudentName, p.ImageUrl,
+  -- decided by the school roles, not by Person.RoleId
+  (SELECT CASE WHEN MAX(c.RoleId = 16) = 1 AND MAX(c.RoleId IN (2, 14, 15)) = 0 THEN 1 ELSE 0 END
+     FROM ClientPerson c WHERE c.PersonId = p.PersonId) AS IsProspect,
+  CASE WHEN p.Status = 2 THEN 1 ELSE 0 END AS IsCancelled,
+  CASE WHEN p.Status = 3 THEN 1 ELSE 0 END AS IsSuspended,
+  CASE WHEN COALESCE(p.AgreementNo, '') <> '' THEN 1 ELSE 0 END AS IsDD
+FROM Person p
+WHERE (?2 = '' OR )sql" DISPLAY_NAME("p") R"sql( LIKE '%' || ?2 || '%')
+  -- Filter out those already having appointments/attendances
+  AND p.PersonId NOT IN (SELECT PersonId FROM Linked)
+  AND EXISTS (SELECT 1 FROM ClientPerson c WHERE c.PersonId = p.PersonId
+               AND (c.RoleId IN (2, 14, 15) -- Include Students (DD/Non-DD)
+                    OR (?1 = 1 AND c.RoleId = 16))) -- Include Prospects if selected
+-- people of the same name in id order, as the list without a search gives them
+ORDER BY p.FirstName, p.Surname, p.PersonId
+)sql";
+
 // ?1 date, ?2 client (0 all). An empty name counts as none.
 constexpr const char *kQryAppointmentList = "SELECT ap.PersonId, " DISPLAY_NAME("p") R"sql( AS ProspectName,
   COALESCE(NULLIF(si.Name, ''), NULLIF(ap.AppointmentName, ''), ' - ') AS SessionName,
@@ -184,25 +215,46 @@ FROM Appointment
 #undef DISPLAY_NAME
 }
 
+BoundQuery qrySessionSelectQuery(qint64 clientId, qint64 locationId, const QString &sessionDate)
+{
+    return { kQrySessionSelect, { clientId, locationId, sessionDate } };
+}
+
+BoundQuery qryAdminAttendanceQuery(const QString &search, const QString &sessionDate, qint64 sessionId, bool birthday,
+    bool registered, bool cancelled, bool ddStudents, bool failedPayment, bool medical, bool photoConsent,
+    bool overtraining, bool noPhotoConsent, bool prospects, bool students, bool suspended)
+{
+    return { kQryAdminAttendance,
+        { search, sessionDate, sessionId, birthday, registered, cancelled, ddStudents, failedPayment, medical,
+            photoConsent, overtraining, noPhotoConsent, prospects, students, suspended } };
+}
+
+BoundQuery qryCrossTrainingQuery(
+    qint64 includeProspects, const QString &search, const QString &sessionDate, qint64 sessionId)
+{
+    return { search.isEmpty() ? kQryCrossTraining : kQryCrossTrainingSearch,
+        { includeProspects, search, sessionDate, sessionId } };
+}
+
 QList<QrySessionSelectRow> performQrySessionSelect(
     SqliteDatabase &db, qint64 clientId, qint64 locationId, QString sessionDate)
 {
-    return readQuery<QrySessionSelectRow>(db, kQrySessionSelect, { clientId, locationId, sessionDate });
+    return readQuery<QrySessionSelectRow>(db, qrySessionSelectQuery(clientId, locationId, sessionDate));
 }
 
 QList<QryAdminAttendanceRow> performQryAdminAttendance(SqliteDatabase &db, QString search, QString sessionDate,
     qint64 sessionId, bool birthday, bool registered, bool cancelled, bool ddStudents, bool failedPayment, bool medical,
     bool photoConsent, bool overtraining, bool noPhotoConsent, bool prospects, bool students, bool suspended)
 {
-    return readQuery<QryAdminAttendanceRow>(db, kQryAdminAttendance,
-        { search, sessionDate, sessionId, birthday, registered, cancelled, ddStudents, failedPayment, medical,
-            photoConsent, overtraining, noPhotoConsent, prospects, students, suspended });
+    return readQuery<QryAdminAttendanceRow>(db,
+        qryAdminAttendanceQuery(search, sessionDate, sessionId, birthday, registered, cancelled, ddStudents,
+            failedPayment, medical, photoConsent, overtraining, noPhotoConsent, prospects, students, suspended));
 }
 
 QList<QryCrossTrainingRow> performQryCrossTraining(
     SqliteDatabase &db, qint64 includeProspects, QString search, QString sessionDate, qint64 sessionId)
 {
-    return readQuery<QryCrossTrainingRow>(db, kQryCrossTraining, { includeProspects, search, sessionDate, sessionId });
+    return readQuery<QryCrossTrainingRow>(db, qryCrossTrainingQuery(includeProspects, search, sessionDate, sessionId));
 }
 
 QList<QryAppointmentListRow> performQryAppointmentList(SqliteDatabase &db, QString date, qint64 clientId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/queries/bound_query.h"
 #include "db/rows/admin_rows.h"
 
 #include <QList>
@@ -22,3 +23,11 @@ QList<QryCrossTrainingRow> performQryCrossTraining(
     SqliteDatabase &db, qint64 includeProspects, QString search, QString sessionDate, qint64 sessionId);
 QList<QryAppointmentListRow> performQryAppointmentList(SqliteDatabase &db, QString date, qint64 clientId);
 QList<NextAppointmentIdRow> performNextAppointmentId(SqliteDatabase &db);
+
+// The text and values that the first three reads run, for measuring them bare.
+BoundQuery qrySessionSelectQuery(qint64 clientId, qint64 locationId, const QString &sessionDate);
+BoundQuery qryAdminAttendanceQuery(const QString &search, const QString &sessionDate, qint64 sessionId, bool birthday,
+    bool registered, bool cancelled, bool ddStudents, bool failedPayment, bool medical, bool photoConsent,
+    bool overtraining, bool noPhotoConsent, bool prospects, bool students, bool suspended);
+BoundQuery qryCrossTrainingQuery(
+    qint64 includeProspects, const QString &search, const QString &sessionDate, qint64 sessionId);

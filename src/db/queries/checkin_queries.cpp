@@ -10,49 +10,67 @@ QVariantList nowValues(const QDateTime &nowLocal)
     return { nowLocal.date().toString(QStringLiteral("yyyy-MM-dd")), nowLocal.toString(QStringLiteral("HH")) };
 }
 
-// The open-now rule, shared word for word by qryProfile, qryMonthPage,
-// qryDayPage and qrySelectProfile: any change here changes all four.
-// Values: ?1 client (0 all), ?2 location (0 all), ?3 today, ?4 hour "HH",
-// ?5 one person or NULL for everyone.
-// An occurrence stays listed until the end of the hour in which it ends;
-// one ending at "00" counts as ending at 24, so it is listed all day.
-#define OPEN_NOW_CTE                                                                                                   \
-    "WITH RECURSIVE TodayOpen AS (\n"                                                                                  \
+// The open-now rule, shared by qryProfile, qryMonthPage, qryDayPage and
+// qrySelectProfile: any change here changes all four. Values: ?1 client
+// (0 all), ?2 location (0 all), ?3 today, ?4 hour "HH". An occurrence stays
+// listed until the end of the hour in which it ends; one ending at "00"
+// counts as ending at 24, so it is listed all day. A person has a session
+// open now when linked to one of these occurrences (a SessionPerson row of
+// the session, or an Attendance or Appointment row of the occurrence) and not
+// yet attended there. Each query asks that of the few people it is about,
+// never of the whole school.
+#define TODAY_OPEN_CTE                                                                                                 \
+    "WITH RECURSIVE TodayOpen AS MATERIALIZED (\n"                                                                     \
     "  SELECT si.SessionId, si.SessionDate FROM SessionInstance si\n"                                                  \
     "  WHERE si.SessionDate = ?3\n"                                                                                    \
     "    AND (CASE substr(si.Time, 9, 2) WHEN '00' THEN '24' ELSE substr(si.Time, 9, 2) END) >= ?4\n"                  \
     "    AND si.IsOpen = 1\n"                                                                                          \
     "    AND (?2 = 0 OR si.LocationId = ?2)\n"                                                                         \
     "    AND (?1 = 0 OR si.ClientId = ?1)\n"                                                                           \
-    "),\n"                                                                                                             \
-    "Linked AS (\n"                                                                                                    \
-    "  SELECT a.PersonId, t.SessionId, t.SessionDate FROM TodayOpen t\n"                                               \
-    "    JOIN Attendance a ON a.SessionId = t.SessionId AND a.SessionDate = t.SessionDate\n"                           \
-    "    WHERE ?5 IS NULL OR a.PersonId = ?5\n"                                                                        \
-    "  UNION\n"                                                                                                        \
-    "  SELECT sp.PersonId, t.SessionId, t.SessionDate FROM TodayOpen t\n"                                              \
-    "    JOIN SessionPerson sp ON sp.SessionId = t.SessionId\n"                                                        \
-    "    WHERE ?5 IS NULL OR sp.PersonId = ?5\n"                                                                       \
-    "  UNION\n"                                                                                                        \
-    "  SELECT ap.PersonId, t.SessionId, t.SessionDate FROM TodayOpen t\n"                                              \
-    "    JOIN Appointment ap ON ap.SessionId = t.SessionId AND ap.SessionDate = t.SessionDate\n"                       \
-    "    WHERE ?5 IS NULL OR ap.PersonId = ?5\n"                                                                       \
-    "),\n"                                                                                                             \
-    "OpenNow AS (\n"                                                                                                   \
-    "  SELECT l.PersonId, l.SessionId, l.SessionDate FROM Linked l\n"                                                  \
-    "  -- the attendance row decides; without one, any appointment row for the occurrence\n"                           \
-    "  WHERE COALESCE(\n"                                                                                              \
-    "    (SELECT a.Attended FROM Attendance a\n"                                                                       \
-    "      WHERE a.PersonId = l.PersonId AND a.SessionId = l.SessionId AND a.SessionDate = l.SessionDate),\n"          \
-    "    (SELECT MAX(ap.Attended) FROM Appointment ap\n"                                                               \
-    "      WHERE ap.PersonId = l.PersonId AND ap.SessionId = l.SessionId AND ap.SessionDate = l.SessionDate),\n"       \
-    "    0) = 0\n"                                                                                                     \
     ")\n"
+
+// Person P has not attended occurrence t: the attendance row decides;
+// without one, any appointment row for the occurrence.
+#define NOT_ATTENDED(P)                                                                                                \
+    "COALESCE(\n"                                                                                                      \
+    "    (SELECT a.Attended FROM Attendance a\n"                                                                       \
+    "      WHERE a.PersonId = " P " AND a.SessionId = t.SessionId AND a.SessionDate = t.SessionDate),\n"               \
+    "    (SELECT MAX(ap.Attended) FROM Appointment ap\n"                                                               \
+    "      WHERE ap.PersonId = " P " AND ap.SessionId = t.SessionId AND ap.SessionDate = t.SessionDate),\n"            \
+    "    0) = 0"
+
+// Person P is linked to occurrence t.
+#define LINKED(P)                                                                                                      \
+    "(EXISTS (SELECT 1 FROM SessionPerson sp WHERE sp.SessionId = t.SessionId AND sp.PersonId = " P ")\n"              \
+    "   OR EXISTS (SELECT 1 FROM Attendance a\n"                                                                       \
+    "               WHERE a.PersonId = " P " AND a.SessionId = t.SessionId AND a.SessionDate = t.SessionDate)\n"       \
+    "   OR EXISTS (SELECT 1 FROM Appointment ap\n"                                                                     \
+    "               WHERE ap.PersonId = " P " AND ap.SessionId = t.SessionId AND ap.SessionDate = t.SessionDate))"
+
+// Person P has a session open now.
+#define OPEN_NOW_FOR(P) "EXISTS (SELECT 1 FROM TodayOpen t WHERE " LINKED(P) "\n    AND " NOT_ATTENDED(P) ")"
+
+// Someone born in month M has a session open now, found from the people
+// linked to the open occurrences: it stops at the first one. CROSS JOIN
+// keeps that order (SQLite never reorders it): from the people of a birth
+// month it would read the whole school when few sessions are open.
+#define OPEN_NOW_IN_MONTH(M, LINKS, ON)                                                                                \
+    "EXISTS (SELECT 1 FROM TodayOpen t CROSS JOIN " LINKS " l ON " ON "\n"                                             \
+    "      CROSS JOIN Person p ON p.PersonId = l.PersonId\n"                                                           \
+    "     WHERE p.DateOfBirth IS NOT NULL AND CAST(substr(p.DateOfBirth, 6, 2) AS INTEGER) = " M "\n"                  \
+    "       AND " NOT_ATTENDED("p.PersonId") ")"
+
+#define SAME_OCCURRENCE "l.SessionId = t.SessionId AND l.SessionDate = t.SessionDate"
 
 #define DISPLAY_NAME(p) "COALESCE(" p ".FirstName, '') || ' ' || COALESCE(" p ".Surname, '')"
 
-// One row per occurrence, however many appointment rows the person holds for it.
-constexpr const char *kQryProfile = OPEN_NOW_CTE R"sql(
+// One row per occurrence, however many appointment rows the person holds for
+// it; ?5 the person. Equal times and names keep the session order.
+constexpr const char *kQryProfile = TODAY_OPEN_CTE R"sql(,
+Mine AS (
+  SELECT t.SessionId, t.SessionDate FROM TodayOpen t
+  WHERE )sql" LINKED("?5") "\n    AND " NOT_ATTENDED("?5") R"sql(
+)
 SELECT si.SessionId, si.Name AS SessionName, si.Time AS SessionTime, si.SessionType, si.BookingCondition,
   CASE
     WHEN si.Capacity IS NULL THEN 0
@@ -74,54 +92,57 @@ SELECT si.SessionId, si.Name AS SessionName, si.Time AS SessionTime, si.SessionT
     WHERE pp.PersonId = ?5
       AND EXISTS (SELECT 1 FROM PackageSession ps WHERE ps.PackageId = pp.PackageId AND ps.SessionId = si.SessionId))
     AS InSessionPackage
-FROM (SELECT DISTINCT SessionId, SessionDate FROM OpenNow WHERE PersonId = ?5) o
+FROM Mine o
 JOIN SessionInstance si ON si.SessionId = o.SessionId AND si.SessionDate = o.SessionDate
-ORDER BY si.Time, si.Name
+ORDER BY si.Time, si.Name, si.SessionId
 )sql";
 
-constexpr const char *kQryMonthPage = OPEN_NOW_CTE R"sql(,
+// A month is enabled as soon as one person born in it has a session open now.
+constexpr const char *kQryMonthPage = TODAY_OPEN_CTE R"sql(,
 Months(MonthNo, MonthName) AS (
   VALUES (1, 'January'), (2, 'February'), (3, 'March'), (4, 'April'), (5, 'May'), (6, 'June'), (7, 'July'),
          (8, 'August'), (9, 'September'), (10, 'October'), (11, 'November'), (12, 'December')
-),
-BirthMonths AS (
-  SELECT DISTINCT CAST(substr(p.DateOfBirth, 6, 2) AS INTEGER) AS BirthMonth
-  FROM Person p
-  WHERE p.DateOfBirth IS NOT NULL AND p.PersonId IN (SELECT PersonId FROM OpenNow)
 )
 SELECT m.MonthNo, m.MonthName,
-  CASE WHEN m.MonthNo IN (SELECT BirthMonth FROM BirthMonths) THEN 0 ELSE 1 END AS IsDisabled
+  CASE
+    WHEN )sql" OPEN_NOW_IN_MONTH("m.MonthNo", "SessionPerson", "l.SessionId = t.SessionId") R"sql(
+      OR )sql" OPEN_NOW_IN_MONTH("m.MonthNo", "Attendance", SAME_OCCURRENCE) R"sql(
+      OR )sql" OPEN_NOW_IN_MONTH("m.MonthNo", "Appointment", SAME_OCCURRENCE) R"sql(
+    THEN 0 ELSE 1
+  END AS IsDisabled
 FROM Months m
 ORDER BY m.MonthNo
 )sql";
 
-// The 29th of February is always offered.
-constexpr const char *kQryDayPage = OPEN_NOW_CTE R"sql(,
+// The 29th of February is always offered. A day is enabled as soon as one
+// person born on it (?5 month) has a session open now.
+constexpr const char *kQryDayPage = TODAY_OPEN_CTE R"sql(,
 Days(day) AS (
   SELECT 1
   UNION ALL
   SELECT day + 1 FROM Days
-  WHERE day < CASE WHEN ?6 IN (4, 6, 9, 11) THEN 30 WHEN ?6 = 2 THEN 29 ELSE 31 END
-),
-BirthDays AS (
-  SELECT DISTINCT CAST(substr(p.DateOfBirth, 9, 2) AS INTEGER) AS BirthDay
-  FROM Person p
-  WHERE p.DateOfBirth IS NOT NULL AND CAST(substr(p.DateOfBirth, 6, 2) AS INTEGER) = ?6
-    AND p.PersonId IN (SELECT PersonId FROM OpenNow)
+  WHERE day < CASE WHEN ?5 IN (4, 6, 9, 11) THEN 30 WHEN ?5 = 2 THEN 29 ELSE 31 END
 )
-SELECT d.day AS day, CASE WHEN d.day IN (SELECT BirthDay FROM BirthDays) THEN 1 ELSE 0 END AS IsEnabled
+SELECT d.day AS day,
+  CASE WHEN EXISTS (
+    SELECT 1 FROM Person p
+    WHERE p.DateOfBirth IS NOT NULL AND CAST(substr(p.DateOfBirth, 6, 2) AS INTEGER) = ?5
+      AND CAST(substr(p.DateOfBirth, 9, 2) AS INTEGER) = d.day
+      AND )sql" OPEN_NOW_FOR("p.PersonId") R"sql()
+  THEN 1 ELSE 0 END AS IsEnabled
 FROM Days d
 ORDER BY d.day
 )sql";
 
-constexpr const char *kQrySelectProfile = OPEN_NOW_CTE "SELECT p.PersonId, " DISPLAY_NAME("p") R"sql( AS Name,
+// ?5 month, ?6 day. People of the same name keep their id order.
+constexpr const char *kQrySelectProfile = TODAY_OPEN_CTE "SELECT p.PersonId, " DISPLAY_NAME("p") R"sql( AS Name,
   p.ImageUrl, CASE WHEN p.RoleId = 16 THEN 1 ELSE 0 END AS IsProspect
 FROM Person p
 WHERE p.DateOfBirth IS NOT NULL
-  AND CAST(substr(p.DateOfBirth, 6, 2) AS INTEGER) = ?6
-  AND CAST(substr(p.DateOfBirth, 9, 2) AS INTEGER) = ?7
-  AND p.PersonId IN (SELECT PersonId FROM OpenNow)
-ORDER BY Name
+  AND CAST(substr(p.DateOfBirth, 6, 2) AS INTEGER) = ?5
+  AND CAST(substr(p.DateOfBirth, 9, 2) AS INTEGER) = ?6
+  AND )sql" OPEN_NOW_FOR("p.PersonId") R"sql(
+ORDER BY Name, p.PersonId
 )sql";
 
 // Compared exactly: no trimming, case kept.
@@ -231,53 +252,91 @@ ORDER BY c.ClientName
 
 constexpr const char *kGetAppSetting = "SELECT Value AS SettingValue FROM AppSetting WHERE ClientId = ?1 AND Key = ?2";
 
-#undef OPEN_NOW_CTE
+#undef TODAY_OPEN_CTE
+#undef NOT_ATTENDED
+#undef LINKED
+#undef OPEN_NOW_FOR
+#undef OPEN_NOW_IN_MONTH
+#undef SAME_OCCURRENCE
 #undef DISPLAY_NAME
+}
+
+BoundQuery qryProfileQuery(qint64 clientId, qint64 locationId, qint64 personId, const QDateTime &nowLocal)
+{
+    return { kQryProfile, QVariantList { clientId, locationId } + nowValues(nowLocal) + QVariantList { personId } };
+}
+
+BoundQuery qryMonthPageQuery(qint64 clientId, qint64 locationId, const QDateTime &nowLocal)
+{
+    return { kQryMonthPage, QVariantList { clientId, locationId } + nowValues(nowLocal) };
+}
+
+BoundQuery qryDayPageQuery(qint64 clientId, qint64 locationId, qint64 monthNo, const QDateTime &nowLocal)
+{
+    return { kQryDayPage, QVariantList { clientId, locationId } + nowValues(nowLocal) + QVariantList { monthNo } };
+}
+
+BoundQuery qrySelectProfileQuery(
+    qint64 clientId, qint64 day, qint64 locationId, qint64 monthNo, const QDateTime &nowLocal)
+{
+    return { kQrySelectProfile,
+        QVariantList { clientId, locationId } + nowValues(nowLocal) + QVariantList { monthNo, day } };
+}
+
+BoundQuery qryScanBarcodeQuery(const QString &barcode)
+{
+    return { kQryScanBarcode, { barcode } };
+}
+
+BoundQuery packagesLogicSessionAllowedQuery(qint64 personId, const QString &date, qint64 sessionId)
+{
+    return { kPackagesLogicSessionAllowed, { personId, date, sessionId } };
+}
+
+BoundQuery packagesLogicNonSessionAllowedQuery(qint64 personId, const QString &date)
+{
+    return { kPackagesLogicNonSessionAllowed, { personId, date } };
 }
 
 QList<QryProfileRow> performQryProfile(
     SqliteDatabase &db, qint64 clientId, qint64 locationId, qint64 personId, const QDateTime &nowLocal)
 {
-    return readQuery<QryProfileRow>(
-        db, kQryProfile, QVariantList { clientId, locationId } + nowValues(nowLocal) + QVariantList { personId });
+    return readQuery<QryProfileRow>(db, qryProfileQuery(clientId, locationId, personId, nowLocal));
 }
 
 QList<QryMonthPageRow> performQryMonthPage(
     SqliteDatabase &db, qint64 clientId, qint64 locationId, const QDateTime &nowLocal)
 {
-    return readQuery<QryMonthPageRow>(
-        db, kQryMonthPage, QVariantList { clientId, locationId } + nowValues(nowLocal) + QVariantList { QVariant() });
+    return readQuery<QryMonthPageRow>(db, qryMonthPageQuery(clientId, locationId, nowLocal));
 }
 
 QList<QryDayPageRow> performQryDayPage(
     SqliteDatabase &db, qint64 clientId, qint64 locationId, qint64 monthNo, const QDateTime &nowLocal)
 {
-    return readQuery<QryDayPageRow>(db, kQryDayPage,
-        QVariantList { clientId, locationId } + nowValues(nowLocal) + QVariantList { QVariant(), monthNo });
+    return readQuery<QryDayPageRow>(db, qryDayPageQuery(clientId, locationId, monthNo, nowLocal));
 }
 
 QList<QrySelectProfileRow> performQrySelectProfile(
     SqliteDatabase &db, qint64 clientId, qint64 day, qint64 locationId, qint64 monthNo, const QDateTime &nowLocal)
 {
-    return readQuery<QrySelectProfileRow>(db, kQrySelectProfile,
-        QVariantList { clientId, locationId } + nowValues(nowLocal) + QVariantList { QVariant(), monthNo, day });
+    return readQuery<QrySelectProfileRow>(db, qrySelectProfileQuery(clientId, day, locationId, monthNo, nowLocal));
 }
 
 QList<QryScanBarcodeRow> performQryScanBarcode(SqliteDatabase &db, QString barcode)
 {
-    return readQuery<QryScanBarcodeRow>(db, kQryScanBarcode, { barcode });
+    return readQuery<QryScanBarcodeRow>(db, qryScanBarcodeQuery(barcode));
 }
 
 QList<PackagesLogicSessionAllowedRow> performPackagesLogicSessionAllowed(
     SqliteDatabase &db, qint64 personId, QString date, qint64 sessionId)
 {
-    return readQuery<PackagesLogicSessionAllowedRow>(db, kPackagesLogicSessionAllowed, { personId, date, sessionId });
+    return readQuery<PackagesLogicSessionAllowedRow>(db, packagesLogicSessionAllowedQuery(personId, date, sessionId));
 }
 
 QList<PackagesLogicNonSessionAllowedRow> performPackagesLogicNonSessionAllowed(
     SqliteDatabase &db, qint64 personId, QString date)
 {
-    return readQuery<PackagesLogicNonSessionAllowedRow>(db, kPackagesLogicNonSessionAllowed, { personId, date });
+    return readQuery<PackagesLogicNonSessionAllowedRow>(db, packagesLogicNonSessionAllowedQuery(personId, date));
 }
 
 QList<GetClientsRow> performGetClients(SqliteDatabase &db, qint64 clientId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/clock.h"
+#include "db/queries/bound_query.h"
 #include "db/rows/checkin_rows.h"
 
 #include <QDateTime>
@@ -32,3 +33,13 @@ QList<GetSessionLocationsRow> performGetSessionLocations(SqliteDatabase &db, qin
 QList<QryQRCodeRow> performQryQRCode(SqliteDatabase &db, qint64 locationId);
 QList<QrySchoolSelectRow> performQrySchoolSelect(SqliteDatabase &db);
 QList<GetAppSettingRow> performGetAppSetting(SqliteDatabase &db, qint64 clientId, QString key);
+
+// The text and values that the reads above run, for measuring them bare.
+BoundQuery qryProfileQuery(qint64 clientId, qint64 locationId, qint64 personId, const QDateTime &nowLocal);
+BoundQuery qryMonthPageQuery(qint64 clientId, qint64 locationId, const QDateTime &nowLocal);
+BoundQuery qryDayPageQuery(qint64 clientId, qint64 locationId, qint64 monthNo, const QDateTime &nowLocal);
+BoundQuery qrySelectProfileQuery(
+    qint64 clientId, qint64 day, qint64 locationId, qint64 monthNo, const QDateTime &nowLocal);
+BoundQuery qryScanBarcodeQuery(const QString &barcode);
+BoundQuery packagesLogicSessionAllowedQuery(qint64 personId, const QString &date, qint64 sessionId);
+BoundQuery packagesLogicNonSessionAllowedQuery(qint64 personId, const QString &date);

@@ -15,6 +15,10 @@ void performCreateQueryIndexes(SqliteDatabase &db)
         "CREATE INDEX IF NOT EXISTS ixPackageSessionPackage ON PackageSession (PackageId)",
         "CREATE INDEX IF NOT EXISTS ixMedicalConditionId ON LookupMedicalCondition (MedicalConditionId)",
         "CREATE INDEX IF NOT EXISTS ixEmergencyContactPerson ON EmergencyContact (PersonId)",
+        // The kiosk's day and profile pickers look people up by birth month and day; the date itself is
+        // in it too, so the people who do not qualify are passed over without reading their rows.
+        "CREATE INDEX IF NOT EXISTS ixPersonBirthday ON Person (CAST(substr(DateOfBirth, 6, 2) AS INTEGER), "
+        "CAST(substr(DateOfBirth, 9, 2) AS INTEGER), DateOfBirth)",
     };
     db.transaction([&] {
         for (const char *sql : kIndexes)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sqlite_row.h"
+#include "db/queries/bound_query.h"
 #include "db/sqlite_database.h"
 
 #include <QList>
@@ -15,12 +16,12 @@ template <typename Row> QList<Row> readQuery(SqliteDatabase &db, std::string_vie
     static_assert(std::is_base_of_v<SqliteRow, Row>);
     SqliteStatement st = db.prepare(sql);
     st.bindAll(values);
-    QList<SqliteRow> read = st.readAll();
-    QList<Row> rows;
-    rows.reserve(read.size());
-    for (const SqliteRow &r : read)
-        rows.append(Row(r.data()));
-    return rows;
+    return st.readAllAs<Row>();
+}
+
+template <typename Row> QList<Row> readQuery(SqliteDatabase &db, const BoundQuery &query)
+{
+    return readQuery<Row>(db, query.sql, query.values);
 }
 
 // A QVariant for a nullable argument: nullopt binds NULL.

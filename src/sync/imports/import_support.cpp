@@ -51,6 +51,123 @@ QJsonArray bodyArray(const ApiCallResponse &response, const QString &import)
     return response.jsonBody->toArray();
 }
 
+std::optional<QString> notAnId(const char *key, std::optional<qint64> id)
+{
+    if (!id)
+        return QStringLiteral("\"%1\" is missing").arg(QLatin1String(key));
+    if (*id == 0)
+        return QStringLiteral("\"%1\" is 0").arg(QLatin1String(key));
+    if (*id < 0)
+        return QStringLiteral("\"%1\" is negative").arg(QLatin1String(key));
+    return std::nullopt;
+}
+
+std::optional<QString> notAnId(const char *key, const ApiField<qint64> &id)
+{
+    return notAnId(key, id.raw());
+}
+
+namespace {
+
+// The first of several reasons, or nullopt when there is none.
+std::optional<QString> firstOf(std::initializer_list<std::optional<QString>> reasons)
+{
+    for (const std::optional<QString> &r : reasons)
+        if (r)
+            return r;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> keyIdProblem(const ApiAgreementStruct &r)
+{
+    // Its key is the reference text: without one every such agreement would share one row.
+    if (!r.agreementReference.has())
+        return QStringLiteral("\"agreementReference\" is missing");
+    if (r.agreementReference().isEmpty())
+        return QStringLiteral("\"agreementReference\" is empty");
+    return std::nullopt;
+}
+
+std::optional<QString> keyIdProblem(const ApiAppointmentStruct &r)
+{
+    if (std::optional<QString> why = notAnId("appointmentId", r.appointmentId))
+        return why;
+    const QList<ApiAttendeesStruct> attendees = r.attendees();
+    for (qsizetype i = 0; i < attendees.size(); ++i)
+        if (std::optional<QString> why = notAnId("personId", attendees.at(i).personId))
+            return QStringLiteral("attendee %1: %2").arg(i).arg(*why);
+    return std::nullopt;
+}
+
+std::optional<QString> keyIdProblem(const ApiAttendanceStruct &r)
+{
+    return firstOf({ notAnId("personId", r.personId), notAnId("sessionId", r.sessionId) });
+}
+
+std::optional<QString> keyIdProblem(const ApiClientPersonStruct &r)
+{
+    return firstOf({ notAnId("clientId", r.clientId), notAnId("personId", r.personId) });
+}
+
+std::optional<QString> keyIdProblem(const ApiClientStruct &r)
+{
+    return notAnId("clientId", r.clientId);
+}
+
+std::optional<QString> keyIdProblem(const ApiGradePersonStruct &r)
+{
+    return firstOf({ notAnId("personId", r.personId), notAnId("gradeId", r.gradeId) });
+}
+
+std::optional<QString> keyIdProblem(const ApiLookupKeyValueStruct &r)
+{
+    return notAnId("key", r.key);
+}
+
+std::optional<QString> keyIdProblem(const ApiLookupMedicalStruct &r)
+{
+    // Filed under the local school asked, so the record's own school is no key.
+    return notAnId("id", r.id);
+}
+
+std::optional<QString> keyIdProblem(const ApiPackagePersonStruct &r)
+{
+    return firstOf({ notAnId("packageId", r.packageId), notAnId("personId", r.personId) });
+}
+
+std::optional<QString> keyIdProblem(const ApiPackageSessionStruct &r)
+{
+    return firstOf({ notAnId("packageId", r.packageId), notAnId("sessionId", r.sessionId) });
+}
+
+std::optional<QString> keyIdProblem(const ApiPackageStruct &r)
+{
+    return notAnId("id", r.id);
+}
+
+std::optional<QString> keyIdProblem(const ApiPersonStruct &r)
+{
+    return notAnId("personId", r.personId);
+}
+
+std::optional<QString> keyIdProblem(const ApiProspectSourceStruct &r)
+{
+    return notAnId("sourceId", r.sourceId);
+}
+
+std::optional<QString> keyIdProblem(const ApiProspectStageStruct &r)
+{
+    // A stage of no school is stored under school 0 on purpose: only the stage id must be real.
+    return notAnId("stageId", r.stageId);
+}
+
+std::optional<QString> keyIdProblem(const ApiSessionInstanceStruct &r)
+{
+    return notAnId("sessionId", r.sessionId);
+}
+
 std::optional<QVariant> bindable(const QJsonValue &value)
 {
     switch (value.type()) {
@@ -92,9 +209,19 @@ std::optional<QVariantList> rawValues(
             noteSkippedElement(run, import, index, QStringLiteral("\"%1\" is not a value").arg(QLatin1String(c.key)));
             return std::nullopt;
         }
-        if (c.required && v->isNull()) {
+        if (c.need != RawNeed::optional && v->isNull()) {
             noteSkippedElement(run, import, index, QStringLiteral("\"%1\" is missing").arg(QLatin1String(c.key)));
             return std::nullopt;
+        }
+        if (c.need == RawNeed::id) {
+            // Whole numbers only: bindable() turns whole JSON numbers into integers.
+            const std::optional<QString> why = v->typeId() == QMetaType::LongLong
+                ? notAnId(c.key, v->toLongLong())
+                : QStringLiteral("\"%1\" is not a whole number").arg(QLatin1String(c.key));
+            if (why) {
+                noteSkippedElement(run, import, index, *why);
+                return std::nullopt;
+            }
         }
         values.append(*v);
     }

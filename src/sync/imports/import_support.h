@@ -2,6 +2,7 @@
 
 #include "api/api_call_response.h"
 #include "api/records/api_record.h"
+#include "api/records/api_records.h"
 #include "sync/sync_run.h"
 
 #include <QCoroTask>
@@ -40,8 +41,33 @@ void noteSkippedElement(SyncRun &run, const QString &import, qsizetype index, co
 // The body as a JSON array; anything else is an error of the import.
 QJsonArray bodyArray(const ApiCallResponse &response, const QString &import);
 
+// Why a value is not a server id, or nullopt when it is one. Server ids are
+// whole numbers above 0: a missing id reads as 0 and would give every such
+// element one shared row, and negative ids are the device's own, for rows it
+// has not uploaded yet.
+std::optional<QString> notAnId(const char *key, std::optional<qint64> id);
+std::optional<QString> notAnId(const char *key, const ApiField<qint64> &id);
+
+// Why a record's key ids (those of the row it becomes) are not ids, or nullopt.
+std::optional<QString> keyIdProblem(const ApiAgreementStruct &r);
+std::optional<QString> keyIdProblem(const ApiAppointmentStruct &r);
+std::optional<QString> keyIdProblem(const ApiAttendanceStruct &r);
+std::optional<QString> keyIdProblem(const ApiClientPersonStruct &r);
+std::optional<QString> keyIdProblem(const ApiClientStruct &r);
+std::optional<QString> keyIdProblem(const ApiGradePersonStruct &r);
+std::optional<QString> keyIdProblem(const ApiLookupKeyValueStruct &r);
+std::optional<QString> keyIdProblem(const ApiLookupMedicalStruct &r);
+std::optional<QString> keyIdProblem(const ApiPackagePersonStruct &r);
+std::optional<QString> keyIdProblem(const ApiPackageSessionStruct &r);
+std::optional<QString> keyIdProblem(const ApiPackageStruct &r);
+std::optional<QString> keyIdProblem(const ApiPersonStruct &r);
+std::optional<QString> keyIdProblem(const ApiProspectSourceStruct &r);
+std::optional<QString> keyIdProblem(const ApiProspectStageStruct &r);
+std::optional<QString> keyIdProblem(const ApiSessionInstanceStruct &r);
+
 // Typed reading: each object through the record's reader; an element that is
-// no object, or holds a value of the wrong type, is skipped and noted.
+// no object, holds a value of the wrong type or has no real key id is
+// skipped and noted.
 // `from` and `count` read a part of the body (count -1: to its end).
 template <typename R>
 std::vector<R> readTyped(SyncRun &run, const QString &import, const QJsonArray &body, qsizetype from = 0,
@@ -57,7 +83,12 @@ std::vector<R> readTyped(SyncRun &run, const QString &import, const QJsonArray &
             continue;
         }
         try {
-            out.push_back(R::fromMap(v.toObject()));
+            R record = R::fromMap(v.toObject());
+            if (const std::optional<QString> why = keyIdProblem(record)) {
+                noteSkippedElement(run, import, i, *why);
+                continue;
+            }
+            out.push_back(std::move(record));
         } catch (const ApiRecordError &e) {
             noteSkippedElement(run, import, i, QString::fromUtf8(e.what()));
         }
@@ -65,17 +96,21 @@ std::vector<R> readTyped(SyncRun &run, const QString &import, const QJsonArray &
     return out;
 }
 
-// One column of a raw element: the key, and whether the table refuses NULL.
+// What a raw element's column needs: nothing, a value (the table refuses
+// NULL), or a server id (see notAnId).
+enum class RawNeed { optional, required, id };
+
+// One column of a raw element: the key and what it needs.
 struct RawColumn
 {
     const char *key;
-    bool required;
+    RawNeed need;
 };
 
 // Raw reading: the element's values by key, bound as they come (an absent
 // value as NULL, true/false as 1/0). nullopt, after noting the element, for
-// one that is no object, holds an object or array where a value belongs, or
-// lacks a value its table requires.
+// one that is no object, holds an object or array where a value belongs,
+// lacks a value its table requires or has no real id where one belongs.
 std::optional<QVariantList> rawValues(
     SyncRun &run, const QString &import, const QJsonArray &body, qsizetype index, std::initializer_list<RawColumn> columns);
 // The same conversion for one value (objects and arrays are not bindable).

@@ -36,8 +36,10 @@ std::optional<QJsonArray> answerOf(SyncRun &run, const QString &name, const ApiC
     return bodyArray(response, name);
 }
 
-// The package imports read a body that is not JSON as an empty list; the run
-// still logs no time, since what the server meant to send was not read.
+// The package imports read a body that is not JSON as an empty list. An
+// empty body is how a server says "no packages", so the run stays complete;
+// any other text still logs no time, since what the server meant to send
+// was not read.
 std::optional<QJsonArray> lenientAnswerOf(SyncRun &run, const QString &name, const ApiCallResponse &response)
 {
     if (!response.succeeded()) {
@@ -48,7 +50,10 @@ std::optional<QJsonArray> lenientAnswerOf(SyncRun &run, const QString &name, con
     if (stopRequested(run, name))
         return std::nullopt;
     if (!response.jsonBody) {
-        run.markFailure(name + QStringLiteral(" got a body that is not JSON"));
+        // The bytes, not the decoded text: bytes that do not decode are not empty.
+        const bool empty = !response.httpResponse || response.httpResponse->bodyBytes.trimmed().isEmpty();
+        if (!empty)
+            run.markFailure(name + QStringLiteral(" got a body that is not JSON"));
         return QJsonArray();
     }
     return bodyArray(response, name);
@@ -170,8 +175,9 @@ QCoro::Task<void> importEmergencyContacts(SyncRun &run, QString token, std::opti
         if (stopRequested(run, name))
             co_return;
         std::optional<QVariantList> values = rawValues(run, name, *body, i,
-            { { "emergencyContactId", true }, { "forPersonId", true }, { "contactName", true }, { "relation", false },
-                { "phoneNumber", true } });
+            { { "emergencyContactId", RawNeed::id }, { "forPersonId", RawNeed::id },
+                { "contactName", RawNeed::required }, { "relation", RawNeed::optional },
+                { "phoneNumber", RawNeed::required } });
         if (!values)
             continue;
         batch.add("INSERT OR REPLACE INTO EmergencyContact (EmergencyContactId, PersonId, ContactName, Relation, "
@@ -216,7 +222,7 @@ QCoro::Task<void> importInterests(SyncRun &run, QString token, std::optional<QSt
         if (stopRequested(run, name))
             co_return;
         std::optional<QVariantList> values
-            = rawValues(run, name, *body, i, { { "personId", true }, { "interestName", true } });
+            = rawValues(run, name, *body, i, { { "personId", RawNeed::id }, { "interestName", RawNeed::required } });
         if (values)
             batch.add("REPLACE INTO Interest (PersonId, Description) VALUES (?, ?)", std::move(*values));
     }
@@ -241,8 +247,8 @@ QCoro::Task<void> importLicences(SyncRun &run, QString token, std::optional<QStr
     for (qsizetype i = 0; i < body->size(); ++i) {
         if (stopRequested(run, name))
             co_return;
-        std::optional<QVariantList> values = rawValues(
-            run, name, *body, i, { { "personId", true }, { "licenceName", true }, { "expiryDate", false } });
+        std::optional<QVariantList> values = rawValues(run, name, *body, i,
+            { { "personId", RawNeed::id }, { "licenceName", RawNeed::required }, { "expiryDate", RawNeed::optional } });
         if (values)
             batch.add("REPLACE INTO Licence (PersonId, Description, ExpiryDate) VALUES (?, ?, ?)", std::move(*values));
     }
@@ -310,7 +316,7 @@ QCoro::Task<void> importMedicalConditions(SyncRun &run, QString token, std::opti
         if (stopRequested(run, name))
             co_return;
         std::optional<QVariantList> values
-            = rawValues(run, name, *body, i, { { "personId", true }, { "medicalConditionId", true } });
+            = rawValues(run, name, *body, i, { { "personId", RawNeed::id }, { "medicalConditionId", RawNeed::id } });
         if (!values)
             continue;
         batch.add("INSERT OR REPLACE INTO MedicalCondition (PersonId, MedicalId, SyncComplete) SELECT ?1, ?2, 1 "
@@ -414,7 +420,8 @@ QCoro::Task<void> importTags(SyncRun &run, QString token, std::optional<QString>
         if (stopRequested(run, name))
             co_return;
         std::optional<QVariantList> values = rawValues(run, name, *body, i,
-            { { "personId", true }, { "tagName", true }, { "tagColour", false }, { "isActive", false } });
+            { { "personId", RawNeed::id }, { "tagName", RawNeed::required }, { "tagColour", RawNeed::optional },
+                { "isActive", RawNeed::optional } });
         if (!values)
             continue;
         const QJsonValue active = body->at(i).toObject().value(QStringLiteral("isActive"));

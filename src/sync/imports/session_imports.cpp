@@ -123,7 +123,8 @@ QCoro::Task<void> importSessionPersons(SyncRun &run, QString token, QString wind
     for (qsizetype i = 0; i < body.size(); ++i) {
         if (stopRequested(run, name))
             co_return;
-        std::optional<QVariantList> values = rawValues(run, name, body, i, { { "sessionId", true }, { "personId", true } });
+        std::optional<QVariantList> values
+            = rawValues(run, name, body, i, { { "sessionId", RawNeed::id }, { "personId", RawNeed::id } });
         if (!values) {
             whole = false;
             continue;
@@ -155,8 +156,9 @@ QCoro::Task<void> importSessionLocations(SyncRun &run, QString token, std::optio
     for (qsizetype i = 0; i < body.size(); ++i) {
         if (stopRequested(run, name))
             co_return;
-        std::optional<QVariantList> values = rawValues(
-            run, name, body, i, { { "id", true }, { "clientId", true }, { "businessName", false }, { "lineOne", false } });
+        std::optional<QVariantList> values = rawValues(run, name, body, i,
+            { { "id", RawNeed::id }, { "clientId", RawNeed::required }, { "businessName", RawNeed::optional },
+                { "lineOne", RawNeed::optional } });
         if (!values)
             continue;
         const QVariant businessName = values->at(2);

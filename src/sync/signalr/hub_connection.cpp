@@ -1,6 +1,7 @@
 #include "sync/signalr/hub_connection.h"
 
 #include "core/async.h"
+#include "core/network_request.h"
 #include "sync/signalr/hub_protocol.h"
 
 #include <QCoroFuture>
@@ -155,6 +156,11 @@ void HubConnection::stop()
         emit closed(QString());
 }
 
+std::chrono::milliseconds HubConnection::negotiateLimit() const
+{
+    return m_options.negotiateTimeout.value_or(network_request::limitFor());
+}
+
 QCoro::Task<HubConnection::Token> HubConnection::fetchToken()
 {
     if (!m_options.accessTokenFactory)
@@ -196,22 +202,20 @@ QCoro::Task<QString> HubConnection::connectOnce()
             token = t.value;
         }
         const QUrl address = negotiateUrl(url);
-        QNetworkRequest request(address);
-        request.setTransferTimeout(int(m_options.negotiateTimeout.count()));
-        // The bearer token must not follow a redirect to another host.
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+        // The bearer token follows no redirect; the hub's own redirect answer is in the body.
+        QNetworkRequest request = network_request::make(address, network_request::Kind::Credentials);
         if (token && !token->isEmpty())
             request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
         log(QStringLiteral("Sending negotiation request: ") + display(address) + QLatin1Char('.'));
-        ReplyGuard guard { m_network->sendCustomRequest(request, "POST", QByteArray()) };
+        ReplyGuard guard { network_request::send(*m_network, request, "POST", QByteArray(), negotiateLimit()) };
         m_negotiateReply = guard.reply;
         co_await guard.reply.data();
         if (gone() || !guard.reply)
             co_return QString(kStopped);
         QNetworkReply *reply = guard.reply.data();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() == QNetworkReply::OperationCanceledError)
-            co_return QStringLiteral("Negotiation timed out after %1 ms.").arg(m_options.negotiateTimeout.count());
+        if (network_request::timedOut(reply))
+            co_return QStringLiteral("Negotiation timed out after %1 ms.").arg(negotiateLimit().count());
         if (status != 0 && (status < 200 || status > 299))
             co_return QStringLiteral("Negotiation failed with status code %1.").arg(status);
         if (reply->error() != QNetworkReply::NoError)
@@ -271,10 +275,10 @@ QCoro::Task<QString> HubConnection::connectOnce()
     promise->start();
     QFuture<QString> done = promise->future();
     m_attempt = promise;
-    m_attemptTimer.start(m_options.negotiateTimeout);
+    m_attemptTimer.start(negotiateLimit());
 
     const QUrl address = webSocketUrl(url, answer.connectionToken);
-    QNetworkRequest request(address);
+    QNetworkRequest request = network_request::make(address, network_request::Kind::Credentials);
     if (token && !token->isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
     log(QStringLiteral("Connecting to the WebSocket at ") + display(address) + QLatin1Char('.'));

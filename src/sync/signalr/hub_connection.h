@@ -33,7 +33,9 @@ struct HubConnectionOptions
     AccessTokenFactory accessTokenFactory;
     // Waits before the attempts after an established connection was lost.
     QList<std::chrono::milliseconds> reconnectDelays = defaultReconnectDelays();
-    std::chrono::milliseconds negotiateTimeout { 60000 };
+    // The negotiation's whole-request limit, also the time the WebSocket has
+    // to open; none: the installation's HTTP limit.
+    std::optional<std::chrono::milliseconds> negotiateTimeout;
     std::chrono::milliseconds handshakeTimeout { 15000 };
     std::chrono::milliseconds keepAliveInterval { 15000 };
     std::chrono::milliseconds serverTimeout { 30000 };
@@ -100,6 +102,7 @@ private:
     void log(const QString &line);
     void rememberSecret(const QString &secret);
     void resetServerTimeout();
+    std::chrono::milliseconds negotiateLimit() const;
 
     HubConnectionOptions m_options;
     State m_state = State::Disconnected;

@@ -4,7 +4,6 @@
 #include "core/async.h"
 #include "core/param_forms.h"
 #include "sync/sync_service.h"
-#include "ui/actions/log_out.h"
 #include "ui/components/sync_status_banner_widget.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_icon_button.h"
@@ -14,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <utility>
 
 void IconBarModel::initState(QObject *)
 {
@@ -23,11 +23,9 @@ void IconBarModel::initState(QObject *)
 
 void IconBarModel::dispose()
 {
-    if (syncStatusBannerModel) {
-        syncStatusBannerModel->disposeModel();
-        delete syncStatusBannerModel;
-        syncStatusBannerModel = nullptr;
-    }
+    // The model stays this model's child until it goes; a disposed bar hands out no banner model.
+    if (syncStatusBannerModel)
+        std::exchange(syncStatusBannerModel, nullptr)->disposeModel();
 }
 
 IconBarWidget::IconBarWidget(IconBarOptions options, IconBarModel *provided, QWidget *parent)
@@ -59,7 +57,8 @@ IconBarWidget::IconBarWidget(IconBarOptions options, IconBarModel *provided, QWi
         TesselIconButton *b
             = addButton(row, QStringLiteral("IconBarLogOut"), 0xF2F5, false, 40, 60, [self]() -> QCoro::Task<void> {
                   if (self)
-                      co_await logOut(self);
+                      emit self->logOutRequested();
+                  co_return;
               });
         TesselIconButton::Style s = b->buttonStyle();
         s.borderColor = QColor(Qt::transparent);

@@ -43,6 +43,7 @@ struct IconBarOptions
 // the sync banner above it while a sync runs. Rebuilt at every notification
 // of the app state. Object names: IconBarBack, IconBarLogOut,
 // IconBarAddPerson, IconBarSessionNotes, IconBarSettings, IconBarRefresh.
+// The log-out button only asks: the screen that shows it logs out.
 class IconBarWidget : public QWidget
 {
     Q_OBJECT
@@ -53,6 +54,10 @@ public:
 
     IconBarModel *model() const { return m_model.get(); }
     SyncStatusBannerWidget *banner() const { return m_banner; }
+
+signals:
+    // A tap on IconBarLogOut.
+    void logOutRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,6 +1,6 @@
 #include "ui/components/network_image.h"
 
-#include "core/installation_settings.h"
+#include "core/network_request.h"
 
 #include <QCoroNetworkReply>
 #include <QDebug>
@@ -36,11 +36,13 @@ QCoro::Task<QPixmap> loadNetworkImage(QString address)
     QPixmap cached;
     if (QPixmapCache::find(address, &cached))
         co_return cached;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(InstallationSettings::instance().httpTimeoutSeconds * 1000);
+    QNetworkRequest request = network_request::make(url, network_request::Kind::Image);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    std::unique_ptr<QNetworkReply> reply(manager().get(request));
-    co_await reply.get();
+    // Deleted later: the coroutine resumes inside the reply's finished().
+    std::unique_ptr<QNetworkReply, QScopedPointerDeleteLater> reply(
+        network_request::send(manager(), request, "GET"));
+    if (!reply->isFinished())
+        co_await reply.get();
     if (reply->error() != QNetworkReply::NoError) {
         qInfo().noquote() << QStringLiteral("Image not loaded: %1").arg(reply->errorString());
         co_return QPixmap();

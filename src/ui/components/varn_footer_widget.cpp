@@ -1,14 +1,10 @@
 #include "ui/components/varn_footer_widget.h"
 
-#include "core/async.h"
-#include "ui/lock/staff_lock.h"
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 
 QPixmap varnBannerPixmap(int width, qreal dpr)
 {
@@ -52,20 +48,5 @@ void VarnFooterWidget::mouseDoubleClickEvent(QMouseEvent *event)
     event->accept();
     if (event->button() != Qt::LeftButton || m_lockRunning)
         return;
-    fireAndForget(openLock(), QStringLiteral("VarnFooter double tap"));
-}
-
-QCoro::Task<void> VarnFooterWidget::openLock()
-{
-    QPointer<VarnFooterWidget> self(this);
-    m_lockRunning = true;
-    try {
-        co_await navBioPin(this);
-    } catch (...) {
-        if (self)
-            m_lockRunning = false;
-        throw;
-    }
-    if (self)
-        m_lockRunning = false;
+    emit lockRequested();
 }

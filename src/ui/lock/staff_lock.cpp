@@ -39,7 +39,7 @@ QCoro::Task<Capability> checkCapability(LocalAuthenticator &authenticator)
 QCoro::Task<void> untilFinished(QPointer<PinPadWidget> pad)
 {
     if (pad && !pad->isFinished())
-        co_await qCoro(pad.data(), &PinPadWidget::finished);
+        co_await untilSignalOrGone(pad.data(), &PinPadWidget::finished);
 }
 }
 

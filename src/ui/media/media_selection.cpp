@@ -7,12 +7,14 @@
 #include "ui/media/camera_capture.h"
 #include "ui/tessel/tessel_dialog.h"
 
+#include <QBuffer>
 #include <QCoroSignal>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
+#include <QImageReader>
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QPointer>
@@ -80,6 +82,24 @@ QString storageNameFor(const QString &originalFilename, bool isVideo)
     return extension.isEmpty() ? QString::number(micros) : QString::number(micros) + QLatin1Char('.') + extension;
 }
 
+std::optional<QString> mimeTypeOfContent(const QByteArray &bytes)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForData(bytes);
+    // The database's answers for "nothing known" and "no bytes".
+    if (!type.isValid() || type.isDefault() || type.name() == QLatin1String("application/x-zerosize"))
+        return std::nullopt;
+    return type.name();
+}
+
+bool isReadablePicture(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.canRead() && reader.size().isValid() && !reader.size().isEmpty();
+}
+
 SelectedFile selectedFileFromPath(const QString &path, bool isVideo)
 {
     QFile file(path);
@@ -90,7 +110,22 @@ SelectedFile selectedFileFromPath(const QString &path, bool isVideo)
     if (file.error() != QFileDevice::NoError)
         throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
     f.originalFilename = QFileInfo(path).fileName();
-    f.storagePath = QStringLiteral("uploads/") + storageNameFor(f.originalFilename, isVideo);
+    QString storageName = storageNameFor(f.originalFilename, isVideo);
+    // The storage name, and with it the type the upload declares, says what
+    // the content is: a picture named ".mp4" is no video, words named ".png"
+    // no picture. Other names stay: a guess from a few bytes of text is no better.
+    const std::optional<QString> named = mimeTypeOfPath(storageName);
+    std::optional<QString> content = mimeTypeOfContent(f.bytes);
+    const bool known = isReadablePicture(f.bytes) || content == QLatin1String("video/mp4")
+        || (named && acceptedMimeTypes().contains(*named));
+    if (!known)
+        content.reset();
+    if (content && content != named) {
+        const QString suffix = QMimeDatabase().mimeTypeForName(*content).preferredSuffix();
+        if (!suffix.isEmpty())
+            storageName = storageName.section(QLatin1Char('.'), 0, 0) + QLatin1Char('.') + suffix;
+    }
+    f.storagePath = QStringLiteral("uploads/") + storageName;
     return f;
 }
 
@@ -187,6 +222,17 @@ std::optional<QString> mimeTypeOfPath(const QString &path)
     if (types.isEmpty())
         return std::nullopt;
     return types.constFirst().name();
+}
+
+bool validatePickedPhoto(const SelectedFile &file, QWidget *context)
+{
+    if (!validateFileFormat(file.storagePath, context))
+        return false;
+    if (mimeTypeOfContent(file.bytes) == QLatin1String("video/mp4") || isReadablePicture(file.bytes))
+        return true;
+    hideCurrentSnackBar(context);
+    showSnackBar(context, QStringLiteral("Invalid file format: not a picture that can be read"));
+    return false;
 }
 
 bool validateFileFormat(const QString &path, QWidget *context)

@@ -37,10 +37,21 @@ std::optional<QString> mimeTypeOfPath(const QString &path);
 // True for an accepted type; otherwise shows "Invalid file format: <type>"
 // (or "null") in a snack bar and gives false.
 bool validateFileFormat(const QString &path, QWidget *context);
+// The MIME type that a file's bytes show; nullopt when they show none we know.
+std::optional<QString> mimeTypeOfContent(const QByteArray &bytes);
+// True when Qt can read the bytes as a picture.
+bool isReadablePicture(const QByteArray &bytes);
+// For a file about to be uploaded: validateFileFormat on its storage path,
+// then its content must be a picture Qt can read or an MP4 video; otherwise
+// a snack bar says so and it gives false.
+bool validatePickedPhoto(const SelectedFile &file, QWidget *context);
 
 // The storage name of a picked file, from the clock and the picked name.
 QString storageNameFor(const QString &originalFilename, bool isVideo);
 // Reads a picked file into a SelectedFile (throws when it cannot be read).
+// The storage name's extension is the content's type's when the bytes are a
+// picture Qt can read or an MP4 video of another type than the name says, or
+// when the name says picture or video and the bytes show something else.
 SelectedFile selectedFileFromPath(const QString &path, bool isVideo);
 
 // Tests stand in for the file selector: it returns the picked path, or an

@@ -1,5 +1,6 @@
 #include "ui/pages/placeholder_page.h"
 
+#include "ui/actions/staff_lock_request.h"
 #include "ui/tessel/tessel_theme.h"
 
 #include <QLabel>
@@ -49,7 +50,7 @@ PlaceholderPage::PlaceholderPage(const QString &routeName, const QVariantMap &pa
         layout->addWidget(detail);
     }
     layout->addStretch();
-    auto *footer = new VarnFooterWidget(wrapWithModel(m_model->footerModel), this);
+    auto *footer = openStaffLockOnRequest(new VarnFooterWidget(wrapWithModel(m_model->footerModel), this));
     layout->addWidget(footer, 0, Qt::AlignLeft | Qt::AlignBottom);
 }
 

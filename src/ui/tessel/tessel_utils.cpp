@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTextCharFormat>
 #include <QToolButton>
+#include <memory>
 
 SpacerFactory fixedSpacer(int width, int height)
 {
@@ -48,6 +49,22 @@ void addWidgets(QBoxLayout *layout, const QList<QWidget *> &widgets)
 {
     for (QWidget *w : widgets)
         layout->addWidget(w);
+}
+
+void clearLayout(QLayout *layout, ClearWidgets widgets)
+{
+    // takeAt hands each item over: the item is ours to delete, its widget stays the parent's child.
+    while (std::unique_ptr<QLayoutItem> item { layout->takeAt(0) }) {
+        QWidget *w = item->widget();
+        if (!w)
+            continue;
+        if (widgets == ClearWidgets::now) {
+            delete w;
+        } else {
+            w->hide();
+            w->deleteLater();
+        }
+    }
 }
 
 namespace {

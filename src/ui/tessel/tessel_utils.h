@@ -10,6 +10,7 @@
 #include <utility>
 
 class QBoxLayout;
+class QLayout;
 
 // Runs a state change of `view` and repaints it, only while the view still
 // exists; a view that has gone is left alone and nothing is raised.
@@ -42,6 +43,12 @@ QList<QWidget *> addToStart(const QList<QWidget *> &widgets, QWidget *widget);
 QList<QWidget *> addToEnd(const QList<QWidget *> &widgets, QWidget *widget);
 // Appends the widgets to a box layout in order.
 void addWidgets(QBoxLayout *layout, const QList<QWidget *> &widgets);
+
+// Empties `layout`. Its widgets are deleted at once, or with `later` hidden
+// now and deleted on the next event-loop turn (a handler of theirs may still
+// be running).
+enum class ClearWidgets { now, later };
+void clearLayout(QLayout *layout, ClearWidgets widgets);
 
 // Colours of a date picker, as the date-of-birth picker passes them.
 struct DatePickerTheme

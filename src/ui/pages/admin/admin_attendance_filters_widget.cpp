@@ -1,9 +1,9 @@
 #include "ui/pages/admin/admin_attendance_filters_widget.h"
 
 #include "core/app_state.h"
+#include "ui/components/admin_common.h"
+#include "ui/components/page_common.h"
 #include "ui/pages/admin/admin_attendance_widget.h"
-#include "ui/pages/admin/admin_common.h"
-#include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_choice_chips.h"
 #include "ui/tessel/tessel_icon_button.h"

@@ -1,111 +1,24 @@
 #pragma once
 
-#include "core/settings_records.h"
-#include "db/rows/admin_rows.h"
-#include "ui/tessel/tessel_model.h"
+#include "ui/pages/admin/admin_attendance_model.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QTimer>
-#include <QVariantMap>
 #include <QWidget>
-#include <memory>
-#include <optional>
 
+class AdminSwitch;
 class FFButtonWidget;
-class IconBarModel;
 class IconBarWidget;
-class QGridLayout;
-class QLabel;
+class OverlayDialog;
+class PullToRefreshArea;
+class QHBoxLayout;
 class QLineEdit;
 class QStackedLayout;
 class QVBoxLayout;
-class PullToRefreshArea;
-class AdminSwitch;
-class StudentImageModel;
 class TesselIconButton;
-class OverlayDialog;
-
-// The parameters of "AdminAttendance", as the session picker passes them.
-struct AdminAttendanceParams
-{
-    std::optional<qint64> sessionId;
-    std::optional<QString> sessionDate;
-    std::optional<QString> sessionName;
-    std::optional<qint64> clientId;
-    std::optional<QString> sessionTime;
-    std::optional<qint64> sessionType;
-    bool bookingEnabled = false;
-
-    static AdminAttendanceParams fromRoute(const QVariantMap &params);
-};
-
-// The twelve flags of the register query, in its argument order; a true flag
-// leaves its condition out.
-struct RegisterQueryFlags
-{
-    bool birthday = true;
-    bool registered = true;
-    bool cancelled = true;
-    bool ddStudents = true;
-    bool failedPayment = true;
-    bool medical = true;
-    bool photoConsent = true;
-    bool overtraining = true;
-    bool noPhotoConsent = true;
-    bool prospects = true;
-    bool students = true;
-    bool suspended = true;
-
-    bool operator==(const RegisterQueryFlags &) const = default;
-    static RegisterQueryFlags fromFilters(const LessonNameFiltersStruct &filters);
-};
-
-// The tag labels of the filter panel, blanks included: the register compares them exactly.
-namespace RegisterTags {
-inline const QString medical = QStringLiteral("Medical Condition");
-inline const QString overtraining = QStringLiteral("    Overtraining       ");
-inline const QString failedPayment = QStringLiteral("  Failed Payment    ");
-inline const QString booked = QStringLiteral("      Booked               ");
-inline const QString birthday = QStringLiteral("       Birthday             ");
-}
-
-// A tile's border colour: prospect, cancelled, suspended, DD, else any other person.
-QColor registerTileColour(const QryAdminAttendanceRow &row, const class TesselTheme &theme);
-
-// The register's state.
-class AdminAttendanceModel : public TesselModel
-{
-    Q_OBJECT
-
-public:
-    explicit AdminAttendanceModel(AdminAttendanceParams params = {}, QObject *parent = nullptr);
-    ~AdminAttendanceModel() override;
-
-    const AdminAttendanceParams &params() const { return m_params; }
-
-    bool attendedView = false;
-    bool profileView = false;
-    QList<QryAdminAttendanceRow> rows;
-    IconBarModel *iconBarModel = nullptr;
-    std::unique_ptr<TesselDynamicModels<StudentImageModel>> studentImageModels;
-
-    // The register query with the search text and the current filter record.
-    QCoro::Task<QList<QryAdminAttendanceRow>> query(QString search) const;
-    // Marks the person attended (1) or not (0): the appointment of a
-    // prospect, else the attendance row. Throws when the write fails.
-    QCoro::Task<void> mark(const QryAdminAttendanceRow &row) const;
-
-protected:
-    void initState(QObject *view) override;
-    void dispose() override;
-
-private:
-    AdminAttendanceParams m_params;
-};
 
 // The attendance register of one session occurrence (route "AdminAttendance").
 // Object names: AdminAttendanceSpinner, AdminAttendanceTitle, AdminAttendanceFilter,
@@ -152,13 +65,18 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QWidget *buildSpinnerPage();
+    QHBoxLayout *buildTitleRow();
+    QHBoxLayout *buildSearchRow();
+    QHBoxLayout *buildViewButtons();
+    PullToRefreshArea *buildGridArea();
+    QHBoxLayout *buildProfileSwitchRow();
     QCoro::Task<void> opening();
     QCoro::Task<void> countQuery();
     QCoro::Task<void> tagQuery(qint64 personId, QPointer<QWidget> place);
     void redraw();
     void rebuildIconBar();
     void rebuildGrid();
-    const QryAdminAttendanceRow *rowOf(qint64 personId) const;
     bool dialogOpen() const;
 
     TesselModelHandle<AdminAttendanceModel> m_model;
@@ -174,16 +92,10 @@ private:
     QWidget *m_gridBox = nullptr;
     AdminSwitch *m_profileSwitch = nullptr;
     QTimer m_searchWait;
-    std::optional<QList<QryAdminAttendanceRow>> m_counts;
     QList<QryAdminAttendanceRow> m_shown;
     QList<std::pair<qint64, QPointer<QWidget>>> m_tiles;
-    QSet<qint64> m_marking;
     QPointer<OverlayDialog> m_dialog;
     int m_columns = 2;
     int m_reloadsDone = 0;
-    int m_countGeneration = 0;
     QString m_lastSearch;
 };
-
-QWidget *buildAdminAttendance(const class FFParameters &params);
-QWidget *buildSessionSelect(const class FFParameters &params);

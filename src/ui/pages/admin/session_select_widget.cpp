@@ -8,15 +8,16 @@
 #include "core/utilities.h"
 #include "db/rows/checkin_rows.h"
 #include "db/sqlite_manager.h"
+#include "ui/components/admin_common.h"
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/no_data_widget.h"
+#include "ui/components/page_common.h"
+#include "ui/components/shrink_label.h"
 #include "ui/components/sync_listener_widget.h"
-#include "ui/pages/admin/admin_common.h"
-#include "ui/pages/checkin/shrink_label.h"
-#include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/tessel/tessel_utils.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -119,11 +120,8 @@ void SessionSelectModel::initState(QObject *)
 
 void SessionSelectModel::dispose()
 {
-    if (iconBarModel) {
+    if (iconBarModel)
         iconBarModel->disposeModel();
-        delete iconBarModel;
-        iconBarModel = nullptr;
-    }
 }
 
 QString SessionSelectModel::queryDateText() const
@@ -377,13 +375,7 @@ void SessionSelectWidget::redraw()
 
 void SessionSelectWidget::rebuildList()
 {
-    while (QLayoutItem *item = m_cards->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(m_cards, ClearWidgets::later);
     for (const QrySessionSelectRow &row : m_model->sessions) {
         auto *card = new SessionCard(row, this, m_cards->parentWidget());
         m_cards->addWidget(card);

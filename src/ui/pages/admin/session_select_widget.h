@@ -1,9 +1,9 @@
 #pragma once
 
 #include "db/rows/admin_rows.h"
-#include "ui/pages/kiosk/kiosk_location_field.h"
-#include "ui/tessel/nav/ff_router.h"
+#include "ui/components/kiosk_location_field.h"
 #include "ui/tessel/form_field_controller.h"
+#include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_model.h"
 
 #include <QCoroTask>

@@ -1,14 +1,12 @@
 #include "ui/pages/admin/student_action_options_widget.h"
 
-#include "db/sqlite_manager.h"
+#include "ui/components/admin_common.h"
+#include "ui/components/page_common.h"
 #include "ui/components/snack_bar.h"
-#include "ui/pages/admin/admin_common.h"
-#include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
 
-#include <QDebug>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -17,15 +15,12 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-StudentActionOptionsWidget::StudentActionOptionsWidget(qint64 sessionId, qint64 personId, QString sessionDate,
-    qint64 attendValue, qint64 bookValue, QWidget *parent)
+StudentActionOptionsWidget::StudentActionOptionsWidget(
+    qint64 sessionId, qint64 personId, QString sessionDate, qint64 attendValue, qint64 bookValue, QWidget *parent)
     : QWidget(parent)
-    , m_model(createModel<StudentActionOptionsModel>(this))
-    , m_sessionId(sessionId)
-    , m_personId(personId)
-    , m_sessionDate(std::move(sessionDate))
-    , m_attendValue(attendValue)
-    , m_bookValue(bookValue)
+    , m_model(createModel<StudentActionOptionsModel>(this, nullptr, [&] {
+        return new StudentActionOptionsModel({ sessionId, personId, std::move(sessionDate), attendValue, bookValue });
+    }))
 {
     setObjectName(QStringLiteral("StudentActionOptions"));
     setFixedSize(210, 150);
@@ -58,7 +53,8 @@ StudentActionOptionsWidget::StudentActionOptionsWidget(qint64 sessionId, qint64 
     o.textStyle = ubuntuStyle(16, 500, theme.primaryText());
     o.height = 50;
     o.elevation = 0;
-    m_book = new FFButtonWidget(m_bookValue != 0 ? QStringLiteral("Book") : QStringLiteral("Unbook"), o,
+    m_book = new FFButtonWidget(
+        m_model->target().bookValue != 0 ? QStringLiteral("Book") : QStringLiteral("Unbook"), o,
         [self]() -> QCoro::Task<void> {
             if (self)
                 co_await self->act(true);
@@ -70,7 +66,8 @@ StudentActionOptionsWidget::StudentActionOptionsWidget(qint64 sessionId, qint64 
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background: %1;").arg(theme.lineColor().name()));
     column->addWidget(divider);
-    m_attend = new FFButtonWidget(m_attendValue != 0 ? QStringLiteral("Attend") : QStringLiteral("Unattend"), o,
+    m_attend = new FFButtonWidget(
+        m_model->target().attendValue != 0 ? QStringLiteral("Attend") : QStringLiteral("Unattend"), o,
         [self]() -> QCoro::Task<void> {
             if (self)
                 co_await self->act(false);
@@ -88,21 +85,12 @@ QCoro::Task<void> StudentActionOptionsWidget::act(bool booking)
     // One action at a time: the other button waits for this one.
     m_book->setEnabled(false);
     m_attend->setEnabled(false);
-    bool written = false;
-    try {
-        SQLiteManager &db = SQLiteManager::instance();
-        QCoro::Task<void> w = booking ? db.markBookingStatus(m_bookValue, m_personId, m_sessionDate, m_sessionId)
-                                      : db.markAttendance(m_attendValue, m_personId, m_sessionDate, m_sessionId);
-        co_await w;
-        written = true;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Changing the booking or attendance failed: ")
-                + QString::fromUtf8(e.what());
-    }
+    QCoro::Task<bool> writing = m_model->write(booking);
+    const bool written = co_await writing;
     if (!self) {
         // Closed with its page meanwhile: the change still goes up.
         if (written)
-            requestAdminSync(1);
+            StudentActionOptionsModel::requestSync();
         co_return;
     }
     if (!written) {
@@ -115,7 +103,7 @@ QCoro::Task<void> StudentActionOptionsWidget::act(bool booking)
     co_await shown;
     if (self)
         self->closePopup();
-    requestAdminSync(1);
+    StudentActionOptionsModel::requestSync();
 }
 
 void StudentActionOptionsWidget::closePopup()

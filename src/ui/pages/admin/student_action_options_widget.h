@@ -1,19 +1,12 @@
 #pragma once
 
-#include "ui/tessel/tessel_model.h"
+#include "ui/pages/admin/student_action_options_model.h"
 
 #include <QCoroTask>
 #include <QString>
 #include <QWidget>
 
 class FFButtonWidget;
-
-class StudentActionOptionsModel : public TesselModel
-{
-    Q_OBJECT
-public:
-    using TesselModel::TesselModel;
-};
 
 // The register's book and attend popup for one person: "Book"/"Unbook" and
 // "Attend"/"Unattend", each writing the opposite of the person's state, then
@@ -31,6 +24,7 @@ public:
 
     FFButtonWidget *bookButton() const { return m_book; }
     FFButtonWidget *attendButton() const { return m_attend; }
+    StudentActionOptionsModel *model() const { return m_model.get(); }
 
     static QString failedText() { return QStringLiteral("The change could not be saved. Please try again."); }
 
@@ -42,11 +36,6 @@ private:
     void closePopup();
 
     TesselModelHandle<StudentActionOptionsModel> m_model;
-    qint64 m_sessionId;
-    qint64 m_personId;
-    QString m_sessionDate;
-    qint64 m_attendValue;
-    qint64 m_bookValue;
     FFButtonWidget *m_book = nullptr;
     FFButtonWidget *m_attend = nullptr;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/rows/admin_rows.h"
-#include "ui/pages/admin/admin_common.h"
+#include "ui/components/admin_common.h"
 #include "ui/tessel/tessel_theme.h"
 
 #include <QColor>

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "ui/tessel/nav/ff_router.h"
+class FFRouteRegistry;
 
-// Builders of the cross-training, appointment-list and note routes.
-QWidget *buildCrossTraining(const FFParameters &params);
-QWidget *buildAppointmentList(const FFParameters &params);
-QWidget *buildLessonNote(const FFParameters &params);
-QWidget *buildStudentNote(const FFParameters &params);
+// Cross training, the appointment list and the session and student notes.
+void registerAdminNotesRoutes(FFRouteRegistry &registry);

@@ -7,9 +7,9 @@
 #include "db/sqlite_manager.h"
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/no_data_widget.h"
+#include "ui/components/page_common.h"
+#include "ui/components/shrink_label.h"
 #include "ui/pages/admin_notes/admin_notes_common.h"
-#include "ui/pages/checkin/shrink_label.h"
-#include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
 

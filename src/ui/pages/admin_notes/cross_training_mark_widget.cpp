@@ -3,10 +3,10 @@
 #include "core/async.h"
 #include "db/queries/local_writes.h"
 #include "db/sqlite_manager.h"
+#include "ui/components/page_common.h"
+#include "ui/components/result_sheet.h"
+#include "ui/components/result_widgets.h"
 #include "ui/pages/admin_notes/admin_notes_common.h"
-#include "ui/pages/checkin/result_sheet.h"
-#include "ui/pages/checkin/result_widgets.h"
-#include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_icon_button.h"
@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <exception>
+#include <memory>
 
 namespace {
 const QColor kGreen(0xFF04A24C);
@@ -189,12 +190,12 @@ CrossTrainingDialog::CrossTrainingDialog(QWidget *window, CrossTrainingMarkWidge
 
 QPointer<CrossTrainingDialog> CrossTrainingDialog::open(QWidget *context, CrossTrainingMarkWidget *content)
 {
+    // Ours until the dialog takes it.
+    std::unique_ptr<CrossTrainingMarkWidget> owned(content);
     QWidget *window = context ? context->window() : nullptr;
-    if (!window) {
-        delete content;
+    if (!window)
         return nullptr;
-    }
-    auto *dialog = new CrossTrainingDialog(window, content);
+    auto *dialog = new CrossTrainingDialog(window, owned.release());
     dialog->raise();
     dialog->show();
     return dialog;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/rows/admin_rows.h"
-#include "ui/pages/checkin/student_image_widget.h"
+#include "ui/components/student_image_widget.h"
 #include "ui/tessel/form_field_controller.h"
 #include "ui/tessel/tessel_model.h"
 

@@ -1,5 +1,6 @@
 #include "ui/pages/checkin/kiosk_alert.h"
 
+#include "core/async.h"
 #include "ui/tessel/tessel_theme.h"
 
 #include <QCoroSignal>
@@ -83,7 +84,7 @@ KioskAlert *KioskAlert::open(QWidget *context, const QString &title, const QStri
 QCoro::Task<void> KioskAlert::untilClosed(QPointer<KioskAlert> alert)
 {
     if (alert && !alert->m_closed)
-        co_await qCoro(alert.data(), &KioskAlert::closed);
+        co_await untilSignalOrGone(alert.data(), &KioskAlert::closed);
 }
 
 QString KioskAlert::title() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/pages/kiosk/kiosk_common.h"
+#include "ui/components/page_common.h"
 #include "ui/tessel/nav/ff_router.h"
 
 #include <QPointer>

@@ -7,11 +7,11 @@
 #include "db/queries/checkin_queries.h"
 #include "db/sqlite_manager.h"
 #include "sync/sync_service.h"
+#include "ui/components/result_sheet.h"
+#include "ui/components/result_widgets.h"
+#include "ui/components/student_image_widget.h"
 #include "ui/pages/checkin/kiosk_alert.h"
 #include "ui/pages/checkin/kiosk_nav.h"
-#include "ui/pages/checkin/result_sheet.h"
-#include "ui/pages/checkin/result_widgets.h"
-#include "ui/pages/checkin/student_image_widget.h"
 
 #include <QDebug>
 #include <QPointer>

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/async.h"
+#include "ui/actions/staff_lock_request.h"
 #include "ui/components/mobile_scan.h"
 #include "ui/components/varn_footer_widget.h"
 #include "ui/pages/checkin/kiosk_nav.h"
@@ -161,7 +162,7 @@ BarcodeScanWidget::BarcodeScanWidget(const QVariantMap &params, QWidget *parent)
     layout->addWidget(m_dob, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 
-    m_footer = new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this);
+    m_footer = openStaffLockOnRequest(new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this));
     layout->addWidget(m_footer);
 
     if (QInputMethod *im = QGuiApplication::inputMethod()) {
@@ -330,7 +331,7 @@ ScanModeV2Widget::ScanModeV2Widget(const QVariantMap &params, QWidget *parent)
     });
     layout->addWidget(m_dob, 0, Qt::AlignHCenter);
     layout->addStretch(1);
-    m_footer = new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this);
+    m_footer = openStaffLockOnRequest(new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this));
     layout->addWidget(m_footer);
 
     connect(&FFAppState::instance(), &FFAppState::changed, this, [this] { rebuild(); });

@@ -1,8 +1,8 @@
 #include "ui/pages/checkin/scanner_key_capture.h"
 
+#include "ui/components/result_sheet.h"
 #include "ui/pages/checkin/kiosk_alert.h"
 #include "ui/pages/checkin/profile_widget.h"
-#include "ui/pages/checkin/result_sheet.h"
 #include "ui/pages/checkin/scan_pages.h"
 #include "ui/tessel/nav/ff_router.h"
 

@@ -3,7 +3,7 @@
 #include "core/app_state.h"
 #include "db/queries/checkin_queries.h"
 #include "db/sqlite_manager.h"
-#include "ui/pages/kiosk/kiosk_common.h"
+#include "ui/components/page_common.h"
 #include "ui/tessel/tessel_icon_button.h"
 
 #include <QLabel>

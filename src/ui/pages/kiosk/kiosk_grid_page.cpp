@@ -3,7 +3,7 @@
 #include "core/app_state.h"
 #include "core/async.h"
 #include "ui/components/my_circular_progress_indicator.h"
-#include "ui/pages/kiosk/kiosk_common.h"
+#include "ui/components/page_common.h"
 #include "ui/pages/kiosk/kiosk_grid.h"
 #include "ui/tessel/ff_button_widget.h"
 

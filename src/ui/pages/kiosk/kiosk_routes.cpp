@@ -1,7 +1,7 @@
 #include "ui/pages/kiosk/kiosk_routes.h"
 
+#include "ui/components/page_common.h"
 #include "ui/pages/kiosk/day_page_widget.h"
-#include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/pages/kiosk/month_page_widget.h"
 #include "ui/pages/kiosk/qr_code_location_widget.h"
 #include "ui/pages/kiosk/qr_code_widget.h"
@@ -9,57 +9,43 @@
 #include "ui/pages/kiosk/registration_result/success_registration_widget.h"
 #include "ui/pages/kiosk/select_profile_widget.h"
 #include "ui/pages/kiosk/self_check_in_modes_widget.h"
-#include "ui/tessel/nav/route_table.h"
+#include "ui/tessel/nav/route_registry.h"
 
 namespace {
-QVariantMap read(const char *route, const FFParameters &params)
+using P = ParamType;
+
+// A chooser without the parameter offers the lessons.
+const QList<FFRouteParam> kHasLessons { { QStringLiteral("hasLessons"), P::Bool, true } };
+const QList<FFRouteParam> kPicker { { QStringLiteral("originalPage"), P::String },
+    { QStringLiteral("locationId"), P::Int } };
+
+// The pickers and the profile choice: where the kiosk came from and its location.
+template<typename W>
+FFRoutePageBuilder picker()
 {
-    return readRouteParams(QLatin1String(route), params);
+    return [](const QVariantMap &v) -> QWidget * {
+        return new W(optionalText(v.value(QStringLiteral("originalPage"))),
+            optionalInt(v.value(QStringLiteral("locationId"))));
+    };
 }
 }
 
-QWidget *buildSelfCheckInModes(const FFParameters &params)
+void registerKioskRoutes(FFRouteRegistry &registry)
 {
-    return new SelfCheckInModesWidget(read("SelfCheckInModes", params).value(QStringLiteral("hasLessons")).toBool());
-}
-
-QWidget *buildMonthPage(const FFParameters &params)
-{
-    const QVariantMap v = read("MonthPage", params);
-    return new MonthPageWidget(optionalText(v.value(QStringLiteral("originalPage"))),
-                               optionalInt(v.value(QStringLiteral("locationId"))));
-}
-
-QWidget *buildDayPage(const FFParameters &params)
-{
-    const QVariantMap v = read("DayPage", params);
-    return new DayPageWidget(optionalText(v.value(QStringLiteral("originalPage"))),
-                             optionalInt(v.value(QStringLiteral("locationId"))));
-}
-
-QWidget *buildSelectProfile(const FFParameters &params)
-{
-    const QVariantMap v = read("SelectProfile", params);
-    return new SelectProfileWidget(optionalText(v.value(QStringLiteral("originalPage"))),
-                                   optionalInt(v.value(QStringLiteral("locationId"))));
-}
-
-QWidget *buildQRCodeLocation(const FFParameters &params)
-{
-    return new QRCodeLocationWidget(read("QRCodeLocation", params).value(QStringLiteral("hasLessons")).toBool());
-}
-
-QWidget *buildQRCode(const FFParameters &params)
-{
-    return new QRCodeWidget(optionalInt(read("QRCode", params).value(QStringLiteral("locationId"))));
-}
-
-QWidget *buildSuccessRegistration(const FFParameters &)
-{
-    return new SuccessRegistrationWidget;
-}
-
-QWidget *buildFailedRegistration(const FFParameters &)
-{
-    return new FailedRegistrationWidget;
+    registry.add(QStringLiteral("SelfCheckInModes"), kHasLessons, [](const QVariantMap &v) -> QWidget * {
+        return new SelfCheckInModesWidget(v.value(QStringLiteral("hasLessons")).toBool());
+    });
+    registry.add(QStringLiteral("MonthPage"), kPicker, picker<MonthPageWidget>(), FFBack::refused);
+    registry.add(QStringLiteral("DayPage"), kPicker, picker<DayPageWidget>());
+    registry.add(QStringLiteral("SelectProfile"), kPicker, picker<SelectProfileWidget>());
+    registry.add<SuccessRegistrationWidget>(QStringLiteral("SuccessRegistration"));
+    registry.add<FailedRegistrationWidget>(QStringLiteral("FailedRegistration"));
+    registry.add(QStringLiteral("QRCodeLocation"), kHasLessons, [](const QVariantMap &v) -> QWidget * {
+        return new QRCodeLocationWidget(v.value(QStringLiteral("hasLessons")).toBool());
+    });
+    registry.add(QStringLiteral("QRCode"), { { QStringLiteral("locationId"), P::Int } },
+        [](const QVariantMap &v) -> QWidget * {
+            return new QRCodeWidget(optionalInt(v.value(QStringLiteral("locationId"))));
+        },
+        FFBack::refused);
 }

@@ -1,15 +1,7 @@
 #pragma once
 
-class FFParameters;
-class QWidget;
+class FFRouteRegistry;
 
-// The pages of the kiosk's mode chooser, birth-date pickers, location QR code
-// and registration results, built from their route parameters.
-QWidget *buildSelfCheckInModes(const FFParameters &params);
-QWidget *buildMonthPage(const FFParameters &params);
-QWidget *buildDayPage(const FFParameters &params);
-QWidget *buildSelectProfile(const FFParameters &params);
-QWidget *buildQRCodeLocation(const FFParameters &params);
-QWidget *buildQRCode(const FFParameters &params);
-QWidget *buildSuccessRegistration(const FFParameters &params);
-QWidget *buildFailedRegistration(const FFParameters &params);
+// The kiosk's mode chooser, birth-date pickers, profile choice, location QR
+// code and registration results.
+void registerKioskRoutes(FFRouteRegistry &registry);

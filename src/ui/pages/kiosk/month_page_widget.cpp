@@ -3,8 +3,9 @@
 #include "core/app_state.h"
 #include "db/queries/checkin_queries.h"
 #include "db/sqlite_manager.h"
+#include "ui/actions/staff_lock_request.h"
+#include "ui/components/page_common.h"
 #include "ui/components/varn_footer_widget.h"
-#include "ui/pages/kiosk/kiosk_common.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -46,7 +47,7 @@ MonthPageWidget::MonthPageWidget(std::optional<QString> originalPage, std::optio
     title->setAlignment(Qt::AlignCenter);
     column()->addWidget(title);
     addGrid();
-    column()->addWidget(new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this));
+    column()->addWidget(openStaffLockOnRequest(new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this)));
     rebuild();
 }
 

@@ -3,9 +3,9 @@
 #include "core/app_state.h"
 #include "core/async.h"
 #include "ui/components/icon_bar_widget.h"
+#include "ui/components/kiosk_location_field.h"
 #include "ui/components/no_data_widget.h"
-#include "ui/pages/kiosk/kiosk_common.h"
-#include "ui/pages/kiosk/kiosk_location_field.h"
+#include "ui/components/page_common.h"
 #include "ui/tessel/ff_button_widget.h"
 
 #include <QDebug>

@@ -4,10 +4,11 @@
 #include "core/business_functions.h"
 #include "db/queries/checkin_queries.h"
 #include "db/sqlite_manager.h"
+#include "ui/actions/staff_lock_request.h"
 #include "ui/components/company_logo_widget.h"
 #include "ui/components/my_circular_progress_indicator.h"
+#include "ui/components/page_common.h"
 #include "ui/components/varn_footer_widget.h"
-#include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/pages/kiosk/qr_code_image.h"
 
 #include <QDebug>
@@ -66,7 +67,7 @@ QRCodeWidget::QRCodeWidget(std::optional<qint64> locationId, QWidget *parent)
     m_body = new QWidget(this);
     m_body->hide();
     outer->addWidget(m_body, 1);
-    outer->addWidget(new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this));
+    outer->addWidget(openStaffLockOnRequest(new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this)));
     fireAndForget(load(), QStringLiteral("QRCode"));
 }
 

@@ -9,8 +9,8 @@
 #include "ui/components/company_logo_widget.h"
 #include "ui/components/my_circular_progress_indicator.h"
 #include "ui/components/network_image.h"
+#include "ui/components/page_common.h"
 #include "ui/pages/kiosk/day_page_widget.h"
-#include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/tessel/tessel_icon_button.h"
 
 #include <QDebug>

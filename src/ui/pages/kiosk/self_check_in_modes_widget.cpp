@@ -2,11 +2,12 @@
 
 #include "core/app_state.h"
 #include "core/async.h"
+#include "ui/actions/staff_lock_request.h"
 #include "ui/components/icon_bar_widget.h"
+#include "ui/components/kiosk_location_field.h"
 #include "ui/components/no_data_widget.h"
+#include "ui/components/page_common.h"
 #include "ui/components/varn_footer_widget.h"
-#include "ui/pages/kiosk/kiosk_common.h"
-#include "ui/pages/kiosk/kiosk_location_field.h"
 #include "ui/tessel/ff_button_widget.h"
 
 #include <QDebug>
@@ -114,7 +115,7 @@ SelfCheckInModesWidget::SelfCheckInModesWidget(bool hasLessons, QWidget *parent)
                              this),
             1);
     }
-    outer->addWidget(new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this));
+    outer->addWidget(openStaffLockOnRequest(new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this)));
 
     connect(&FFAppState::instance(), &FFAppState::changed, this, &SelfCheckInModesWidget::rebuild);
     rebuild();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/pages/kiosk/kiosk_location_field.h"
+#include "ui/components/kiosk_location_field.h"
 
 #include <QCoroTask>
 #include <QWidget>

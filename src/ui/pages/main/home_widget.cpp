@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/async.h"
 #include "core/param_forms.h"
+#include "ui/actions/staff_lock_request.h"
 #include "ui/components/company_logo_widget.h"
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/varn_footer_widget.h"
@@ -176,7 +177,8 @@ HomeWidget::HomeWidget(QWidget *parent)
     column->addStretch(1);
 
     // 7. The footer: a double tap opens the PIN lock.
-    column->addWidget(new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this), 0, Qt::AlignHCenter);
+    column->addWidget(openStaffLockOnRequest(new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this)), 0,
+        Qt::AlignHCenter);
 
     connect(&FFAppState::instance(), &FFAppState::changed, this, &HomeWidget::refresh);
     refresh();

@@ -7,10 +7,10 @@
 #include "core/async.h"
 #include "core/business_functions.h"
 #include "ui/components/network_image.h"
+#include "ui/components/page_common.h"
 #include "ui/components/snack_bar.h"
 #include "ui/media/media_selection.h"
 #include "ui/media/permissions.h"
-#include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
 
@@ -76,8 +76,9 @@ QCoro::Task<std::optional<FFUploadedFile>> pickMediaBasedOnPlatform(QWidget *con
     }
     if (!picked || !ctx)
         co_return std::nullopt;
+    // Judged by content too: what is uploaded must be what it says it is.
     for (const SelectedFile &f : *picked)
-        if (!validateFileFormat(f.storagePath, ctx))
+        if (!validatePickedPhoto(f, ctx))
             co_return std::nullopt;
     if (picked->isEmpty())
         co_return std::nullopt;
@@ -266,6 +267,16 @@ QCoro::Task<void> EditableStudentPhotoWidget::runTap()
     // Not a person record: nothing to store, and the old picture stays.
     if (!person) {
         qWarning().noquote() << QStringLiteral("The photo upload's answer is no person record; nothing stored.");
+        redraw();
+        co_return;
+    }
+    // A record without this person's id ({} would be stored as a person 0,
+    // another person's record over that person) says the server did not take
+    // the photo for this person: a failed upload, and nothing is stored.
+    if (!person->personId.has() || person->personId() != m_personId) {
+        qWarning().noquote() << QStringLiteral(
+            "The photo upload's answer is not this person's record; nothing stored.");
+        showSnackBar(this, QStringLiteral("Image failed to upload to Kelvo"), kSnackMs);
         redraw();
         co_return;
     }

@@ -1,168 +1,38 @@
 #include "ui/pages/people/person_details_widget.h"
 
-#include "api/kelvo_encrypt.h"
-#include "core/app_state.h"
-#include "core/async.h"
-#include "core/business_functions.h"
-#include "core/environment_values.h"
-#include "core/param_forms.h"
-#include "core/utilities.h"
-#include "db/sqlite_manager.h"
-#include "ui/components/my_circular_progress_indicator.h"
-#include "ui/components/snack_bar.h"
-#include "ui/components/sync_status_banner_widget.h"
-#include "ui/pages/checkin/shrink_label.h"
-#include "ui/pages/kiosk/kiosk_common.h"
+#include "ui/components/page_common.h"
+#include "ui/components/shrink_label.h"
 #include "ui/pages/people/consent_given_widget.h"
 #include "ui/pages/people/editable_student_photo_widget.h"
 #include "ui/pages/people/record_parts.h"
 #include "ui/tessel/ff_button_widget.h"
-#include "ui/tessel/tessel_theme.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
-#include <QScrollArea>
-#include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-const QString kConsentText = QStringLiteral("    Photo/Video Consent");
-
-QString counted(const QString &title, qsizetype count)
-{
-    return title + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')');
-}
-
-template <typename Row, typename Text>
-void fillList(RecordPanel *panel, const QList<Row> &rows, Text text, const QString &empty)
-{
-    panel->clearBody();
-    if (rows.isEmpty()) {
-        panel->body()->addWidget(emptyText(empty, panel->bodyWidget()));
-        return;
-    }
-    for (const Row &r : rows)
-        panel->body()->addWidget(bulletItem(text(r), panel->bodyWidget()));
-}
-}
-
-void PersonDetailsModel::initState(QObject *)
-{
-    syncStatusBannerModel = new SyncStatusBannerModel(this);
-    editableStudentPhotoModel = new EditableStudentPhotoModel(this);
-    consentGivenModel = new ConsentGivenModel(this);
-}
-
-void PersonDetailsModel::dispose()
-{
-    // The component models hold nothing to release; they go with this model.
-}
-
-QString lessonText(const GetStudentLessonsRow &row)
-{
-    return row.dayName() + QLatin1Char(' ') + row.time().value_or(QString()) + QLatin1Char(' ')
-        + row.sessionName().value_or(QString());
-}
-
-QString gradeText(const GetStudentGradesRow &row)
-{
-    return row.description() + QStringLiteral(" (") + row.style() + QLatin1Char(')');
-}
-
-QString licenceText(const GetLicencesRow &row)
-{
-    return row.description() + QStringLiteral(" (") + formatDate(row.expiryDate(), QStringLiteral("dd/MM/yyyy"))
-        + QLatin1Char(')');
-}
-
-QString dobText(const std::optional<QString> &dateOfBirth)
-{
-    return valueOrDefault(formatDate(dateOfBirth, QStringLiteral("dd/MM/yyyy")), QStringLiteral(" - "));
-}
-
 PersonDetailsWidget::PersonDetailsWidget(const QVariantMap &params, QWidget *parent)
-    : QWidget(parent)
-    , m_personId(optionalInt(params.value(QStringLiteral("personId"))))
-    , m_clientId(optionalInt(params.value(QStringLiteral("clientId"))))
-    , m_model(createModel<PersonDetailsModel>(this))
+    : RecordScreen(
+        { QStringLiteral("PersonDetails"), QString(),
+            { { QStringLiteral("PanelMedical"), countedTitle(QStringLiteral("Medical Conditions"), 0) },
+                { QStringLiteral("PanelDetails"), QStringLiteral("Student Details") },
+                { QStringLiteral("PanelPackages"), countedTitle(QStringLiteral("Packages"), 0) },
+                { QStringLiteral("PanelLessons"), countedTitle(QStringLiteral("Lessons"), 0) },
+                { QStringLiteral("PanelGrades"), countedTitle(QStringLiteral("Styles & Grades"), 0) },
+                { QStringLiteral("PanelTags"), countedTitle(QStringLiteral("Tags & Flags"), 0) },
+                { QStringLiteral("PanelLicences"), countedTitle(QStringLiteral("Memberships/Licence"), 0) },
+                { QStringLiteral("PanelContacts"), countedTitle(QStringLiteral("Emergency Contacts"), 0) } } },
+        [&params] {
+            return new PersonDetailsModel(optionalInt(params.value(QStringLiteral("personId"))),
+                optionalInt(params.value(QStringLiteral("clientId"))));
+        },
+        parent)
 {
-    setObjectName(QStringLiteral("PersonDetails"));
-    paintPageBackground(this);
-    const TesselTheme &theme = TesselTheme::of(this);
-    m_stack = new QStackedLayout(this);
-
-    auto *spinnerPage = new QWidget(this);
-    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
-    auto *spinner = new MyCircularProgressIndicator(50, 50, theme.primary(), spinnerPage);
-    spinner->setObjectName(QStringLiteral("PersonDetailsSpinner"));
-    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    m_stack->addWidget(spinnerPage);
-
-    auto *content = new QWidget(this);
-    content->setObjectName(QStringLiteral("PersonDetailsContent"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 10);
-    column->setSpacing(0);
-    m_banner = new SyncStatusBannerWidget(wrapWithModel(m_model->syncStatusBannerModel), content);
-    column->addWidget(m_banner);
-    column->addWidget(recordHeader(this, &m_name, QString()));
-
-    auto *scroll = new QScrollArea(content);
-    scroll->setObjectName(QStringLiteral("PersonDetailsScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *inner = new QWidget;
-    inner->setObjectName(QStringLiteral("PersonDetailsInner"));
-    auto *list = new QVBoxLayout(inner);
-    list->setContentsMargins(15, 10, 15, 10);
-    list->setSpacing(15);
-    m_photo = new EditableStudentPhotoWidget(std::nullopt, m_personId.value_or(0), m_clientId.value_or(0),
-        wrapWithModel(m_model->editableStudentPhotoModel), inner);
-    list->addWidget(m_photo, 0, Qt::AlignHCenter);
-    auto *consentRow = new QHBoxLayout;
-    consentRow->addStretch(1);
-    m_consent = new ConsentGivenWidget(false, wrapWithModel(m_model->consentGivenModel), inner);
-    consentRow->addWidget(m_consent);
-    auto *consentText = new QLabel(kConsentText, inner);
-    consentText->setObjectName(QStringLiteral("ConsentText"));
-    consentText->setFont(theme.bodyMedium().font());
-    consentRow->addWidget(consentText);
-    consentRow->addStretch(1);
-    list->addLayout(consentRow);
-
-    const QList<QPair<QString, QString>> panels {
-        { QStringLiteral("PanelMedical"), counted(QStringLiteral("Medical Conditions"), 0) },
-        { QStringLiteral("PanelDetails"), QStringLiteral("Student Details") },
-        { QStringLiteral("PanelPackages"), counted(QStringLiteral("Packages"), 0) },
-        { QStringLiteral("PanelLessons"), counted(QStringLiteral("Lessons"), 0) },
-        { QStringLiteral("PanelGrades"), counted(QStringLiteral("Styles & Grades"), 0) },
-        { QStringLiteral("PanelTags"), counted(QStringLiteral("Tags & Flags"), 0) },
-        { QStringLiteral("PanelLicences"), counted(QStringLiteral("Memberships/Licence"), 0) },
-        { QStringLiteral("PanelContacts"), counted(QStringLiteral("Emergency Contacts"), 0) },
-    };
-    for (const auto &[name, title] : panels) {
-        auto *p = new RecordPanel(name, title, inner);
-        connect(p, &RecordPanel::toggled, this, &PersonDetailsWidget::rebuild);
-        m_panels.append(p);
-        list->addWidget(p);
-    }
-    list->addStretch(1);
-    scroll->setWidget(inner);
-    column->addWidget(scroll, 1);
-
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(15, 10, 15, 0);
     buttons->setSpacing(10);
-    FFButtonOptions options;
-    options.height = 50;
-    options.color = theme.primary();
-    options.textStyle = theme.titleSmall();
-    options.textStyle.color = QColor(Qt::white);
-    options.borderRadius = FFBorderRadius::circular(8);
+    const FFButtonOptions options = buttonOptions();
     const QPointer<PersonDetailsWidget> self(this);
     auto *notes = new FFButtonWidget(
         QStringLiteral("Add Student Notes"), options,
@@ -170,7 +40,7 @@ PersonDetailsWidget::PersonDetailsWidget(const QVariantMap &params, QWidget *par
             if (self)
                 co_await self->addStudentNotes();
         },
-        content);
+        content());
     notes->setObjectName(QStringLiteral("AddStudentNotes"));
     buttons->addWidget(notes, 1);
     auto *record = new FFButtonWidget(
@@ -179,193 +49,57 @@ PersonDetailsWidget::PersonDetailsWidget(const QVariantMap &params, QWidget *par
             if (self)
                 co_await self->openRecord();
         },
-        content);
+        content());
     record->setObjectName(QStringLiteral("OpenRecordInKelvo"));
     buttons->addWidget(record, 1);
-    column->addLayout(buttons);
-    m_stack->addWidget(content);
-
-    fillLists();
-    dropFocusOnTap(this);
-    connect(&FFAppState::instance(), &FFAppState::changed, this, &PersonDetailsWidget::rebuild);
-    rebuild();
-    // The load runs after the first frame.
-    QTimer::singleShot(0, this, [this] { fireAndForget(load(), QStringLiteral("PersonDetails load")); });
+    finish(buttons);
 }
 
 PersonDetailsWidget::~PersonDetailsWidget() = default;
 
-bool PersonDetailsWidget::showsRecord() const
+void PersonDetailsWidget::showRecord()
 {
-    return m_stack->currentIndex() == 1;
-}
-
-RecordPanel *PersonDetailsWidget::panel(const QString &name) const
-{
-    for (RecordPanel *p : m_panels)
-        if (p->objectName() == name)
-            return p;
-    return nullptr;
-}
-
-void PersonDetailsWidget::rebuild()
-{
-    m_banner->setVisible(FFAppState::instance().syncInProgress);
-    fireAndForget(readStudent(), QStringLiteral("PersonDetails getStudent"));
-}
-
-QCoro::Task<void> PersonDetailsWidget::readStudent()
-{
-    QPointer<PersonDetailsWidget> self(this);
-    const int read = ++m_reads;
-    if (!m_personId)
-        co_return;
-    try {
-        auto reading = SQLiteManager::instance().getStudent(*m_personId);
-        const QList<GetStudentRow> rows = co_await reading;
-        // A later read overtakes this one.
-        if (!self || read != m_reads)
-            co_return;
-        m_student = rows.isEmpty() ? std::nullopt : std::optional<GetStudentRow>(rows.constFirst());
-        m_answered = true;
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        // The indicator stays until a later read answers.
-        qWarning().noquote() << QStringLiteral("Reading the person's row failed: ") + QString::fromUtf8(e.what());
-        co_return;
-    }
-    showStudent();
-    emit studentRead();
-}
-
-void PersonDetailsWidget::showStudent()
-{
-    if (!m_answered)
-        return;
-    const GetStudentRow row = m_student.value_or(GetStudentRow());
-    m_name->setShrinkText(m_student ? row.name().value_or(QString()) : QString());
-    m_photo->setImageUrl(m_student ? row.imageUrl() : std::nullopt);
-    m_consent->setConsent(m_student && row.photoConsent() == 1);
+    const std::optional<GetStudentRow> &student = model()->student;
+    const GetStudentRow row = student.value_or(GetStudentRow());
+    nameLabel()->setShrinkText(student ? row.name().value_or(QString()) : QString());
+    photo()->setImageUrl(student ? row.imageUrl() : std::nullopt);
+    consent()->setConsent(student && row.photoConsent() == 1);
 
     RecordPanel *details = panel(QStringLiteral("PanelDetails"));
     details->clearBody();
     QWidget *body = details->bodyWidget();
     details->body()->addWidget(
-        labelValueLine(QStringLiteral("Status: "), m_student ? row.statusText() : QString(), body));
+        labelValueLine(QStringLiteral("Status: "), student ? row.statusText() : QString(), body));
     details->body()->addWidget(
-        labelValueLine(QStringLiteral("DOB: "), dobText(m_student ? row.dateOfBirth() : std::nullopt), body));
-    const std::optional<QString> agreement = m_student ? row.agreementNo() : std::nullopt;
+        labelValueLine(QStringLiteral("DOB: "), dobText(student ? row.dateOfBirth() : std::nullopt), body));
+    const std::optional<QString> agreement = student ? row.agreementNo() : std::nullopt;
     if (agreement && !agreement->isEmpty())
         details->body()->addWidget(labelValueLine(QStringLiteral("Agreement No: "), *agreement, body));
     else
         details->body()->addWidget(new QLabel(body));
-    m_stack->setCurrentIndex(1);
-}
-
-QCoro::Task<void> PersonDetailsWidget::load()
-{
-    QPointer<PersonDetailsWidget> self(this);
-    QPointer<PersonDetailsModel> m(m_model.get());
-    if (!m_personId || !m_clientId)
-        co_return;
-    const qint64 personId = *m_personId;
-    const qint64 clientId = *m_clientId;
-    // No link key in the installation leaves the link off, not the whole record.
-    try {
-        auto person = kelvoEncrypt(personId);
-        const QString encryptedPerson = co_await person;
-        auto client = kelvoEncrypt(clientId);
-        const QString encryptedClient = co_await client;
-        if (!m)
-            co_return;
-        m->encryptedPersonId = encryptedPerson;
-        m->encryptedClientId = encryptedClient;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("The record link is off: ") + QString::fromUtf8(e.what());
-    }
-    try {
-        SQLiteManager &db = SQLiteManager::instance();
-        auto medical = db.getMedical(personId);
-        auto medicalRows = co_await medical;
-        auto packages = db.getStudentPackages(personId);
-        auto packageRows = co_await packages;
-        auto lessons = db.getStudentLessons(personId);
-        auto lessonRows = co_await lessons;
-        auto grades = db.getStudentGrades(personId);
-        auto gradeRows = co_await grades;
-        auto tags = db.getStudentTags(personId);
-        auto tagRows = co_await tags;
-        auto licences = db.getLicences(personId);
-        auto licenceRows = co_await licences;
-        auto contacts = db.getEmergencyContact(personId);
-        auto contactRows = co_await contacts;
-        if (!m || !self)
-            co_return;
-        m->medicalOutput = medicalRows;
-        m->packageOutput = packageRows;
-        m->lessonOutput = lessonRows;
-        m->gradeOutput = gradeRows;
-        m->tagOutput = tagRows;
-        m->licenceOutput = licenceRows;
-        m->contactOutput = contactRows;
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        qWarning().noquote() << QStringLiteral("Reading the person's record failed: ") + QString::fromUtf8(e.what());
-        showSnackBar(this, QStringLiteral("The record could not be read from this device's database."));
-        m_loaded = true;
-        emit loadFinished();
-        co_return;
-    }
-    if (!self)
-        co_return;
-    if (m->encryptedPersonId && m->encryptedClientId)
-        m->recordUrl = FFDevEnvironmentValues::instance().kelvoRoot + QStringLiteral("/Site/Students/Details.aspx?Id=")
-            + *m->encryptedPersonId + QStringLiteral("&ClientId=") + *m->encryptedClientId;
-    m->medicalList = *m->medicalOutput;
-    m->packageList = *m->packageOutput;
-    m->lessonList = *m->lessonOutput;
-    m->gradeList = *m->gradeOutput;
-    m->tagList = *m->tagOutput;
-    m->licenceList = *m->licenceOutput;
-    m->contactList = *m->contactOutput;
-    fillLists();
-    m_loaded = true;
-    rebuild();
-    emit loadFinished();
 }
 
 void PersonDetailsWidget::fillLists()
 {
-    const PersonDetailsModel *m = m_model.get();
-    RecordPanel *medical = panel(QStringLiteral("PanelMedical"));
-    medical->setTitle(counted(QStringLiteral("Medical Conditions"), m->medicalList.size()));
-    fillList(
-        medical, m->medicalList, [](const GetMedicalRow &r) { return r.description(); },
-        QStringLiteral("No medical conditions found."));
-    RecordPanel *packages = panel(QStringLiteral("PanelPackages"));
-    packages->setTitle(counted(QStringLiteral("Packages"), m->packageList.size()));
-    fillList(
-        packages, m->packageList, [](const GetStudentPackagesRow &r) { return r.packageName(); },
-        QStringLiteral("No packages found."));
-    RecordPanel *lessons = panel(QStringLiteral("PanelLessons"));
-    lessons->setTitle(counted(QStringLiteral("Lessons"), m->lessonList.size()));
-    fillList(lessons, m->lessonList, lessonText, QStringLiteral("No lessons found."));
-    RecordPanel *grades = panel(QStringLiteral("PanelGrades"));
-    grades->setTitle(counted(QStringLiteral("Styles & Grades"), m->gradeList.size()));
-    fillList(grades, m->gradeList, gradeText, QStringLiteral("No styles and grades found."));
-    RecordPanel *tags = panel(QStringLiteral("PanelTags"));
-    tags->setTitle(counted(QStringLiteral("Tags & Flags"), m->tagList.size()));
-    fillList(
-        tags, m->tagList, [](const GetStudentTagsRow &r) { return r.description(); },
-        QStringLiteral("No tags and flags found."));
-    RecordPanel *licences = panel(QStringLiteral("PanelLicences"));
-    licences->setTitle(counted(QStringLiteral("Memberships/Licence"), m->licenceList.size()));
-    fillList(licences, m->licenceList, licenceText, QStringLiteral("No memberships or licences found."));
-    RecordPanel *contacts = panel(QStringLiteral("PanelContacts"));
-    contacts->setTitle(counted(QStringLiteral("Emergency Contacts"), m->contactList.size()));
-    fillContacts(contacts, m->contactList);
+    const PersonDetailsModel *m = model();
+    const auto list = [this](const char *name, const QString &title, auto rows, auto text, const QString &empty) {
+        RecordPanel *p = panel(QLatin1String(name));
+        p->setTitle(countedTitle(title, rows.size()));
+        fillListPanel(p, rows, text, empty);
+    };
+    fillMedicalPanel();
+    list(
+        "PanelPackages", QStringLiteral("Packages"), m->packageList,
+        [](const GetStudentPackagesRow &r) { return r.packageName(); }, QStringLiteral("No packages found."));
+    list("PanelLessons", QStringLiteral("Lessons"), m->lessonList, lessonText, QStringLiteral("No lessons found."));
+    list("PanelGrades", QStringLiteral("Styles & Grades"), m->gradeList, gradeText,
+        QStringLiteral("No styles and grades found."));
+    list(
+        "PanelTags", QStringLiteral("Tags & Flags"), m->tagList,
+        [](const GetStudentTagsRow &r) { return r.description(); }, QStringLiteral("No tags and flags found."));
+    list("PanelLicences", QStringLiteral("Memberships/Licence"), m->licenceList, licenceText,
+        QStringLiteral("No memberships or licences found."));
+    fillContactsPanel();
 }
 
 QCoro::Task<void> PersonDetailsWidget::addStudentNotes()
@@ -373,26 +107,19 @@ QCoro::Task<void> PersonDetailsWidget::addStudentNotes()
     FFRouter *r = routerForOpenPage(this);
     if (!r)
         co_return;
-    const GetStudentRow row = m_student.value_or(GetStudentRow());
+    const std::optional<GetStudentRow> &student = model()->student;
+    const GetStudentRow row = student.value_or(GetStudentRow());
     r->push(QStringLiteral("StudentNote"),
-        withoutNulls({ { QStringLiteral("personId"), intParam(m_personId) },
-            { QStringLiteral("fullName"), textParam(m_student ? row.name() : std::nullopt) },
-            { QStringLiteral("portraitImageUrl"), textParam(m_student ? row.imageUrl() : std::nullopt) },
-            { QStringLiteral("clientId"), intParam(m_clientId) } }));
+        withoutNulls({ { QStringLiteral("personId"), intParam(model()->personId()) },
+            { QStringLiteral("fullName"), textParam(student ? row.name() : std::nullopt) },
+            { QStringLiteral("portraitImageUrl"), textParam(student ? row.imageUrl() : std::nullopt) },
+            { QStringLiteral("clientId"), intParam(model()->clientId()) } }));
     co_return;
 }
 
 QCoro::Task<void> PersonDetailsWidget::openRecord()
 {
-    const PersonDetailsModel *m = m_model.get();
-    if (m && m->recordUrl)
-        openAddress(*m->recordUrl);
+    if (model()->recordUrl)
+        openAddress(*model()->recordUrl);
     co_return;
-}
-
-void PersonDetailsWidget::mousePressEvent(QMouseEvent *event)
-{
-    if (QWidget *f = focusWidget())
-        f->clearFocus();
-    QWidget::mousePressEvent(event);
 }

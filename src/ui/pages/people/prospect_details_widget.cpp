@@ -1,129 +1,55 @@
 #include "ui/pages/people/prospect_details_widget.h"
 
-#include "api/kelvo_encrypt.h"
-#include "core/app_state.h"
-#include "core/async.h"
 #include "core/business_functions.h"
-#include "core/environment_values.h"
 #include "core/utilities.h"
-#include "db/sqlite_manager.h"
 #include "ui/components/my_circular_progress_indicator.h"
-#include "ui/components/snack_bar.h"
-#include "ui/components/sync_status_banner_widget.h"
-#include "ui/pages/checkin/shrink_label.h"
-#include "ui/pages/kiosk/kiosk_common.h"
+#include "ui/components/page_common.h"
+#include "ui/components/shrink_label.h"
 #include "ui/pages/people/consent_given_widget.h"
 #include "ui/pages/people/editable_student_photo_widget.h"
 #include "ui/pages/people/record_parts.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_theme.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
-#include <QScrollArea>
-#include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-QString counted(const QString &title, qsizetype count)
-{
-    return title + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')');
-}
-
 QString dayText(const std::optional<QString> &date)
 {
     return formatDate(date, QStringLiteral("dd/MM/yyyy"));
 }
-}
 
-void ProspectDetailsModel::initState(QObject *)
+// A heading, then one bullet per appointment or the empty text.
+template <typename Row>
+void addAppointments(RecordPanel *panel, const QString &heading, const QList<Row> &rows, const QString &empty)
 {
-    syncStatusBannerModel = new SyncStatusBannerModel(this);
-    editableStudentPhotoModel = new EditableStudentPhotoModel(this);
-    consentGivenModel = new ConsentGivenModel(this);
+    QWidget *body = panel->bodyWidget();
+    panel->body()->addWidget(sectionLabel(heading, body), 0, Qt::AlignLeft);
+    if (rows.isEmpty())
+        panel->body()->addWidget(emptyText(empty, body));
+    for (const Row &a : rows)
+        panel->body()->addWidget(bulletItem(appointmentText(a.sessionDate(), a.appointmentName()), body));
 }
-
-QString appointmentText(const QString &sessionDate, const QString &appointmentName)
-{
-    return valueOrDefault(dayText(sessionDate), QStringLiteral("-")) + QLatin1Char(' ') + appointmentName;
 }
 
 ProspectDetailsWidget::ProspectDetailsWidget(const QVariantMap &params, QWidget *parent)
-    : QWidget(parent)
-    , m_personId(optionalInt(params.value(QStringLiteral("personId"))))
-    , m_clientId(optionalInt(params.value(QStringLiteral("clientId"))))
-    , m_model(createModel<ProspectDetailsModel>(this))
+    : RecordScreen(
+        { QStringLiteral("ProspectDetails"), QStringLiteral("Prospect"),
+            { { QStringLiteral("PanelMedical"), countedTitle(QStringLiteral("Medical Conditions"), 0) },
+                { QStringLiteral("PanelInsights"), QStringLiteral("Prospect Insights") },
+                { QStringLiteral("PanelContactDetails"), QStringLiteral("Contact Details") },
+                { QStringLiteral("PanelContacts"), countedTitle(QStringLiteral("Emergency Contacts"), 0) },
+                { QStringLiteral("PanelAppointments"), countedTitle(QStringLiteral("Appointments"), 0) } } },
+        [&params] {
+            return new ProspectDetailsModel(optionalInt(params.value(QStringLiteral("personId"))),
+                optionalInt(params.value(QStringLiteral("clientId"))));
+        },
+        parent)
 {
-    setObjectName(QStringLiteral("ProspectDetails"));
-    paintPageBackground(this);
-    const TesselTheme &theme = TesselTheme::of(this);
-    m_stack = new QStackedLayout(this);
-
-    auto *spinnerPage = new QWidget(this);
-    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
-    auto *spinner = new MyCircularProgressIndicator(50, 50, theme.primary(), spinnerPage);
-    spinner->setObjectName(QStringLiteral("ProspectDetailsSpinner"));
-    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    m_stack->addWidget(spinnerPage);
-
-    auto *content = new QWidget(this);
-    content->setObjectName(QStringLiteral("ProspectDetailsContent"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 10);
-    column->setSpacing(0);
-    m_banner = new SyncStatusBannerWidget(wrapWithModel(m_model->syncStatusBannerModel), content);
-    column->addWidget(m_banner);
-    column->addWidget(recordHeader(this, &m_name, QStringLiteral("Prospect")));
-
-    auto *scroll = new QScrollArea(content);
-    scroll->setObjectName(QStringLiteral("ProspectDetailsScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *inner = new QWidget;
-    auto *list = new QVBoxLayout(inner);
-    list->setContentsMargins(15, 10, 15, 10);
-    list->setSpacing(15);
-    m_photo = new EditableStudentPhotoWidget(std::nullopt, m_personId.value_or(0), m_clientId.value_or(0),
-        wrapWithModel(m_model->editableStudentPhotoModel), inner);
-    list->addWidget(m_photo, 0, Qt::AlignHCenter);
-    auto *consentRow = new QHBoxLayout;
-    consentRow->addStretch(1);
-    m_consent = new ConsentGivenWidget(false, wrapWithModel(m_model->consentGivenModel), inner);
-    consentRow->addWidget(m_consent);
-    auto *consentText = new QLabel(QStringLiteral("    Photo/Video Consent"), inner);
-    consentText->setObjectName(QStringLiteral("ConsentText"));
-    consentText->setFont(theme.bodyMedium().font());
-    consentRow->addWidget(consentText);
-    consentRow->addStretch(1);
-    list->addLayout(consentRow);
-    const QList<QPair<QString, QString>> panels {
-        { QStringLiteral("PanelMedical"), counted(QStringLiteral("Medical Conditions"), 0) },
-        { QStringLiteral("PanelInsights"), QStringLiteral("Prospect Insights") },
-        { QStringLiteral("PanelContactDetails"), QStringLiteral("Contact Details") },
-        { QStringLiteral("PanelContacts"), counted(QStringLiteral("Emergency Contacts"), 0) },
-        { QStringLiteral("PanelAppointments"), counted(QStringLiteral("Appointments"), 0) },
-    };
-    for (const auto &[name, title] : panels) {
-        auto *p = new RecordPanel(name, title, inner);
-        connect(p, &RecordPanel::toggled, this, &ProspectDetailsWidget::rebuild);
-        m_panels.append(p);
-        list->addWidget(p);
-    }
-    list->addStretch(1);
-    scroll->setWidget(inner);
-    column->addWidget(scroll, 1);
-
-    FFButtonOptions options;
-    options.height = 50;
-    options.color = theme.primary();
-    options.textStyle = theme.titleSmall();
-    options.textStyle.color = QColor(Qt::white);
+    FFButtonOptions options = buttonOptions();
     options.padding = QMargins(24, 0, 24, 0);
-    options.borderRadius = FFBorderRadius::circular(8);
     const QPointer<ProspectDetailsWidget> self(this);
     auto *edd = new FFButtonWidget(
         QStringLiteral("Create eDD in Kelvo\n"), options,
@@ -132,82 +58,26 @@ ProspectDetailsWidget::ProspectDetailsWidget(const QVariantMap &params, QWidget 
                 openAddress(self->model()->eddUrl);
             co_return;
         },
-        content);
+        content());
     edd->setObjectName(QStringLiteral("CreateEdd"));
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(15, 10, 15, 0);
     buttons->addStretch(1);
     buttons->addWidget(edd);
     buttons->addStretch(1);
-    column->addLayout(buttons);
-    m_stack->addWidget(content);
-
-    fillLists();
-    dropFocusOnTap(this);
-    connect(&FFAppState::instance(), &FFAppState::changed, this, &ProspectDetailsWidget::rebuild);
-    rebuild();
-    QTimer::singleShot(0, this, [this] { fireAndForget(load(), QStringLiteral("ProspectDetails load")); });
+    finish(buttons);
 }
 
 ProspectDetailsWidget::~ProspectDetailsWidget() = default;
 
-bool ProspectDetailsWidget::showsRecord() const
-{
-    return m_stack->currentIndex() == 1;
-}
-
-RecordPanel *ProspectDetailsWidget::panel(const QString &name) const
-{
-    for (RecordPanel *p : m_panels)
-        if (p->objectName() == name)
-            return p;
-    return nullptr;
-}
-
-void ProspectDetailsWidget::rebuild()
-{
-    m_banner->setVisible(FFAppState::instance().syncInProgress);
-    fireAndForget(readRecord(), QStringLiteral("ProspectDetails qryProspectRecord"));
-}
-
-QCoro::Task<void> ProspectDetailsWidget::readRecord()
-{
-    QPointer<ProspectDetailsWidget> self(this);
-    const int read = ++m_reads;
-    if (!m_personId)
-        co_return;
-    try {
-        auto reading = SQLiteManager::instance().qryProspectRecord(*m_personId);
-        const QList<QryProspectRecordRow> rows = co_await reading;
-        if (!self || read != m_reads)
-            co_return;
-        m_record = rows.isEmpty() ? std::nullopt : std::optional<QryProspectRecordRow>(rows.constFirst());
-        m_answered = true;
-        showRecord();
-        auto interests = SQLiteManager::instance().getInterests(*m_personId);
-        const QList<GetInterestsRow> interestRows = co_await interests;
-        if (!self || read != m_reads)
-            co_return;
-        m_interests = interestRows;
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        qWarning().noquote() << QStringLiteral("Reading the prospect's row failed: ") + QString::fromUtf8(e.what());
-        co_return;
-    }
-    showRecord();
-    emit recordRead();
-}
-
 void ProspectDetailsWidget::showRecord()
 {
-    if (!m_answered)
-        return;
-    const QryProspectRecordRow row = m_record.value_or(QryProspectRecordRow());
-    const bool has = m_record.has_value();
-    m_name->setShrinkText(has ? row.name().value_or(QString()) : QStringLiteral("No name provided"));
-    m_photo->setImageUrl(has ? row.imageUrl() : std::nullopt);
-    m_consent->setConsent(has && row.photoConsent() == 1);
+    const ProspectDetailsModel *m = model();
+    const QryProspectRecordRow row = m->record.value_or(QryProspectRecordRow());
+    const bool has = m->record.has_value();
+    nameLabel()->setShrinkText(has ? row.name().value_or(QString()) : QStringLiteral("No name provided"));
+    photo()->setImageUrl(has ? row.imageUrl() : std::nullopt);
+    consent()->setConsent(has && row.photoConsent() == 1);
 
     RecordPanel *insights = panel(QStringLiteral("PanelInsights"));
     insights->clearBody();
@@ -215,11 +85,11 @@ void ProspectDetailsWidget::showRecord()
     insights->body()->addWidget(
         labelValueLine(QStringLiteral("Date Added: "), dayText(has ? row.dateAdded() : std::nullopt), body));
     insights->body()->addWidget(sectionLabel(QStringLiteral("Interests:"), body), 0, Qt::AlignLeft);
-    if (!m_interests) {
+    if (!m->interests) {
         insights->body()->addWidget(
             new MyCircularProgressIndicator(50, 50, TesselTheme::of(this).primary(), body), 0, Qt::AlignHCenter);
     } else {
-        for (const GetInterestsRow &i : *m_interests)
+        for (const GetInterestsRow &i : *m->interests)
             insights->body()->addWidget(bulletItem(i.description(), body));
     }
     insights->body()->addWidget(
@@ -234,104 +104,20 @@ void ProspectDetailsWidget::showRecord()
         labelValueLine(QStringLiteral("Mobile: "), has ? emptyIfNull(row.phone()) : QString(), body));
     details->body()->addWidget(labelValueLine(QStringLiteral("DOB: "),
         valueOrDefault(dayText(has ? row.dateOfBirth() : std::nullopt), QStringLiteral(" - ")), body));
-    m_stack->setCurrentIndex(1);
-}
-
-QCoro::Task<void> ProspectDetailsWidget::load()
-{
-    QPointer<ProspectDetailsWidget> self(this);
-    QPointer<ProspectDetailsModel> m(m_model.get());
-    if (!m_personId)
-        co_return;
-    const qint64 personId = *m_personId;
-    // No link key in the installation leaves the link at "https://", not the whole record empty.
-    try {
-        auto person = kelvoEncrypt(personId);
-        const QString encrypted = co_await person;
-        if (!m)
-            co_return;
-        m->encryptedPersonId = encrypted;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("The eDD link is off: ") + QString::fromUtf8(e.what());
-    }
-    try {
-        SQLiteManager &db = SQLiteManager::instance();
-        auto medical = db.getMedical(personId);
-        auto medicalRows = co_await medical;
-        auto contacts = db.getEmergencyContact(personId);
-        auto contactRows = co_await contacts;
-        auto upcoming = db.getProspectUpcomingAppointments(personId);
-        auto upcomingRows = co_await upcoming;
-        auto past = db.getProspectPastAppointments(personId);
-        auto pastRows = co_await past;
-        if (!m || !self)
-            co_return;
-        m->medicalOutput = medicalRows;
-        m->contactOutput = contactRows;
-        m->upcomingAppointmentOutput = upcomingRows;
-        m->pastAppointmentOutput = pastRows;
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        qWarning().noquote() << QStringLiteral("Reading the prospect's record failed: ") + QString::fromUtf8(e.what());
-        showSnackBar(this, QStringLiteral("The record could not be read from this device's database."));
-        m_loaded = true;
-        emit loadFinished();
-        co_return;
-    }
-    if (!self)
-        co_return;
-    if (m->encryptedPersonId)
-        m->eddUrl = FFDevEnvironmentValues::instance().kelvoRoot
-            + QStringLiteral("/Site/Financial/eDD/Create.aspx?ids=") + *m->encryptedPersonId;
-    m->medicalList = *m->medicalOutput;
-    m->contactList = *m->contactOutput;
-    m->upcomingAppointmentList = *m->upcomingAppointmentOutput;
-    m->pastAppointmentList = *m->pastAppointmentOutput;
-    fillLists();
-    m_loaded = true;
-    rebuild();
-    emit loadFinished();
 }
 
 void ProspectDetailsWidget::fillLists()
 {
-    const ProspectDetailsModel *m = m_model.get();
-    RecordPanel *medical = panel(QStringLiteral("PanelMedical"));
-    medical->setTitle(counted(QStringLiteral("Medical Conditions"), m->medicalList.size()));
-    medical->clearBody();
-    if (m->medicalList.isEmpty())
-        medical->body()->addWidget(emptyText(QStringLiteral("No medical conditions found."), medical->bodyWidget()));
-    for (const GetMedicalRow &r : m->medicalList)
-        medical->body()->addWidget(bulletItem(r.description(), medical->bodyWidget()));
-
-    RecordPanel *contacts = panel(QStringLiteral("PanelContacts"));
-    contacts->setTitle(counted(QStringLiteral("Emergency Contacts"), m->contactList.size()));
-    fillContacts(contacts, m->contactList);
-
+    const ProspectDetailsModel *m = model();
+    fillMedicalPanel();
+    fillContactsPanel();
     RecordPanel *appointments = panel(QStringLiteral("PanelAppointments"));
-    appointments->setTitle(
-        counted(QStringLiteral("Appointments"), m->upcomingAppointmentList.size() + m->pastAppointmentList.size()));
+    appointments->setTitle(countedTitle(
+        QStringLiteral("Appointments"), m->upcomingAppointmentList.size() + m->pastAppointmentList.size()));
     appointments->clearBody();
-    QWidget *body = appointments->bodyWidget();
-    appointments->body()->addWidget(sectionLabel(QStringLiteral("Upcoming"), body), 0, Qt::AlignLeft);
-    if (m->upcomingAppointmentList.isEmpty())
-        appointments->body()->addWidget(emptyText(QStringLiteral("No future appointments found."), body));
-    for (const auto &a : m->upcomingAppointmentList)
-        appointments->body()->addWidget(bulletItem(appointmentText(a.sessionDate(), a.appointmentName()), body));
-    appointments->body()->addWidget(sectionLabel(QStringLiteral("Attended (since ")
-                                            + getDataStartDate(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(')'),
-                                        body),
-        0, Qt::AlignLeft);
-    if (m->pastAppointmentList.isEmpty())
-        appointments->body()->addWidget(emptyText(QStringLiteral("No past appointments found."), body));
-    for (const auto &a : m->pastAppointmentList)
-        appointments->body()->addWidget(bulletItem(appointmentText(a.sessionDate(), a.appointmentName()), body));
-}
-
-void ProspectDetailsWidget::mousePressEvent(QMouseEvent *event)
-{
-    if (QWidget *f = focusWidget())
-        f->clearFocus();
-    QWidget::mousePressEvent(event);
+    addAppointments(appointments, QStringLiteral("Upcoming"), m->upcomingAppointmentList,
+        QStringLiteral("No future appointments found."));
+    addAppointments(appointments,
+        QStringLiteral("Attended (since ") + getDataStartDate(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(')'),
+        m->pastAppointmentList, QStringLiteral("No past appointments found."));
 }

@@ -1,12 +1,13 @@
 #include "ui/pages/people/record_parts.h"
 
 #include "core/utilities.h"
-#include "ui/pages/checkin/shrink_label.h"
-#include "ui/pages/kiosk/kiosk_common.h"
+#include "ui/components/page_common.h"
+#include "ui/components/shrink_label.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/tessel/tessel_utils.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -92,13 +93,7 @@ void RecordPanel::setOpen(bool open)
 
 void RecordPanel::clearBody()
 {
-    while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(m_bodyLayout, ClearWidgets::later);
 }
 
 QStringList RecordPanel::bodyTexts() const

@@ -5,8 +5,8 @@
 #include "core/installation_settings.h"
 #include "core/utilities.h"
 #include "ui/components/icon_bar_widget.h"
+#include "ui/components/page_common.h"
 #include "ui/components/varn_footer_widget.h"
-#include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/pages/settings/settings_controls.h"
 
 #include <QDebug>

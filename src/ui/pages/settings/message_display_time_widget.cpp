@@ -2,7 +2,7 @@
 
 #include "core/app_state.h"
 #include "ui/components/icon_bar_widget.h"
-#include "ui/pages/kiosk/kiosk_common.h"
+#include "ui/components/page_common.h"
 #include "ui/pages/settings/settings_controls.h"
 #include "ui/tessel/tessel_radio_button.h"
 

@@ -4,9 +4,10 @@
 #include "core/async.h"
 #include "platform/keep_awake.h"
 #include "ui/actions/confirm_dialog.h"
+#include "ui/actions/log_out.h"
 #include "ui/components/icon_bar_widget.h"
+#include "ui/components/page_common.h"
 #include "ui/lock/staff_lock.h"
-#include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/pages/settings/settings_controls.h"
 #include "ui/tessel/tessel_icon_button.h"
 
@@ -35,7 +36,10 @@ SettingsMainWidget::SettingsMainWidget(QWidget *parent)
 
     IconBarOptions bar;
     bar.showLogout = true;
-    page->addWidget(new IconBarWidget(bar, wrapWithModel(m_model->iconBarModel), this));
+    auto *iconBar = new IconBarWidget(bar, wrapWithModel(m_model->iconBarModel), this);
+    connect(iconBar, &IconBarWidget::logOutRequested, this,
+        [this] { fireAndForget(logOutOnce(), QStringLiteral("TesselIconButton IconBarLogOut")); });
+    page->addWidget(iconBar);
 
     auto *title = styledLabel(QStringLiteral("Settings"), settingsText(this, 28, 500), this);
     title->setObjectName(QStringLiteral("SettingsTitle"));
@@ -211,4 +215,22 @@ QCoro::Task<void> SettingsMainWidget::changePin()
     co_await navSetPin(this);
     if (self)
         m_pinChanging = false;
+}
+
+QCoro::Task<void> SettingsMainWidget::logOutOnce()
+{
+    if (m_loggingOut)
+        co_return;
+    m_loggingOut = true;
+    const QPointer<SettingsMainWidget> self(this);
+    try {
+        co_await logOut(this);
+    } catch (...) {
+        // A failed log-out leaves the button usable again.
+        if (self)
+            m_loggingOut = false;
+        throw;
+    }
+    if (self)
+        m_loggingOut = false;
 }

@@ -37,10 +37,13 @@ private:
     QCoro::Task<void> screenAwakeChanged(bool on);
     QCoro::Task<void> biometricAuthChanged(bool on);
     QCoro::Task<void> changePin();
+    // A second request while one runs is ignored.
+    QCoro::Task<void> logOutOnce();
 
     TesselModelHandle<SettingsMainModel> m_model;
     SettingsSwitch *m_personImage = nullptr;
     SettingsSwitch *m_screenAwake = nullptr;
     SettingsSwitch *m_biometricAuth = nullptr;
     bool m_pinChanging = false;
+    bool m_loggingOut = false;
 };

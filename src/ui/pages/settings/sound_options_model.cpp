@@ -2,7 +2,7 @@
 
 #include "core/app_state.h"
 #include "ui/components/icon_bar_widget.h"
-#include "ui/pages/checkin/result_sounds.h"
+#include "ui/components/result_sounds.h"
 
 void SoundOptionsModel::initState(QObject *)
 {

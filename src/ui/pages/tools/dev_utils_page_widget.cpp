@@ -1,7 +1,7 @@
 #include "ui/pages/tools/dev_utils_page_widget.h"
 
+#include "ui/components/page_common.h"
 #include "ui/media/media_selection.h"
-#include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_theme.h"
 

@@ -2,10 +2,10 @@
 
 #include "core/app_state.h"
 #include "core/async.h"
+#include "ui/components/page_common.h"
+#include "ui/components/result_sheet.h"
+#include "ui/components/result_widgets.h"
 #include "ui/components/snack_bar.h"
-#include "ui/pages/checkin/result_sheet.h"
-#include "ui/pages/checkin/result_widgets.h"
-#include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/pages/tools/send_database_diagnostics.h"
 #include "ui/pages/tools/tools_common.h"
 #include "ui/tessel/ff_button_widget.h"

@@ -1,7 +1,7 @@
 #include "ui/pages/tools/messaging_mockups.h"
 
 #include "ui/components/icon_bar_widget.h"
-#include "ui/pages/kiosk/kiosk_common.h"
+#include "ui/components/page_common.h"
 #include "ui/pages/tools/tools_common.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon.h"
@@ -23,11 +23,8 @@ void MessagingModel::initState(QObject *)
 
 void MessagingModel::dispose()
 {
-    if (iconBarModel) {
+    if (iconBarModel)
         iconBarModel->disposeModel();
-        delete iconBarModel;
-        iconBarModel = nullptr;
-    }
 }
 
 namespace {

@@ -15,11 +15,8 @@ void SyncModel::initState(QObject *)
 
 void SyncModel::dispose()
 {
-    if (syncStatusBannerModel) {
+    if (syncStatusBannerModel)
         syncStatusBannerModel->disposeModel();
-        delete syncStatusBannerModel;
-        syncStatusBannerModel = nullptr;
-    }
 }
 
 namespace {

@@ -5,12 +5,13 @@
 #include "db/sqlite_manager.h"
 #include "ui/actions/confirm_dialog.h"
 #include "ui/components/my_circular_progress_indicator.h"
+#include "ui/components/page_common.h"
 #include "ui/components/sync_status_banner_widget.h"
-#include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/pages/tools/tools_common.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/tessel/tessel_utils.h"
 
 #include <QDebug>
 #include <QGridLayout>
@@ -152,10 +153,7 @@ void SyncWidget::refresh()
     if (show) {
         m_countsPending = true;
         // The circle until the answer comes.
-        while (QLayoutItem *item = m_countsGrid->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        clearLayout(m_countsGrid, ClearWidgets::now);
         auto *circle = new MyCircularProgressIndicator(50, 50, TesselTheme::of(this).primary(), m_counts);
         circle->setObjectName(QStringLiteral("SyncTableCountsLoading"));
         circle->setFixedSize(50, 50);
@@ -185,10 +183,7 @@ QCoro::Task<void> SyncWidget::loadCounts(int generation)
 
 void SyncWidget::showCounts(const QList<GetTableCountsRow> &rows)
 {
-    while (QLayoutItem *item = m_countsGrid->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_countsGrid, ClearWidgets::now);
     const TesselTheme &theme = TesselTheme::of(this);
     int r = 0;
     for (const GetTableCountsRow &row : rows) {

@@ -1,6 +1,6 @@
 #include "ui/pages/tools/tools_common.h"
 
-#include "ui/pages/kiosk/kiosk_common.h"
+#include "ui/components/page_common.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_icon_button.h"

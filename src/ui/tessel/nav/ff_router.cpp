@@ -124,6 +124,18 @@ QVariant FFParameters::getParam(const QString &name, ParamType type, bool isList
     return *it;
 }
 
+QVariantMap readRouteParams(const QList<FFRouteParam> &params, const FFParameters &given)
+{
+    QVariantMap values;
+    for (const FFRouteParam &rp : params) {
+        QVariant v = given.getParam(rp.name, rp.type);
+        if (v.isNull() && rp.fallback.isValid())
+            v = rp.fallback;
+        values.insert(rp.name, v);
+    }
+    return values;
+}
+
 // ---- FFRouter ----
 
 FFRouter::FFRouter(QList<FFRoute> routes, QWidget *parent) : QWidget(parent), m_routes(std::move(routes))

@@ -77,6 +77,15 @@ private:
 
 using FFPageBuilder = std::function<QWidget *(const FFParameters &)>;
 
+// One typed parameter of a route, in the order its builder reads them.
+struct FFRouteParam
+{
+    QString name;
+    ParamType type;
+    // What an absent or unreadable value reads as; null when not set.
+    QVariant fallback = {};
+};
+
 // One named route of the table.
 struct FFRoute
 {
@@ -85,7 +94,12 @@ struct FFRoute
     FFPageBuilder builder;
     // Esc and the mouse Back button do not leave this page.
     bool refusesBack = false;
+    QList<FFRouteParam> params = {};
 };
+
+// Each of `params` read from `given` with getParam; absent or unreadable
+// values are null, or the parameter's fallback.
+QVariantMap readRouteParams(const QList<FFRouteParam> &params, const FFParameters &given);
 
 // The navigator: a stack of pages addressed by route name. Pages are QWidgets
 // owned by the router; a closed page is deleted on the next event-loop turn,
@@ -99,7 +113,7 @@ class FFRouter : public QWidget
     Q_OBJECT
 
 public:
-    // `routes`: the table (createRoutes() in the application); the first entry
+    // `routes`: the table (an FFRouteRegistry's); the first entry
     // with path "/" is the first route, also shown for unknown locations.
     explicit FFRouter(QList<FFRoute> routes, QWidget *parent = nullptr);
     ~FFRouter() override;

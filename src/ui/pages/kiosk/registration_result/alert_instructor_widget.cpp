@@ -1,8 +1,8 @@
 #include "ui/pages/kiosk/registration_result/alert_instructor_widget.h"
 
 #include "core/app_state.h"
+#include "ui/components/page_common.h"
 #include "ui/components/snack_bar.h"
-#include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/tessel/ff_button_widget.h"
 
 #include <QLabel>

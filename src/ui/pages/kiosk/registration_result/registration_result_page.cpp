@@ -1,7 +1,7 @@
 #include "ui/pages/kiosk/registration_result/registration_result_page.h"
 
 #include "core/async.h"
-#include "ui/pages/kiosk/kiosk_common.h"
+#include "ui/components/page_common.h"
 #include "ui/pages/kiosk/registration_result/alert_instructor_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
 

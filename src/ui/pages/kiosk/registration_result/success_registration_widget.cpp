@@ -1,7 +1,8 @@
 #include "ui/pages/kiosk/registration_result/success_registration_widget.h"
 
+#include "ui/actions/staff_lock_request.h"
+#include "ui/components/page_common.h"
 #include "ui/components/varn_footer_widget.h"
-#include "ui/pages/kiosk/kiosk_common.h"
 #include "ui/pages/kiosk/registration_result/alert_instructor_widget.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
@@ -77,7 +78,7 @@ SuccessRegistrationWidget::SuccessRegistrationWidget(QWidget *parent)
 
     build(TesselIcon::regular(0xF5B8), TesselIcon::solid(0xF00C), QColor(0xFF04A24C), box,
           wrapWithModel(m_model->alertInstructorModel),
-          new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this));
+          openStaffLockOnRequest(new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this)));
 }
 
 SuccessRegistrationWidget::~SuccessRegistrationWidget() = default;

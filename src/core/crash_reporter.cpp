@@ -1,4 +1,6 @@
-#include "platform/crash_reporter.h"
+#include "core/crash_reporter.h"
+
+#include "core/network_request.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -13,7 +15,6 @@
 
 CrashReporter::CrashReporter(Config config, QObject *parent) : QObject(parent), m_config(std::move(config))
 {
-    m_network.setTransferTimeout(m_config.timeoutMs);
     if (!isEnabled())
         qWarning() << "Crash reporting is off: no API key or endpoint in the installation settings";
 }
@@ -59,10 +60,10 @@ void CrashReporter::send(const Report &report)
 
 void CrashReporter::post(const QByteArray &body, const QString &storedFile)
 {
-    QNetworkRequest request{QUrl(m_config.endpoint)};
+    QNetworkRequest request = network_request::make(QUrl(m_config.endpoint), network_request::Kind::Credentials);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader("X-ApiKey", m_config.apiKey.toUtf8());
-    QNetworkReply *reply = m_network.post(request, body);
+    QNetworkReply *reply = network_request::send(m_network, request, "POST", body);
     if (!storedFile.isEmpty())
         m_inFlight.append(storedFile);
     connect(reply, &QNetworkReply::finished, this, [this, reply, body, storedFile] {

@@ -10,6 +10,8 @@
 // A small crash-reporting client: each report is one JSON entry posted to the
 // configured endpoint with the API key in "X-ApiKey". Reports that cannot be
 // sent wait on disk (owner-only files) and go again when the network returns.
+// Requests follow the application's rules (network_request): no redirect,
+// a limit on the whole request.
 class CrashReporter : public QObject
 {
     Q_OBJECT
@@ -21,7 +23,6 @@ public:
         QString endpoint;       // e.g. "https://reports.example/entries"
         QString version;
         QString storeDirectory; // where unsent reports wait
-        int timeoutMs = 60000;
     };
     struct Report
     {

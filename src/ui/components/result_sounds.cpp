@@ -1,4 +1,4 @@
-#include "ui/pages/checkin/result_sounds.h"
+#include "ui/components/result_sounds.h"
 
 #include "core/app_scope.h"
 #include "core/app_state.h"

@@ -3,6 +3,7 @@
 #include "ui/tessel/tessel_model.h"
 
 #include <QWidget>
+#include <memory>
 
 class FailureSoundPlayer;
 class ShrinkLabel;
@@ -20,8 +21,9 @@ class FailedModel : public TesselModel
     Q_OBJECT
 public:
     using TesselModel::TesselModel;
+    ~FailedModel() override;
     // This sheet's failure sound; absent until it first plays.
-    FailureSoundPlayer *soundPlayer = nullptr;
+    std::unique_ptr<FailureSoundPlayer> soundPlayer;
 
 protected:
     void dispose() override;

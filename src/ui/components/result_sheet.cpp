@@ -1,4 +1,4 @@
-#include "ui/pages/checkin/result_sheet.h"
+#include "ui/components/result_sheet.h"
 
 #include "core/app_state.h"
 #include "core/business_functions.h"
@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 namespace {
 std::function<void(ResultSheet *)> &sheetObserver()
@@ -42,12 +43,12 @@ ResultSheet::ResultSheet(QWidget *window, QWidget *content)
 
 QPointer<ResultSheet> ResultSheet::open(QWidget *context, QWidget *content)
 {
+    // Ours until the sheet takes it.
+    std::unique_ptr<QWidget> owned(content);
     QWidget *window = context ? context->window() : nullptr;
-    if (!window) {
-        delete content;
+    if (!window)
         return nullptr;
-    }
-    auto *sheet = new ResultSheet(window, content);
+    auto *sheet = new ResultSheet(window, owned.release());
     sheet->raise();
     sheet->show();
     // Keys typed meanwhile (a scanner, Enter) end here, not in the page below.

@@ -1,9 +1,9 @@
-#include "ui/pages/checkin/result_widgets.h"
+#include "ui/components/result_widgets.h"
 
 #include "core/app_state.h"
 #include "core/async.h"
-#include "ui/pages/checkin/result_sounds.h"
-#include "ui/pages/checkin/shrink_label.h"
+#include "ui/components/result_sounds.h"
+#include "ui/components/shrink_label.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
 
@@ -41,10 +41,12 @@ protected:
 };
 }
 
+FailedModel::~FailedModel() = default;
+
 void FailedModel::dispose()
 {
     // The player is not released with the sheet: it stays until its sound ends.
-    delete std::exchange(soundPlayer, nullptr);
+    soundPlayer.reset();
 }
 
 ResultPanelWidget::ResultPanelWidget(const QString &message, char32_t face, const QColor &faceColor, QWidget *parent)
@@ -143,6 +145,6 @@ void FailedWidget::playFailureSound()
     if (!m)
         return;
     if (!m->soundPlayer)
-        m->soundPlayer = new FailureSoundPlayer(m);
+        m->soundPlayer = std::make_unique<FailureSoundPlayer>();
     m->soundPlayer->play();
 }

@@ -1,10 +1,10 @@
-#include "ui/pages/admin/admin_common.h"
+#include "ui/components/admin_common.h"
 
 #include "core/async.h"
 #include "sync/sync_service.h"
 #include "ui/components/my_circular_progress_indicator.h"
-#include "ui/pages/checkin/result_sheet.h"
-#include "ui/pages/checkin/result_widgets.h"
+#include "ui/components/result_sheet.h"
+#include "ui/components/result_widgets.h"
 #include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_theme.h"
 #include "ui/tessel/tessel_utils.h"
@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 std::function<void(int)> &syncHook()
@@ -64,12 +65,12 @@ OverlayDialog::OverlayDialog(QWidget *window, QWidget *content)
 
 QPointer<OverlayDialog> OverlayDialog::open(QWidget *context, QWidget *content, int fadeMs)
 {
+    // Ours until the overlay takes it.
+    std::unique_ptr<QWidget> owned(content);
     QWidget *window = context ? context->window() : nullptr;
-    if (!window) {
-        delete content;
+    if (!window)
         return nullptr;
-    }
-    auto *overlay = new OverlayDialog(window, content);
+    auto *overlay = new OverlayDialog(window, owned.release());
     overlay->raise();
     overlay->show();
     overlay->setFocus(Qt::OtherFocusReason);

@@ -1,4 +1,4 @@
-#include "ui/pages/checkin/student_image_widget.h"
+#include "ui/components/student_image_widget.h"
 
 #include "core/app_state.h"
 #include "core/async.h"

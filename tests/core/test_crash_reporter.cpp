@@ -1,6 +1,8 @@
-#include "platform/crash_reporter.h"
+#include "core/crash_reporter.h"
 #include "platform/network_reachability.h"
+#include "core/installation_settings.h"
 #include "file_mode.h"
+#include "stand_in_server.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,7 +54,7 @@ protected:
     CrashReporter::Config config(const QString &endpoint) const
     {
         return {QStringLiteral("TESTKEY0123456789abcde"), endpoint, QStringLiteral("1.5.5.12"),
-                dir.filePath(QStringLiteral("reports")), 5000};
+                dir.filePath(QStringLiteral("reports"))};
     }
     static bool waitForAttempts(CrashReporter &r, int n)
     {
@@ -138,6 +141,46 @@ TEST_F(CrashReporterTest, WithoutKeyNothingIsSentOrStored)
     EXPECT_EQ(spy.count(), 0);
     EXPECT_TRUE(collector.bodies.isEmpty());
     EXPECT_EQ(reporter.storedCount(), 0);
+}
+
+// The API key stays with the collector it was meant for.
+class CrashReporterRedirect : public CrashReporterTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(CrashReporterRedirect, IsNotFollowedAndTheReportWaits)
+{
+    StandInServer first;
+    StandInServer elsewhere;
+    ASSERT_TRUE(first.listen());
+    ASSERT_TRUE(elsewhere.listen());
+    first.setCheckAuth(false);
+    elsewhere.setCheckAuth(false);
+    first.script("POST", "/entries", ScriptedReply::redirect(GetParam(), elsewhere.root() + "/entries"));
+    CrashReporter reporter(config(first.root() + "/entries"));
+    reporter.send({QStringLiteral("StateError"), QStringLiteral("moved"), {}, {}, {}});
+    ASSERT_TRUE(waitForAttempts(reporter, 1));
+    EXPECT_EQ(first.requestsTo("POST", "/entries").size(), 1);
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+    EXPECT_EQ(reporter.storedCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, CrashReporterRedirect, ::testing::Values(301, 302, 307, 308));
+
+TEST_F(CrashReporterTest, ADrippingAnswerEndsTheAttemptAtTheLimit)
+{
+    InstallationSettings::instance().httpTimeoutSeconds = 1;
+    StandInServer slow;
+    ASSERT_TRUE(slow.listen());
+    slow.setCheckAuth(false);
+    slow.script("POST", "/entries", ScriptedReply::dripping(300, QByteArray(300, ' ')));
+    CrashReporter reporter(config(slow.root() + "/entries"));
+    reporter.send({QStringLiteral("StateError"), QStringLiteral("slow"), {}, {}, {}});
+    const bool ended = waitForAttempts(reporter, 1);
+    InstallationSettings::instance().httpTimeoutSeconds = 60;
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(reporter.storedCount(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slow.cutDrips() == 1; }, 5000));
 }
 
 } // namespace

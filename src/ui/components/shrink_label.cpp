@@ -1,4 +1,4 @@
-#include "ui/pages/checkin/shrink_label.h"
+#include "ui/components/shrink_label.h"
 
 #include <QFontMetricsF>
 #include <QResizeEvent>

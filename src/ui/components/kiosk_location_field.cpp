@@ -1,4 +1,4 @@
-#include "ui/pages/kiosk/kiosk_location_field.h"
+#include "ui/components/kiosk_location_field.h"
 
 #include "core/app_state.h"
 #include "core/business_functions.h"

@@ -1,4 +1,4 @@
-#include "ui/tessel/nav/initial_page.h"
+#include "ui/pages/main/initial_page.h"
 
 #include "ui/tessel/nav/app_state_notifier.h"
 #include "ui/tessel/tessel_theme.h"

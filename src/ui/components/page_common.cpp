@@ -1,4 +1,4 @@
-#include "ui/pages/kiosk/kiosk_common.h"
+#include "ui/components/page_common.h"
 
 #include "core/param_forms.h"
 #include "ui/tessel/tessel_icon.h"

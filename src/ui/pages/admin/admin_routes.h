@@ -1,0 +1,6 @@
+#pragma once
+
+class FFRouteRegistry;
+
+// The staff's session list and a session's register.
+void registerAdminRoutes(FFRouteRegistry &registry);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "db/rows/admin_rows.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QStringList>
+#include <QTimer>
+
+class StudentImageModel;
+class TesselTheme;
+
+// A tile's border colour: prospect, cancelled, suspended, DD, else any other person.
+QColor registerTileColour(const QryAdminAttendanceRow &row, const TesselTheme &theme);
+
+// One person of the register: photo, name, status and tag icons. A tap
+// (released on the tile) and a hold of half a second are the page's to act on.
+class RegisterTile : public QFrame
+{
+    Q_OBJECT
+
+public:
+    // `theme` is the page's: the tile is built before it joins the page's window.
+    RegisterTile(const QryAdminAttendanceRow &row, StudentImageModel *imageModel, const TesselTheme &theme,
+        QWidget *parent = nullptr);
+
+    // Replaces the tag place by one icon per tag colour.
+    void showTags(const QStringList &colours);
+
+    QColor border;
+    QWidget *tags = nullptr;
+    int statusIcons = 0;
+    int tagCount = -1;
+
+signals:
+    void tapped(qint64 personId);
+    void held(qint64 personId);
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    qint64 m_personId;
+    QTimer m_hold;
+    bool m_held = false;
+};

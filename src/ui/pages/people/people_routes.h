@@ -1,0 +1,6 @@
+#pragma once
+
+class FFRouteRegistry;
+
+// A person's and a prospect's record.
+void registerPeopleRoutes(FFRouteRegistry &registry);

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "db/rows/people_rows.h"
+#include "ui/tessel/tessel_model.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class ConsentGivenModel;
+class EditableStudentPhotoModel;
+class SyncStatusBannerModel;
+
+// What a record screen's model shares with the other: whose record it is,
+// the component models of the frame, the lists both screens show, and the
+// order of its work: load() (the link's ciphers, then the lists) and
+// readRecord() (the row, read again at every notification).
+class RecordModel : public TesselModel
+{
+    Q_OBJECT
+public:
+    std::optional<qint64> personId() const { return m_personId; }
+    std::optional<qint64> clientId() const { return m_clientId; }
+
+    QList<GetMedicalRow> medicalList;
+    QList<GetEmergencyContactRow> contactList;
+    std::optional<QList<GetMedicalRow>> medicalOutput;
+    std::optional<QList<GetEmergencyContactRow>> contactOutput;
+    SyncStatusBannerModel *syncStatusBannerModel = nullptr;
+    EditableStudentPhotoModel *editableStudentPhotoModel = nullptr;
+    ConsentGivenModel *consentGivenModel = nullptr;
+
+    // A read of the row has answered.
+    bool answered = false;
+
+    enum class Load { skipped, failed, loaded };
+    // The link's ciphers (without a link key the link stays off), then the
+    // lists; once read, the lists and the link are set. `skipped` without
+    // the ids the record needs, `failed` when a list could not be read (printed).
+    QCoro::Task<Load> load();
+    // Reads the row (and what belongs to it); recordChanged follows each
+    // step. True when it all answered and no later read overtook this one.
+    // A failed read keeps what was there (printed).
+    QCoro::Task<bool> readRecord();
+
+signals:
+    void recordChanged();
+
+protected:
+    // `kind` names the record in printed failures ("person", "prospect");
+    // `linkOff` starts the line printed when the link stays off.
+    RecordModel(
+        QString kind, QString linkOff, std::optional<qint64> personId, std::optional<qint64> clientId, QObject *parent);
+
+    void initState(QObject *view) override;
+
+    // The ids the link carries, in order; none when the record cannot load.
+    virtual std::optional<QList<qint64>> linkIds() const = 0;
+    virtual void setLinkCiphers(const QStringList &ciphers) = 0;
+    // Reads the lists into their outputs; throws when a read fails. Returns
+    // at once, storing nothing, when the model has gone meanwhile.
+    virtual QCoro::Task<void> readLists(qint64 personId) = 0;
+    // The lists and the link from the outputs, once all were read.
+    virtual void listsRead() = 0;
+    // Reads the row steps of readRecord; `current` tells whether this read
+    // is still the latest one (and the model still there). Throws when a read fails.
+    virtual QCoro::Task<bool> readRow(qint64 personId, std::function<bool()> current) = 0;
+
+private:
+    QString m_kind;
+    QString m_linkOff;
+    std::optional<qint64> m_personId;
+    std::optional<qint64> m_clientId;
+    int m_reads = 0;
+};

@@ -1,0 +1,6 @@
+#pragma once
+
+class FFRouteRegistry;
+
+// The new-person form.
+void registerPeopleNewRoutes(FFRouteRegistry &registry);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ui/tessel/nav/ff_router.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+
+// What a page is built from: its route's parameters, read and typed.
+using FFRoutePageBuilder = std::function<QWidget *(const QVariantMap &params)>;
+
+enum class FFBack { allowed, refused };
+
+// A page made from its route's parameters: `new W(params)`.
+template<typename W>
+FFRoutePageBuilder pageFromParams()
+{
+    return [](const QVariantMap &params) -> QWidget * { return new W(params); };
+}
+
+// Where each feature adds its routes; the application hands the result to its
+// router. Routes keep the order they were added in. A route's path is "/" +
+// its name with a lower-case first letter, except the first route's ("/").
+class FFRouteRegistry
+{
+public:
+    // The first route, shown for "/" and for unknown locations; its builder
+    // sees the navigation itself.
+    void addFirst(const QString &name, FFPageBuilder builder);
+    void add(const QString &name, QList<FFRouteParam> params, FFRoutePageBuilder builder,
+        FFBack back = FFBack::allowed);
+    // A page without parameters, made with its default constructor.
+    template<typename W>
+    void add(const QString &name, FFBack back = FFBack::allowed)
+    {
+        add(name, {}, [](const QVariantMap &) -> QWidget * { return new W; }, back);
+    }
+
+    const QList<FFRoute> &routes() const { return m_routes; }
+
+private:
+    QList<FFRoute> m_routes;
+};
