@@ -601,25 +601,25 @@ int run(const QDir &outDir, const QStringList &only)
     const auto wanted = [&](const QString &name) { return only.isEmpty() || only.contains(name); };
 
     if (wanted("_initialize"))
-        shooter.shootOnce(QStringLiteral("00-_initialize-splash-landscape.png"));
+        shooter.shootOnce(QStringLiteral("splash-landscape.png"));
     waitFor([&] { return !root->showingSplash(); });
     auto *login = root->findChild<LoginWidget *>();
     waitFor([&] { return login && login->openingDone(); });
 
     // The sign-in: empty, refused, then accepted.
     if (wanted("Login"))
-        shooter.shoot(QStringLiteral("01-Login"));
+        shooter.shoot(QStringLiteral("Login-empty"));
     auto *user = login->findChild<QLineEdit *>("LoginUsername");
     auto *password = login->findChild<QLineEdit *>("LoginPassword");
     QTest::keyClick(password, Qt::Key_Return);
     if (wanted("Login"))
-        shooter.shoot(QStringLiteral("01-Login-required-fields"));
+        shooter.shoot(QStringLiteral("Login-required-fields"));
     QTest::keyClicks(user, school.username);
     QTest::keyClicks(password, QStringLiteral("not-the-password"));
     QTest::keyClick(password, Qt::Key_Return);
     waitFor([&] { return login->findChild<QLabel *>("LoginError")->isVisible(); });
     if (wanted("Login"))
-        shooter.shoot(QStringLiteral("01-Login-refused"));
+        shooter.shoot(QStringLiteral("Login-refused"));
     password->clear();
     QTest::keyClicks(password, school.password);
     QTest::keyClick(password, Qt::Key_Return);
@@ -630,7 +630,7 @@ int run(const QDir &outDir, const QStringList &only)
     auto *wait = qobject_cast<WaitWidget *>(router->currentPage());
     waitFor([&] { return wait->openingDone(); });
     if (wanted("Wait"))
-        shooter.shoot(QStringLiteral("30-Wait-first"));
+        shooter.shoot(QStringLiteral("Wait-first-download"));
     QTest::mouseClick(wait->findChild<FFButtonWidget *>("WaitProceed"), Qt::LeftButton);
     if (!waitFor([&] { return router->currentRouteName() == "Home"; }, 30000)) {
         QTextStream(stderr) << "The first download did not end at Home" << Qt::endl;
