@@ -78,10 +78,13 @@ TEST_P(NextIdsTest, TheFormTakesOneBelowTheLowestLocalId)
         exec("INSERT INTO EmergencyContact (EmergencyContactId, PersonId, ContactName, Phone, SyncComplete) "
              "VALUES (?, 1, 'C', '0', 1)",
             { id });
-    CreateNewPersonWidget *form = openForm(7);
-    ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->model()->newPersonId, GetParam().nextPerson);
-    EXPECT_EQ(form->model()->newContactId, GetParam().nextContact);
+    // The opening's load of the form's model.
+    CreateNewPersonModel model;
+    model.init(nullptr);
+    runSync(model.load(7));
+    EXPECT_EQ(model.newPersonId, GetParam().nextPerson);
+    EXPECT_EQ(model.newContactId, GetParam().nextContact);
+    model.disposeModel();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ids, NextIdsTest,

@@ -122,6 +122,22 @@ AdminAttendanceFiltersWidget::AdminAttendanceFiltersWidget(QWidget *parent)
     top->addWidget(close);
     column->addLayout(top);
 
+    addSwitches(column, inner);
+    addTagChips(column, inner);
+    column->addLayout(buildConsentRow(inner));
+    column->addStretch(1);
+    scroll->setWidget(inner);
+
+    connect(&FFAppState::instance(), &FFAppState::changed, this, &AdminAttendanceFiltersWidget::redraw);
+    redraw();
+}
+
+AdminAttendanceFiltersWidget::~AdminAttendanceFiltersWidget() = default;
+
+// The five student-type switches, each with its tile colour.
+void AdminAttendanceFiltersWidget::addSwitches(QVBoxLayout *column, QWidget *inner)
+{
+    const TesselTheme &theme = TesselTheme::of(this);
     const TextStyle heading = ubuntuStyle(18, 700, theme.primaryText());
     const TextStyle body = ubuntuStyle(15, 400, theme.primaryText());
     column->addWidget(styledLabel(QStringLiteral("Show Student Types:"), heading, inner));
@@ -140,7 +156,14 @@ AdminAttendanceFiltersWidget::AdminAttendanceFiltersWidget(QWidget *parent)
         row->addWidget(sw);
         column->addLayout(row);
     }
+}
 
+// The tags a person must have, as chips over the filter record's tags.
+void AdminAttendanceFiltersWidget::addTagChips(QVBoxLayout *column, QWidget *inner)
+{
+    const TesselTheme &theme = TesselTheme::of(this);
+    const QPointer<AdminAttendanceFiltersWidget> self(this);
+    const TextStyle heading = ubuntuStyle(18, 700, theme.primaryText());
     column->addWidget(styledLabel(QStringLiteral("Must Have Tags:"), heading, inner));
     const QStringList tags = FFAppState::instance().lessonNameFilters().tags();
     m_model->chcTagsController = new FormFieldController<QStringList>(tags, m_model.get());
@@ -164,7 +187,13 @@ AdminAttendanceFiltersWidget::AdminAttendanceFiltersWidget(QWidget *parent)
         chipStyle, true, true, inner);
     m_chips->setObjectName(QStringLiteral("FilterTags"));
     column->addWidget(m_chips);
+}
 
+// The photo-consent choice: consent, no consent or either.
+QHBoxLayout *AdminAttendanceFiltersWidget::buildConsentRow(QWidget *inner)
+{
+    const TesselTheme &theme = TesselTheme::of(this);
+    const QPointer<AdminAttendanceFiltersWidget> self(this);
     auto *consentRow = new QHBoxLayout;
     m_consent = new FFButtonWidget(QStringLiteral("Photo Consent"), TesselIcon::solid(0xF030, 16),
         consentStyle(false, theme),
@@ -186,15 +215,8 @@ AdminAttendanceFiltersWidget::AdminAttendanceFiltersWidget(QWidget *parent)
     m_noConsent->setObjectName(QStringLiteral("FilterNoConsent"));
     consentRow->addWidget(m_consent);
     consentRow->addWidget(m_noConsent);
-    column->addLayout(consentRow);
-    column->addStretch(1);
-    scroll->setWidget(inner);
-
-    connect(&FFAppState::instance(), &FFAppState::changed, this, &AdminAttendanceFiltersWidget::redraw);
-    redraw();
+    return consentRow;
 }
-
-AdminAttendanceFiltersWidget::~AdminAttendanceFiltersWidget() = default;
 
 void AdminAttendanceFiltersWidget::setSwitch(int i, bool on)
 {

@@ -9,6 +9,8 @@
 
 class AdminSwitch;
 class FFButtonWidget;
+class QHBoxLayout;
+class QVBoxLayout;
 class TesselChoiceChips;
 
 // The filter panel's state: the five switch values (DD student, non-DD
@@ -54,6 +56,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    void addSwitches(QVBoxLayout *column, QWidget *inner);
+    void addTagChips(QVBoxLayout *column, QWidget *inner);
+    QHBoxLayout *buildConsentRow(QWidget *inner);
     void setSwitch(int i, bool on);
     void setTags(const QStringList &labels);
     void toggleConsent(const QString &value);

@@ -6,8 +6,6 @@
 #include "core/clock.h"
 #include "core/param_forms.h"
 #include "core/utilities.h"
-#include "db/rows/checkin_rows.h"
-#include "db/sqlite_manager.h"
 #include "ui/components/admin_common.h"
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/no_data_widget.h"
@@ -19,7 +17,6 @@
 #include "ui/tessel/tessel_theme.h"
 #include "ui/tessel/tessel_utils.h"
 
-#include <QDebug>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -30,7 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
 // One session: name, counts, time and location; a tap opens its register.
 class SessionCard : public QFrame
@@ -110,52 +106,6 @@ private:
 };
 }
 
-// ---- model
-
-void SessionSelectModel::initState(QObject *)
-{
-    iconBarModel = new IconBarModel(this);
-    iconBarModel->init(nullptr);
-}
-
-void SessionSelectModel::dispose()
-{
-    if (iconBarModel)
-        iconBarModel->disposeModel();
-}
-
-QString SessionSelectModel::queryDateText() const
-{
-    return queryDate ? queryDate->date().toString(kDateFormat) : QString();
-}
-
-QDateTime SessionSelectModel::pickedOrNow() const
-{
-    return pickedDate ? QDateTime(*pickedDate, QTime(0, 0)) : Clock::instance().nowLocal();
-}
-
-FFQueryParams sessionRegisterParams(const QrySessionSelectRow &row, const QDateTime &queryDate)
-{
-    return withoutNulls({
-        { QStringLiteral("sessionId"), intParam(row.sessionId()) },
-        { QStringLiteral("sessionDate"), textParam(queryDate.date().toString(kDateFormat)) },
-        { QStringLiteral("sessionName"), textParam(row.sessionName()) },
-        { QStringLiteral("clientId"), intParam(row.clientId()) },
-        { QStringLiteral("sessionTime"), textParam(row.sessionTime()) },
-        { QStringLiteral("sessionType"), intParam(row.sessionType()) },
-        { QStringLiteral("bookingEnabled"), boolParam(row.bookingCondition() != 1) },
-    });
-}
-
-QString sessionCountsText(const QrySessionSelectRow &row)
-{
-    return maybeHandleOverflow(QStringLiteral("Registered %1, Attended %2, Booked %3")
-                                   .arg(row.registered())
-                                   .arg(row.attended())
-                                   .arg(row.booked()),
-        39);
-}
-
 // ---- page
 
 SessionSelectWidget::SessionSelectWidget(QWidget *parent)
@@ -164,7 +114,6 @@ SessionSelectWidget::SessionSelectWidget(QWidget *parent)
 {
     setObjectName(QStringLiteral("SessionSelect"));
     paintPageBackground(this);
-    const TesselTheme &theme = TesselTheme::of(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -180,7 +129,27 @@ SessionSelectWidget::SessionSelectWidget(QWidget *parent)
             co_await self->reload();
     };
     column->addWidget(new IconBarWidget(bar, wrapWithModel(m_model->iconBarModel), this));
+    column->addLayout(buildControls());
+    column->addLayout(buildDateRow());
+    column->addWidget(buildBody(), 1);
+    column->addWidget(new SyncListenerWidget(
+        [self]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->reload();
+        },
+        this));
 
+    connect(&FFAppState::instance(), &FFAppState::changed, this, &SessionSelectWidget::redraw);
+    redraw();
+    // The first load runs after the first frame.
+    QTimer::singleShot(0, this, [this] { fireAndForget(firstLoad(), QStringLiteral("SessionSelect first load")); });
+}
+
+// The location drop-down and the way to the day's prospects.
+QHBoxLayout *SessionSelectWidget::buildControls()
+{
+    const TesselTheme &theme = TesselTheme::of(this);
+    const QPointer<SessionSelectWidget> self(this);
     auto *controls = new QHBoxLayout;
     controls->setContentsMargins(16, 0, 16, 0);
     TesselDropDownStyle style;
@@ -209,8 +178,14 @@ SessionSelectWidget::SessionSelectWidget(QWidget *parent)
         this);
     prospects->setObjectName(QStringLiteral("ProspectsOnDay"));
     controls->addWidget(prospects, 0, Qt::AlignVCenter);
-    column->addLayout(controls);
+    return controls;
+}
 
+// The selected date and the calendar that changes it.
+QHBoxLayout *SessionSelectWidget::buildDateRow()
+{
+    const TesselTheme &theme = TesselTheme::of(this);
+    const QPointer<SessionSelectWidget> self(this);
     auto *dateRow = new QHBoxLayout;
     dateRow->setContentsMargins(16, 0, 16, 0);
     m_date = styledLabel(QString(), ubuntuStyle(16, 500, theme.primaryText()), this);
@@ -229,8 +204,13 @@ SessionSelectWidget::SessionSelectWidget(QWidget *parent)
         calendarStyle, this);
     calendar->setObjectName(QStringLiteral("SessionSelectCalendar"));
     dateRow->addWidget(calendar);
-    column->addLayout(dateRow);
+    return dateRow;
+}
 
+// The cards (a pull asks for a track-2 sync and reloads), or the empty view.
+QWidget *SessionSelectWidget::buildBody()
+{
+    const QPointer<SessionSelectWidget> self(this);
     auto *body = new QWidget(this);
     m_body = new QStackedLayout(body);
     m_list = new PullToRefreshArea(body);
@@ -251,19 +231,7 @@ SessionSelectWidget::SessionSelectWidget(QWidget *parent)
     m_empty->setParent(body);
     m_empty->setObjectName(QStringLiteral("SessionSelectEmpty"));
     m_body->addWidget(m_empty);
-    column->addWidget(body, 1);
-
-    column->addWidget(new SyncListenerWidget(
-        [self]() -> QCoro::Task<void> {
-            if (self)
-                co_await self->reload();
-        },
-        this));
-
-    connect(&FFAppState::instance(), &FFAppState::changed, this, &SessionSelectWidget::redraw);
-    redraw();
-    // The first load runs after the first frame.
-    QTimer::singleShot(0, this, [this] { fireAndForget(firstLoad(), QStringLiteral("SessionSelect first load")); });
+    return body;
 }
 
 SessionSelectWidget::~SessionSelectWidget() = default;
@@ -315,22 +283,10 @@ QCoro::Task<void> SessionSelectWidget::pickDate()
 QCoro::Task<void> SessionSelectWidget::sessionQuery()
 {
     QPointer<SessionSelectWidget> self(this);
-    const qint64 clientId = FFAppState::instance().clientId();
-    const qint64 location = m_model->locationChoice.value_or(0);
-    const QString date = m_model->queryDateText();
-    try {
-        QCoro::Task<QList<QrySessionSelectRow>> query
-            = SQLiteManager::instance().qrySessionSelect(clientId, location, date);
-        QList<QrySessionSelectRow> rows = co_await query;
-        if (!self)
-            co_return;
-        m_model->sessions = rows;
-    } catch (const std::exception &e) {
-        // The shown sessions stay as they were.
-        qWarning().noquote() << QStringLiteral("Reading the sessions failed: ") + QString::fromUtf8(e.what());
-        if (!self)
-            co_return;
-    }
+    QCoro::Task<void> reading = m_model->readSessions();
+    co_await reading;
+    if (!self)
+        co_return;
     ++m_loadsDone;
     rebuildList();
     redraw();
@@ -340,27 +296,11 @@ QCoro::Task<void> SessionSelectWidget::sessionQuery()
 QCoro::Task<void> SessionSelectWidget::readLocations()
 {
     QPointer<SessionSelectWidget> self(this);
-    const int generation = ++m_locationGeneration;
-    QList<LocationOption> options;
-    try {
-        QCoro::Task<QList<GetSessionLocationsRow>> query = SQLiteManager::instance().getSessionLocations(
-            FFAppState::instance().clientId(), m_model->queryDateText());
-        const QList<GetSessionLocationsRow> rows = co_await query;
-        for (const GetSessionLocationsRow &r : rows)
-            options.append(LocationOption { r.locationId(), r.locationName() });
-    } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Reading the locations failed: ") + QString::fromUtf8(e.what());
+    QCoro::Task<std::optional<QList<LocationOption>>> reading = m_model->readLocations();
+    const std::optional<QList<LocationOption>> options = co_await reading;
+    if (!self || !options)
         co_return;
-    }
-    // A later read overtakes this one.
-    if (!self || generation != m_locationGeneration)
-        co_return;
-    if (!m_model->locationController) {
-        if (!m_model->locationChoice)
-            m_model->locationChoice = 0;
-        m_model->locationController = new FormFieldController<qint64>(m_model->locationChoice, m_model.get());
-    }
-    m_locations->setLocations(options, m_model->locationController, [self](const std::optional<qint64> &v) {
+    m_locations->setLocations(*options, m_model->locationController, [self](const std::optional<qint64> &v) {
         if (self && v)
             fireAndForget(self->chooseLocation(*v), QStringLiteral("SessionSelect location"));
     });

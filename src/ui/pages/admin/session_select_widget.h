@@ -1,10 +1,6 @@
 #pragma once
 
-#include "db/rows/admin_rows.h"
-#include "ui/components/kiosk_location_field.h"
-#include "ui/tessel/form_field_controller.h"
-#include "ui/tessel/nav/ff_router.h"
-#include "ui/tessel/tessel_model.h"
+#include "ui/pages/admin/session_select_model.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -13,42 +9,12 @@
 #include <QWidget>
 #include <optional>
 
-class IconBarModel;
+class KioskLocationField;
+class QHBoxLayout;
 class QLabel;
 class QStackedLayout;
 class QVBoxLayout;
 class PullToRefreshArea;
-class SessionSelectWidget;
-
-// The session picker's state: the shown sessions of one date and location.
-class SessionSelectModel : public TesselModel
-{
-    Q_OBJECT
-
-public:
-    using TesselModel::TesselModel;
-
-    IconBarModel *iconBarModel = nullptr;
-    QList<QrySessionSelectRow> sessions;
-    std::optional<QDateTime> queryDate;
-    std::optional<QDate> pickedDate;
-    std::optional<qint64> locationChoice;
-    FormFieldController<qint64> *locationController = nullptr;
-
-    // queryDate as "yyyy-MM-dd" (empty while unset).
-    QString queryDateText() const;
-    // pickedDate, else now.
-    QDateTime pickedOrNow() const;
-
-protected:
-    void initState(QObject *view) override;
-    void dispose() override;
-};
-
-// The "AdminAttendance" parameters of a session row, as the register reads them.
-FFQueryParams sessionRegisterParams(const QrySessionSelectRow &row, const QDateTime &queryDate);
-// A card's counts line: "Registered r, Attended a, Booked b", cut at 39 characters.
-QString sessionCountsText(const QrySessionSelectRow &row);
 
 // The session picker (route "SessionSelect"): the sessions of one date for the
 // current school and a location, each leading to its register. Object names:
@@ -86,6 +52,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    QHBoxLayout *buildControls();
+    QHBoxLayout *buildDateRow();
+    QWidget *buildBody();
     QCoro::Task<void> firstLoad();
     QCoro::Task<void> sessionQuery();
     QCoro::Task<void> readLocations();
@@ -101,5 +70,4 @@ private:
     QVBoxLayout *m_cards = nullptr;
     int m_loadsDone = 0;
     int m_locationReads = 0;
-    int m_locationGeneration = 0;
 };

@@ -159,7 +159,6 @@ CrossTrainingWidget::CrossTrainingWidget(const QVariantMap &params, QWidget *par
     FFAppState::instance().crossTrainingSessionOnly = true;
     if (!m_model->includeProspects)
         m_model->includeProspects = false;
-    const TesselTheme &theme = TesselTheme::of(this);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -175,6 +174,38 @@ CrossTrainingWidget::CrossTrainingWidget(const QVariantMap &params, QWidget *par
     column->setSpacing(10);
     outer->addLayout(column, 1);
 
+    addHeading(column);
+    addControls(column);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("CrossTrainingList"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    column->addWidget(m_scroll, 1);
+
+    m_debounce = new QTimer(this);
+    m_debounce->setObjectName(QStringLiteral("_model.textController"));
+    m_debounce->setSingleShot(true);
+    m_debounce->setInterval(kDebounceMs);
+
+    connectControls();
+
+    rebuildList();
+    // The first load comes after the first frame.
+    QTimer::singleShot(0, this, [this] {
+        // A change of the box or the search made before it has already asked.
+        if (m_model->queriesIssued() > 0)
+            return;
+        fireAndForget(runQuery(CrossTrainingModel::QueryKind::firstLoad), QStringLiteral("CrossTraining load"));
+    });
+}
+
+CrossTrainingWidget::~CrossTrainingWidget() = default;
+
+// The title, the introduction and the line under them.
+void CrossTrainingWidget::addHeading(QVBoxLayout *column)
+{
+    const TesselTheme &theme = TesselTheme::of(this);
     TextStyle titleStyle = theme.headlineSmall();
     titleStyle.color = theme.primaryText();
     QLabel *title = styledLabel(QStringLiteral("Cross Training"), titleStyle, this);
@@ -192,7 +223,12 @@ CrossTrainingWidget::CrossTrainingWidget(const QVariantMap &params, QWidget *par
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     column->addWidget(divider);
+}
 
+// The prospects box, the search and the session-or-permanent choice.
+void CrossTrainingWidget::addControls(QVBoxLayout *column)
+{
+    const TesselTheme &theme = TesselTheme::of(this);
     m_prospects = new QCheckBox(QStringLiteral("Include Prospects"), this);
     m_prospects->setObjectName(QStringLiteral("CrossTrainingProspects"));
     m_prospects->setLayoutDirection(Qt::RightToLeft);
@@ -209,19 +245,11 @@ CrossTrainingWidget::CrossTrainingWidget(const QVariantMap &params, QWidget *par
 
     m_scope = new SessionOrPermanentWidget(wrapWithModel(m_model->sessionOrPermanentModel), this);
     column->addWidget(m_scope);
+}
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("CrossTrainingList"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    column->addWidget(m_scroll, 1);
-
-    m_debounce = new QTimer(this);
-    m_debounce->setObjectName(QStringLiteral("_model.textController"));
-    m_debounce->setSingleShot(true);
-    m_debounce->setInterval(kDebounceMs);
-
-    const QPointer<CrossTrainingWidget> self(this);
+// A change of the box or the search queries again (the search once the typing pauses).
+void CrossTrainingWidget::connectControls()
+{
     connect(m_prospects, &QCheckBox::toggled, this, [this](bool on) {
         m_model->includeProspects = on;
         fireAndForget(runQuery(on ? CrossTrainingModel::QueryKind::prospectsOn
@@ -235,18 +263,7 @@ CrossTrainingWidget::CrossTrainingWidget(const QVariantMap &params, QWidget *par
         FFAppState::instance().crossTrainingSessionOnly = m_model->sessionOrPermanentModel->radioButtonValue() != kPermanently;
     });
     connect(m_model.get(), &CrossTrainingModel::peopleChanged, this, &CrossTrainingWidget::rebuildList);
-
-    rebuildList();
-    // The first load comes after the first frame.
-    QTimer::singleShot(0, this, [this] {
-        // A change of the box or the search made before it has already asked.
-        if (m_model->queriesIssued() > 0)
-            return;
-        fireAndForget(runQuery(CrossTrainingModel::QueryKind::firstLoad), QStringLiteral("CrossTraining load"));
-    });
 }
-
-CrossTrainingWidget::~CrossTrainingWidget() = default;
 
 void CrossTrainingWidget::showEvent(QShowEvent *event)
 {

@@ -138,6 +138,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void addHeading(QVBoxLayout *column);
+    void addControls(QVBoxLayout *column);
+    void connectControls();
     QCoro::Task<void> runQuery(CrossTrainingModel::QueryKind kind);
     QCoro::Task<void> add(QryCrossTrainingRow row);
     void markAdded(qint64 personId);

@@ -187,6 +187,21 @@ ProfileWidget::ProfileWidget(ProfileParams params, QWidget *parent)
         layout->addWidget(l);
     }
 
+    layout->addWidget(buildSessionList(), 1);
+
+    layout->addLayout(buildButtons());
+
+    connect(&FFAppState::instance(), &FFAppState::changed, this, [this] { refresh(); });
+    refresh();
+    // The opening steps run once, after the first frame.
+    QTimer::singleShot(0, this, [this] { fireAndForget(open(), QStringLiteral("Profile opening")); });
+}
+
+ProfileWidget::~ProfileWidget() = default;
+
+// The session tiles under a spinner until today's sessions are read.
+QWidget *ProfileWidget::buildSessionList()
+{
     m_listArea = new QWidget(this);
     m_listArea->setObjectName(QStringLiteral("SessionList"));
     auto *areaLayout = new QVBoxLayout(m_listArea);
@@ -205,8 +220,13 @@ ProfileWidget::ProfileWidget(ProfileParams params, QWidget *parent)
     scroll->viewport()->setAutoFillBackground(false);
     tilesHolder->setAutoFillBackground(false);
     areaLayout->addWidget(scroll, 1);
-    layout->addWidget(m_listArea, 1);
+    return m_listArea;
+}
 
+// "Register" and "Cancel" (which returns to where the check-in started).
+QHBoxLayout *ProfileWidget::buildButtons()
+{
+    const TesselTheme &theme = TesselTheme::of(this);
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(16);
     FFButtonOptions registerOptions = buttonOptions(this, QColor(0xFF04A24C), 50, 18);
@@ -228,15 +248,8 @@ ProfileWidget::ProfileWidget(ProfileParams params, QWidget *parent)
     bottom->addWidget(m_register);
     bottom->addWidget(m_cancel);
     bottom->addStretch();
-    layout->addLayout(bottom);
-
-    connect(&FFAppState::instance(), &FFAppState::changed, this, [this] { refresh(); });
-    refresh();
-    // The opening steps run once, after the first frame.
-    QTimer::singleShot(0, this, [this] { fireAndForget(open(), QStringLiteral("Profile opening")); });
+    return bottom;
 }
-
-ProfileWidget::~ProfileWidget() = default;
 
 QList<SessionTile *> ProfileWidget::tiles() const
 {

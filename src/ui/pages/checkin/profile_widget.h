@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class FFButtonWidget;
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -72,6 +73,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    QWidget *buildSessionList();
+    QHBoxLayout *buildButtons();
     QCoro::Task<void> open();
     QCoro::Task<void> registerAll();
     QCoro::Task<void> registerSelected();

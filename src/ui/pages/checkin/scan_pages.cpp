@@ -96,7 +96,6 @@ BarcodeScanWidget::BarcodeScanWidget(const QVariantMap &params, QWidget *parent)
 {
     setObjectName(QStringLiteral("BarcodeScan"));
     applyBackground(this);
-    const TesselTheme &theme = TesselTheme::of(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 50, 16, 0);
@@ -113,6 +112,30 @@ BarcodeScanWidget::BarcodeScanWidget(const QVariantMap &params, QWidget *parent)
     manual->setStyleSheet(headingStyle(this).styleSheet());
     layout->addWidget(manual);
 
+    layout->addLayout(buildCodeRow());
+
+    m_dob = new DobTouchscreenBox(this);
+    connect(m_dob, &QAbstractButton::clicked, this,
+        [this] { fireAndForget(goToTouchscreen(), QStringLiteral("Go to DOB Touchscreen")); });
+    layout->addWidget(m_dob, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+
+    m_footer = openStaffLockOnRequest(new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this));
+    layout->addWidget(m_footer);
+
+    if (QInputMethod *im = QGuiApplication::inputMethod()) {
+        m_keyboardVisible = im->isVisible();
+        connect(im, &QInputMethod::visibleChanged, this, [this, im] { setKeyboardVisible(im->isVisible()); });
+    }
+    rebuild();
+}
+
+BarcodeScanWidget::~BarcodeScanWidget() = default;
+
+// The code field (typing waits for a pause and looks nothing up) and "Enter".
+QHBoxLayout *BarcodeScanWidget::buildCodeRow()
+{
+    const TesselTheme &theme = TesselTheme::of(this);
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
     m_field = new QLineEdit(this);
@@ -154,25 +177,8 @@ BarcodeScanWidget::BarcodeScanWidget(const QVariantMap &params, QWidget *parent)
     row->addWidget(m_field);
     row->addWidget(m_enter);
     row->addStretch();
-    layout->addLayout(row);
-
-    m_dob = new DobTouchscreenBox(this);
-    connect(m_dob, &QAbstractButton::clicked, this,
-        [this] { fireAndForget(goToTouchscreen(), QStringLiteral("Go to DOB Touchscreen")); });
-    layout->addWidget(m_dob, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-
-    m_footer = openStaffLockOnRequest(new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this));
-    layout->addWidget(m_footer);
-
-    if (QInputMethod *im = QGuiApplication::inputMethod()) {
-        m_keyboardVisible = im->isVisible();
-        connect(im, &QInputMethod::visibleChanged, this, [this, im] { setKeyboardVisible(im->isVisible()); });
-    }
-    rebuild();
+    return row;
 }
-
-BarcodeScanWidget::~BarcodeScanWidget() = default;
 
 void BarcodeScanWidget::showEvent(QShowEvent *event)
 {

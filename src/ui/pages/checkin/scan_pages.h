@@ -10,6 +10,7 @@
 
 class FFButtonWidget;
 class QAction;
+class QHBoxLayout;
 class QLineEdit;
 class QTimer;
 class VarnFooterModel;
@@ -74,6 +75,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QHBoxLayout *buildCodeRow();
     QCoro::Task<void> goToTouchscreen();
     // Ends the editing and looks the field's text up (Enter, a whole scan).
     void submitField();

@@ -2,16 +2,14 @@
 
 #include "core/app_state.h"
 #include "core/async.h"
-#include "ui/components/icon_bar_widget.h"
 #include "ui/components/kiosk_location_field.h"
-#include "ui/components/no_data_widget.h"
 #include "ui/components/page_common.h"
+#include "ui/pages/kiosk/kiosk_location_page.h"
 #include "ui/tessel/ff_button_widget.h"
 
 #include <QDebug>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -24,36 +22,15 @@ QRCodeLocationWidget::QRCodeLocationWidget(bool hasLessons, QWidget *parent)
     const TesselTheme &theme = TesselTheme::of(this);
     const QPointer<QRCodeLocationWidget> self(this);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 16);
-    outer->setSpacing(50);
-    IconBarOptions bar;
-    bar.showBack = true;
-    bar.showSettings = true;
-    bar.onAction = [self]() -> QCoro::Task<void> {
-        if (self)
-            self->rebuild();
-        co_return;
-    };
-    outer->addWidget(new IconBarWidget(bar, wrapWithModel(m_model->iconBarModel), this));
-
-    TextStyle titleStyle = theme.titleLarge();
-    titleStyle.color = theme.primaryText();
-    QLabel *title = styledLabel(QStringLiteral("Display Location QR Code"), titleStyle, this);
-    title->setObjectName(QStringLiteral("QRCodeLocationTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    outer->addWidget(title);
-
-    if (m_hasLessons) {
-        auto *scroll = new QScrollArea(this);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        auto *content = new QWidget;
-        paintPageBackground(content);
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(16, 0, 16, 0);
-        column->setSpacing(50);
-
+    const KioskLocationPageLayout page = buildKioskLocationPage(this, m_model.get(), m_hasLessons,
+        { QStringLiteral("Display Location QR Code"), QStringLiteral("QRCodeLocationTitle"), 50, 50,
+            QStringLiteral("You have no lessons or events today."), [self]() -> QCoro::Task<void> {
+                if (self)
+                    self->rebuild();
+                co_return;
+            } });
+    if (QVBoxLayout *column = page.column) {
+        QWidget *content = page.content;
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
         QLabel *lead = styledLabel(QStringLiteral("Select your club location to generate a QR code."),
@@ -94,13 +71,6 @@ QRCodeLocationWidget::QRCodeLocationWidget(bool hasLessons, QWidget *parent)
         m_generate->setObjectName(QStringLiteral("GenerateQRCodeButton"));
         column->addWidget(m_generate, 0, Qt::AlignHCenter);
         column->addStretch(1);
-        scroll->setWidget(content);
-        outer->addWidget(scroll, 1);
-    } else {
-        outer->addWidget(
-            new NoDataWidget(QStringLiteral("You have no lessons or events today."), wrapWithModel(m_model->noDataModel),
-                             this),
-            1);
     }
     updateGenerateButton();
 

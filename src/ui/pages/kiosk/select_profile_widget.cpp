@@ -189,24 +189,31 @@ void SelectProfileWidget::rebuild()
     fireAndForget(load(++m_generation), QStringLiteral("SelectProfile"));
 }
 
-QCoro::Task<void> SelectProfileWidget::load(quint64 generation)
+QCoro::Task<std::optional<QList<ProfileChoice>>> SelectProfileModel::readProfiles(std::optional<qint64> locationId)
 {
-    QPointer<SelectProfileWidget> self(this);
     const FFAppState &state = FFAppState::instance();
     QList<ProfileChoice> people;
     try {
         QCoro::Task<QList<QrySelectProfileRow>> query = SQLiteManager::instance().qrySelectProfile(
-            state.clientId(), state.day(), m_locationId.value_or(0), state.month());
+            state.clientId(), state.day(), locationId.value_or(0), state.month());
         const QList<QrySelectProfileRow> rows = co_await query;
         for (const QrySelectProfileRow &r : rows)
             people.append(ProfileChoice{r.personId(), r.imageUrl(), r.name(), r.isProspect() == 1});
     } catch (const std::exception &e) {
         qWarning().noquote() << QStringLiteral("Profiles not read: %1").arg(QString::fromUtf8(e.what()));
-        co_return;
+        co_return std::nullopt;
     }
-    if (!self || generation != m_generation)
+    co_return people;
+}
+
+QCoro::Task<void> SelectProfileWidget::load(quint64 generation)
+{
+    QPointer<SelectProfileWidget> self(this);
+    QCoro::Task<std::optional<QList<ProfileChoice>>> reading = SelectProfileModel::readProfiles(m_locationId);
+    const std::optional<QList<ProfileChoice>> people = co_await reading;
+    if (!people || !self || generation != m_generation)
         co_return;
-    showRows(people);
+    showRows(*people);
 }
 
 void SelectProfileWidget::showRows(const QList<ProfileChoice> &people)

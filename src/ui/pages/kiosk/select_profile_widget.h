@@ -13,6 +13,15 @@ class QLabel;
 class QVBoxLayout;
 class TesselIconButton;
 
+// One person of the list, as the profile check-in needs it.
+struct ProfileChoice
+{
+    qint64 personId = 0;
+    std::optional<QString> imageUrl;
+    std::optional<QString> name;
+    bool isProspect = false;
+};
+
 class SelectProfileModel : public TesselModel
 {
     Q_OBJECT
@@ -20,6 +29,10 @@ class SelectProfileModel : public TesselModel
 public:
     using TesselModel::TesselModel;
     CompanyLogoModel *companyLogoModel = nullptr;
+
+    // The persons of the school born on the app state's day and month who
+    // can check in now at the location; none when the read failed (printed).
+    static QCoro::Task<std::optional<QList<ProfileChoice>>> readProfiles(std::optional<qint64> locationId);
 
 protected:
     void initState(QObject *view) override;
@@ -64,15 +77,6 @@ private:
     bool m_placeholder = false;
     bool m_error = false;
     double m_nameSize = 22;
-};
-
-// One person of the list, as the profile check-in needs it.
-struct ProfileChoice
-{
-    qint64 personId = 0;
-    std::optional<QString> imageUrl;
-    std::optional<QString> name;
-    bool isProspect = false;
 };
 
 // The name a tile shows: "default" for none, cut after 25 characters.

@@ -3,17 +3,15 @@
 #include "core/app_state.h"
 #include "core/async.h"
 #include "ui/actions/staff_lock_request.h"
-#include "ui/components/icon_bar_widget.h"
 #include "ui/components/kiosk_location_field.h"
-#include "ui/components/no_data_widget.h"
 #include "ui/components/page_common.h"
 #include "ui/components/varn_footer_widget.h"
+#include "ui/pages/kiosk/kiosk_location_page.h"
 #include "ui/tessel/ff_button_widget.h"
 
 #include <QDebug>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -30,33 +28,11 @@ SelfCheckInModesWidget::SelfCheckInModesWidget(bool hasLessons, QWidget *parent)
     paintPageBackground(this);
     dropFocusOnTap(this);
     const TesselTheme &theme = TesselTheme::of(this);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 16);
-    outer->setSpacing(30);
-    IconBarOptions bar;
-    bar.showBack = true;
-    bar.showSettings = true;
-    bar.onAction = []() -> QCoro::Task<void> { co_return; };
-    outer->addWidget(new IconBarWidget(bar, wrapWithModel(m_model->iconBarModel), this));
-
-    TextStyle titleStyle = theme.titleLarge();
-    titleStyle.color = theme.primaryText();
-    QLabel *title = styledLabel(QStringLiteral("Self Check-in Mode"), titleStyle, this);
-    title->setObjectName(QStringLiteral("SelfCheckInModesTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    outer->addWidget(title);
-
-    if (m_hasLessons) {
-        auto *scroll = new QScrollArea(this);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        auto *content = new QWidget;
-        paintPageBackground(content);
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(16, 0, 16, 0);
-        column->setSpacing(40);
-
+    const KioskLocationPageLayout page = buildKioskLocationPage(this, m_model.get(), m_hasLessons,
+        { QStringLiteral("Self Check-in Mode"), QStringLiteral("SelfCheckInModesTitle"), 30, 40,
+            QStringLiteral("There are no lessons or events today."), []() -> QCoro::Task<void> { co_return; } });
+    if (QVBoxLayout *column = page.column) {
+        QWidget *content = page.content;
         TesselDropDownStyle style;
         style.labelText = QStringLiteral("Location");
         style.labelTextStyle = ubuntuStyle(14, 400, theme.primaryText());
@@ -107,15 +83,8 @@ SelfCheckInModesWidget::SelfCheckInModesWidget(bool hasLessons, QWidget *parent)
             m_buttons[int(mode)] = b;
         }
         column->addStretch(1);
-        scroll->setWidget(content);
-        outer->addWidget(scroll, 1);
-    } else {
-        outer->addWidget(
-            new NoDataWidget(QStringLiteral("There are no lessons or events today."), wrapWithModel(m_model->noDataModel),
-                             this),
-            1);
     }
-    outer->addWidget(openStaffLockOnRequest(new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this)));
+    page.outer->addWidget(openStaffLockOnRequest(new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this)));
 
     connect(&FFAppState::instance(), &FFAppState::changed, this, &SelfCheckInModesWidget::rebuild);
     rebuild();

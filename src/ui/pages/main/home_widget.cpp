@@ -44,8 +44,6 @@ HomeWidget::HomeWidget(QWidget *parent)
     , m_model(createModel<HomeModel>(this))
 {
     setObjectName(QStringLiteral("Home"));
-    const TesselTheme &theme = TesselTheme::of(this);
-    QPointer<HomeWidget> self(this);
     const FFAppState &state = FFAppState::instance();
 
     auto *column = new QVBoxLayout(this);
@@ -53,6 +51,41 @@ HomeWidget::HomeWidget(QWidget *parent)
     column->setSpacing(0);
 
     // 1. The version notice.
+    column->addWidget(buildVersionNotice());
+
+    // 2. The top bar: add-person and settings only.
+    IconBarOptions bar;
+    bar.addNewPersonClientId = state.clientId();
+    bar.showSettings = true;
+    bar.showBack = false;
+    column->addWidget(new IconBarWidget(bar, wrapWithModel(m_model->iconBarModel), this));
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(20, 10, 20, 10);
+    body->setSpacing(12);
+
+    // 3. The current school.
+    body->addWidget(buildSchool(), 0, Qt::AlignHCenter);
+    // 4. The logo box with its change badge.
+    body->addWidget(buildLogoBox(), 0, Qt::AlignHCenter);
+    addWaysOn(body);
+    column->addLayout(body);
+    column->addStretch(1);
+
+    // 7. The footer: a double tap opens the PIN lock.
+    column->addWidget(openStaffLockOnRequest(new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this)), 0,
+        Qt::AlignHCenter);
+
+    connect(&FFAppState::instance(), &FFAppState::changed, this, &HomeWidget::refresh);
+    refresh();
+}
+
+HomeWidget::~HomeWidget() = default;
+
+// 1. The version notice, shimmering while it shows.
+QWidget *HomeWidget::buildVersionNotice()
+{
+    const TesselTheme &theme = TesselTheme::of(this);
     m_notice = new QFrame(this);
     m_notice->setObjectName(QStringLiteral("HomeVersionNotice"));
     m_notice->setFixedHeight(75);
@@ -78,20 +111,13 @@ HomeWidget::HomeWidget(QWidget *parent)
     noticeText->setFont(theme.bodyMedium().font());
     noticeColumn->addWidget(noticeText);
     m_noticeShimmer = new ShimmerOverlay(m_notice);
-    column->addWidget(m_notice);
+    return m_notice;
+}
 
-    // 2. The top bar: add-person and settings only.
-    IconBarOptions bar;
-    bar.addNewPersonClientId = state.clientId();
-    bar.showSettings = true;
-    bar.showBack = false;
-    column->addWidget(new IconBarWidget(bar, wrapWithModel(m_model->iconBarModel), this));
-
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(20, 10, 20, 10);
-    body->setSpacing(12);
-
-    // 3. The current school.
+// 3. The current school's name and id.
+QWidget *HomeWidget::buildSchool()
+{
+    const TesselTheme &theme = TesselTheme::of(this);
     auto *schoolBox = new QWidget(this);
     auto *school = new QVBoxLayout(schoolBox);
     school->setContentsMargins(0, 0, 0, 0);
@@ -106,9 +132,14 @@ HomeWidget::HomeWidget(QWidget *parent)
     m_id->setObjectName(QStringLiteral("HomeSchoolId"));
     m_id->setAlignment(Qt::AlignRight);
     school->addWidget(m_id);
-    body->addWidget(schoolBox, 0, Qt::AlignHCenter);
+    return schoolBox;
+}
 
-    // 4. The logo box with its change badge.
+// 4. The logo box with its change badge; a tap opens the school chooser.
+QWidget *HomeWidget::buildLogoBox()
+{
+    const TesselTheme &theme = TesselTheme::of(this);
+    QPointer<HomeWidget> self(this);
     auto *logoBox = new LogoBox;
     logoBox->setParent(this);
     logoBox->setObjectName(QStringLiteral("HomeLogoBox"));
@@ -135,9 +166,14 @@ HomeWidget::HomeWidget(QWidget *parent)
         if (FFRouter *r = self ? FFRouter::of(self) : nullptr)
             r->push(QStringLiteral("SchoolSelect"));
     };
-    body->addWidget(logoBox, 0, Qt::AlignHCenter);
+    return logoBox;
+}
 
-    // 5. and 6. The caption and the three ways on.
+// 5. and 6. The caption and the three ways on.
+void HomeWidget::addWaysOn(QVBoxLayout *body)
+{
+    const TesselTheme &theme = TesselTheme::of(this);
+    QPointer<HomeWidget> self(this);
     auto *caption = new QLabel(QStringLiteral("Choose Method of Registration"), this);
     caption->setObjectName(QStringLiteral("HomeCaption"));
     caption->setFont(theme.titleMedium().font());
@@ -173,18 +209,7 @@ HomeWidget::HomeWidget(QWidget *parent)
             r->push(QStringLiteral("SessionSelect"));
         co_return;
     });
-    column->addLayout(body);
-    column->addStretch(1);
-
-    // 7. The footer: a double tap opens the PIN lock.
-    column->addWidget(openStaffLockOnRequest(new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this)), 0,
-        Qt::AlignHCenter);
-
-    connect(&FFAppState::instance(), &FFAppState::changed, this, &HomeWidget::refresh);
-    refresh();
 }
-
-HomeWidget::~HomeWidget() = default;
 
 void HomeWidget::refresh()
 {

@@ -8,6 +8,7 @@
 class FFButtonWidget;
 class IconBarWidget;
 class QLabel;
+class QVBoxLayout;
 class ShimmerOverlay;
 
 // The home page (route "Home"): the current school, the ways to the kiosk,
@@ -34,6 +35,10 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    QWidget *buildVersionNotice();
+    QWidget *buildSchool();
+    QWidget *buildLogoBox();
+    void addWaysOn(QVBoxLayout *body);
     void refresh();
     QCoro::Task<void> runOpening();
     QCoro::Task<void> openWithLessons(bool forQrCode, QString route);

@@ -84,6 +84,12 @@ public:
     // installation names no site.
     static QString resetPasswordAddress();
 
+    // What the page does when nothing is stored: rows not yet sent are first
+    // kept in a copy of the database file (the notice says where, or that
+    // they could not be), then the app state and the database are emptied.
+    // A failed copy empties nothing.
+    QCoro::Task<void> wipeDevice();
+
 protected:
     void initState(QObject *view) override;
 

@@ -3,7 +3,6 @@
 #include "core/app_state.h"
 #include "core/async.h"
 #include "core/utilities.h"
-#include "db/sqlite_manager.h"
 #include "ui/actions/log_out.h"
 #include "ui/components/snack_bar.h"
 #include "ui/lock/staff_lock.h"
@@ -15,7 +14,6 @@
 
 #include <QAction>
 #include <QDebug>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,7 +54,6 @@ LoginWidget::LoginWidget(QWidget *parent)
 {
     setObjectName(QStringLiteral("Login"));
     const TesselTheme &theme = TesselTheme::of(this);
-    QPointer<LoginWidget> self(this);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
@@ -72,6 +69,30 @@ LoginWidget::LoginWidget(QWidget *parent)
     title->setObjectName(QStringLiteral("LoginTitle"));
     column->addWidget(title, 0, Qt::AlignHCenter);
 
+    column->addWidget(buildErrorRow(), 0, Qt::AlignHCenter);
+    addFields(column);
+    column->addWidget(buildResetLink(), 0, Qt::AlignHCenter);
+    column->addLayout(buildButtons());
+
+    // Enter in a field presses "Login": the button ignores presses while it runs.
+    connect(m_username, &QLineEdit::returnPressed, m_login, &QAbstractButton::click);
+    connect(m_password, &QLineEdit::returnPressed, m_login, &QAbstractButton::click);
+
+    column->addStretch(1);
+    QLabel *banner = imageLabel(QStringLiteral(":/images/Powered_by_VARN_v2.png"), 150, 0, this);
+    banner->setObjectName(QStringLiteral("LoginPoweredBy"));
+    column->addWidget(banner, 0, Qt::AlignHCenter);
+
+    connect(&FFAppState::instance(), &FFAppState::changed, this, &LoginWidget::refresh);
+    refresh();
+}
+
+LoginWidget::~LoginWidget() = default;
+
+// The message above the form after a failed sign-in.
+QWidget *LoginWidget::buildErrorRow()
+{
+    const TesselTheme &theme = TesselTheme::of(this);
     m_errorRow = new QWidget(this);
     m_errorRow->setObjectName(QStringLiteral("LoginErrorRow"));
     auto *errorLine = new QHBoxLayout(m_errorRow);
@@ -86,8 +107,13 @@ LoginWidget::LoginWidget(QWidget *parent)
     m_error->setWordWrap(true);
     errorLine->addWidget(m_error, 1);
     m_errorRow->setFixedWidth(kFieldWidth);
-    column->addWidget(m_errorRow, 0, Qt::AlignHCenter);
+    return m_errorRow;
+}
 
+// The user name and password, each with its caption and message; the eye shows the password.
+void LoginWidget::addFields(QVBoxLayout *column)
+{
+    const TesselTheme &theme = TesselTheme::of(this);
     const auto addField = [&](const QString &label, const QString &name, QLineEdit *&field, QLabel *&error) {
         QLabel *caption = textLabel(label, theme.bodyMedium(), this);
         caption->setFixedWidth(kFieldWidth);
@@ -119,7 +145,11 @@ LoginWidget::LoginWidget(QWidget *parent)
         m_model->txtPasswordVisibility = !m_model->txtPasswordVisibility;
         refresh();
     });
+}
 
+QPushButton *LoginWidget::buildResetLink()
+{
+    const TesselTheme &theme = TesselTheme::of(this);
     auto *reset = new QPushButton(QStringLiteral("Reset Password (opens Kelvo)"), this);
     reset->setObjectName(QStringLiteral("LoginResetPassword"));
     reset->setFlat(true);
@@ -131,8 +161,14 @@ LoginWidget::LoginWidget(QWidget *parent)
     reset->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
                              .arg(theme.primary().name()));
     connect(reset, &QPushButton::clicked, this, &LoginWidget::openResetPage);
-    column->addWidget(reset, 0, Qt::AlignHCenter);
+    return reset;
+}
 
+// Log-out and Login.
+QHBoxLayout *LoginWidget::buildButtons()
+{
+    const TesselTheme &theme = TesselTheme::of(this);
+    QPointer<LoginWidget> self(this);
     auto *buttons = new QHBoxLayout;
     m_buttonRow = buttons;
     buttons->setSpacing(0); // only the stretches part the buttons
@@ -165,22 +201,8 @@ LoginWidget::LoginWidget(QWidget *parent)
     m_login->setObjectName(QStringLiteral("LoginButton"));
     buttons->addWidget(m_login);
     buttons->addStretch(1);
-    column->addLayout(buttons);
-
-    // Enter in a field presses "Login": the button ignores presses while it runs.
-    connect(m_username, &QLineEdit::returnPressed, m_login, &QAbstractButton::click);
-    connect(m_password, &QLineEdit::returnPressed, m_login, &QAbstractButton::click);
-
-    column->addStretch(1);
-    QLabel *banner = imageLabel(QStringLiteral(":/images/Powered_by_VARN_v2.png"), 150, 0, this);
-    banner->setObjectName(QStringLiteral("LoginPoweredBy"));
-    column->addWidget(banner, 0, Qt::AlignHCenter);
-
-    connect(&FFAppState::instance(), &FFAppState::changed, this, &LoginWidget::refresh);
-    refresh();
+    return buttons;
 }
-
-LoginWidget::~LoginWidget() = default;
 
 void LoginWidget::refresh()
 {
@@ -224,25 +246,6 @@ void LoginWidget::showEvent(QShowEvent *event)
     });
 }
 
-QCoro::Task<bool> LoginWidget::keepUnsentAside(std::optional<QString> &notice)
-{
-    SQLiteManager &db = SQLiteManager::instance();
-    try {
-        QCoro::Task<bool> waiting = db.anyDataToUpload();
-        if (!co_await waiting)
-            co_return true;
-        QCoro::Task<QString> kept = db.keepCopyAside();
-        const QString path = co_await kept;
-        qWarning().noquote() << QStringLiteral("Records not yet sent were kept in ") + path;
-        notice = LoginTexts::kUnsentKept.arg(QFileInfo(path).fileName());
-        co_return true;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("The device is not emptied: ") + QString::fromUtf8(e.what());
-        notice = LoginTexts::kUnsentNotKept;
-        co_return false;
-    }
-}
-
 QCoro::Task<void> LoginWidget::runOpening()
 {
     QPointer<LoginWidget> self(this);
@@ -250,23 +253,8 @@ QCoro::Task<void> LoginWidget::runOpening()
     m_decision = decision;
     switch (decision) {
     case LoginOpening::WipeDevice: {
-        // Rows not yet sent are never lost: the whole file is kept aside first.
-        std::optional<QString> notice;
-        const bool wipe = co_await keepUnsentAside(notice);
-        if (!self)
-            co_return;
-        if (notice)
-            m_model->errorText = *notice;
-        if (!wipe)
-            break;
-        try {
-            co_await clearAppState();
-            if (!self)
-                co_return;
-            co_await SQLiteManager::instance().clearDatabase();
-        } catch (const std::exception &e) {
-            qWarning().noquote() << QStringLiteral("Clearing the device failed: ") + QString::fromUtf8(e.what());
-        }
+        QCoro::Task<void> wiping = m_model->wipeDevice();
+        co_await wiping;
         break;
     }
     case LoginOpening::StoreUnreadable:

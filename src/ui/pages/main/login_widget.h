@@ -10,6 +10,8 @@ class QAction;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
 class TesselIconButton;
 
 // The sign-in page (route "Login"). After its first frame it decides from
@@ -43,11 +45,12 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    QWidget *buildErrorRow();
+    void addFields(QVBoxLayout *column);
+    QPushButton *buildResetLink();
+    QHBoxLayout *buildButtons();
     void refresh();
     QCoro::Task<void> runOpening();
-    // Before the device is emptied: keeps a copy of the file when rows wait
-    // for upload. False when the device must not be emptied after all.
-    QCoro::Task<bool> keepUnsentAside(std::optional<QString> &notice);
     void showAlert(const QString &objectName, const QString &title, const QString &text);
     void openResetPage();
 

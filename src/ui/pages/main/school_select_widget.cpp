@@ -156,7 +156,7 @@ int SchoolSelectWidget::columnsForWidth(int width)
 const QList<QrySchoolSelectRow> &SchoolSelectWidget::schools() const
 {
     static const QList<QrySchoolSelectRow> none;
-    return m_rows ? *m_rows : none;
+    return m_model->rows ? *m_model->rows : none;
 }
 
 QColor SchoolSelectWidget::tileBorder(qint64 clientId) const
@@ -167,23 +167,32 @@ QColor SchoolSelectWidget::tileBorder(qint64 clientId) const
     return tile ? static_cast<SchoolTile *>(tile)->border_ : QColor();
 }
 
-QCoro::Task<void> SchoolSelectWidget::reload()
+QCoro::Task<bool> SchoolSelectModel::reload()
 {
-    QPointer<SchoolSelectWidget> self(this);
+    QPointer<SchoolSelectModel> self(this);
     const int read = ++m_reads;
     try {
         auto task = SQLiteManager::instance().qrySchoolSelect();
-        QList<QrySchoolSelectRow> rows = co_await task;
+        QList<QrySchoolSelectRow> answer = co_await task;
         // A later read overtakes this one.
         if (!self || read != m_reads)
-            co_return;
-        m_rows = rows;
+            co_return false;
+        rows = answer;
     } catch (const std::exception &e) {
         if (!self || read != m_reads)
-            co_return;
+            co_return false;
         qWarning().noquote() << QStringLiteral("Reading the schools failed: ") + QString::fromUtf8(e.what());
-        m_rows = QList<QrySchoolSelectRow>();
+        rows = QList<QrySchoolSelectRow>();
     }
+    co_return true;
+}
+
+QCoro::Task<void> SchoolSelectWidget::reload()
+{
+    QPointer<SchoolSelectWidget> self(this);
+    QCoro::Task<bool> reading = m_model->reload();
+    if (!co_await reading || !self)
+        co_return;
     m_columns = 0;
     layoutTiles();
     emit schoolsLoaded();
@@ -191,7 +200,7 @@ QCoro::Task<void> SchoolSelectWidget::reload()
 
 void SchoolSelectWidget::layoutTiles()
 {
-    if (!m_rows)
+    if (!m_model->rows)
         return;
     const int columns = columnsForWidth(width());
     if (columns == m_columns && m_grid)
@@ -217,7 +226,7 @@ void SchoolSelectWidget::layoutTiles()
         heights.append(0);
     }
     row->addStretch(1);
-    for (const QrySchoolSelectRow &school : *m_rows) {
+    for (const QrySchoolSelectRow &school : *m_model->rows) {
         const QColor border = school.clientId() == current ? theme.primary() : theme.tertiary();
         auto *tile = new SchoolTile(school, border, grid);
         const int shortest = int(std::min_element(heights.begin(), heights.end()) - heights.begin());

@@ -13,11 +13,21 @@ class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
 
+// The chooser's schools.
 class SchoolSelectModel : public TesselModel
 {
     Q_OBJECT
 public:
     using TesselModel::TesselModel;
+
+    // Absent until the first read has answered; empty after a failed one (printed).
+    std::optional<QList<QrySchoolSelectRow>> rows;
+
+    // Reads the schools; true when this read answered and no later one overtook it.
+    QCoro::Task<bool> reload();
+
+private:
+    int m_reads = 0;
 };
 
 // Makes a school the current one: id, name and logo address into the app
@@ -39,7 +49,7 @@ public:
     // 4 from a width of 600, else 2.
     static int columnsForWidth(int width);
     int columnCount() const { return m_columns; }
-    bool loading() const { return !m_rows.has_value(); }
+    bool loading() const { return !m_model->rows.has_value(); }
     const QList<QrySchoolSelectRow> &schools() const;
     // The border colour of a school's tile (invalid when it has none).
     QColor tileBorder(qint64 clientId) const;
@@ -60,7 +70,5 @@ private:
     QWidget *m_spinner = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_grid = nullptr;
-    std::optional<QList<QrySchoolSelectRow>> m_rows;
     int m_columns = 0;
-    int m_reads = 0;
 };

@@ -38,7 +38,6 @@ WaitWidget::WaitWidget(QWidget *parent)
 {
     setObjectName(QStringLiteral("Wait"));
     const TesselTheme &theme = TesselTheme::of(this);
-    QPointer<WaitWidget> self(this);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 20, 20, 20);
@@ -61,6 +60,41 @@ WaitWidget::WaitWidget(QWidget *parent)
     divider->setFrameShape(QFrame::HLine);
     column->addWidget(divider);
 
+    column->addLayout(buildSizeRow(card));
+
+    TextStyle errorStyle = theme.bodyMedium();
+    m_error = new QLabel(card);
+    m_error->setObjectName(QStringLiteral("WaitError"));
+    m_error->setWordWrap(true);
+    m_error->setFont(errorStyle.font());
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(kRed.name()));
+    column->addWidget(m_error);
+
+    column->addWidget(buildButtons(card));
+
+    m_pleaseWait = new QLabel(QStringLiteral("Please wait..."), card);
+    m_pleaseWait->setObjectName(QStringLiteral("WaitPleaseWait"));
+    m_pleaseWait->setAlignment(Qt::AlignCenter);
+    m_pleaseWait->setFont(theme.titleMedium().font());
+    column->addWidget(m_pleaseWait);
+
+    // Centred by stretches, not by alignment: an aligned item gets its size
+    // hint, not the height its wrapped texts need at that width.
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(card, 100);
+    centred->addStretch(1);
+    outer->addLayout(centred);
+    outer->addStretch(1);
+    refresh();
+}
+
+WaitWidget::~WaitWidget() = default;
+
+// The download's size and advice beside the shimmering icon.
+QHBoxLayout *WaitWidget::buildSizeRow(QWidget *card)
+{
+    const TesselTheme &theme = TesselTheme::of(this);
     auto *row = new QHBoxLayout;
     auto *texts = new QVBoxLayout;
     m_text = new QLabel(card);
@@ -88,16 +122,14 @@ WaitWidget::WaitWidget(QWidget *parent)
                         .scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     m_shimmer = new ShimmerOverlay(icon);
     row->addWidget(icon, 0, Qt::AlignTop);
-    column->addLayout(row);
+    return row;
+}
 
-    TextStyle errorStyle = theme.bodyMedium();
-    m_error = new QLabel(card);
-    m_error->setObjectName(QStringLiteral("WaitError"));
-    m_error->setWordWrap(true);
-    m_error->setFont(errorStyle.font());
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(kRed.name()));
-    column->addWidget(m_error);
-
+// "Proceed" and "Log Me Out".
+QWidget *WaitWidget::buildButtons(QWidget *card)
+{
+    const TesselTheme &theme = TesselTheme::of(this);
+    QPointer<WaitWidget> self(this);
     m_buttons = new QWidget(card);
     auto *buttons = new QHBoxLayout(m_buttons);
     buttons->setContentsMargins(0, 0, 0, 0);
@@ -122,26 +154,8 @@ WaitWidget::WaitWidget(QWidget *parent)
     logout->setObjectName(QStringLiteral("WaitLogOut"));
     buttons->addWidget(logout);
     buttons->addStretch(1);
-    column->addWidget(m_buttons);
-
-    m_pleaseWait = new QLabel(QStringLiteral("Please wait..."), card);
-    m_pleaseWait->setObjectName(QStringLiteral("WaitPleaseWait"));
-    m_pleaseWait->setAlignment(Qt::AlignCenter);
-    m_pleaseWait->setFont(theme.titleMedium().font());
-    column->addWidget(m_pleaseWait);
-
-    // Centred by stretches, not by alignment: an aligned item gets its size
-    // hint, not the height its wrapped texts need at that width.
-    auto *centred = new QHBoxLayout;
-    centred->addStretch(1);
-    centred->addWidget(card, 100);
-    centred->addStretch(1);
-    outer->addLayout(centred);
-    outer->addStretch(1);
-    refresh();
+    return m_buttons;
 }
-
-WaitWidget::~WaitWidget() = default;
 
 void WaitWidget::refresh()
 {

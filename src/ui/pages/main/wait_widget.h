@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class FFButtonWidget;
+class QHBoxLayout;
 class QLabel;
 class ShimmerOverlay;
 
@@ -33,6 +34,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QHBoxLayout *buildSizeRow(QWidget *card);
+    QWidget *buildButtons(QWidget *card);
     void refresh();
     QCoro::Task<void> runOpening();
 

@@ -3,9 +3,11 @@
 #include "api/contact_validation.h"
 #include "core/app_state.h"
 #include "core/clock.h"
+#include "db/queries/row_accessors.h"
 #include "db/sqlite_manager.h"
 #include "ui/components/icon_bar_widget.h"
 
+#include <QDebug>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -204,4 +206,99 @@ QCoro::Task<void> CreateNewPersonModel::writeNewPerson(NewPersonTexts texts)
     // Only a committed save moves the index on: a refused one wrote nothing.
     if (self)
         medicalConditionIndex += int(conditions);
+}
+
+QCoro::Task<void> CreateNewPersonModel::readSchoolsAndGenders(std::optional<qint64> currentClientId)
+{
+    QPointer<CreateNewPersonModel> self(this);
+    try {
+        auto read = SQLiteManager::instance().getClients(0);
+        const QList<GetClientsRow> rows = co_await read;
+        if (!self)
+            co_return;
+        LookupOptions schools;
+        for (const GetClientsRow &r : rows) {
+            schools.ids << requireInt(r, QStringLiteral("ClientId"));
+            schools.names << r.clientName();
+        }
+        if (!std::exchange(m_schoolsArrived, true) && currentClientId)
+            selectedClientIdController->setValue(*currentClientId);
+        emit lookupRead(Lookup::School, schools);
+    } catch (const std::exception &) {
+        qWarning() << "The new-person form could not read the schools";
+    }
+    if (!self)
+        co_return;
+    try {
+        auto read = SQLiteManager::instance().getGenders();
+        const QList<GetGendersRow> rows = co_await read;
+        if (!self)
+            co_return;
+        LookupOptions genders;
+        for (const GetGendersRow &r : rows) {
+            genders.ids << r.genderId();
+            genders.names << r.genderName();
+        }
+        if (!std::exchange(m_gendersArrived, true))
+            drpGenderValueController->setValue(3);
+        emit lookupRead(Lookup::Gender, genders);
+    } catch (const std::exception &) {
+        qWarning() << "The new-person form could not read the genders";
+    }
+}
+
+QCoro::Task<bool> CreateNewPersonModel::readLookups()
+{
+    QPointer<CreateNewPersonModel> self(this);
+    const int generation = ++m_lookupRead;
+    const qint64 school = lookupClientId;
+    // A later school's read replaces the lists; an earlier one arriving late is dropped.
+    const auto current = [&] { return self && generation == m_lookupRead; };
+    try {
+        auto sources = SQLiteManager::instance().getProspectSource(school);
+        const QList<GetProspectSourceRow> rows = co_await sources;
+        if (current()) {
+            LookupOptions options;
+            for (const GetProspectSourceRow &r : rows) {
+                options.ids << r.sourceId();
+                options.names << r.sourceName();
+            }
+            emit lookupRead(Lookup::ProspectSource, options);
+        }
+    } catch (const std::exception &) {
+        qWarning() << "The new-person form could not read the prospect sources";
+    }
+    if (!current())
+        co_return false;
+    try {
+        auto stages = SQLiteManager::instance().getProspectStage(school);
+        const QList<GetProspectStageRow> rows = co_await stages;
+        if (current()) {
+            LookupOptions options;
+            for (const GetProspectStageRow &r : rows) {
+                options.ids << r.stageId();
+                options.names << r.stageName();
+            }
+            emit lookupRead(Lookup::ProspectStage, options);
+        }
+    } catch (const std::exception &) {
+        qWarning() << "The new-person form could not read the prospect stages";
+    }
+    if (!current())
+        co_return false;
+    try {
+        auto medical = SQLiteManager::instance().getMedicalConditions(school);
+        const QList<GetMedicalConditionsRow> rows = co_await medical;
+        if (current()) {
+            LookupOptions options;
+            for (const GetMedicalConditionsRow &r : rows) {
+                options.ids << r.medicalConditionId();
+                options.names << r.description();
+            }
+            emit lookupRead(Lookup::MedicalConditions, options);
+        }
+    } catch (const std::exception &) {
+        qWarning() << "The new-person form could not read the medical conditions";
+    }
+    co_return current();
 }

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class IconBarModel;
@@ -26,6 +27,13 @@ struct NewPersonTexts
     QString contactMobile;
 };
 
+// The entries of one of the form's lists, in order.
+struct LookupOptions
+{
+    QList<qint64> ids;
+    QStringList names;
+};
+
 // State and actions of the new-person form.
 class CreateNewPersonModel : public TesselModel
 {
@@ -33,6 +41,9 @@ class CreateNewPersonModel : public TesselModel
 
 public:
     using TesselModel::TesselModel;
+
+    // The lists the form reads from the database.
+    enum class Lookup { School, Gender, ProspectSource, ProspectStage, MedicalConditions };
 
     // Where Save stopped, or None when every check passed.
     enum class SaveStop { None, FieldMessages, MissingName, ProspectIncomplete, EmergencyContactIncomplete };
@@ -104,6 +115,19 @@ public:
 
     bool isProspect() const;
 
+    // The schools, then the genders, each handed to lookupRead as it
+    // arrives. The first schools preselect `currentClientId`, the first
+    // genders gender 3. A failed read is printed and leaves its list waiting.
+    QCoro::Task<void> readSchoolsAndGenders(std::optional<qint64> currentClientId);
+    // The sources, stages and medical conditions of lookupClientId, each
+    // handed to lookupRead as it arrives. A later call replaces the lists;
+    // an earlier call's answer arriving late is dropped. True when this call
+    // is still the latest at its end.
+    QCoro::Task<bool> readLookups();
+
+signals:
+    void lookupRead(CreateNewPersonModel::Lookup which, const LookupOptions &options);
+
 protected:
     void initState(QObject *view) override;
     void dispose() override;
@@ -111,4 +135,7 @@ protected:
 private:
     // The birth date the load gave: Save stores no date while it is unchanged.
     std::optional<QDateTime> m_loadedBirthDate;
+    bool m_schoolsArrived = false;
+    bool m_gendersArrived = false;
+    int m_lookupRead = 0;
 };

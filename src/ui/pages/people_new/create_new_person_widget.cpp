@@ -6,18 +6,17 @@
 #include "core/clock.h"
 #include "core/utilities.h"
 #include "db/database_error.h"
-#include "db/queries/row_accessors.h"
-#include "db/sqlite_manager.h"
+#include "ui/components/admin_common.h"
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/my_circular_progress_indicator.h"
 #include "ui/components/page_common.h"
 #include "ui/components/result_sheet.h"
 #include "ui/components/result_widgets.h"
 #include "ui/components/snack_bar.h"
+#include "ui/pages/people_new/new_person_fields.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_drop_down.h"
-#include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
 #include "ui/tessel/tessel_utils.h"
 
@@ -25,34 +24,17 @@
 #include <QCheckBox>
 #include <QCoroSignal>
 #include <QDialog>
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
-const QColor kErrorRed(0xFFE21C3D);
 const QColor kSaveGreen(0xFF04A24C);
-constexpr int kFieldHeight = 48;
-
-// Every edit of a name field rewritten with capitals, the cursor kept.
-void capitaliseOnEdit(QLineEdit *field)
-{
-    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString &text) {
-        const QString capitalised = toCapitalization(text);
-        if (capitalised == text)
-            return;
-        const int cursor = field->cursorPosition();
-        field->setText(capitalised);
-        field->setCursorPosition(cursor);
-    });
-}
 
 // The form's drop-downs: as high as its text fields, the text clear of the outline.
 TesselDropDownStyle formDropDownStyle(const TesselTheme &theme, std::optional<QString> hint)
@@ -62,57 +44,12 @@ TesselDropDownStyle formDropDownStyle(const TesselTheme &theme, std::optional<QS
     style.textStyle = theme.bodyMedium();
     style.textStyle.color = theme.primaryText();
     style.margin = QMargins(12, 0, 12, 0);
-    style.height = kFieldHeight;
+    style.height = NewPersonFields::kFieldHeight;
     return style;
 }
-
-// A tap on the sheet's dimmed part (outside its panel) closes it early.
-class CloseOnTapOutside : public QObject
-{
-public:
-    CloseOnTapOutside(ResultSheet *sheet, QWidget *panel)
-        : QObject(sheet)
-        , m_sheet(sheet)
-        , m_panel(panel)
-    {
-        sheet->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_sheet && event->type() == QEvent::MouseButtonPress && m_panel) {
-            const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
-            const QRect panel(m_panel->mapTo(m_sheet, QPoint(0, 0)), m_panel->size());
-            if (!panel.contains(at))
-                closeResultSheet(m_sheet);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QPointer<ResultSheet> m_sheet;
-    QPointer<QWidget> m_panel;
-};
-
-// The consent indicator beside a check box: thumbs up when given, down when not.
-void showConsent(QLabel *indicator, bool consent)
-{
-    const TesselTheme &theme = TesselTheme::of(indicator);
-    const TesselIcon icon = TesselIcon::regular(consent ? 0xF164 : 0xF165, 24);
-    indicator->setPixmap(icon.pixmap(consent ? theme.accent1() : theme.alternate(), indicator->devicePixelRatioF()));
-    indicator->setProperty("consent", consent);
-}
 }
 
-// One drop-down's place: a spinner until its list first arrives.
-struct CreateNewPersonWidget::ListSlot
-{
-    QString name;
-    QWidget *holder = nullptr;
-    QWidget *current = nullptr;
-    bool arrived = false;
-};
+using namespace NewPersonFields;
 
 CreateNewPersonWidget::CreateNewPersonWidget(std::optional<qint64> currentClientId, QWidget *parent)
     : QWidget(parent)
@@ -122,18 +59,52 @@ CreateNewPersonWidget::CreateNewPersonWidget(std::optional<qint64> currentClient
     setObjectName(QStringLiteral("CreateNewPerson"));
     paintPageBackground(this);
     dropFocusOnTap(this);
-    const TesselTheme &theme = TesselTheme::of(this);
-    CreateNewPersonModel *model = m_model.get();
-    model->applyFirstDrawDefaults();
+    m_model->applyFirstDrawDefaults();
+    connect(m_model.get(), &CreateNewPersonModel::lookupRead, this, &CreateNewPersonWidget::placeLookup);
 
+    QVBoxLayout *form = buildPage();
+    // 1. School.
+    form->addWidget(labelRow(this, QStringLiteral("School"), false));
+    addListSlot(m_schools, QStringLiteral("School"), form);
+    addNameFields(form);
+    addDateOfBirth(form);
+    // 4. Gender.
+    form->addWidget(labelRow(this, QStringLiteral("Gender"), false));
+    addListSlot(m_genders, QStringLiteral("Gender"), form);
+    addContactFields(form);
+    addPersonType(form);
+    addProspectFields(form);
+    // 10. Medical conditions.
+    form->addWidget(labelRow(this, QStringLiteral("Medical Conditions"), false));
+    addListSlot(m_medical, QStringLiteral("MedicalConditions"), form);
+    // 11. Photo/video consent.
+    form->addWidget(labelRow(this, QStringLiteral("Photo/Video Consent"), false));
+    m_mediaConsent = optInRow(form, QStringLiteral("MediaConsent"), nullptr, &m_mediaConsentIndicator);
+    addEmergencyContact(form);
+    addButtons(form);
+    form->addStretch(1);
+
+    QPointer<CreateNewPersonWidget> self(this);
+    connect(&FFAppState::instance(), &FFAppState::changed, this, [self] {
+        if (self)
+            self->refresh();
+    });
+    refresh();
+}
+
+CreateNewPersonWidget::~CreateNewPersonWidget() = default;
+
+// The top bar, the title and the scrolling column of the form, which it returns.
+QVBoxLayout *CreateNewPersonWidget::buildPage()
+{
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     IconBarOptions bar;
     bar.showBack = true;
     bar.showSettings = true;
-    page->addWidget(new IconBarWidget(bar, wrapWithModel(model->iconBarModel), this));
-    auto *title = styledLabel(QStringLiteral("Create New Person"), theme.headlineSmall(), this);
+    page->addWidget(new IconBarWidget(bar, wrapWithModel(m_model->iconBarModel), this));
+    auto *title = styledLabel(QStringLiteral("Create New Person"), TesselTheme::of(this).headlineSmall(), this);
     title->setObjectName(QStringLiteral("CreateNewPersonTitle"));
     title->setAlignment(Qt::AlignCenter);
     page->addWidget(title);
@@ -152,38 +123,36 @@ CreateNewPersonWidget::CreateNewPersonWidget(std::optional<qint64> currentClient
     form->setSpacing(6);
     scroll->setWidget(inner);
     page->addWidget(scroll, 1);
+    return form;
+}
 
-    auto newSlot = [this, form](const QString &name, QLayout *into = nullptr) {
-        auto *s = new ListSlot;
-        s->name = name;
-        s->holder = new QWidget(this);
-        auto *l = new QVBoxLayout(s->holder);
-        l->setContentsMargins(0, 0, 0, 0);
-        auto *spinner = new MyCircularProgressIndicator(50, 50, TesselTheme::of(this).primary(), s->holder);
-        spinner->setObjectName(name + QStringLiteral("Loading"));
-        l->addWidget(spinner, 0, Qt::AlignLeft);
-        s->current = spinner;
-        (into ? into : form)->addWidget(s->holder);
-        m_slots.append(s);
-        return s;
-    };
+void CreateNewPersonWidget::addListSlot(ListSlot &slot, const QString &name, QLayout *into)
+{
+    slot.name = name;
+    slot.holder = new QWidget(this);
+    auto *l = new QVBoxLayout(slot.holder);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *spinner = new MyCircularProgressIndicator(50, 50, TesselTheme::of(this).primary(), slot.holder);
+    spinner->setObjectName(name + QStringLiteral("Loading"));
+    l->addWidget(spinner, 0, Qt::AlignLeft);
+    slot.current = spinner;
+    into->addWidget(slot.holder);
+}
 
-    // 1. School.
-    form->addWidget(labelRow(QStringLiteral("School"), false));
-    m_schools = newSlot(QStringLiteral("School"));
-
-    // 2. First and last name side by side.
+// 2. First and last name side by side.
+void CreateNewPersonWidget::addNameFields(QVBoxLayout *form)
+{
     auto *names = new QHBoxLayout;
     names->setSpacing(12);
     auto nameColumn
         = [&](const QString &label, const QString &name, const QString &hint, QLineEdit **field, QLabel **error) {
               auto *column = new QVBoxLayout;
               column->setSpacing(6);
-              column->addWidget(labelRow(label, true));
-              *field = textField(name, hint);
+              column->addWidget(labelRow(this, label, true));
+              *field = textField(this, name, hint);
               capitaliseOnEdit(*field);
               column->addWidget(*field);
-              *error = errorLabel(name + QStringLiteral("Error"));
+              *error = errorLabel(this, name + QStringLiteral("Error"));
               column->addWidget(*error);
               // A message under one field only lengthens its own column: both fields stay level.
               column->addStretch(1);
@@ -194,12 +163,15 @@ CreateNewPersonWidget::CreateNewPersonWidget(std::optional<qint64> currentClient
     nameColumn(QStringLiteral("Last Name"), QStringLiteral("LastName"), QStringLiteral("Enter Last Name"), &m_lastName,
         &m_lastNameError);
     form->addLayout(names);
+}
 
-    // 3. Date of birth: read-only, under a tap area.
-    form->addWidget(labelRow(QStringLiteral("Date of Birth"), false));
+// 3. Date of birth: read-only, under a tap area.
+void CreateNewPersonWidget::addDateOfBirth(QVBoxLayout *form)
+{
+    form->addWidget(labelRow(this, QStringLiteral("Date of Birth"), false));
     auto *dateBox = new QWidget(this);
     dateBox->setFixedHeight(50);
-    m_dateOfBirth = textField(QStringLiteral("DateOfBirth"), QString());
+    m_dateOfBirth = textField(this, QStringLiteral("DateOfBirth"), QString());
     m_dateOfBirth->setParent(dateBox);
     m_dateOfBirth->setReadOnly(true);
     // The tap area lies over the field in the same cell.
@@ -220,33 +192,36 @@ CreateNewPersonWidget::CreateNewPersonWidget(std::optional<qint64> currentClient
             fireAndForget(self->pickBirthDate(), QStringLiteral("pickBirthDate"));
     });
     form->addWidget(dateBox);
+}
 
-    // 4. Gender.
-    form->addWidget(labelRow(QStringLiteral("Gender"), false));
-    m_genders = newSlot(QStringLiteral("Gender"));
-
-    // 5. and 6. E-mail and mobile with their opt-ins.
-    auto *mobileChars
+// 5. and 6. E-mail and mobile with their opt-ins.
+void CreateNewPersonWidget::addContactFields(QVBoxLayout *form)
+{
+    m_mobileCharacters
         = new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"([0-9+\-\s()#*,]*)")), this);
-    form->addWidget(labelRow(QStringLiteral("Email"), true));
-    m_email = textField(QStringLiteral("Email"), QStringLiteral("Enter Email Address"));
+    form->addWidget(labelRow(this, QStringLiteral("Email"), true));
+    m_email = textField(this, QStringLiteral("Email"), QStringLiteral("Enter Email Address"));
     m_emailOptIn = optInRow(form, QStringLiteral("EmailOptIn"), m_email, &m_emailConsent);
-    m_emailError = errorLabel(QStringLiteral("EmailError"));
+    m_emailError = errorLabel(this, QStringLiteral("EmailError"));
     form->addWidget(m_emailError);
-    form->addWidget(labelRow(QStringLiteral("Mobile"), true));
-    m_mobile = textField(QStringLiteral("Mobile"), QStringLiteral("Enter Mobile Number"));
+    form->addWidget(labelRow(this, QStringLiteral("Mobile"), true));
+    m_mobile = textField(this, QStringLiteral("Mobile"), QStringLiteral("Enter Mobile Number"));
     m_mobile->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    m_mobile->setValidator(mobileChars);
+    m_mobile->setValidator(m_mobileCharacters);
     m_mobileOptIn = optInRow(form, QStringLiteral("MobileOptIn"), m_mobile, &m_mobileConsent);
-    m_mobileError = errorLabel(QStringLiteral("MobileError"));
+    m_mobileError = errorLabel(this, QStringLiteral("MobileError"));
     form->addWidget(m_mobileError);
+}
 
-    // 7. Person type.
-    form->addWidget(labelRow(QStringLiteral("Person Type"), false));
-    TesselDropDownStyle typeStyle = formDropDownStyle(theme, QStringLiteral("Please select..."));
+// 7. Person type.
+void CreateNewPersonWidget::addPersonType(QVBoxLayout *form)
+{
+    form->addWidget(labelRow(this, QStringLiteral("Person Type"), false));
+    const TesselDropDownStyle typeStyle = formDropDownStyle(TesselTheme::of(this), QStringLiteral("Please select..."));
+    QPointer<CreateNewPersonWidget> self(this);
     auto *personType = new TesselDropDown<qint64>(
         CreateNewPersonModel::personTypeIds(), CreateNewPersonModel::personTypeLabels(),
-        model->drpPersonTypeValueController,
+        m_model->drpPersonTypeValueController,
         [self](const std::optional<qint64> &) {
             if (self)
                 self->refresh();
@@ -254,47 +229,48 @@ CreateNewPersonWidget::CreateNewPersonWidget(std::optional<qint64> currentClient
         typeStyle, this);
     personType->setObjectName(QStringLiteral("PersonType"));
     form->addWidget(personType);
+}
 
-    // 8. and 9. Source and stage, shown for a prospect only.
+// 8. and 9. Source and stage, shown for a prospect only.
+void CreateNewPersonWidget::addProspectFields(QVBoxLayout *form)
+{
     m_prospectItems = new QWidget(this);
     auto *prospect = new QVBoxLayout(m_prospectItems);
     prospect->setContentsMargins(0, 0, 0, 0);
     prospect->setSpacing(6);
-    prospect->addWidget(labelRow(QStringLiteral("Prospect Source"), false));
-    m_sources = newSlot(QStringLiteral("ProspectSource"), prospect);
-    prospect->addWidget(labelRow(QStringLiteral("Prospect Stage"), false));
-    m_stages = newSlot(QStringLiteral("ProspectStage"), prospect);
+    prospect->addWidget(labelRow(this, QStringLiteral("Prospect Source"), false));
+    addListSlot(m_sources, QStringLiteral("ProspectSource"), prospect);
+    prospect->addWidget(labelRow(this, QStringLiteral("Prospect Stage"), false));
+    addListSlot(m_stages, QStringLiteral("ProspectStage"), prospect);
     form->addWidget(m_prospectItems);
+}
 
-    // 10. Medical conditions.
-    form->addWidget(labelRow(QStringLiteral("Medical Conditions"), false));
-    m_medical = newSlot(QStringLiteral("MedicalConditions"));
-
-    // 11. Photo/video consent.
-    form->addWidget(labelRow(QStringLiteral("Photo/Video Consent"), false));
-    m_mediaConsent = optInRow(form, QStringLiteral("MediaConsent"), nullptr, &m_mediaConsentIndicator);
-
-    // 12. to 15. The emergency contact.
+// 12. to 15. The emergency contact.
+void CreateNewPersonWidget::addEmergencyContact(QVBoxLayout *form)
+{
+    const TesselTheme &theme = TesselTheme::of(this);
     auto *heading = styledLabel(QStringLiteral("Add Emergency Contact"), theme.titleMedium(), this);
     heading->setObjectName(QStringLiteral("EmergencyContactHeading"));
     heading->setAlignment(Qt::AlignCenter);
     form->addWidget(heading);
-    form->addWidget(labelRow(QStringLiteral("Emergency Contact Name"), false));
-    m_contactName = textField(QStringLiteral("EmergencyContactName"), QStringLiteral("Enter Emergency Contact Name"));
+    form->addWidget(labelRow(this, QStringLiteral("Emergency Contact Name"), false));
+    m_contactName
+        = textField(this, QStringLiteral("EmergencyContactName"), QStringLiteral("Enter Emergency Contact Name"));
     capitaliseOnEdit(m_contactName);
     form->addWidget(m_contactName);
-    form->addWidget(labelRow(QStringLiteral("Mobile"), false));
-    m_contactMobile = textField(QStringLiteral("EmergencyMobile"), QStringLiteral("Enter Emergency Mobile"));
+    form->addWidget(labelRow(this, QStringLiteral("Mobile"), false));
+    m_contactMobile = textField(this, QStringLiteral("EmergencyMobile"), QStringLiteral("Enter Emergency Mobile"));
     m_contactMobile->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    m_contactMobile->setValidator(mobileChars);
+    m_contactMobile->setValidator(m_mobileCharacters);
     form->addWidget(m_contactMobile);
-    m_contactMobileError = errorLabel(QStringLiteral("EmergencyMobileError"));
+    m_contactMobileError = errorLabel(this, QStringLiteral("EmergencyMobileError"));
     form->addWidget(m_contactMobileError);
-    form->addWidget(labelRow(QStringLiteral("Relationship"), false));
-    TesselDropDownStyle relationStyle = formDropDownStyle(theme, std::nullopt);
+    form->addWidget(labelRow(this, QStringLiteral("Relationship"), false));
+    const TesselDropDownStyle relationStyle = formDropDownStyle(theme, std::nullopt);
+    QPointer<CreateNewPersonWidget> self(this);
     auto *relationship = new TesselDropDown<QString>(
         CreateNewPersonModel::relationshipValues(), CreateNewPersonModel::relationshipLabels(),
-        model->relationShipSelectValueController,
+        m_model->relationShipSelectValueController,
         [self](const std::optional<QString> &) {
             if (self)
                 self->refresh();
@@ -302,8 +278,12 @@ CreateNewPersonWidget::CreateNewPersonWidget(std::optional<qint64> currentClient
         relationStyle, this);
     relationship->setObjectName(QStringLiteral("Relationship"));
     form->addWidget(relationship);
+}
 
-    // 16. Save and Cancel.
+// 16. Save and Cancel.
+void CreateNewPersonWidget::addButtons(QVBoxLayout *form)
+{
+    const TesselTheme &theme = TesselTheme::of(this);
     auto *buttons = new QHBoxLayout;
     FFButtonOptions saveLook;
     saveLook.color = kSaveGreen;
@@ -314,6 +294,7 @@ CreateNewPersonWidget::CreateNewPersonWidget(std::optional<qint64> currentClient
     saveLook.borderRadius = FFBorderRadius::circular(8);
     FFButtonOptions cancelLook = saveLook;
     cancelLook.color = theme.alternate();
+    QPointer<CreateNewPersonWidget> self(this);
     m_saveButton = new FFButtonWidget(QStringLiteral(" Save "), saveLook, [self]() -> QCoro::Task<void> {
         if (self) {
             auto saving = self->save();
@@ -333,18 +314,6 @@ CreateNewPersonWidget::CreateNewPersonWidget(std::optional<qint64> currentClient
     buttons->addWidget(cancelButton);
     buttons->addStretch(1);
     form->addLayout(buttons);
-    form->addStretch(1);
-
-    connect(&FFAppState::instance(), &FFAppState::changed, this, [self] {
-        if (self)
-            self->refresh();
-    });
-    refresh();
-}
-
-CreateNewPersonWidget::~CreateNewPersonWidget()
-{
-    qDeleteAll(m_slots);
 }
 
 QWidget *CreateNewPersonWidget::build(const QVariantMap &params)
@@ -364,65 +333,9 @@ NewPersonTexts CreateNewPersonWidget::texts() const
     return t;
 }
 
-QWidget *CreateNewPersonWidget::labelRow(const QString &text, bool required)
-{
-    const TesselTheme &theme = TesselTheme::of(this);
-    auto *row = new QWidget(this);
-    auto *l = new QHBoxLayout(row);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    auto *label = styledLabel(text, theme.bodyMedium(), row);
-    label->setObjectName(QStringLiteral("Label"));
-    l->addWidget(label);
-    if (required) {
-        TextStyle red = theme.bodyMedium();
-        red.color = kErrorRed;
-        auto *star = styledLabel(QStringLiteral("*"), red, row);
-        star->setObjectName(QStringLiteral("RequiredMark"));
-        l->addWidget(star);
-    }
-    l->addStretch(1);
-    return row;
-}
-
-QLineEdit *CreateNewPersonWidget::textField(const QString &name, const QString &hint)
-{
-    auto *field = new QLineEdit(this);
-    field->setObjectName(name);
-    field->setPlaceholderText(hint);
-    field->setFont(TesselTheme::of(this).bodyMedium().font());
-    field->setMinimumHeight(kFieldHeight);
-    styleField(field, QString());
-    return field;
-}
-
-QLabel *CreateNewPersonWidget::errorLabel(const QString &name)
-{
-    TextStyle red = TesselTheme::of(this).bodySmall();
-    red.fontSize = 12;
-    red.color = kErrorRed;
-    auto *label = styledLabel(QString(), red, this);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    label->hide();
-    return label;
-}
-
 QCheckBox *CreateNewPersonWidget::optInRow(QVBoxLayout *column, const QString &name, QWidget *field, QLabel **indicator)
 {
-    auto *row = new QHBoxLayout;
-    if (field)
-        row->addWidget(field, 1);
-    auto *box = new QCheckBox(this);
-    box->setObjectName(name);
-    row->addWidget(box);
-    row->addWidget(styledLabel(QStringLiteral("Opt In   "), TesselTheme::of(this).bodyMedium(), this));
-    *indicator = new QLabel(this);
-    (*indicator)->setObjectName(name + QStringLiteral("Consent"));
-    row->addWidget(*indicator);
-    if (!field)
-        row->addStretch(1);
-    column->addLayout(row);
+    QCheckBox *box = NewPersonFields::optInRow(this, column, name, field, indicator);
     QPointer<CreateNewPersonWidget> self(this);
     connect(box, &QCheckBox::toggled, this, [self, name](bool on) {
         if (!self)
@@ -439,17 +352,6 @@ QCheckBox *CreateNewPersonWidget::optInRow(QVBoxLayout *column, const QString &n
     return box;
 }
 
-void CreateNewPersonWidget::styleField(QLineEdit *field, const QString &message)
-{
-    const TesselTheme &theme = TesselTheme::of(this);
-    const QColor enabled = message.isEmpty() ? theme.primaryText() : kErrorRed;
-    const QColor focused = message.isEmpty() ? theme.primary() : kErrorRed;
-    field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 4px 8px; }"
-                                        "QLineEdit:focus { border: 2px solid %2; }")
-                             .arg(enabled.name(), focused.name()));
-    field->setProperty("errorShown", !message.isEmpty());
-}
-
 void CreateNewPersonWidget::refresh()
 {
     CreateNewPersonModel *m = m_model.get();
@@ -458,7 +360,7 @@ void CreateNewPersonWidget::refresh()
         label->setText(message);
         label->setVisible(!message.isEmpty());
         if (marksBorder)
-            styleField(field, message);
+            styleField(this, field, message);
     };
     showMessage(m_email, m_emailError, state.emailError, true);
     showMessage(m_mobile, m_mobileError, state.mobileError, true);
@@ -479,7 +381,6 @@ void CreateNewPersonWidget::placeList(ListSlot &slot, QWidget *dropDown)
     dropDown->show();
     delete slot.current;
     slot.current = dropDown;
-    slot.arrived = true;
 }
 
 void CreateNewPersonWidget::showEvent(QShowEvent *event)
@@ -505,7 +406,7 @@ QCoro::Task<void> CreateNewPersonWidget::runLoad()
     m_loaded = true;
     emit loadFinished();
     refresh();
-    auto schools = readSchoolsAndGenders();
+    auto schools = m_model->readSchoolsAndGenders(m_currentClientId);
     co_await schools;
     if (!self)
         co_return;
@@ -513,28 +414,28 @@ QCoro::Task<void> CreateNewPersonWidget::runLoad()
     co_await lookups;
 }
 
-QCoro::Task<void> CreateNewPersonWidget::readSchoolsAndGenders()
+QCoro::Task<void> CreateNewPersonWidget::readLookups()
 {
     QPointer<CreateNewPersonWidget> self(this);
-    const TesselTheme &theme = TesselTheme::of(this);
-    const TesselDropDownStyle style = formDropDownStyle(theme, QStringLiteral("Please select..."));
-    try {
-        auto read = SQLiteManager::instance().getClients(0);
-        const QList<GetClientsRow> rows = co_await read;
-        if (!self)
-            co_return;
-        QList<qint64> ids;
-        QStringList names;
-        for (const GetClientsRow &r : rows) {
-            ids << requireInt(r, QStringLiteral("ClientId"));
-            names << r.clientName();
-        }
-        CreateNewPersonModel *m = m_model.get();
-        if (!m_schools->arrived && m_currentClientId)
-            m->selectedClientIdController->setValue(*m_currentClientId);
-        placeList(*m_schools,
+    auto reading = m_model->readLookups();
+    if (co_await reading && self)
+        emit listsArrived();
+}
+
+// A list that arrived replaces its slot's spinner (or the list shown before).
+void CreateNewPersonWidget::placeLookup(CreateNewPersonModel::Lookup which, const LookupOptions &o)
+{
+    using Lookup = CreateNewPersonModel::Lookup;
+    CreateNewPersonModel *m = m_model.get();
+    const TesselDropDownStyle style = formDropDownStyle(TesselTheme::of(this),
+        which == Lookup::School || which == Lookup::Gender ? QStringLiteral("Please select...")
+                                                           : QStringLiteral("If applicable..."));
+    QPointer<CreateNewPersonWidget> self(this);
+    switch (which) {
+    case Lookup::School:
+        placeList(m_schools,
             new TesselDropDown<qint64>(
-                ids, names, m->selectedClientIdController,
+                o.ids, o.names, m->selectedClientIdController,
                 [self](const std::optional<qint64> &v) {
                     if (!self || !v)
                         return;
@@ -542,95 +443,22 @@ QCoro::Task<void> CreateNewPersonWidget::readSchoolsAndGenders()
                     fireAndForget(self->readLookups(), QStringLiteral("CreateNewPerson lookups"));
                 },
                 style, this));
-    } catch (const std::exception &) {
-        qWarning() << "The new-person form could not read the schools";
+        break;
+    case Lookup::Gender:
+        placeList(m_genders, new TesselDropDown<qint64>(o.ids, o.names, m->drpGenderValueController, {}, style, this));
+        break;
+    case Lookup::ProspectSource:
+        placeList(m_sources, new TesselDropDown<qint64>(o.ids, o.names, m->drpSourceValueController, {}, style, this));
+        break;
+    case Lookup::ProspectStage:
+        placeList(m_stages, new TesselDropDown<qint64>(o.ids, o.names, m->drpStageValueController, {}, style, this));
+        break;
+    case Lookup::MedicalConditions:
+        placeList(m_medical,
+            new TesselDropDown<qint64>(o.ids, o.names, m->drpMedicalConditionsValueController,
+                std::function<void(const std::optional<QList<qint64>> &)>(), style, this));
+        break;
     }
-    if (!self)
-        co_return;
-    try {
-        auto read = SQLiteManager::instance().getGenders();
-        const QList<GetGendersRow> rows = co_await read;
-        if (!self)
-            co_return;
-        QList<qint64> ids;
-        QStringList names;
-        for (const GetGendersRow &r : rows) {
-            ids << r.genderId();
-            names << r.genderName();
-        }
-        CreateNewPersonModel *m = m_model.get();
-        if (!m_genders->arrived)
-            m->drpGenderValueController->setValue(3);
-        placeList(*m_genders, new TesselDropDown<qint64>(ids, names, m->drpGenderValueController, {}, style, this));
-    } catch (const std::exception &) {
-        qWarning() << "The new-person form could not read the genders";
-    }
-}
-
-QCoro::Task<void> CreateNewPersonWidget::readLookups()
-{
-    QPointer<CreateNewPersonWidget> self(this);
-    const int generation = ++m_lookupRead;
-    const qint64 school = m_model->lookupClientId;
-    const TesselTheme &theme = TesselTheme::of(this);
-    const TesselDropDownStyle style = formDropDownStyle(theme, QStringLiteral("If applicable..."));
-    // A later school's read replaces the lists; an earlier one arriving late is dropped.
-    const auto current = [&] { return self && generation == m_lookupRead; };
-    try {
-        auto sources = SQLiteManager::instance().getProspectSource(school);
-        const QList<GetProspectSourceRow> rows = co_await sources;
-        if (current()) {
-            QList<qint64> ids;
-            QStringList names;
-            for (const GetProspectSourceRow &r : rows) {
-                ids << r.sourceId();
-                names << r.sourceName();
-            }
-            placeList(
-                *m_sources, new TesselDropDown<qint64>(ids, names, m_model->drpSourceValueController, {}, style, this));
-        }
-    } catch (const std::exception &) {
-        qWarning() << "The new-person form could not read the prospect sources";
-    }
-    if (!current())
-        co_return;
-    try {
-        auto stages = SQLiteManager::instance().getProspectStage(school);
-        const QList<GetProspectStageRow> rows = co_await stages;
-        if (current()) {
-            QList<qint64> ids;
-            QStringList names;
-            for (const GetProspectStageRow &r : rows) {
-                ids << r.stageId();
-                names << r.stageName();
-            }
-            placeList(
-                *m_stages, new TesselDropDown<qint64>(ids, names, m_model->drpStageValueController, {}, style, this));
-        }
-    } catch (const std::exception &) {
-        qWarning() << "The new-person form could not read the prospect stages";
-    }
-    if (!current())
-        co_return;
-    try {
-        auto medical = SQLiteManager::instance().getMedicalConditions(school);
-        const QList<GetMedicalConditionsRow> rows = co_await medical;
-        if (current()) {
-            QList<qint64> ids;
-            QStringList names;
-            for (const GetMedicalConditionsRow &r : rows) {
-                ids << r.medicalConditionId();
-                names << r.description();
-            }
-            placeList(*m_medical,
-                new TesselDropDown<qint64>(ids, names, m_model->drpMedicalConditionsValueController,
-                    std::function<void(const std::optional<QList<qint64>> &)>(), style, this));
-        }
-    } catch (const std::exception &) {
-        qWarning() << "The new-person form could not read the medical conditions";
-    }
-    if (current())
-        emit listsArrived();
 }
 
 QCoro::Task<void> CreateNewPersonWidget::pickBirthDate()
@@ -730,10 +558,9 @@ QCoro::Task<void> CreateNewPersonWidget::save()
     if (!self)
         co_return;
 
-    auto *success = new SuccessWidget(QStringLiteral("You're all set!"));
-    QPointer<ResultSheet> sheet = ResultSheet::open(this, success);
+    // A tap on the sheet's dimmed part (outside its panel) closes it early.
+    QPointer<ResultSheet> sheet = openStaffResultSheet(this, new SuccessWidget(QStringLiteral("You're all set!")));
     if (sheet) {
-        new CloseOnTapOutside(sheet, success->panel());
         connect(sheet, &ResultSheet::sheetClosed, this, [self] {
             if (self)
                 self->refresh();

@@ -11,8 +11,9 @@
 class FFButtonWidget;
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
-class ResultSheet;
+class QValidator;
 class QVBoxLayout;
 
 // The new-person form (route "CreateNewPerson"). Object names: School,
@@ -50,17 +51,30 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    struct ListSlot;
+    // One drop-down's place: a spinner until its list first arrives.
+    struct ListSlot
+    {
+        QString name;
+        QWidget *holder = nullptr;
+        QWidget *current = nullptr;
+    };
+
+    QVBoxLayout *buildPage();
+    void addNameFields(QVBoxLayout *form);
+    void addDateOfBirth(QVBoxLayout *form);
+    void addContactFields(QVBoxLayout *form);
+    void addPersonType(QVBoxLayout *form);
+    void addProspectFields(QVBoxLayout *form);
+    void addEmergencyContact(QVBoxLayout *form);
+    void addButtons(QVBoxLayout *form);
+    void addListSlot(ListSlot &slot, const QString &name, QLayout *into);
     QCoro::Task<void> runLoad();
-    QCoro::Task<void> readSchoolsAndGenders();
     QCoro::Task<void> readLookups();
+    void placeLookup(CreateNewPersonModel::Lookup which, const LookupOptions &options);
     QCoro::Task<void> showMissingFields(QString text);
     void refresh();
-    QWidget *labelRow(const QString &text, bool required);
-    QLineEdit *textField(const QString &name, const QString &hint);
-    QLabel *errorLabel(const QString &name);
+    // The opt-in check box of the model's value `name`.
     QCheckBox *optInRow(QVBoxLayout *column, const QString &name, QWidget *field, QLabel **indicator);
-    void styleField(QLineEdit *field, const QString &message);
     void placeList(ListSlot &slot, QWidget *dropDown);
 
     TesselModelHandle<CreateNewPersonModel> m_model;
@@ -68,7 +82,6 @@ private:
     bool m_opened = false;
     bool m_loaded = false;
     bool m_saving = false;
-    int m_lookupRead = 0;
 
     QLineEdit *m_firstName = nullptr;
     QLineEdit *m_lastName = nullptr;
@@ -90,10 +103,10 @@ private:
     QLineEdit *m_contactMobile = nullptr;
     QLabel *m_contactMobileError = nullptr;
     FFButtonWidget *m_saveButton = nullptr;
-    QList<ListSlot *> m_slots;
-    ListSlot *m_schools = nullptr;
-    ListSlot *m_genders = nullptr;
-    ListSlot *m_sources = nullptr;
-    ListSlot *m_stages = nullptr;
-    ListSlot *m_medical = nullptr;
+    QValidator *m_mobileCharacters = nullptr;
+    ListSlot m_schools;
+    ListSlot m_genders;
+    ListSlot m_sources;
+    ListSlot m_stages;
+    ListSlot m_medical;
 };

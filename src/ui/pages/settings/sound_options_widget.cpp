@@ -24,7 +24,6 @@ SoundOptionsWidget::SoundOptionsWidget(QWidget *parent)
     paintPageBackground(this);
     dropFocusOnTap(this);
     m_model->readSwitch();
-    const TesselTheme &theme = TesselTheme::of(this);
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -44,6 +43,33 @@ SoundOptionsWidget::SoundOptionsWidget(QWidget *parent)
     column->addLayout(titleRow);
     column->addWidget(settingsDivider(this));
 
+    column->addLayout(buildSoundGrid());
+
+    // The checkboxes and demonstrations stay usable whatever the switch says.
+    connect(m_switch, &QAbstractButton::clicked, this, [this](bool on) {
+        m_model->setSoundsEnabled(on);
+        refresh();
+    });
+    connect(m_success, &QAbstractButton::clicked, this, [this](bool on) {
+        m_model->setSuccessfulAttendance(on);
+        refresh();
+    });
+    connect(m_failure, &QAbstractButton::clicked, this, [this](bool on) {
+        m_model->setUnsuccessfulAttendance(on);
+        refresh();
+    });
+
+    connect(&FFAppState::instance(), &FFAppState::changed, this, &SoundOptionsWidget::refresh);
+    m_model->readCheckboxes();
+    refresh();
+}
+
+SoundOptionsWidget::~SoundOptionsWidget() = default;
+
+// One row per sound: its checkbox, its name and a button that plays it.
+QGridLayout *SoundOptionsWidget::buildSoundGrid()
+{
+    const TesselTheme &theme = TesselTheme::of(this);
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(0);
     grid->setVerticalSpacing(5);
@@ -87,28 +113,8 @@ SoundOptionsWidget::SoundOptionsWidget(QWidget *parent)
                 self->m_model->playFailureDemo();
             co_return;
         });
-    column->addLayout(grid);
-
-    // The checkboxes and demonstrations stay usable whatever the switch says.
-    connect(m_switch, &QAbstractButton::clicked, this, [this](bool on) {
-        m_model->setSoundsEnabled(on);
-        refresh();
-    });
-    connect(m_success, &QAbstractButton::clicked, this, [this](bool on) {
-        m_model->setSuccessfulAttendance(on);
-        refresh();
-    });
-    connect(m_failure, &QAbstractButton::clicked, this, [this](bool on) {
-        m_model->setUnsuccessfulAttendance(on);
-        refresh();
-    });
-
-    connect(&FFAppState::instance(), &FFAppState::changed, this, &SoundOptionsWidget::refresh);
-    m_model->readCheckboxes();
-    refresh();
+    return grid;
 }
-
-SoundOptionsWidget::~SoundOptionsWidget() = default;
 
 void SoundOptionsWidget::refresh()
 {

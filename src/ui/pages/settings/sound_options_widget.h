@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QGridLayout;
 class RoundCheckBox;
 class SettingsSwitch;
 
@@ -22,6 +23,7 @@ public:
     SoundOptionsModel *model() const { return m_model.get(); }
 
 private:
+    QGridLayout *buildSoundGrid();
     void refresh();
 
     TesselModelHandle<SoundOptionsModel> m_model;

@@ -103,3 +103,14 @@ QCoro::Task<void> SyncModel::fullSync()
     if (self)
         syncLogAfterFullSync = rows;
 }
+
+QCoro::Task<QList<GetTableCountsRow>> SyncModel::tableCounts()
+{
+    try {
+        QCoro::Task<QList<GetTableCountsRow>> read = SQLiteManager::instance().getTableCounts();
+        co_return co_await read;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("Counting the tables failed: ") + QString::fromUtf8(e.what());
+    }
+    co_return {};
+}

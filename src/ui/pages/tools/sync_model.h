@@ -44,6 +44,8 @@ public:
     // "Full Sync" once confirmed: forgets the times of tracks 3 and 4, runs a
     // track-3 sync (which then downloads everything), then the time again.
     QCoro::Task<void> fullSync();
+    // The row count of each table; none after a failed read (printed).
+    static QCoro::Task<QList<GetTableCountsRow>> tableCounts();
 
 protected:
     void initState(QObject *view) override;

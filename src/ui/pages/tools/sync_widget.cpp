@@ -43,8 +43,6 @@ SyncWidget::SyncWidget(QWidget *parent)
     setObjectName(QStringLiteral("Sync"));
     paintPageBackground(this);
     dropFocusOnTap(this);
-    const TesselTheme &theme = TesselTheme::of(this);
-    const QPointer<SyncWidget> self(this);
     m_model->showTables = false;
 
     auto *outer = new QVBoxLayout(this);
@@ -73,6 +71,30 @@ SyncWidget::SyncWidget(QWidget *parent)
     m_paragraph->setContentsMargins(20, 0, 20, 0);
     column->addWidget(m_paragraph);
 
+    column->addLayout(buildSyncButtons(content));
+    column->addLayout(buildShowTablesRow(content));
+
+    m_counts = new QWidget(content);
+    m_counts->setObjectName(QStringLiteral("SyncTableCounts"));
+    m_countsGrid = new QGridLayout(m_counts);
+    m_countsGrid->setContentsMargins(20, 0, 20, 0);
+    for (int c = 0; c < 3; ++c)
+        m_countsGrid->setColumnStretch(c, 1);
+    column->addWidget(m_counts);
+    column->addStretch(1);
+
+    m_lastSyncInProgress = FFAppState::instance().syncInProgress;
+    connect(&FFAppState::instance(), &FFAppState::changed, this, &SyncWidget::onAppStateChanged);
+    refresh();
+}
+
+SyncWidget::~SyncWidget() = default;
+
+// "Data Sync" and "Full Sync".
+QHBoxLayout *SyncWidget::buildSyncButtons(QWidget *content)
+{
+    const TesselTheme &theme = TesselTheme::of(this);
+    const QPointer<SyncWidget> self(this);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto *dataSync = new FFButtonWidget(
@@ -95,8 +117,13 @@ SyncWidget::SyncWidget(QWidget *parent)
     fullSync->setObjectName(QStringLiteral("SyncFullSync"));
     buttons->addWidget(fullSync);
     buttons->addStretch(1);
-    column->addLayout(buttons);
+    return buttons;
+}
 
+// The switch that shows the tables' row counts.
+QHBoxLayout *SyncWidget::buildShowTablesRow(QWidget *content)
+{
+    const TesselTheme &theme = TesselTheme::of(this);
     auto *switchRow = new QHBoxLayout;
     switchRow->setContentsMargins(20, 0, 20, 0);
     switchRow->addStretch(1);
@@ -107,27 +134,13 @@ SyncWidget::SyncWidget(QWidget *parent)
     m_showTables->setObjectName(QStringLiteral("SyncShowTables"));
     switchRow->addWidget(m_showTables);
     switchRow->addStretch(1);
-    column->addLayout(switchRow);
     connect(m_showTables, &QAbstractButton::toggled, this, [this](bool on) {
         m_model->showTables = on;
         refresh();
     });
 
-    m_counts = new QWidget(content);
-    m_counts->setObjectName(QStringLiteral("SyncTableCounts"));
-    m_countsGrid = new QGridLayout(m_counts);
-    m_countsGrid->setContentsMargins(20, 0, 20, 0);
-    for (int c = 0; c < 3; ++c)
-        m_countsGrid->setColumnStretch(c, 1);
-    column->addWidget(m_counts);
-    column->addStretch(1);
-
-    m_lastSyncInProgress = FFAppState::instance().syncInProgress;
-    connect(&FFAppState::instance(), &FFAppState::changed, this, &SyncWidget::onAppStateChanged);
-    refresh();
+    return switchRow;
 }
-
-SyncWidget::~SyncWidget() = default;
 
 void SyncWidget::onAppStateChanged()
 {
@@ -168,13 +181,8 @@ void SyncWidget::refresh()
 QCoro::Task<void> SyncWidget::loadCounts(int generation)
 {
     QPointer<SyncWidget> self(this);
-    QList<GetTableCountsRow> rows;
-    try {
-        QCoro::Task<QList<GetTableCountsRow>> read = SQLiteManager::instance().getTableCounts();
-        rows = co_await read;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Counting the tables failed: ") + QString::fromUtf8(e.what());
-    }
+    QCoro::Task<QList<GetTableCountsRow>> read = SyncModel::tableCounts();
+    const QList<GetTableCountsRow> rows = co_await read;
     // Only the answer to the latest redraw is shown.
     if (!self || generation != m_countsGeneration || !m_model->showTables.value_or(false))
         co_return;

@@ -7,6 +7,7 @@
 
 class FFButtonWidget;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class SyncStatusBannerWidget;
 class ToggleSwitch;
@@ -39,6 +40,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QHBoxLayout *buildSyncButtons(QWidget *content);
+    QHBoxLayout *buildShowTablesRow(QWidget *content);
     // Redraws the page; the table counts are asked for anew.
     void refresh();
     void onAppStateChanged();
