@@ -323,3 +323,35 @@ TEST_F(SelectionTest, ADropDownWhoseMenuWasOpenedGoesCleanly)
     delete dd;
     EXPECT_TRUE(guard.isNull());
 }
+
+// Every row of the menu starts its text at the same inset, the current one too.
+TEST_F(SelectionTest, MenuRowsShareTheirInset)
+{
+    FormFieldController<int> ctrl(1);
+    TesselDropDownStyle style = dropStyle();
+    style.margin = QMargins(16, 0, 16, 0);
+    style.textStyle.color = QColor(Qt::black);
+    style.fillColor = QColor(Qt::white);
+    auto *dd = add(new TesselDropDown<int>({1, 2}, {QStringLiteral("Main Hall"), QStringLiteral("Main Hall")}, &ctrl,
+                                           [](const std::optional<int> &) {}, style));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    dd->openMenu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dd->menuOpen(); }, 2000));
+    auto *combo = dd->findChild<QComboBox *>(QStringLiteral("dropDownField"));
+    QAbstractItemView *view = combo->view();
+    const QImage img = view->viewport()->grab().toImage();
+    const auto firstInk = [&](int row) {
+        const QRect r = view->visualRect(combo->model()->index(row, 0));
+        for (int x = r.left(); x <= r.right(); ++x)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                if (qGray(img.pixel(x, y)) < 100)
+                    return x;
+        return -1;
+    };
+    const int current = firstInk(0), other = firstInk(1);
+    ASSERT_GE(current, 0);
+    ASSERT_GE(other, 0);
+    EXPECT_LE(qAbs(current - other), 1) << current << " " << other;
+    EXPECT_GE(other, 12) << other; // the margin's inset
+    combo->hidePopup();
+}

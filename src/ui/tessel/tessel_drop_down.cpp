@@ -59,6 +59,47 @@ protected:
     }
 };
 
+// The single-select menu's rows: 48 high, the text inset by the field's margin,
+// the row under the pointer (or the current one) tinted. Drawn here: a style
+// sheet's item padding reached the current row only.
+class DropDownItemDelegate : public QStyledItemDelegate
+{
+public:
+    DropDownItemDelegate(QMargins inset, QColor text, QFont font, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_inset(inset)
+        , m_text(std::move(text))
+        , m_font(std::move(font))
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setHeight(qMax(48, s.height()));
+        s.setWidth(s.width() + m_inset.left() + m_inset.right());
+        return s;
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver))
+            p->fillRect(option.rect, QColor(m_text.red(), m_text.green(), m_text.blue(), 0x1F));
+        p->save();
+        p->setFont(m_font);
+        p->setPen(m_text);
+        const QRect text = option.rect.adjusted(m_inset.left(), 0, -m_inset.right(), 0);
+        p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(m_font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
+        p->restore();
+    }
+
+private:
+    QMargins m_inset;
+    QColor m_text;
+    QFont m_font;
+};
+
 // A menu row: a tap anywhere on the row ticks or unticks it.
 class DropDownRow : public QCheckBox
 {
@@ -110,8 +151,8 @@ void TesselDropDownBase::build()
         combo->setObjectName(QStringLiteral("dropDownField"));
         combo->setFocusPolicy(Qt::StrongFocus);
         combo->arrow = arrow;
-        // Items of 48 through the style sheet: the combo's own delegate ignores it.
-        combo->setItemDelegate(new QStyledItemDelegate(combo));
+        combo->setItemDelegate(new DropDownItemDelegate(QMargins(m.left(), 0, m.right(), 0), textColour,
+            m_style.textStyle.font(), combo));
         for (int i = 0; i < optionCount(); ++i)
             combo->addItem(optionLabel(i));
         if (m_style.hintText)
@@ -131,21 +172,14 @@ void TesselDropDownBase::build()
                            "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; "
                            "border: none; width: %7px; }"
                            "QComboBox::down-arrow { image: none; width: 0px; height: 0px; }"
-                           "QComboBox QAbstractItemView { %2 background-color: %8; border-radius: 4px; outline: 0; }"
-                           "QComboBox QAbstractItemView::item { min-height: 48px; padding-left: %9px; "
-                           "padding-right: %10px; color: %11; }"
-                           "QComboBox QAbstractItemView::item:selected { background-color: %12; color: %11; }")
+                           "QComboBox QAbstractItemView { %2 background-color: %8; border-radius: 4px; outline: 0; }")
                 .arg(own, textCss)
                 .arg(pad.top())
                 .arg(pad.right())
                 .arg(pad.bottom())
                 .arg(pad.left())
                 .arg(kArrowSize + kArrowGap)
-                .arg(m_style.fillColor ? colorCss(*m_style.fillColor) : QStringLiteral("white"))
-                .arg(m.left())
-                .arg(m.right())
-                .arg(colorCss(textColour))
-                .arg(colorCss(QColor(textColour.red(), textColour.green(), textColour.blue(), 0x1F))));
+                .arg(m_style.fillColor ? colorCss(*m_style.fillColor) : QStringLiteral("white")));
         combo->arrowRight = overButton ? 0 : kOutline + pad.right();
         // A given height is the field's: the combo fills it.
         combo->setSizePolicy(QSizePolicy::Expanding, m_style.height ? QSizePolicy::Expanding : QSizePolicy::Fixed);
