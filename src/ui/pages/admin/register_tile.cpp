@@ -90,8 +90,12 @@ RegisterTile::RegisterTile(
 
     tags = new QWidget(this);
     tags->setObjectName(QStringLiteral("RegisterTileTags"));
+    // The tags take what the square cell leaves: the loading spinner is cut at
+    // the tile's foot rather than squeezing the name onto the photo.
+    tags->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto *tagLayout = new QVBoxLayout(tags);
     tagLayout->setContentsMargins(0, 0, 0, 0);
+    tagLayout->setAlignment(Qt::AlignTop);
     auto *spinner = new MyCircularProgressIndicator(50, 50, theme.primary(), tags);
     spinner->setObjectName(QStringLiteral("RegisterTileTagSpinner"));
     tagLayout->addWidget(spinner, 0, Qt::AlignCenter);
