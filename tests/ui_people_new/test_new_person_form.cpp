@@ -2,7 +2,9 @@
 #include "people_new_fixture.h"
 
 #include <QComboBox>
+#include <QSpinBox>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
 #include <QToolButton>
 
 using FormTest = PeopleNewTest;
@@ -269,5 +271,30 @@ TEST_F(FormTest, TheDatePickersMonthStaysOnItsHeaderWhilePressed)
     EXPECT_GT(bg.red(), 150) << bg.name().toStdString();
     EXPECT_GT(qGray(bg.rgb()), 90) << bg.name().toStdString();
     month->setDown(false);
+    picker->reject();
+}
+
+// The year, opened for typing, is the number alone on the header: no spin
+// buttons beside it, the digits whole inside the field.
+TEST_F(FormTest, TheDatePickersYearOpensAsTheNumberAlone)
+{
+    CreateNewPersonWidget *form = openForm(7);
+    ASSERT_NE(form, nullptr);
+    QTest::mouseClick(child<QWidget>(form, "DateOfBirthTap"), Qt::LeftButton);
+    QDialog *picker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = child<QDialog>(form, "BirthDatePicker")) && picker->isVisible(); }));
+    auto *yearButton = picker->findChild<QToolButton *>(QStringLiteral("qt_calendar_yearbutton"));
+    auto *year = picker->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit"));
+    ASSERT_TRUE(yearButton && year);
+    QTest::mouseClick(yearButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return year->isVisible(); }));
+    EXPECT_EQ(year->buttonSymbols(), QAbstractSpinBox::NoButtons);
+    QStyleOptionSpinBox opt;
+    opt.initFrom(year);
+    opt.buttonSymbols = year->buttonSymbols();
+    opt.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    const QRect up = year->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxUp, year);
+    EXPECT_TRUE(up.isEmpty() || !year->rect().intersects(up)) << up.width() << "x" << up.height();
+    EXPECT_GE(year->width(), year->fontMetrics().horizontalAdvance(year->text())) << year->width();
     picker->reject();
 }

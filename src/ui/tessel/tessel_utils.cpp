@@ -7,6 +7,7 @@
 #include <QDateEdit>
 #include <QRegularExpression>
 #include <QTextCharFormat>
+#include <QSpinBox>
 #include <QToolButton>
 #include <memory>
 
@@ -96,6 +97,10 @@ void styleCalendar(QCalendarWidget *cal, const DatePickerTheme &t)
             b->setIcon(QIcon(TesselIcon::solid(glyph, 24).pixmap(arrows, b->devicePixelRatioF())));
             b->setIconSize(QSize(24, 24));
         }
+    // The year is typed (or stepped with the arrow keys): the style's spin buttons
+    // drew as two stray dashes on the header.
+    if (auto *year = cal->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit")))
+        year->setButtonSymbols(QAbstractSpinBox::NoButtons);
 }
 }
 
