@@ -134,9 +134,13 @@ CrossTrainingMarkWidget::CrossTrainingMarkWidget(
     text->setObjectName(QStringLiteral("CrossTrainingMarkText"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignJustify);
+    // The close button sits 6 from the right edge; the text and the buttons keep
+    // the 12 they have on the left.
+    text->setContentsMargins(0, 0, 6, 0);
     column->addWidget(text, 1);
 
     auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 6, 0);
     row->setSpacing(12);
     const auto button = [&](const QString &label, const char *name, const QColor &colour, bool attended) {
         FFButtonOptions o;
