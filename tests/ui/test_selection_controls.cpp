@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QTest>
 #include <QVBoxLayout>
@@ -354,4 +355,44 @@ TEST_F(SelectionTest, MenuRowsShareTheirInset)
     EXPECT_LE(qAbs(current - other), 1) << current << " " << other;
     EXPECT_GE(other, 12) << other; // the margin's inset
     combo->hidePopup();
+}
+
+// Each multi-select row shows its box before the label: an outline in the text
+// colour, filled when ticked; the label starts 16 after the box.
+TEST_F(SelectionTest, MultiSelectRowsShowAnEmptyOrATickedBox)
+{
+    FormListFieldController<QString> ctrl;
+    ctrl.setValue(QStringList { QStringLiteral("B") });
+    TesselDropDownStyle style = dropStyle();
+    style.textStyle.color = QColor(0xFF1D2C51);
+    style.fillColor = QColor(Qt::white);
+    const QStringList opts { QStringLiteral("A"), QStringLiteral("B") };
+    auto *dd = add(new TesselDropDown<QString>(opts, { QStringLiteral("Asthma"), QStringLiteral("Diabetes") }, &ctrl,
+        [](const std::optional<QStringList> &) {}, style));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    dd->openMenu();
+    ASSERT_TRUE(dd->menuOpen());
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        auto *row = dd->findChild<QCheckBox *>(QStringLiteral("dropDownOption_%1").arg(i));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->isChecked(), i == 1);
+        QStyleOptionButton opt;
+        opt.initFrom(row);
+        const QRect box = row->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, row);
+        ASSERT_GE(box.width(), 14);
+        // The row is see-through: its picture is taken on the menu.
+        const QImage img = row->parentWidget()->grab(row->geometry()).toImage();
+        const auto dark = [&](QPoint p) { return qGray(img.pixel(p)) < 110; };
+        EXPECT_TRUE(dark(QPoint(box.left() + 1, box.center().y()))) << "outline";
+        EXPECT_EQ(dark(QPoint(box.left() + box.width() * 3 / 10, box.top() + box.height() * 3 / 10)), i == 1) << "fill";
+        int ink = -1;
+        for (int x = box.right() + 3; x < img.width() && ink < 0; ++x)
+            for (int y = 0; y < img.height(); ++y)
+                if (dark(QPoint(x, y))) {
+                    ink = x;
+                    break;
+                }
+        EXPECT_GE(ink - box.right(), 14) << ink;
+    }
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -100,14 +101,45 @@ private:
     QFont m_font;
 };
 
-// A menu row: a tap anywhere on the row ticks or unticks it.
+// A menu row: its box, then the label; a tap anywhere on the row ticks or
+// unticks it. The box is drawn here, in the text colour: under the row's style
+// sheet the style drew none.
 class DropDownRow : public QCheckBox
 {
 public:
-    using QCheckBox::QCheckBox;
+    DropDownRow(const QString &text, QColor ink, QColor fill, QWidget *parent)
+        : QCheckBox(text, parent)
+        , m_ink(std::move(ink))
+        , m_fill(std::move(fill))
+    {
+    }
 
 protected:
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+
+    void paintEvent(QPaintEvent *e) override
+    {
+        QCheckBox::paintEvent(e);
+        QStyleOptionButton opt;
+        initStyleOption(&opt);
+        const QRectF box = QRectF(style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, this)).adjusted(1, 1, -1, -1);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(m_ink, 2));
+        p.setBrush(isChecked() ? QBrush(m_ink) : QBrush(m_fill));
+        p.drawRoundedRect(box, 2, 2);
+        if (isChecked()) {
+            p.setPen(QPen(m_fill, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const double w = box.width(), h = box.height();
+            const QPointF tick[] = { box.topLeft() + QPointF(w * 0.22, h * 0.52), box.topLeft() + QPointF(w * 0.42, h * 0.72),
+                box.topLeft() + QPointF(w * 0.78, h * 0.3) };
+            p.drawPolyline(tick, 3);
+        }
+    }
+
+private:
+    QColor m_ink;
+    QColor m_fill;
 };
 }
 
@@ -323,8 +355,10 @@ void TesselDropDownBase::buildMultiMenu()
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     m_rows.clear();
+    const QColor textColour = m_style.textStyle.colorOr(palette().color(QPalette::Text));
+    const QColor menuFill = m_style.fillColor ? *m_style.fillColor : QColor(Qt::white);
     for (int i = 0; i < optionCount(); ++i) {
-        auto *box = new DropDownRow(optionLabel(i), m_menu);
+        auto *box = new DropDownRow(optionLabel(i), textColour, menuFill, m_menu);
         box->setObjectName(QStringLiteral("dropDownOption_%1").arg(i));
         box->setMinimumHeight(48);
         box->setStyleSheet(QStringLiteral("QCheckBox { %1 spacing: 16px; padding-left: %2px; padding-right: %3px; "
