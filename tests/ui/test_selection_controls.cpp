@@ -396,3 +396,36 @@ TEST_F(SelectionTest, MultiSelectRowsShowAnEmptyOrATickedBox)
         EXPECT_GE(ink - box.right(), 14) << ink;
     }
 }
+
+// A single-select and a multi-select field of the same style start their
+// text at the same inset, so the fields of a form line up.
+TEST_F(SelectionTest, SingleAndMultiSelectFieldsStartTheirTextAlike)
+{
+    TesselDropDownStyle style = dropStyle();
+    style.height = 48;
+    style.margin = QMargins(12, 0, 12, 0);
+    style.hintText = QStringLiteral("If applicable...");
+    style.textStyle.color = QColor(0xFF1D2C51);
+    style.fillColor = QColor(Qt::white);
+    FormFieldController<QString> single;
+    FormListFieldController<QString> multi;
+    const QStringList opts { QStringLiteral("A") };
+    auto *one = add(new TesselDropDown<QString>(opts, { QStringLiteral("Asthma") }, &single,
+        [](const std::optional<QString> &) {}, style));
+    auto *many = add(new TesselDropDown<QString>(opts, { QStringLiteral("Asthma") }, &multi,
+        [](const std::optional<QStringList> &) {}, style));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(one->showingHint() && many->showingHint());
+    const auto firstInk = [&](QWidget *field) {
+        const QImage img = host.grab(QRect(field->mapTo(&host, QPoint(0, 0)), field->size())).toImage();
+        // Past the outline: the first dark column of the text.
+        for (int x = 6; x < img.width() / 2; ++x)
+            for (int y = 6; y < img.height() - 6; ++y)
+                if (qGray(img.pixel(x, y)) < 128)
+                    return x;
+        return -1;
+    };
+    const int a = firstInk(one), b = firstInk(many);
+    ASSERT_GT(a, 0);
+    EXPECT_LE(qAbs(a - b), 1) << a << " " << b;
+}

@@ -249,7 +249,8 @@ void TesselDropDownBase::build()
         field->setStyleSheet(QStringLiteral("QFrame#dropDownField { %1 }").arg(frameCss));
         field->setCursor(Qt::PointingHandCursor);
         auto *row = new QHBoxLayout(field);
-        row->setContentsMargins(m + QMargins(kOutline, kOutline, kOutline, kOutline));
+        // The frame's style-sheet border already insets its contents by the outline.
+        row->setContentsMargins(m);
         row->setSpacing(kArrowGap);
         m_fieldText = new QLabel(field);
         m_fieldText->setObjectName(QStringLiteral("dropDownText"));
@@ -365,8 +366,8 @@ void TesselDropDownBase::buildMultiMenu()
                                           "background: transparent; }"
                                           "QCheckBox::indicator { width: 18px; height: 18px; }")
                                .arg(m_style.textStyle.styleSheet())
-                               .arg(m_style.margin.left() + kOutline)
-                               .arg(m_style.margin.right() + kOutline));
+                               .arg(m_style.margin.left())
+                               .arg(m_style.margin.right()));
         connect(box, &QCheckBox::clicked, this, [this, i] { toggleIndex(i); });
         col->addWidget(box);
         m_rows.append(box);
