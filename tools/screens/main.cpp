@@ -50,6 +50,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -372,6 +373,28 @@ void shootDialogs(Shooter &shooter, RootWindow *root, FFRouter *router, StandInS
         out() << "dialog " << name << Qt::endl;
         closeOverlays(root);
     };
+    // A menu is laid out when it opens: it is opened again at each size.
+    const auto menuDone = [&](const QString &name, TesselDropDownBase *dropDown) {
+        QPointer<TesselDropDownBase> dd(dropDown);
+        shooter.shoot(QStringLiteral("dialog-") + name, [dd] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->windowType() == Qt::Popup)
+                    w->close();
+            QCoreApplication::processEvents();
+            if (!dd)
+                return;
+            // Scrolled into view first, as a person would.
+            for (QWidget *up = dd->parentWidget(); up; up = up->parentWidget())
+                if (auto *area = qobject_cast<QScrollArea *>(up)) {
+                    area->ensureWidgetVisible(dd, 0, 100);
+                    break;
+                }
+            QCoreApplication::processEvents();
+            dd->openMenu();
+        });
+        out() << "dialog " << name << Qt::endl;
+        closeOverlays(root);
+    };
 
     // Settings: the log-out question, the biometric question, the PIN change.
     if (QWidget *page = open("SettingsMain")) {
@@ -419,12 +442,10 @@ void shootDialogs(Shooter &shooter, RootWindow *root, FFRouter *router, StandInS
             closeOverlays(root);
         }
         if (auto *medical = await<TesselDropDownBase>("MedicalConditions")) {
-            medical->openMenu();
-            done("MedicalConditionsMenu");
+            menuDone("MedicalConditionsMenu", medical);
         }
         if (auto *school = await<TesselDropDownBase>("School")) {
-            school->openMenu();
-            done("SchoolMenu");
+            menuDone("SchoolMenu", school);
         }
         click(page->findChild<QWidget *>("Save"));
         shooter.shoot(QStringLiteral("dialog-NewPersonErrors"));
@@ -496,8 +517,7 @@ void shootDialogs(Shooter &shooter, RootWindow *root, FFRouter *router, StandInS
     }
     if (open("SelfCheckInModes")) {
         if (auto *locations = await<TesselDropDownBase>("LocationDropDown")) {
-            locations->openMenu();
-            done("LocationMenu");
+            menuDone("LocationMenu", locations);
         }
     }
     // The kiosk: an unknown code, then a student who checks in at once.
