@@ -8,6 +8,7 @@
 #include "ui/pages/main/login_widget.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
+#include "ui/tessel/tessel_theme.h"
 
 #include <QAction>
 #include <QDir>
@@ -443,4 +444,38 @@ TEST_F(MainRoadTest, TheButtonsAreSpreadEvenly)
         }
         closeWindow();
     }
+}
+
+// The user name reads clearly on its field in both palettes, typed or stored
+// (read-only on the line colour).
+TEST_F(MainRoadTest, TheUserNameContrastsWithItsFieldInBothPalettes)
+{
+    for (const bool dark : { false, true })
+        for (const bool userStored : { false, true }) {
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + (userStored ? " stored" : " typed"));
+            TesselTheme::setSystemDarkOverride(dark);
+            QMap<QString, QString> stored;
+            if (userStored)
+                stored.insert("ff_LoginDetails", kUserOnly);
+            restoreState(stored);
+            openWindow("Login");
+            auto *login = page<LoginWidget>();
+            ASSERT_NE(login, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return login->openingDone(); }, 5000));
+            auto *user = login->findChild<QLineEdit *>("LoginUsername");
+            ASSERT_NE(user, nullptr);
+            if (!userStored)
+                user->setText(QStringLiteral("frontdesk"));
+            QCoreApplication::sendPostedEvents();
+            const QImage img = user->grab().toImage();
+            // The fill beside the text, and the ink furthest from it.
+            const QColor fill = img.pixelColor(img.width() - 6, img.height() / 2);
+            int furthest = 0;
+            for (int x = 2; x < img.width() / 2; ++x)
+                for (int y = 2; y < img.height() - 2; ++y)
+                    furthest = qMax(furthest, qAbs(qGray(img.pixel(x, y)) - qGray(fill.rgb())));
+            EXPECT_GE(furthest, 120) << fill.name().toStdString();
+            closeWindow();
+        }
+    TesselTheme::setSystemDarkOverride(std::nullopt);
 }

@@ -209,9 +209,10 @@ void LoginWidget::refresh()
     const TesselTheme &theme = TesselTheme::of(this);
     const bool usernameStored = FFAppState::instance().LoginDetails().Username.has_value();
     m_username->setReadOnly(usernameStored);
-    m_username->setStyleSheet(usernameStored
-            ? QStringLiteral("QLineEdit { background: %1; }").arg(theme.lineColor().name())
-            : QStringLiteral("QLineEdit { background: %1; }").arg(theme.primaryBackground().name()));
+    // The text in the theme's colour: a style sheet alone left it black, unreadable on the dark fill.
+    m_username->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; }")
+                                  .arg((usernameStored ? theme.lineColor() : theme.primaryBackground()).name(),
+                                      theme.primaryText().name()));
     m_logOut->setVisible(usernameStored);
     // Spread evenly: without the log-out button, the space beside it goes too.
     m_buttonRow->setStretch(2, usernameStored ? 1 : 0);
