@@ -82,7 +82,11 @@ void RootWindow::setUpFrame()
     TesselTheme::setAppliedThemeMode(TesselTheme::themeMode());
     TesselTheme::setSystemTextScale(systemTextScale());
     TesselFonts::ensureLoaded();
-    setPalette(basePalette(TesselTheme::isDark()));
+    // The application's palette too: widgets under a style sheet, and windows of
+    // their own (menus, pop-ups), take their unstyled colours from it, not from this frame.
+    const QPalette pal = basePalette(TesselTheme::isDark());
+    QApplication::setPalette(pal);
+    setPalette(pal);
     setAutoFillBackground(true);
 
     auto *layout = new QVBoxLayout(this);

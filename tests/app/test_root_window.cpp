@@ -12,8 +12,10 @@
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/pages/main/initial_page.h"
 #include "ui/tessel/tessel_dialog.h"
+#include "ui/tessel/tessel_theme.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -175,4 +177,31 @@ TEST(RootWindowTest, SessionExpiredOkOpensTheSignInPage)
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.router()->currentLocation() == QStringLiteral("/login"); }, 3000));
     s.tokenRefreshFailed = false;
     runSync(s.waitForWrites());
+}
+
+// Text that takes its colour from the palette reads on its card in either
+// palette, also under a style sheet (the first-download card's title).
+TEST(RootWindowTest, PaletteTextReadsOnStyledCardsInBothPalettes)
+{
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        TesselTheme::setSystemDarkOverride(dark);
+        RootWindow w;
+        w.show();
+        w.router()->go(QStringLiteral("Wait"));
+        flushDeletes();
+        QLabel *title = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            title = w.findChild<QLabel *>(QStringLiteral("WaitTitle"));
+            return title && title->isVisible();
+        }, 5000));
+        const QImage img = w.grab(QRect(title->mapTo(&w, QPoint(0, 0)), title->size())).toImage();
+        const QColor fill = img.pixelColor(img.width() - 2, 1);
+        int furthest = 0;
+        for (int x = 0; x < img.width(); ++x)
+            for (int y = 0; y < img.height(); ++y)
+                furthest = qMax(furthest, qAbs(qGray(img.pixel(x, y)) - qGray(fill.rgb())));
+        EXPECT_GE(furthest, 120) << fill.name().toStdString();
+    }
+    TesselTheme::setSystemDarkOverride(std::nullopt);
 }
