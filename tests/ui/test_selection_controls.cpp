@@ -429,3 +429,42 @@ TEST_F(SelectionTest, SingleAndMultiSelectFieldsStartTheirTextAlike)
     ASSERT_GT(a, 0);
     EXPECT_LE(qAbs(a - b), 1) << a << " " << b;
 }
+
+// A drop-down without a fill of its own opens its menu on the theme's surface:
+// in the dark palette its light text reads there, in the list and in the
+// multi-select rows alike.
+TEST_F(SelectionTest, MenusWithoutAFillReadInTheDarkPalette)
+{
+    TesselTheme::setSystemDarkOverride(true);
+    TesselDropDownStyle style = dropStyle();
+    style.textStyle.color = TesselTheme::dark().primaryText();
+    style.fillColor.reset();
+    FormFieldController<int> single(1);
+    FormListFieldController<int> multi;
+    auto *one = add(new TesselDropDown<int>({ 1, 2 }, { QStringLiteral("Northgate"), QStringLiteral("Riverside") },
+        &single, [](const std::optional<int> &) {}, style));
+    auto *many = add(new TesselDropDown<int>({ 1, 2 }, { QStringLiteral("Asthma"), QStringLiteral("Diabetes") },
+        &multi, [](const std::optional<QList<int>> &) {}, style));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const auto contrast = [](const QImage &img, QRect area) {
+        const int fill = qGray(img.pixel(area.right() - 2, area.center().y()));
+        int furthest = 0;
+        for (int x = area.left(); x < area.left() + area.width() / 2; ++x)
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                furthest = qMax(furthest, qAbs(qGray(img.pixel(x, y)) - fill));
+        return furthest;
+    };
+    one->openMenu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return one->menuOpen(); }, 2000));
+    auto *combo = one->findChild<QComboBox *>(QStringLiteral("dropDownField"));
+    const QImage list = combo->view()->viewport()->grab().toImage();
+    EXPECT_GE(contrast(list, combo->view()->visualRect(combo->model()->index(1, 0))), 120) << "list";
+    combo->hidePopup();
+    many->openMenu();
+    ASSERT_TRUE(many->menuOpen());
+    auto *row = many->findChild<QCheckBox *>(QStringLiteral("dropDownOption_1"));
+    ASSERT_TRUE(row);
+    const QImage rows = row->parentWidget()->grab(row->geometry()).toImage();
+    EXPECT_GE(contrast(rows, rows.rect().adjusted(40, 4, 0, -4)), 120) << "rows";
+    TesselTheme::setSystemDarkOverride(std::nullopt);
+}

@@ -1,5 +1,7 @@
 #include "ui/tessel/tessel_drop_down.h"
 
+#include "ui/tessel/tessel_theme.h"
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -211,7 +213,7 @@ void TesselDropDownBase::build()
                 .arg(pad.bottom())
                 .arg(pad.left())
                 .arg(kArrowSize + kArrowGap)
-                .arg(m_style.fillColor ? colorCss(*m_style.fillColor) : QStringLiteral("white")));
+                .arg(colorCss(menuFill())));
         combo->arrowRight = overButton ? 0 : kOutline + pad.right();
         // A given height is the field's: the combo fills it.
         combo->setSizePolicy(QSizePolicy::Expanding, m_style.height ? QSizePolicy::Expanding : QSizePolicy::Fixed);
@@ -343,6 +345,13 @@ void TesselDropDownBase::openMenu()
     m_menu->show();
 }
 
+// Without a fill of its own the menu lies on the theme's surface, which the
+// text colours of either palette are meant for.
+QColor TesselDropDownBase::menuFill() const
+{
+    return m_style.fillColor ? *m_style.fillColor : TesselTheme::of(this).secondaryBackground();
+}
+
 void TesselDropDownBase::buildMultiMenu()
 {
     // Rows are not menu items: the menu stays open while the user ticks.
@@ -351,15 +360,15 @@ void TesselDropDownBase::buildMultiMenu()
     m_menu->setStyleSheet(
         QStringLiteral("QFrame#dropDownMenu { background-color: %1; border: 1px solid rgba(0, 0, 0, 31); "
                        "border-radius: 4px; }")
-            .arg(m_style.fillColor ? colorCss(*m_style.fillColor) : QStringLiteral("white")));
+            .arg(colorCss(menuFill())));
     auto *col = new QVBoxLayout(m_menu);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     m_rows.clear();
     const QColor textColour = m_style.textStyle.colorOr(palette().color(QPalette::Text));
-    const QColor menuFill = m_style.fillColor ? *m_style.fillColor : QColor(Qt::white);
+    const QColor fill = menuFill();
     for (int i = 0; i < optionCount(); ++i) {
-        auto *box = new DropDownRow(optionLabel(i), textColour, menuFill, m_menu);
+        auto *box = new DropDownRow(optionLabel(i), textColour, fill, m_menu);
         box->setObjectName(QStringLiteral("dropDownOption_%1").arg(i));
         box->setMinimumHeight(48);
         box->setStyleSheet(QStringLiteral("QCheckBox { %1 spacing: 16px; padding-left: %2px; padding-right: %3px; "

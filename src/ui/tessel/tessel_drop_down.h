@@ -76,6 +76,7 @@ protected:
 
 private:
     void buildMultiMenu();
+    QColor menuFill() const;
 
     bool m_multi;
     TesselDropDownStyle m_style;
