@@ -396,6 +396,15 @@ TEST_F(RegisterTest, TilesShowOneIconPerTagAndTheStatusIcons)
     EXPECT_EQ(tags->findChildren<QLabel *>().size(), 2);
     // Booked, consent, failed payment.
     EXPECT_EQ(tile->findChild<QWidget *>("RegisterTileStatus")->findChildren<QLabel *>().size(), 3);
+    // The tag icons are seen: whole, inside the tile.
+    QCoreApplication::processEvents();
+    for (QLabel *icon : tags->findChildren<QLabel *>()) {
+        const QRect r(icon->mapTo(tile, QPoint(0, 0)), icon->size());
+        EXPECT_TRUE(icon->isVisibleTo(tile));
+        EXPECT_GE(r.height(), 18) << r.height();
+        EXPECT_GE(icon->visibleRegion().boundingRect().height(), 18) << "clipped";
+        EXPECT_LE(r.bottom(), tile->height() - 1);
+    }
 }
 
 // The register's square cells at 1280 and 800 wide leave a tile 167 and 181
@@ -427,6 +436,19 @@ TEST_F(RegisterTest, ATileWhoseTagsAreLoadingKeepsItsNameBelowThePhoto)
         EXPECT_GE(name->height(), name->fontMetrics().height()) << name->height();
         EXPECT_GE(status->geometry().top(), name->geometry().bottom());
         EXPECT_LE(status->geometry().bottom(), tile.contentsRect().bottom());
+        // Once read, the tags show below the status icons, whole, inside the tile.
+        tile.showTags({ QStringLiteral("#04A24C") });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        auto *tags = tile.findChild<QWidget *>("RegisterTileTags");
+        ASSERT_TRUE(tags);
+        QList<QLabel *> icons = tags->findChildren<QLabel *>();
+        ASSERT_EQ(icons.size(), 1);
+        const QRect icon(icons.first()->mapTo(&tile, QPoint(0, 0)), icons.first()->size());
+        EXPECT_TRUE(icons.first()->isVisible());
+        EXPECT_GE(icon.height(), 18) << icon.height();
+        EXPECT_GE(icon.top(), status->geometry().bottom());
+        EXPECT_LE(icon.bottom(), tile.contentsRect().bottom());
     }
 }
 
