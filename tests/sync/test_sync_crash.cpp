@@ -48,10 +48,11 @@ quint32 commitsSoFar(const QString &path)
 } // namespace
 
 // The syncing process: one track-3 run against the parent's stand-in server.
-TEST(SyncCrashChild, RunsOneSync)
+// Not a test of its own: the ChildProcess suites are left out of the test list
+// and run only by the test that starts them.
+TEST(ChildProcessSyncCrash, RunsOneSync)
 {
-    if (qEnvironmentVariableIsEmpty(kChildDb))
-        GTEST_SKIP() << "helper of another test";
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty(kChildDb)) << "started without the parent's database";
     runSync(SQLiteManager::instance().initialize(qEnvironmentVariable(kChildDb)));
     runSync(SQLiteManager::instance().setupDatabase());
     FFDevEnvironmentValues::instance().ApiRoot = qEnvironmentVariable(kChildRoot);
@@ -118,7 +119,7 @@ protected:
         QTimer guard;
         QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
         guard.start(60000);
-        child.start(QCoreApplication::applicationFilePath(), { "--gtest_filter=SyncCrashChild.RunsOneSync" });
+        child.start(QCoreApplication::applicationFilePath(), { "--gtest_filter=ChildProcessSyncCrash.RunsOneSync" });
         loop.exec();
         QObject::disconnect(watch);
         if (child.state() != QProcess::NotRunning) {

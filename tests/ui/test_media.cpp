@@ -8,9 +8,11 @@
 #include "ui/tessel/tessel_dialog.h"
 
 #include <QApplication>
+#include <QCamera>
 #include <QDialog>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -180,6 +182,23 @@ TEST_F(Picking, WithoutACameraTheUserIsToldAndNothingIsPicked)
     box->findChild<QPushButton *>("CameraUnavailableDialogOk")->click();
     EXPECT_FALSE(runSync(std::move(task)).has_value());
     EXPECT_EQ(picks, 0);
+}
+
+// Opened without a device, the capture dialog must not start the backend's
+// test pattern: it could be "taken" as a photo, and tearing that pipeline down
+// while its sink waited for the GUI thread deadlocked about 1 run in 25.
+TEST_F(Picking, CaptureDialogWithoutACameraStartsNoPipeline)
+{
+    if (cameraAvailable())
+        GTEST_SKIP() << "this machine has a camera";
+    auto task = capturePictureToFile(&m_window);
+    TesselDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = visibleDialog<TesselDialog>("CameraCaptureDialog")); }, 2000));
+    EXPECT_TRUE(dialog->findChildren<QCamera *>().isEmpty());
+    EXPECT_EQ(dialog->findChild<QLabel *>("CameraStatus")->text(), "No camera was found on this device.");
+    EXPECT_FALSE(dialog->findChild<QPushButton *>("CameraTakePicture")->isEnabled());
+    dialog->findChild<QPushButton *>("CameraCancel")->click();
+    EXPECT_TRUE(runSync(std::move(task)).isEmpty());
 }
 
 TEST_F(Picking, CameraPictureIsReadWholeAndNamedAfterItsFile)

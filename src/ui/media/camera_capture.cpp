@@ -52,17 +52,14 @@ bool cameraHookInstalled()
     return bool(hook());
 }
 
-QCoro::Task<QString> capturePictureToFile(QWidget *context)
+namespace {
+// The viewfinder and the capture, wired to the dialog's status and button.
+// Without a device the multimedia backend would fall back to a test pattern
+// (and could deadlock tearing it down), so none is built then.
+QWidget *attachCamera(const QCameraDevice &device, QDialog *dialog, QLabel *status, QPushButton *take,
+                      std::shared_ptr<QString> saved)
 {
-    if (hook())
-        co_return hook()(context);
-
-    QPointer<TesselDialog> dialog = new TesselDialog(context, QStringLiteral("Camera"));
-    dialog->setObjectName(QStringLiteral("CameraCaptureDialog"));
-    // Only its buttons close it: a tap beside it must not lose the picture.
-    dialog->setBarrierDismissible(false);
-
-    auto *camera = new QCamera(preferredCamera(), dialog);
+    auto *camera = new QCamera(device, dialog);
     auto *capture = new QImageCapture(dialog);
     capture->setFileFormat(QImageCapture::JPEG);
     capture->setQuality(QImageCapture::VeryLowQuality); // the picker's quality 15 of 100
@@ -73,13 +70,45 @@ QCoro::Task<QString> capturePictureToFile(QWidget *context)
     session->setImageCapture(capture);
     session->setVideoOutput(viewfinder);
 
+    QObject::connect(capture, &QImageCapture::readyForCaptureChanged, take, &QPushButton::setEnabled);
+    QObject::connect(take, &QPushButton::clicked, dialog, [capture, take] {
+        take->setEnabled(false);
+        const qint64 micros = Clock::instance().nowUtc().toMSecsSinceEpoch() * 1000;
+        capture->captureToFile(QDir::temp().filePath(QStringLiteral("camera_%1.jpg").arg(micros)));
+    });
+    QObject::connect(capture, &QImageCapture::imageSaved, dialog, [saved, dialog](int, const QString &fileName) {
+        *saved = fileName;
+        dialog->accept();
+    });
+    QObject::connect(capture, &QImageCapture::errorOccurred, dialog,
+                     [status, take, capture](int, QImageCapture::Error, const QString &message) {
+                         status->setText(QStringLiteral("The picture could not be taken: ") + message);
+                         take->setEnabled(capture->isReadyForCapture());
+                     });
+    QObject::connect(camera, &QCamera::errorOccurred, dialog, [status](QCamera::Error, const QString &message) {
+        status->setText(QStringLiteral("The camera could not be started: ") + message);
+    });
+    camera->start();
+    return viewfinder;
+}
+}
+
+QCoro::Task<QString> capturePictureToFile(QWidget *context)
+{
+    if (hook())
+        co_return hook()(context);
+
+    QPointer<TesselDialog> dialog = new TesselDialog(context, QStringLiteral("Camera"));
+    dialog->setObjectName(QStringLiteral("CameraCaptureDialog"));
+    // Only its buttons close it: a tap beside it must not lose the picture.
+    dialog->setBarrierDismissible(false);
+
     auto *status = new QLabel(dialog);
     status->setObjectName(QStringLiteral("CameraStatus"));
     status->setWordWrap(true);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(viewfinder, 1);
     column->addWidget(status);
     dialog->setBody(body);
     dialog->addButton(
@@ -90,27 +119,11 @@ QCoro::Task<QString> capturePictureToFile(QWidget *context)
     take->setEnabled(false);
 
     auto saved = std::make_shared<QString>();
-    QObject::connect(capture, &QImageCapture::readyForCaptureChanged, take, &QPushButton::setEnabled);
-    QObject::connect(take, &QPushButton::clicked, dialog, [capture, take] {
-        take->setEnabled(false);
-        const qint64 micros = Clock::instance().nowUtc().toMSecsSinceEpoch() * 1000;
-        capture->captureToFile(QDir::temp().filePath(QStringLiteral("camera_%1.jpg").arg(micros)));
-    });
-    QObject::connect(capture, &QImageCapture::imageSaved, dialog,
-                     [saved, d = dialog.data()](int, const QString &fileName) {
-                         *saved = fileName;
-                         d->accept();
-                     });
-    QObject::connect(capture, &QImageCapture::errorOccurred, dialog,
-                     [status, take, capture](int, QImageCapture::Error, const QString &message) {
-                         status->setText(QStringLiteral("The picture could not be taken: ") + message);
-                         take->setEnabled(capture->isReadyForCapture());
-                     });
-    QObject::connect(camera, &QCamera::errorOccurred, dialog, [status](QCamera::Error, const QString &message) {
-        status->setText(QStringLiteral("The camera could not be started: ") + message);
-    });
-
-    camera->start();
+    const QCameraDevice device = preferredCamera();
+    if (device.isNull())
+        status->setText(QStringLiteral("No camera was found on this device."));
+    else
+        column->insertWidget(0, attachCamera(device, dialog, status, take, saved), 1);
     const int result = co_await openAndAwait(dialog);
     co_return result == QDialog::Accepted ? QString(*saved) : QString();
 }
