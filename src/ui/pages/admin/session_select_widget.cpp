@@ -93,9 +93,9 @@ private:
         auto *line = new QHBoxLayout;
         line->setSpacing(6);
         auto *icon = new QLabel(this);
-        icon->setPixmap(TesselIcon::regular(glyph, 16).pixmap(theme.primaryText()));
-        if (glyph == 0xF3C5)
-            icon->setPixmap(TesselIcon::solid(glyph, 16).pixmap(theme.primaryText()));
+        // The map marker has no outlined face in the icon font.
+        const TesselIcon drawn = glyph == 0xF3C5 ? TesselIcon::solid(glyph, 16) : TesselIcon::regular(glyph, 16);
+        icon->setPixmap(drawn.pixmap(theme.primaryText()));
         line->addWidget(icon);
         auto *label = styledLabel(text, style, this);
         label->setObjectName(name);
@@ -161,6 +161,7 @@ QHBoxLayout *SessionSelectWidget::buildControls()
     style.textStyle = theme.bodyMedium();
     style.fillColor = theme.secondaryBackground();
     style.borderColor = theme.alternate();
+    style.margin = QMargins(12, 0, 8, 0);
     m_locations = new KioskLocationField(style, this);
     controls->addWidget(m_locations, 0, Qt::AlignVCenter);
     controls->addStretch(1);

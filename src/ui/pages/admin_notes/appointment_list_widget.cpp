@@ -152,10 +152,13 @@ void AppointmentListWidget::rebuildList()
         halves->setContentsMargins(12, 10, 12, 10);
         auto *name = new ShrinkLabel(row.prospectName(), textStyle, 12, 1, card);
         name->setObjectName(QStringLiteral("AppointmentProspect"));
+        name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         halves->addWidget(name, 1);
         auto *right = new QVBoxLayout;
         auto *session = new ShrinkLabel(row.sessionName(), textStyle, 12, 1);
         session->setObjectName(QStringLiteral("AppointmentSession"));
+        // Beside its icon, like the time under it (the label is centred by default).
+        session->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         right->addWidget(iconAndText(TesselIcon::solid(0xF073, 16), theme.primaryText(), session, card));
         QLabel *time = styledLabel(QStringLiteral("  ") + row.sessionTime(), textStyle, nullptr);
         time->setObjectName(QStringLiteral("AppointmentTime"));

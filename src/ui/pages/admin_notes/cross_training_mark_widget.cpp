@@ -6,6 +6,7 @@
 #include "ui/components/result_widgets.h"
 #include "ui/pages/admin_notes/admin_notes_common.h"
 #include "ui/tessel/ff_button_widget.h"
+#include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
 
@@ -55,9 +56,13 @@ CrossTrainingMarkWidget::CrossTrainingMarkWidget(
     text->setObjectName(QStringLiteral("CrossTrainingMarkText"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignJustify);
+    // The close button sits 6 from the right edge; the text and the buttons keep
+    // the 12 they have on the left.
+    text->setContentsMargins(0, 0, 6, 0);
     column->addWidget(text, 1);
 
     auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 6, 0);
     row->setSpacing(12);
     const auto button = [&](const QString &label, const char *name, const QColor &colour, bool attended) {
         FFButtonOptions o;
@@ -154,6 +159,12 @@ void CrossTrainingDialog::mousePressEvent(QMouseEvent *event)
     if (!m_content->geometry().contains(event->position().toPoint()) && !m_content->model()->busy()
         && !m_content->model()->saved())
         closeDialog();
+}
+
+void CrossTrainingDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintBarrier(p, rect());
 }
 
 QList<CrossTrainingDialog *> openCrossTrainingDialogs(const QWidget *context)

@@ -61,6 +61,7 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     CrossTrainingDialog(QWidget *window, CrossTrainingMarkWidget *content);

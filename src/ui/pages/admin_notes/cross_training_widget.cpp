@@ -56,7 +56,8 @@ SessionOrPermanentWidget::SessionOrPermanentWidget(SessionOrPermanentModel *prov
     style.textStyle = ubuntuStyle(16, 400, theme.primaryText());
     style.direction = Qt::Horizontal;
     style.radioButtonColor = theme.primary();
-    style.inactiveRadioButtonColor = theme.accent2();
+    // The text's colour: accent2 all but vanishes on the dark page.
+    style.inactiveRadioButtonColor = theme.primaryText();
     style.buttonPosition = RadioButtonPosition::left;
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

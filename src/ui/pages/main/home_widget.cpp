@@ -149,7 +149,8 @@ QWidget *HomeWidget::buildLogoBox()
     logoBox->setStyleSheet(
         QStringLiteral("#HomeLogoBox { border: 2px solid %1; border-radius: 8px; }").arg(theme.primary().name()));
     auto *logoLayout = new QVBoxLayout(logoBox);
-    logoLayout->setContentsMargins(0, 0, 0, 0);
+    // The logo lies inside the 2-pixel frame; it shrinks to the room left there.
+    logoLayout->setContentsMargins(2, 2, 2, 2);
     auto *logo = new CompanyLogoWidget(wrapWithModel(m_model->companyLogoModel), logoBox);
     logo->setAttribute(Qt::WA_TransparentForMouseEvents);
     logoLayout->addWidget(logo, 0, Qt::AlignCenter);

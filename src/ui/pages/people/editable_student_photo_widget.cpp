@@ -293,7 +293,9 @@ void EditableStudentPhotoWidget::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xFFF0F1F4));
     p.drawEllipse(badge);
-    const QPixmap camera = TesselIcon::regular(0xF030, 24).pixmap(TesselTheme::of(this).accent1(), devicePixelRatioF());
+    // The embedded icon font has no outlined camera (the regular face would draw a
+    // box): the solid one, small enough to stay inside the badge's circle.
+    const QPixmap camera = TesselIcon::solid(0xF030, 18).pixmap(TesselTheme::of(this).accent1(), devicePixelRatioF());
     const QSizeF iconSize = camera.deviceIndependentSize();
     p.drawPixmap(
         QPointF(badge.center().x() - iconSize.width() / 2, badge.center().y() - iconSize.height() / 2), camera);

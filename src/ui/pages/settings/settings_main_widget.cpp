@@ -45,6 +45,8 @@ SettingsMainWidget::SettingsMainWidget(QWidget *parent)
     auto *title = styledLabel(QStringLiteral("Settings"), settingsText(this, 28, 500), this);
     title->setObjectName(QStringLiteral("SettingsTitle"));
     title->setAlignment(Qt::AlignCenter);
+    // Room below the letters (the g's tail) before the divider.
+    title->setContentsMargins(0, 0, 0, 10);
     page->addWidget(title);
     page->addWidget(settingsDivider(this));
 

@@ -67,7 +67,8 @@ void RegistrationResultPage::build(const TesselIcon &upper, const TesselIcon &lo
     m_content = new QWidget;
     paintPageBackground(m_content);
     auto *column = new QVBoxLayout(m_content);
-    column->setSpacing(16);
+    // Close enough that the whole result fits a 1280x800 screen without scrolling.
+    column->setSpacing(8);
     column->addStretch(1);
 
     auto *logo = new QLabel(m_content);
