@@ -1,5 +1,6 @@
 #include "api/login_token_refresh.h"
 
+#include "api/api_logging.h"
 #include "api/endpoints/sign_in_calls.h"
 #include "api/records/api_records.h"
 #include "core/app_state.h"
@@ -35,7 +36,8 @@ bool isExpired(const QString &token, const QString &expires)
     const QString text = expires.endsWith(QLatin1Char('Z')) ? expires : expires + QLatin1Char('Z');
     const QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!when.isValid()) {
-        qDebug().noquote() << QStringLiteral("Error parsing date: ") + QStringLiteral("Invalid date format ") + text;
+        qCDebug(lcApi).noquote() << QStringLiteral("Error parsing date: ") + QStringLiteral("Invalid date format ")
+                + text;
         return true;
     }
     return !(when.toUTC() > Clock::instance().nowUtc().addSecs(kRefreshMarginSeconds));

@@ -12,6 +12,7 @@
 #include "ui/pages/main/initial_page.h"
 #include "ui/tessel/nav/app_state_notifier.h"
 #include "ui/tessel/nav/ff_router.h"
+#include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_theme.h"
 
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QCoroSignal>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -82,7 +82,11 @@ void RootWindow::setUpFrame()
     TesselTheme::setAppliedThemeMode(TesselTheme::themeMode());
     TesselTheme::setSystemTextScale(systemTextScale());
     TesselFonts::ensureLoaded();
-    setPalette(basePalette(TesselTheme::isDark()));
+    // The application's palette too: widgets under a style sheet, and windows of
+    // their own (menus, pop-ups), take their unstyled colours from it, not from this frame.
+    const QPalette pal = basePalette(TesselTheme::isDark());
+    QApplication::setPalette(pal);
+    setPalette(pal);
     setAutoFillBackground(true);
 
     auto *layout = new QVBoxLayout(this);
@@ -172,14 +176,10 @@ void RootWindow::goToLogin()
 QCoro::Task<void> RootWindow::showSessionExpired()
 {
     QPointer<RootWindow> self(this);
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Session Expired"),
-                                QStringLiteral("Your session has expired.\nPlease re-enter your credentials."),
-                                QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("SessionExpiredDialog"));
-    QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("SessionExpiredOk"));
-    box->setEscapeButton(static_cast<QAbstractButton *>(nullptr)); // only "OK" closes it
-    box->setWindowModality(Qt::WindowModal);
+    // Only "OK" closes it.
+    auto *box = TesselDialog::alert(this, QStringLiteral("SessionExpiredDialog"), QStringLiteral("Session Expired"),
+        QStringLiteral("Your session has expired.\nPlease re-enter your credentials."), QStringLiteral("OK"), false);
+    box->buttons().constFirst()->setObjectName(QStringLiteral("SessionExpiredOk"));
     co_await openAndAwait(box);
     if (self)
         goToLogin();

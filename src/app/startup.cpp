@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/app_logging.h"
 #include "app/root_window.h"
 #include "app/startup_timing.h"
 #include "core/app_scope.h"
@@ -108,7 +109,7 @@ QCoro::Task<void> runStartup()
     // A platform without a scheduler must not stop the start.
     fireAndForget(registerBackgroundTask(), QStringLiteral("background task registration"));
     if (databaseProblem) {
-        qWarning().noquote() << QStringLiteral("The local database could not be opened: ") + *databaseProblem;
+        qCWarning(lcApp).noquote() << QStringLiteral("The local database could not be opened: ") + *databaseProblem;
         s_rootWindow = new RootWindow(RootWindow::DatabaseProblem { *databaseProblem, startAgainWithNewDatabase });
     } else {
         s_rootWindow = new RootWindow;
@@ -131,7 +132,7 @@ QCoro::Task<void> startAgainWithNewDatabase()
         const QString kept = keptAsidePath(path, Clock::instance().nowLocal());
         if (!QFile::rename(path, kept))
             throw std::runtime_error(("the file could not be moved to " + kept).toStdString());
-        qWarning().noquote() << QStringLiteral("The damaged database was kept as ") + kept;
+        qCWarning(lcApp).noquote() << QStringLiteral("The damaged database was kept as ") + kept;
         // A journal left beside it belongs to the damaged file.
         QFile::rename(path + QStringLiteral("-journal"), kept + QStringLiteral("-journal"));
     }

@@ -1,6 +1,7 @@
 #include "core/app_state.h"
 
 #include "core/async.h"
+#include "core/core_logging.h"
 #include "platform/secure_store.h"
 
 #include <QCoroSignal>
@@ -48,7 +49,7 @@ std::optional<Record> decodeRecord(const QString &text)
     QJsonObject object;
     if (err.error != QJsonParseError::NoError || !doc.isObject()) {
         if (!text.isEmpty()) {
-            qWarning().noquote() << QStringLiteral("Can't decode persisted data type. Error: ")
+            qCWarning(lcCore).noquote() << QStringLiteral("Can't decode persisted data type. Error: ")
                     + (err.error != QJsonParseError::NoError ? err.errorString() : QStringLiteral("not a JSON object"))
                     + QStringLiteral(".");
             return std::nullopt;
@@ -176,8 +177,8 @@ QCoro::Task<void> FFAppState::drainWrites()
                 co_await m_store->remove(op.key);
         } catch (const std::exception &e) {
             // The value stays in memory; a key's content is never printed.
-            qWarning().noquote() << QStringLiteral("Secure store write of %1 failed: %2")
-                                            .arg(op.key, QString::fromUtf8(e.what()));
+            qCWarning(lcCore).noquote()
+                << QStringLiteral("Secure store write of %1 failed: %2").arg(op.key, QString::fromUtf8(e.what()));
         }
     }
     if (!self)

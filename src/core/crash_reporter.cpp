@@ -1,5 +1,6 @@
 #include "core/crash_reporter.h"
 
+#include "core/core_logging.h"
 #include "core/network_request.h"
 
 #include <QDateTime>
@@ -16,7 +17,7 @@
 CrashReporter::CrashReporter(Config config, QObject *parent) : QObject(parent), m_config(std::move(config))
 {
     if (!isEnabled())
-        qWarning() << "Crash reporting is off: no API key or endpoint in the installation settings";
+        qCWarning(lcCore) << "Crash reporting is off: no API key or endpoint in the installation settings";
 }
 
 bool CrashReporter::isEnabled() const

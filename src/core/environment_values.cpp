@@ -1,6 +1,7 @@
 #include "core/environment_values.h"
 
 #include "core/asset_paths.h"
+#include "core/core_logging.h"
 #include "core/network_request.h"
 
 #include <QDebug>
@@ -19,7 +20,7 @@ QCoro::Task<void> FFDevEnvironmentValues::initialize()
 {
     loadFrom(installationAssetDir() + QStringLiteral("/environment_values/environment.json"));
     if (const std::optional<QString> warning = network_request::plainHttpWarning(ApiRoot))
-        qWarning().noquote() << *warning;
+        qCWarning(lcCore).noquote() << *warning;
     co_return;
 }
 
@@ -47,6 +48,7 @@ void FFDevEnvironmentValues::loadFrom(const QString &path)
         ApiRoot = text("ApiRoot");
         kelvoRoot = text("kelvoRoot");
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Error loading environment values: ") + QString::fromUtf8(e.what());
+        qCWarning(lcCore).noquote() << QStringLiteral("Error loading environment values: ")
+                + QString::fromUtf8(e.what());
     }
 }

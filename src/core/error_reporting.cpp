@@ -1,5 +1,6 @@
 #include "core/error_reporting.h"
 
+#include "core/core_logging.h"
 #include "platform/type_name.h"
 
 #include <QDebug>
@@ -20,12 +21,12 @@ void setErrorSink(ErrorSink s)
 
 void reportError(const ErrorReport &report)
 {
-    qWarning().noquote() << report.className + QStringLiteral(": ") + report.message;
+    qCWarning(lcCore).noquote() << report.className + QStringLiteral(": ") + report.message;
     if (sink()) {
         try {
             sink()(report);
         } catch (...) {
-            qWarning() << "Crash report could not be queued";
+            qCWarning(lcCore) << "Crash report could not be queued";
         }
     }
 }

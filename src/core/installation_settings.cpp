@@ -1,6 +1,7 @@
 #include "core/installation_settings.h"
 
 #include "core/asset_paths.h"
+#include "core/core_logging.h"
 
 #include <QDebug>
 #include <QFile>
@@ -29,7 +30,8 @@ QString readText(const QJsonObject &o, QLatin1String key)
     const QJsonValue v = o.value(key);
     if (v.isUndefined() || v.isString())
         return v.toString();
-    qWarning().noquote() << QStringLiteral("Installation setting \"%1\" is %2, not text: left out").arg(key, kindOf(v));
+    qCWarning(lcCore).noquote()
+        << QStringLiteral("Installation setting \"%1\" is %2, not text: left out").arg(key, kindOf(v));
     return {};
 }
 
@@ -68,18 +70,19 @@ void InstallationSettings::loadFrom(const QString &path)
     *this = InstallationSettings();
     QFile file(path);
     if (!file.exists()) {
-        qWarning().noquote() << QStringLiteral("No installation settings at ") + path
+        qCWarning(lcCore).noquote() << QStringLiteral("No installation settings at ") + path
                 + QStringLiteral(": crash reporting, record links and the default PIN are off");
         return;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << QStringLiteral("Installation settings unreadable: ") + file.errorString();
+        qCWarning(lcCore).noquote() << QStringLiteral("Installation settings unreadable: ") + file.errorString();
         return;
     }
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &err);
     if (!doc.isObject()) {
-        qWarning().noquote() << QStringLiteral("Installation settings are not a JSON object: ") + err.errorString();
+        qCWarning(lcCore).noquote() << QStringLiteral("Installation settings are not a JSON object: ")
+                + err.errorString();
         return;
     }
     const QJsonObject o = doc.object();
@@ -96,7 +99,8 @@ void InstallationSettings::loadFrom(const QString &path)
         const QString shown = backend.isString()
             ? QLatin1Char('"') + backend.toString() + QLatin1Char('"')
             : QString::fromUtf8(QJsonDocument(QJsonArray { backend }).toJson(QJsonDocument::Compact)).chopped(1).mid(1);
-        qWarning().noquote() << QStringLiteral("Unknown SecureStore ") + shown + QStringLiteral(": using the keychain");
+        qCWarning(lcCore).noquote() << QStringLiteral("Unknown SecureStore ") + shown
+                + QStringLiteral(": using the keychain");
     }
     secureStoreFile = readText(o, QLatin1String("SecureStoreFile"));
     const QJsonValue timeout = o.value(QLatin1String("HttpTimeoutSeconds"));
@@ -106,10 +110,11 @@ void InstallationSettings::loadFrom(const QString &path)
         if (timeout.isDouble() && seconds >= 1 && seconds <= 2'000'000 && seconds == std::floor(seconds))
             httpTimeoutSeconds = int(seconds);
         else
-            qWarning().noquote() << QStringLiteral("Installation setting \"HttpTimeoutSeconds\" is %1, not a whole "
-                                                   "number of seconds above 0: using %2")
-                                        .arg(timeout.isDouble() ? QString::number(seconds) : kindOf(timeout))
-                                        .arg(httpTimeoutSeconds);
+            qCWarning(lcCore).noquote() << QStringLiteral(
+                "Installation setting \"HttpTimeoutSeconds\" is %1, not a whole "
+                "number of seconds above 0: using %2")
+                                               .arg(timeout.isDouble() ? QString::number(seconds) : kindOf(timeout))
+                                               .arg(httpTimeoutSeconds);
     }
     supportContact = readSupportContact(o.value(QLatin1String("SupportContact")).toObject());
 }

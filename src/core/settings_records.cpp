@@ -1,5 +1,6 @@
 #include "core/settings_records.h"
 
+#include "core/core_logging.h"
 #include "core/installation_settings.h"
 #include "core/param_forms.h"
 
@@ -17,7 +18,8 @@ std::optional<QString> textAt(const QJsonObject &map, const char *key)
     if (v.isUndefined() || v.isNull())
         return std::nullopt;
     if (!v.isString()) {
-        qWarning().noquote() << QStringLiteral("Error deserializing parameter: %1 is not a text").arg(QLatin1String(key));
+        qCWarning(lcCore).noquote()
+            << QStringLiteral("Error deserializing parameter: %1 is not a text").arg(QLatin1String(key));
         return std::nullopt;
     }
     return v.toString();
@@ -113,7 +115,7 @@ SettingsStruct SettingsStruct::fromSerializableMap(const QJsonObject &map)
         if (const auto inner = deserializeStructParam(map.value(QLatin1String("SoundsIndividual"))))
             r.SoundsIndividual = SoundOptionsStruct::fromSerializableMap(*inner);
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Error deserializing parameter: ") + QString::fromUtf8(e.what());
+        qCWarning(lcCore).noquote() << QStringLiteral("Error deserializing parameter: ") + QString::fromUtf8(e.what());
     }
     return r;
 }

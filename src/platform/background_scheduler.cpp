@@ -1,5 +1,7 @@
 #include "platform/background_scheduler.h"
 
+#include "platform/platform_logging.h"
+
 #include <QDebug>
 #include <QJsonDocument>
 #include <QProcess>
@@ -53,6 +55,6 @@ void BackgroundScheduler::launch(const PeriodicTask &task)
                            QString::fromUtf8(QJsonDocument(task.inputData).toJson(QJsonDocument::Compact))};
     const bool started = QProcess::startDetached(m_program, args);
     if (!started)
-        qWarning().noquote() << QStringLiteral("Background task %1 could not be started").arg(task.taskName);
+        qCWarning(lcPlatform).noquote() << QStringLiteral("Background task %1 could not be started").arg(task.taskName);
     emit taskStarted(task.uniqueName, started);
 }

@@ -1,5 +1,7 @@
 #include "platform/keep_awake.h"
 
+#include "platform/platform_logging.h"
+
 #include <QCoroSignal>
 #include <QDebug>
 #include <QObject>
@@ -59,7 +61,7 @@ QCoro::Task<bool> apply(KeepAwakeState &s, bool on)
     if (s.noService)
         co_return true;
     if (!QDBusConnection::sessionBus().isConnected()) {
-        qDebug() << "Keep-awake: no session bus; the screen follows the system's power settings";
+        qCDebug(lcPlatform) << "Keep-awake: no session bus; the screen follows the system's power settings";
         s.noService = true;
         co_return true;
     }
@@ -70,7 +72,8 @@ QCoro::Task<bool> apply(KeepAwakeState &s, bool on)
         QCoro::Task<QDBusMessage> call = callScreenSaver(QStringLiteral("Inhibit"), args);
         const QDBusMessage reply = co_await call;
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-            qDebug().noquote() << "Keep-awake: the screensaver refused the inhibition:" << reply.errorMessage();
+            qCDebug(lcPlatform).noquote()
+                << "Keep-awake: the screensaver refused the inhibition:" << reply.errorMessage();
             if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown"))
                 s.noService = true;
             co_return false;
@@ -84,7 +87,7 @@ QCoro::Task<bool> apply(KeepAwakeState &s, bool on)
     QCoro::Task<QDBusMessage> call = callScreenSaver(QStringLiteral("UnInhibit"), args);
     const QDBusMessage reply = co_await call;
     if (reply.type() != QDBusMessage::ReplyMessage)
-        qDebug().noquote() << "Keep-awake: releasing the inhibition failed:" << reply.errorMessage();
+        qCDebug(lcPlatform).noquote() << "Keep-awake: releasing the inhibition failed:" << reply.errorMessage();
     // A failed release is not retried: the inhibition ends with the process anyway.
     s.cookie = 0;
     co_return true;

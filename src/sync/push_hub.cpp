@@ -5,6 +5,7 @@
 #include "core/app_state.h"
 #include "core/async.h"
 #include "core/environment_values.h"
+#include "sync/sync_logging.h"
 #include "sync/sync_service.h"
 
 #include <QCoreApplication>
@@ -78,7 +79,7 @@ QCoro::Task<std::optional<QString>> getBearerToken(TokenRefresh refresh)
     }
     if (answer == QLatin1String("Success"))
         co_return FFAppState::instance().token();
-    qInfo().noquote() << QStringLiteral("Failed to refresh token");
+    qCInfo(lcSync).noquote() << QStringLiteral("Failed to refresh token");
     co_return std::nullopt;
 }
 

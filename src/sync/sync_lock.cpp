@@ -1,5 +1,7 @@
 #include "sync/sync_lock.h"
 
+#include "sync/sync_logging.h"
+
 #include <QDebug>
 #include <QLockFile>
 
@@ -19,9 +21,8 @@ SyncLock::Holder SyncLock::tryAcquire(const QString &databasePath)
     file->setStaleLockTime(0);
     if (!file->tryLock(0)) {
         if (file->error() != QLockFile::LockFailedError)
-            qWarning().noquote() << QStringLiteral("Sync lock %1 could not be created (error %2)")
-                                        .arg(path)
-                                        .arg(int(file->error()));
+            qCWarning(lcSync).noquote()
+                << QStringLiteral("Sync lock %1 could not be created (error %2)").arg(path).arg(int(file->error()));
         return nullptr;
     }
     m_held.insert(path, file);

@@ -9,6 +9,7 @@
 #include "db/sqlite_manager.h"
 #include "platform/network_reachability.h"
 #include "sync/imports_seam.h"
+#include "sync/sync_logging.h"
 #include "sync/uploads/upload_steps.h"
 
 #include <QCoroSignal>
@@ -139,7 +140,7 @@ QCoro::Task<bool> SyncSingleton::runOnce()
         run.throwIfCancelled();
         m_runLock = m_lock.tryAcquire(path);
         if (!m_runLock) {
-            qDebug().noquote() << QStringLiteral("Another process is syncing this database; sync skipped");
+            qCDebug(lcSync).noquote() << QStringLiteral("Another process is syncing this database; sync skipped");
             keepPending();
             endRun();
             co_return false;
@@ -158,13 +159,13 @@ QCoro::Task<bool> SyncSingleton::runOnce()
         run.throwIfCancelled();
         if (answer.result != kSuccess && !answer.answered) {
             // No answer refuses nothing: offline, the next request tries again.
-            qDebug().noquote() << QStringLiteral("The server did not answer the sign-in check; sync postponed.");
+            qCDebug(lcSync).noquote() << QStringLiteral("The server did not answer the sign-in check; sync postponed.");
             keepPending();
             endRun();
             co_return false;
         }
         if (answer.result != kSuccess) {
-            qDebug().noquote() << QStringLiteral("Token refresh failed. Aborting sync.");
+            qCDebug(lcSync).noquote() << QStringLiteral("Token refresh failed. Aborting sync.");
             state.update([&] { state.tokenRefreshFailed = true; });
             keepPending();
             endRun();
@@ -290,9 +291,9 @@ QCoro::Task<void> SyncSingleton::runCleanup(SyncLock::Holder lock)
         co_await cleaned;
     } catch (const std::exception &e) {
         // Nobody waits for the clean-up; the next run's does every delete again.
-        qDebug().noquote() << QStringLiteral("Clean-up of old rows stopped: ") + QString::fromUtf8(e.what());
+        qCDebug(lcSync).noquote() << QStringLiteral("Clean-up of old rows stopped: ") + QString::fromUtf8(e.what());
     } catch (...) {
-        qDebug().noquote() << QStringLiteral("Clean-up of old rows stopped");
+        qCDebug(lcSync).noquote() << QStringLiteral("Clean-up of old rows stopped");
     }
     lock.reset();
     --m_cleanups;

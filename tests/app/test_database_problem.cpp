@@ -2,6 +2,7 @@
 // of the kiosk vanishing, and its one action keeps the damaged file aside and
 // starts again with a new database. Each test is a process of its own (the
 // start-up's singletons and window live for the whole process).
+#include "root_window_lookup.h"
 #include "app/root_window.h"
 #include "app/startup.h"
 #include "core/app_state.h"
@@ -55,14 +56,6 @@ void truncated(const QString &path)
     QFile f(path);
     f.open(QIODevice::ReadWrite);
     f.resize(f.size() / 3);
-}
-
-RootWindow *rootWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *root = qobject_cast<RootWindow *>(w))
-            return root;
-    return nullptr;
 }
 
 class DatabaseProblemStart : public ::testing::TestWithParam<DamageCase>

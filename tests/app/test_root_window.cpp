@@ -5,14 +5,17 @@
 #include "ui/components/varn_footer_widget.h"
 #include "ui/lock/pin_pad_widget.h"
 #include "core/environment_values.h"
+#include "dialog_checks.h"
 #include "memory_secure_store.h"
 #include "run_sync.h"
 #include "stand_in_server.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/pages/main/initial_page.h"
+#include "ui/tessel/tessel_dialog.h"
+#include "ui/tessel/tessel_theme.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -164,13 +167,41 @@ TEST(RootWindowTest, SessionExpiredOkOpensTheSignInPage)
     // The session check is registered after the first frame.
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.findChild<SessionExpiryListener *>() != nullptr; }, 5000));
     s.update([&s] { s.tokenRefreshFailed = true; });
-    QMessageBox *box = nullptr;
+    TesselDialog *box = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        box = w.findChild<QMessageBox *>(QStringLiteral("SessionExpiredDialog"));
+        box = w.findChild<TesselDialog *>(QStringLiteral("SessionExpiredDialog"));
         return box && box->isVisible();
     }, 5000));
+    EXPECT_TRUE(showsTitleInside(box, QStringLiteral("Session Expired")));
     QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("SessionExpiredOk")), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.router()->currentLocation() == QStringLiteral("/login"); }, 3000));
     s.tokenRefreshFailed = false;
     runSync(s.waitForWrites());
+}
+
+// Text that takes its colour from the palette reads on its card in either
+// palette, also under a style sheet (the first-download card's title).
+TEST(RootWindowTest, PaletteTextReadsOnStyledCardsInBothPalettes)
+{
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        TesselTheme::setSystemDarkOverride(dark);
+        RootWindow w;
+        w.show();
+        w.router()->go(QStringLiteral("Wait"));
+        flushDeletes();
+        QLabel *title = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            title = w.findChild<QLabel *>(QStringLiteral("WaitTitle"));
+            return title && title->isVisible();
+        }, 5000));
+        const QImage img = w.grab(QRect(title->mapTo(&w, QPoint(0, 0)), title->size())).toImage();
+        const QColor fill = img.pixelColor(img.width() - 2, 1);
+        int furthest = 0;
+        for (int x = 0; x < img.width(); ++x)
+            for (int y = 0; y < img.height(); ++y)
+                furthest = qMax(furthest, qAbs(qGray(img.pixel(x, y)) - qGray(fill.rgb())));
+        EXPECT_GE(furthest, 120) << fill.name().toStdString();
+    }
+    TesselTheme::setSystemDarkOverride(std::nullopt);
 }

@@ -2,6 +2,7 @@
 // start-up order and its start-up sync running before the sign-in page
 // decides. Each test is a process of its own (the start-up's singletons and
 // window live for the whole process).
+#include "root_window_lookup.h"
 #include "app/root_window.h"
 #include "app/startup.h"
 #include "core/app_state.h"
@@ -15,6 +16,7 @@
 #include "ui/pages/main/login_widget.h"
 #include "ui/tessel/nav/app_state_notifier.h"
 #include "ui/tessel/nav/ff_router.h"
+#include "ui/tessel/tessel_dialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,7 +24,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QMessageBox>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,14 +32,6 @@
 namespace {
 
 constexpr const char *kPin = "1357";
-
-RootWindow *rootWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *root = qobject_cast<RootWindow *>(w))
-            return root;
-    return nullptr;
-}
 
 class StartStates : public ::testing::Test
 {
@@ -121,7 +114,7 @@ TEST_F(StartStates, AReturningDeviceStartsOfflineBehindThePinLock)
     ASSERT_NE(login, nullptr);
     EXPECT_FALSE(FFAppState::instance().tokenRefreshFailed);
     EXPECT_EQ(login->openingDecision(), LoginOpening::PinLock);
-    EXPECT_EQ(login->findChild<QMessageBox *>("SessionExpiredAlert"), nullptr);
+    EXPECT_EQ(login->findChild<TesselDialog *>("SessionExpiredAlert"), nullptr);
     PinPadWidget *pad = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (pad = rootWindow()->findChild<PinPadWidget *>()) != nullptr; }, 5000));
     QTest::keyClicks(pad, QString::fromLatin1(kPin));
@@ -143,7 +136,7 @@ TEST_F(StartStates, QuitOnTheFirstDownloadPageAsksForTheSignInAgain)
     EXPECT_EQ(FFAppState::instance().clientId(), 0);
     EXPECT_EQ(login->openingDecision(), LoginOpening::LoginRequired);
     EXPECT_EQ(rootWindow()->findChild<PinPadWidget *>(), nullptr);
-    auto *box = login->findChild<QMessageBox *>("LoginRequiredAlert");
+    auto *box = login->findChild<TesselDialog *>("LoginRequiredAlert");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowTitle(), "Login Required");
 }

@@ -9,6 +9,9 @@
 #include <memory>
 #include <ostream>
 
+// The school day the query tests' rows stand on.
+inline const QString kDate = QStringLiteral("2026-03-12");
+
 // A real database file in a temporary folder, migrated to the current schema,
 // used directly on the test thread (the perform functions take the database).
 class QueryFixture

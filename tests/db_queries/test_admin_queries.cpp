@@ -4,10 +4,6 @@
 
 #include <QDateTime>
 
-namespace {
-const QString kDate = "2026-03-12";
-}
-
 // ---- qrySessionSelect -----------------------------------------------------
 
 TEST_F(QueryTest, SessionSelectCountsLinkedPeople)

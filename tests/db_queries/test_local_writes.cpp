@@ -7,7 +7,6 @@
 #include "support/run_sync.h"
 
 namespace {
-const QString kDate = "2026-03-12";
 
 struct AttendanceState
 {

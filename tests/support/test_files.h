@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 // Writes `content` at `path`, making its folders; a test failure when it cannot.
@@ -21,4 +22,15 @@ inline void writeTestFile(const QString &path, const QByteArray &content)
 inline void writeJsonFile(const QString &path, const QJsonObject &o)
 {
     writeTestFile(path, QJsonDocument(o).toJson());
+}
+
+// A database file's change counter (header offset 24): it moves once per
+// committed write transaction. 0 for a file not written yet.
+inline quint32 committedWrites(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray h = f.read(28);
+    return h.size() < 28 ? 0 : qFromBigEndian<quint32>(h.constData() + 24);
 }

@@ -1,7 +1,21 @@
 #include "core/app_scope.h"
+#include "ui/tessel/tessel_icon.h"
 #include <QApplication>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+
+namespace {
+// Every icon the tests drew is in its font: a missing glyph shows as a box.
+class IconGlyphsDrawn : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        EXPECT_TRUE(TesselIcon::missingGlyphs().isEmpty())
+            << "icons drawn without their glyph: " << TesselIcon::missingGlyphs().join(QStringLiteral(", ")).toStdString();
+    }
+};
+}
 
 int main(int argc, char **argv)
 {
@@ -13,5 +27,6 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
     // As in the program: what must end before the application ends first.
     AppScope scope;
+    ::testing::AddGlobalTestEnvironment(new IconGlyphsDrawn);
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 #include "support/qt_printers.h"
 #include "sync_fixture.h"
+#include "support/test_files.h"
 
 #include "core/clock.h"
 #include "data/school_data.h"
@@ -588,16 +589,6 @@ INSTANTIATE_TEST_SUITE_P(Faults, SweepUntouched,
             ScriptedReply::withBody(R"([{"sessionId": "ten", "personId": {}, "sessionDate": 5}])") }),
     [](const auto &info) { return std::string(info.param.name); });
 
-// The file's change counter (header offset 24) moves once per committed write transaction.
-quint32 commitsSoFar(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray h = f.read(28);
-    return h.size() < 28 ? 0 : qFromBigEndian<quint32>(h.constData() + 24);
-}
-
 struct BatchCase
 {
     const char *name;
@@ -615,10 +606,10 @@ TEST_P(AttendanceBatches, ACommitAfterEveryHundredAndOneForTheRest)
     for (int i = 0; i < GetParam().records; ++i)
         records.append(QJsonObject { { "personId", i + 1 }, { "sessionId", 10 }, { "sessionDate", "2026-03-15" } });
     server.setData("/api/attendance", records);
-    const quint32 before = commitsSoFar(m_path);
+    const quint32 before = committedWrites(m_path);
     SyncRun run(3);
     runSync(importAttendance(run, "2026-02-01", std::nullopt));
-    EXPECT_EQ(commitsSoFar(m_path) - before, GetParam().commits);
+    EXPECT_EQ(committedWrites(m_path) - before, GetParam().commits);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance"), GetParam().records);
 }
 
@@ -636,7 +627,7 @@ TEST_F(ImportFixture, StopWhileAHundredIsCommittedKeepsTheHundredsBefore)
     SyncRun run(3);
     QCoro::Task<void> import = importAttendance(run, "2026-02-01", std::nullopt);
     // Wait for the first commit, then raise the flag before the import sees it.
-    while (commitsSoFar(m_path) == 0 && !import.isReady())
+    while (committedWrites(m_path) == 0 && !import.isReady())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     FFAppState::instance().shouldStopSync = true;
     runSync(std::move(import));

@@ -2,6 +2,7 @@
 // again: the file stays sound, nothing waiting for upload is lost, what was
 // committed stays, and the next run completes.
 #include "sync_fixture.h"
+#include "support/test_files.h"
 
 #include "core/clock.h"
 #include "db/schema.h"
@@ -35,15 +36,6 @@ QString yesterday()
 }
 const char *kChildDb = "ROSTELA_CRASH_CHILD_DB";
 const char *kChildRoot = "ROSTELA_CRASH_CHILD_ROOT";
-
-quint32 commitsSoFar(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray h = f.read(28);
-    return h.size() < 28 ? 0 : qFromBigEndian<quint32>(h.constData() + 24);
-}
 
 } // namespace
 
@@ -139,10 +131,10 @@ protected:
             child.kill();
             return;
         }
-        const quint32 start = commitsSoFar(m_path);
+        const quint32 start = committedWrites(m_path);
         auto *poll = new QTimer(&child);
         QObject::connect(poll, &QTimer::timeout, poll, [this, poll, start, &child] {
-            if (commitsSoFar(m_path) >= start + 3 || child.state() != QProcess::Running) {
+            if (committedWrites(m_path) >= start + 3 || child.state() != QProcess::Running) {
                 poll->stop();
                 child.kill();
             }

@@ -176,6 +176,40 @@ TEST_F(ButtonTest, ZeroSizeTextHidesTheLabel)
     EXPECT_TRUE(b->displayedText().isEmpty());
 }
 
+// A leading icon keeps the toolkit's 8 from its label ("Display QR Code" touched its icon).
+TEST_F(ButtonTest, ALeadingIconStandsApartFromItsLabel)
+{
+    FFButtonOptions o = plainOptions();
+    o.width = 300;
+    o.height = 60;
+    o.textStyle.fontSize = 24;
+    o.color = QColor(Qt::black);
+    // A tick: one unbroken shape, so its lit columns end where it ends.
+    auto *b = add(new FFButtonWidget(QStringLiteral("Display QR Code"), TesselIcon::solid(0xF00C, 28), o, gated()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const QImage img = host.grab().toImage();
+    const QRect r(b->mapTo(&host, QPoint(0, 0)), b->size());
+    // The lit columns: the icon's, a gap, then the label's.
+    QList<bool> lit;
+    for (int x = r.left(); x <= r.right(); ++x) {
+        bool any = false;
+        for (int y = r.top() + 8; y <= r.bottom() - 8 && !any; ++y)
+            any = qGray(img.pixel(x, y)) > 160;
+        lit.append(any);
+    }
+    const int first = int(lit.indexOf(true));
+    ASSERT_GE(first, 0);
+    int iconEnd = first;
+    while (iconEnd + 1 < lit.size() && lit[iconEnd + 1])
+        ++iconEnd;
+    int labelStart = iconEnd + 1;
+    while (labelStart < lit.size() && !lit[labelStart])
+        ++labelStart;
+    ASSERT_LT(labelStart, lit.size());
+    EXPECT_GE(labelStart - iconEnd - 1, 7);
+    EXPECT_EQ(b->displayedText(), QStringLiteral("Display QR Code")); // the gap costs the label nothing
+}
+
 TEST_F(ButtonTest, IconButtonIgnoresSecondTapAndReportsFailure)
 {
     auto *b = add(new TesselIconButton(TesselIcon::solid(0xf013, 24, QColor(Qt::red)), throwing(),

@@ -127,6 +127,28 @@ TEST_F(Footer, DoubleTapOpensTheLockAndThePinLeadsHome)
     EXPECT_EQ(m_router.router()->stackRouteNames(), (QStringList { "_initialize", "Home" }));
 }
 
+TEST(FooterLockState, RunsFromAnAnsweredRequestUntilTheLockCloses)
+{
+    QWidget window;
+    auto *footer = new VarnFooterWidget(nullptr, &window);
+    footer->resize(220, 60);
+    window.show();
+    int requests = 0;
+    // Nobody answers yet: every double tap asks again, nothing counts as running.
+    QTest::mouseDClick(footer, Qt::LeftButton);
+    EXPECT_FALSE(footer->lockRunning());
+    QObject::connect(footer, &VarnFooterWidget::lockRequested, [&requests] { ++requests; });
+    QTest::mouseDClick(footer, Qt::LeftButton);
+    EXPECT_EQ(requests, 1);
+    EXPECT_TRUE(footer->lockRunning());
+    QTest::mouseDClick(footer, Qt::LeftButton);
+    EXPECT_EQ(requests, 1);
+    footer->lockClosed();
+    EXPECT_FALSE(footer->lockRunning());
+    QTest::mouseDClick(footer, Qt::LeftButton);
+    EXPECT_EQ(requests, 2);
+}
+
 // ---- company logo
 
 TEST(CompanyLogo, FollowsTheSchoolsAddressAndFallsBack)

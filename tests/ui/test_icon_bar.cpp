@@ -2,6 +2,7 @@
 #include "router_fixture.h"
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/sync_status_banner_widget.h"
+#include "ui/pages/page_icon_bar.h"
 #include "ui/tessel/tessel_icon_button.h"
 
 #include <QTest>
@@ -64,9 +65,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, IconBarButtons,
 class IconBar : public ::testing::Test
 {
 protected:
+    // A page's bar: its requests answered as the pages answer them.
     IconBarWidget *makeBar(IconBarOptions o)
     {
-        auto *bar = new IconBarWidget(std::move(o), nullptr, m_router.currentPage());
+        auto *bar = makeIconBar(std::move(o), nullptr, m_router.currentPage());
         bar->show();
         return bar;
     }
@@ -112,6 +114,32 @@ TEST_F(IconBar, SettingsPushesAndBackPops)
     settingsBar->show();
     click(settingsBar, "IconBarBack");
     EXPECT_EQ(m_router.router()->currentRouteName(), "Home");
+}
+
+// The bar itself only asks: a bar nobody answers opens nothing.
+TEST_F(IconBar, TheBareBarSignalsItsRequestsAndNavigatesNowhere)
+{
+    m_router.router()->push("Home");
+    IconBarOptions o;
+    o.showBack = false;
+    o.showSettings = true;
+    o.showRefresh = true;
+    o.addNewPersonClientId = 42;
+    o.sessionNotesSessionId = 8;
+    auto *bar = new IconBarWidget(o, nullptr, m_router.currentPage());
+    bar->show();
+    QStringList asked;
+    QObject::connect(bar, &IconBarWidget::addPersonRequested, [&](qint64 id) { asked << QString("person %1").arg(id); });
+    QObject::connect(
+        bar, &IconBarWidget::sessionNotesRequested, [&](qint64 id) { asked << QString("notes %1").arg(id); });
+    QObject::connect(bar, &IconBarWidget::settingsRequested, [&] { asked << "settings"; });
+    QObject::connect(bar, &IconBarWidget::refreshRequested, [&] { asked << "refresh"; });
+    for (const char *name : { "IconBarAddPerson", "IconBarSessionNotes", "IconBarSettings", "IconBarRefresh" })
+        click(bar, name);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 4; }, 5000));
+    EXPECT_EQ(asked, (QStringList { "person 42", "notes 8", "settings", "refresh" }));
+    EXPECT_EQ(m_router.router()->currentRouteName(), "Home");
+    EXPECT_EQ(m_router.router()->depth(), 2);
 }
 
 TEST_F(IconBar, RefreshRunsTheScreensReload)

@@ -8,6 +8,7 @@
 #include "ui/lock/pin_pad_widget.h"
 #include "ui/lock/staff_lock.h"
 
+#include <cmath>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -373,6 +374,11 @@ TEST_F(PinChange, OldPinThenNewTwiceStoresIt)
     PinPadWidget *create = pad("PinCreateScreen");
     ASSERT_NE(create, nullptr);
     EXPECT_EQ(create->title(), "Set new app PIN");
+    EXPECT_TRUE(create->isVisible());
+    // Nothing of the old-PIN screen shows through the new one.
+    auto *oldTitle = pad()->findChild<QLabel *>(QStringLiteral("PinTitle"));
+    ASSERT_NE(oldTitle, nullptr);
+    EXPECT_FALSE(oldTitle->isVisible());
     EXPECT_EQ(create->digitCount(), 4);
     enter(create, "9012");
     EXPECT_EQ(create->title(), "Please confirm new app PIN");
@@ -416,3 +422,34 @@ TEST_F(PinChange, CancelAtCreationKeepsOldPin)
 }
 
 } // namespace
+
+// A digit key's ring is an even circle: where it meets the top and the side
+// of the key it is no brighter than a little way round (a style sheet's round
+// corners drew those points twice).
+TEST_F(StaffLock, DigitKeysAreEvenRings)
+{
+    auto task = openLock();
+    auto *key = pad()->findChild<QWidget *>(QStringLiteral("PinKey5"));
+    ASSERT_NE(key, nullptr);
+    const QImage img = pad()->grab(QRect(key->mapTo(pad(), QPoint(0, 0)), key->size())).toImage();
+    const int c = key->width() / 2;
+    // The brightest pixel across the ring, along a column or a row.
+    const auto acrossTop = [&](int x) {
+        int m = 0;
+        for (int y = 0; y < 8; ++y)
+            m = qMax(m, qGray(img.pixel(x, y)));
+        return m;
+    };
+    const auto acrossSide = [&](int y) {
+        int m = 0;
+        for (int x = 0; x < 8; ++x)
+            m = qMax(m, qGray(img.pixel(x, y)));
+        return m;
+    };
+    const int round = acrossTop(c + 8);
+    EXPECT_GE(round, 100) << "the ring is drawn";
+    EXPECT_LE(qAbs(acrossTop(c) - round), 20) << acrossTop(c) << " " << round;
+    EXPECT_LE(qAbs(acrossSide(c) - acrossSide(c + 8)), 20) << acrossSide(c) << " " << acrossSide(c + 8);
+    press(pad(), "PinCancel");
+    runSync(std::move(task));
+}

@@ -1,6 +1,7 @@
 #include "core/app_state.h"
 #include "core/error_reporting.h"
 #include "db/sqlite_manager.h"
+#include "dialog_checks.h"
 #include "memory_secure_store.h"
 #include "router_fixture.h"
 #include "run_sync.h"
@@ -65,7 +66,7 @@ protected:
 
     ConfirmDialog *dialog() const
     {
-        for (QWidget *w : QApplication::topLevelWidgets())
+        for (QWidget *w : QApplication::allWidgets())
             if (auto *d = qobject_cast<ConfirmDialog *>(w); d && d->objectName() == "LogOutDialog" && d->isVisible())
                 return d;
         return nullptr;
@@ -127,6 +128,7 @@ TEST_P(LogOutDialog, WarnsAccordingToPendingRows)
     ConfirmDialog *d = dialog();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->title(), GetParam().title);
+    EXPECT_TRUE(showsTitleInside(d, GetParam().title));
     EXPECT_EQ(d->content(), GetParam().content);
     EXPECT_EQ(d->noButton()->text(), "Cancel");
     EXPECT_EQ(d->yesButton()->text(), "Log Out");
@@ -273,7 +275,7 @@ TEST(LogOutDatabaseFile, FreshDatabaseAsksAboutToLogOutAndClears)
     ConfirmDialog *d = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            for (QWidget *t : QApplication::topLevelWidgets())
+            for (QWidget *t : QApplication::allWidgets())
                 if (auto *c = qobject_cast<ConfirmDialog *>(t); c && c->isVisible())
                     d = c;
             return d != nullptr;

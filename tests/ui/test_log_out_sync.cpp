@@ -48,7 +48,7 @@ protected:
 
     ConfirmDialog *dialog() const
     {
-        for (QWidget *w : QApplication::topLevelWidgets())
+        for (QWidget *w : QApplication::allWidgets())
             if (auto *d = qobject_cast<ConfirmDialog *>(w); d && d->objectName() == "LogOutDialog" && d->isVisible())
                 return d;
         return nullptr;

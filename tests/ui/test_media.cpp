@@ -5,6 +5,7 @@
 #include "ui/media/camera_capture.h"
 #include "ui/media/media_selection.h"
 #include "ui/media/permissions.h"
+#include "ui/tessel/tessel_dialog.h"
 
 #include <QApplication>
 #include <QCamera>
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -125,9 +125,10 @@ protected:
     }
     void TearDown() override { setFilePickerHook({}); }
 
-    template <typename T> static T *visibleTopLevel(const QString &name)
+    // A dialog of the application, a window of its own or one inside the window.
+    template <typename T> static T *visibleDialog(const QString &name)
     {
-        for (QWidget *w : QApplication::topLevelWidgets())
+        for (QWidget *w : QApplication::allWidgets())
             if (auto *t = qobject_cast<T *>(w); t && t->objectName() == name && t->isVisible())
                 return t;
         return nullptr;
@@ -175,10 +176,10 @@ TEST_F(Picking, WithoutACameraTheUserIsToldAndNothingIsPicked)
         return QString();
     });
     auto task = selectMedia(&m_window, MediaSource::camera);
-    QMessageBox *box = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (box = visibleTopLevel<QMessageBox>("CameraUnavailableDialog")); }, 2000));
+    TesselDialog *box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (box = visibleDialog<TesselDialog>("CameraUnavailableDialog")); }, 2000));
     EXPECT_TRUE(box->text().startsWith("No camera was found on this device."));
-    box->button(QMessageBox::Ok)->click();
+    box->findChild<QPushButton *>("CameraUnavailableDialogOk")->click();
     EXPECT_FALSE(runSync(std::move(task)).has_value());
     EXPECT_EQ(picks, 0);
 }
@@ -191,8 +192,8 @@ TEST_F(Picking, CaptureDialogWithoutACameraStartsNoPipeline)
     if (cameraAvailable())
         GTEST_SKIP() << "this machine has a camera";
     auto task = capturePictureToFile(&m_window);
-    QDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = visibleTopLevel<QDialog>("CameraCaptureDialog")); }, 2000));
+    TesselDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = visibleDialog<TesselDialog>("CameraCaptureDialog")); }, 2000));
     EXPECT_TRUE(dialog->findChildren<QCamera *>().isEmpty());
     EXPECT_EQ(dialog->findChild<QLabel *>("CameraStatus")->text(), "No camera was found on this device.");
     EXPECT_FALSE(dialog->findChild<QPushButton *>("CameraTakePicture")->isEnabled());
@@ -234,7 +235,7 @@ TEST_F(Picking, SourceSheetGalleryPicks)
     setFilePickerHook([this](QWidget *, bool isVideo) { return isVideo ? QString() : m_path; });
     auto task = selectMediaWithSourceBottomSheet(&m_window);
     QDialog *sheet = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = visibleTopLevel<QDialog>("MediaSourceSheet")); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = visibleDialog<QDialog>("MediaSourceSheet")); }, 2000));
     auto *gallery = sheet->findChild<QPushButton *>("MediaSourceGallery");
     ASSERT_TRUE(gallery && gallery->isVisible() && gallery->isEnabled());
     QTest::mouseClick(gallery, Qt::LeftButton);
@@ -252,7 +253,7 @@ TEST_F(Picking, DismissedSourceSheetPicksNothing)
     });
     auto task = selectMediaWithSourceBottomSheet(&m_window);
     QDialog *sheet = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = visibleTopLevel<QDialog>("MediaSourceSheet")); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = visibleDialog<QDialog>("MediaSourceSheet")); }, 2000));
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_FALSE(runSync(std::move(task)).has_value());
     EXPECT_EQ(picks, 0);
@@ -284,7 +285,7 @@ TEST_P(AnsweredInTheLoop, CallerGetsTheAnswer)
         GTEST_SKIP() << "this machine has a camera";
     QCoro::Task<bool> task = c.ask(&m_window);
     QDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = visibleTopLevel<QDialog>(c.objectName)); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = visibleDialog<QDialog>(c.objectName)); }, 2000));
     QPointer<QDialog> answered(dialog);
     QTimer::singleShot(0, dialog, [this, answered, &c] {
         if (answered)
@@ -314,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AnsweredInTheLoop,
             [](QDialog *d) { d->reject(); } },
         AnsweredDialog { "NoCameraBoxClosed", "CameraUnavailableDialog",
             [](QWidget *w) { return picked(selectMedia(w, MediaSource::camera)); },
-            [](QDialog *d) { qobject_cast<QMessageBox *>(d)->button(QMessageBox::Ok)->click(); } },
+            [](QDialog *d) { d->findChild<QPushButton *>("CameraUnavailableDialogOk")->click(); } },
         AnsweredDialog { "SourceSheetDismissed", "MediaSourceSheet",
             [](QWidget *w) { return picked(selectMediaWithSourceBottomSheet(w)); },
             [](QDialog *d) { d->reject(); } },

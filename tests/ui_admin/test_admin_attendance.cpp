@@ -4,6 +4,7 @@
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/no_data_widget.h"
 #include "ui/components/snack_bar.h"
+#include "ui/components/student_image_widget.h"
 #include "ui/pages/admin/register_tile.h"
 #include "ui/tessel/tessel_theme.h"
 
@@ -395,6 +396,60 @@ TEST_F(RegisterTest, TilesShowOneIconPerTagAndTheStatusIcons)
     EXPECT_EQ(tags->findChildren<QLabel *>().size(), 2);
     // Booked, consent, failed payment.
     EXPECT_EQ(tile->findChild<QWidget *>("RegisterTileStatus")->findChildren<QLabel *>().size(), 3);
+    // The tag icons are seen: whole, inside the tile.
+    QCoreApplication::processEvents();
+    for (QLabel *icon : tags->findChildren<QLabel *>()) {
+        const QRect r(icon->mapTo(tile, QPoint(0, 0)), icon->size());
+        EXPECT_TRUE(icon->isVisibleTo(tile));
+        EXPECT_GE(r.height(), 18) << r.height();
+        EXPECT_GE(icon->visibleRegion().boundingRect().height(), 18) << "clipped";
+        EXPECT_LE(r.bottom(), tile->height() - 1);
+    }
+}
+
+// The register's square cells at 1280 and 800 wide leave a tile 167 and 181
+// high: while its tags load, the name keeps its line below the photo and the
+// status icons stay below the name, inside the tile.
+TEST_F(RegisterTest, ATileWhoseTagsAreLoadingKeepsItsNameBelowThePhoto)
+{
+    const QryAdminAttendanceRow row(QList<SqliteRow::Column> { { "PersonId", qint64(7) },
+        { "StudentName", QString("Ava Johnson") }, { "ImageUrl", QVariant() }, { "IsProspect", qint64(0) },
+        { "IsCancelled", qint64(0) }, { "IsSuspended", qint64(0) }, { "HasMedical", qint64(0) },
+        { "HasPhotoConsent", qint64(0) }, { "IsOvertraining", qint64(0) }, { "FailedPayment", qint64(0) },
+        { "IsBirthday", qint64(0) }, { "IsRegistered", qint64(0) }, { "IsAttended", qint64(0) },
+        { "IsDD", qint64(0) } });
+    for (int side : { 167, 181 }) {
+        SCOPED_TRACE(side);
+        StudentImageModel imageModel;
+        QWidget host;
+        RegisterTile tile(row, &imageModel, TesselTheme::light(), &host);
+        tile.setFixedSize(side, side);
+        host.resize(side, side);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        ASSERT_TRUE(tile.findChild<QWidget *>("RegisterTileTagSpinner"));
+        auto *photo = tile.findChild<StudentImageWidget *>();
+        auto *name = tile.findChild<QLabel *>("RegisterTileName");
+        QWidget *status = tile.findChild<QWidget *>("RegisterTileStatus");
+        ASSERT_TRUE(photo && name && status);
+        EXPECT_GE(name->geometry().top(), photo->geometry().bottom()) << name->geometry().top();
+        EXPECT_GE(name->height(), name->fontMetrics().height()) << name->height();
+        EXPECT_GE(status->geometry().top(), name->geometry().bottom());
+        EXPECT_LE(status->geometry().bottom(), tile.contentsRect().bottom());
+        // Once read, the tags show below the status icons, whole, inside the tile.
+        tile.showTags({ QStringLiteral("#04A24C") });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        auto *tags = tile.findChild<QWidget *>("RegisterTileTags");
+        ASSERT_TRUE(tags);
+        QList<QLabel *> icons = tags->findChildren<QLabel *>();
+        ASSERT_EQ(icons.size(), 1);
+        const QRect icon(icons.first()->mapTo(&tile, QPoint(0, 0)), icons.first()->size());
+        EXPECT_TRUE(icons.first()->isVisible());
+        EXPECT_GE(icon.height(), 18) << icon.height();
+        EXPECT_GE(icon.top(), status->geometry().bottom());
+        EXPECT_LE(icon.bottom(), tile.contentsRect().bottom());
+    }
 }
 
 TEST_F(RegisterTest, PageClosedDuringAMarkStillAsksForTheSyncAndNavigatesNoMore)

@@ -2,11 +2,14 @@
 
 #include "ui/components/kiosk_location_field.h"
 #include "ui/components/no_data_widget.h"
+#include "ui/tessel/tessel_drop_down.h"
 #include "ui/tessel/tessel_icon_button.h"
 
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 
 // The session picker: the day's sessions for the school and location, the
 // date picker, and where a tap leads.
@@ -268,4 +271,28 @@ TEST_F(SessionSelectTest, SyncCompletedReloadsAPageUnderTheRegister)
     ASSERT_TRUE(waitFor([&] { return page->loadsDone() > loads && !FFAppState::instance().syncCompleted; }));
     EXPECT_EQ(cardText(page, 1, "SessionCardCounts"), "Registered 1, Attended 1, Booked 0");
     EXPECT_EQ(route(), "AdminAttendance");
+}
+
+// The location drop-down: 160 by 48, the field the whole box, its text clear of the outline.
+TEST_F(SessionSelectTest, TheLocationDropDownIs160By48)
+{
+    occurrence(2, kToday, "09:00 - 10:00", "Juniors", 1, 2);
+    SessionSelectWidget *page = openPicker();
+    TesselDropDownBase *drop = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        drop = page->locationField()->findChild<TesselDropDownBase *>();
+        return drop && drop->isVisible();
+    }));
+    QCoreApplication::sendPostedEvents(); // the layout places it
+    EXPECT_EQ(drop->size(), QSize(160, 48));
+    auto *combo = drop->findChild<QComboBox *>(QStringLiteral("dropDownField"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->size(), QSize(160, 48));
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    const QRect text = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+    EXPECT_GE(text.left(), 8);
+    EXPECT_GE(text.height(), combo->fontMetrics().height());
+    // "All Locations" fits beside the arrow.
+    EXPECT_LE(combo->fontMetrics().horizontalAdvance(drop->displayedText()), text.width());
 }

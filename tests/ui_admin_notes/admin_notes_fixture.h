@@ -29,6 +29,7 @@ class AdminNotesFixture : public QueryFixture
 {
 public:
     static constexpr const char *kDate = "2025-03-12";
+    static constexpr qint64 kSession = 7;
 
     void setUpPages()
     {

@@ -4,6 +4,7 @@
 #include "ui/pages/admin_notes/appointment_list_widget.h"
 
 #include <QLabel>
+#include <QStyle>
 
 // The day's prospect appointments as stored, and the way to each prospect.
 namespace {
@@ -135,4 +136,37 @@ TEST_F(AppointmentListTest, AFailedReadShowsTheEmptyListAndSaysSo)
     ASSERT_NE(w, nullptr);
     EXPECT_NE(w->findChild<NoDataWidget *>("AppointmentListEmpty"), nullptr);
     EXPECT_EQ(snackBar(), "The appointments could not be read.");
+}
+
+namespace {
+// Where a label's text begins, in `in`'s coordinates.
+int textLeft(const QLabel *label, const QWidget *in)
+{
+    const QRect r = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+        QSize(label->fontMetrics().horizontalAdvance(label->text()), label->fontMetrics().height()),
+        label->contentsRect());
+    return label->mapTo(in, r.topLeft()).x();
+}
+}
+
+// The session's name stands beside its event icon, as the time stands beside its clock.
+TEST_F(AppointmentListTest, TheSessionNameStandsBesideItsIcon)
+{
+    data();
+    FFAppState::instance().setClientId(1);
+    AppointmentListWidget *w = open(QDate::fromString(kDate, Qt::ISODate));
+    ASSERT_NE(w, nullptr);
+    w->window()->resize(1280, 800);
+    QCoreApplication::sendPostedEvents();
+    auto *card = w->findChild<QWidget *>(QStringLiteral("AppointmentCard_0"));
+    ASSERT_NE(card, nullptr);
+    auto *session = card->findChild<QLabel *>("AppointmentSession");
+    auto *time = card->findChild<QLabel *>("AppointmentTime");
+    ASSERT_TRUE(session && time);
+    // Each text's icon sits just left of the label holding it.
+    const int sessionGap = textLeft(session, card) - session->mapTo(card, QPoint(0, 0)).x();
+    const int timeGap = textLeft(time, card) - time->mapTo(card, QPoint(0, 0)).x();
+    EXPECT_LE(sessionGap, 4) << sessionGap;
+    EXPECT_LE(qAbs(textLeft(session, card) - textLeft(time, card)), 4); // both lines start together
+    EXPECT_LE(timeGap, 4) << timeGap;
 }

@@ -7,14 +7,15 @@
 #include "ui/tessel/tessel_theme.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QThread>
 #include <QTimer>
+#include <cmath>
 
 // The cross-training list: who is listed, by what search, in what colour,
 // and which scope an addition takes.
 namespace {
-constexpr qint64 kSession = 7;
 
 class CrossTrainingPage : public AdminNotesFixture
 {
@@ -281,4 +282,50 @@ TEST_F(CrossTrainingTest, ThePageTakesTheFocusInTheSearchField)
     ASSERT_NE(w, nullptr);
     window()->activateWindow();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->searchField()->hasFocus(); }, 2000));
+}
+
+namespace {
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+}
+
+// The unchosen mark of the scope choice stands out from the page in both palettes.
+TEST(SessionOrPermanent, TheUnchosenMarkIsReadableOnLightAndDark)
+{
+    for (const bool dark : { false, true }) {
+        TesselTheme::setSystemDarkOverride(dark);
+        QWidget page;
+        page.setAutoFillBackground(true);
+        QPalette pal = page.palette();
+        const QColor background = TesselTheme::of(&page).primaryBackground();
+        pal.setColor(QPalette::Window, background);
+        page.setPalette(pal);
+        auto *choice = new SessionOrPermanentWidget(nullptr, &page);
+        page.resize(400, 60);
+        choice->resize(400, 40);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        RadioButton *permanently = nullptr;
+        for (RadioButton *b : choice->findChildren<RadioButton *>())
+            if (b->text() == QStringLiteral("Permanently"))
+                permanently = b;
+        ASSERT_NE(permanently, nullptr);
+        const QImage img = page.grab().toImage();
+        // The strongest pixel across the mark (the first 32 of the cell, its middle row).
+        const QPoint origin = permanently->mapTo(&page, QPoint(0, 16));
+        double best = 1;
+        for (int x = origin.x(); x < origin.x() + 32; ++x)
+            best = std::max(best, contrast(img.pixelColor(x, origin.y()), background));
+        EXPECT_GE(best, 3.0) << (dark ? "dark" : "light");
+    }
+    TesselTheme::setSystemDarkOverride(std::nullopt);
 }

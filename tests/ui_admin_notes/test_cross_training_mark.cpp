@@ -5,11 +5,11 @@
 #include "ui/tessel/tessel_radio_button.h"
 
 #include <QCheckBox>
+#include <QLabel>
 
 // The confirmation's save: what each answer writes (all or nothing, marked
 // for upload), the success sheet, the close and the one sync request.
 namespace {
-constexpr qint64 kSession = 7;
 
 class MarkPage : public AdminNotesFixture
 {
@@ -281,4 +281,24 @@ TEST_F(CrossTrainingMarkTest, APageClosedDuringTheSheetTakesItsDialogAlong)
     EXPECT_EQ(route(), "Home");
     EXPECT_EQ(m_syncRequests, QList<int> { 1 });
     EXPECT_EQ(attendances(), 1);
+}
+
+// The question and the two answers keep the same inset from both sides of
+// the box: the justified text no longer runs up to its right border.
+TEST_F(CrossTrainingMarkTest, TheQuestionAndItsAnswersSitEvenlyInTheBox)
+{
+    data();
+    CrossTrainingMarkWidget *mark = openDialog(1, true);
+    ASSERT_NE(mark, nullptr);
+    auto *text = mark->findChild<QLabel *>(QStringLiteral("CrossTrainingMarkText"));
+    auto *yes = mark->findChild<QWidget *>(QStringLiteral("CrossTrainingMarkYes"));
+    auto *no = mark->findChild<QWidget *>(QStringLiteral("CrossTrainingMarkNo"));
+    ASSERT_TRUE(text && yes && no);
+    const QRect words(text->mapTo(mark, text->contentsRect().topLeft()), text->contentsRect().size());
+    EXPECT_EQ(words.left(), mark->width() - 1 - words.right()) << words.left() << " " << words.right();
+    const int yesLeft = yes->mapTo(mark, QPoint(0, 0)).x();
+    const int noRight = mark->width() - (no->mapTo(mark, QPoint(0, 0)).x() + no->width());
+    EXPECT_LE(qAbs(yesLeft - noRight), 1) << yesLeft << " " << noRight;
+    click(mark->findChild<QWidget *>(QStringLiteral("CrossTrainingMarkClose")));
+    EXPECT_TRUE(waitDialogGone());
 }

@@ -10,6 +10,8 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 
 namespace {
@@ -95,6 +97,26 @@ INSTANTIATE_TEST_SUITE_P(
                       ScreenCase{"Failed", "/failedRegistration", "Looks like there's a problem", 0xF119, 0xF057,
                                  0xFFE21C3D}),
     [](const auto &info) { return std::string(info.param.label); });
+
+// At 1280x800 the whole result shows without scrolling, centred, its alert button whole.
+TEST_P(RegistrationScreen, FitsA1280By800Screen)
+{
+    openRouter(QSize(1280, 800));
+    router()->goLocation(QString::fromLatin1(GetParam().location));
+    QWidget *page = router()->currentPage();
+    ASSERT_NE(page, nullptr);
+    QCoreApplication::sendPostedEvents();
+    auto *scroll = page->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    auto *alert = page->findChild<AlertInstructorWidget *>();
+    ASSERT_NE(alert, nullptr);
+    QWidget *button = alert->button();
+    const QRect inView(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(inView));
+    auto *face = page->findChild<QWidget *>(QStringLiteral("RegistrationFace"));
+    EXPECT_LE(qAbs(face->mapTo(page, face->rect().center()).x() - page->width() / 2), 1);
+}
 
 TEST_F(RegistrationTest, SuccessShowsTheFixedProgressTextAndASliderFromZeroToTen)
 {

@@ -18,9 +18,9 @@
 #include "ui/actions/log_out.h"
 #include "ui/lock/pin_pad_widget.h"
 #include "ui/tessel/nav/app_state_notifier.h"
+#include "ui/tessel/tessel_dialog.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -121,8 +121,8 @@ protected:
 
     void closeWindow()
     {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *box = qobject_cast<QMessageBox *>(w))
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *box = qobject_cast<TesselDialog *>(w))
                 box->close();
         m_window.reset();
         m_router = nullptr;
@@ -144,9 +144,9 @@ protected:
         return page<W>();
     }
 
-    QMessageBox *alert(const QString &name) const
+    TesselDialog *alert(const QString &name) const
     {
-        return m_window ? m_window->findChild<QMessageBox *>(name) : nullptr;
+        return m_window ? m_window->findChild<TesselDialog *>(name) : nullptr;
     }
 
     PinPadWidget *pinLock() const

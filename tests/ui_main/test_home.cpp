@@ -330,3 +330,22 @@ TEST_F(SchoolChooser, BackGestureReturnsToHome)
 }
 
 } // namespace
+
+// The logo lies in the middle of its 130 box, whole, inside the frame.
+TEST_F(HomePage, TheLogoIsCentredInsideItsFrame)
+{
+    HomeWidget *home = open();
+    ASSERT_NE(home, nullptr);
+    auto *box = home->findChild<QWidget *>("HomeLogoBox");
+    auto *image = home->findChild<QWidget *>("CompanyLogoImage"); // the built-in icon fills it
+    ASSERT_TRUE(box && image);
+    QCoreApplication::sendPostedEvents(); // the layout places it
+    EXPECT_EQ(box->size(), QSize(130, 130));
+    const QRect picture(image->mapTo(box, QPoint(0, 0)), image->size());
+    const QRect inside = box->rect().adjusted(2, 2, -2, -2); // within the 2-pixel frame
+    EXPECT_TRUE(inside.contains(picture)) << picture.x() << "," << picture.y() << " " << picture.width() << "x"
+                                          << picture.height();
+    EXPECT_LE(qAbs(picture.left() - (box->width() - 1 - picture.right())), 1);
+    EXPECT_LE(qAbs(picture.top() - (box->height() - 1 - picture.bottom())), 1);
+    EXPECT_GE(picture.width(), 100); // still the logo's size, not a thumbnail
+}

@@ -1,12 +1,14 @@
 #include "main_fixture.h"
 
 #include "db/sqlite_database.h"
+#include "support/dialog_checks.h"
 #include "support/file_mode.h"
 
 #include "ui/components/snack_bar.h"
 #include "ui/pages/main/login_widget.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
+#include "ui/tessel/tessel_theme.h"
 
 #include <QAction>
 #include <QDir>
@@ -97,11 +99,12 @@ TEST_P(LoginOpeningPage, ShowsWhatTheStoredStateCallsFor)
     ASSERT_TRUE(QTest::qWaitFor([&] { return login->openingDone(); }, 5000));
     flush();
 
-    QMessageBox *box = c.alertName ? alert(c.alertName) : nullptr;
+    TesselDialog *box = c.alertName ? alert(c.alertName) : nullptr;
     if (c.alertName) {
         ASSERT_NE(box, nullptr) << c.alertName;
         EXPECT_TRUE(box->isVisible());
         EXPECT_EQ(box->windowTitle(), c.alertTitle);
+        EXPECT_TRUE(showsTitleInside(box, QString::fromLatin1(c.alertTitle)));
         const QString text = QString::fromLatin1(c.alertName) == "SessionExpiredAlert" ? LoginTexts::kSessionExpiredText
                                                                                        : LoginTexts::kLoginRequiredText;
         EXPECT_EQ(box->text(), text);
@@ -132,6 +135,9 @@ TEST_P(LoginOpeningPage, ShowsWhatTheStoredStateCallsFor)
     EXPECT_EQ(error->isVisible(), c.errorText != nullptr);
     if (c.errorText) {
         EXPECT_EQ(error->text(), c.errorText);
+        // Every line of it shows: the label is as high as its wrapped text.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_GE(error->height(), error->heightForWidth(error->width())) << error->width();
     }
     if (box) {
         QTest::mouseClick(box->findChild<QPushButton *>(QString::fromLatin1(c.alertName) + "Ok"), Qt::LeftButton);
@@ -408,3 +414,68 @@ TEST_F(LoginSubmit, BackGestureLeavesThePage)
 }
 
 } // namespace
+
+// The row of buttons is spread evenly: "Login" alone stands in the middle.
+TEST_F(MainRoadTest, TheButtonsAreSpreadEvenly)
+{
+    for (const bool userStored : { false, true }) {
+        QMap<QString, QString> stored;
+        if (userStored)
+            stored.insert("ff_LoginDetails", kUserOnly);
+        restoreState(stored);
+        openWindow("Login");
+        auto *login = page<LoginWidget>();
+        ASSERT_NE(login, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return login->openingDone(); }, 5000));
+        QCoreApplication::sendPostedEvents();
+        auto *button = login->findChild<FFButtonWidget *>("LoginButton");
+        auto *logOut = login->findChild<TesselIconButton *>("LoginLogOut");
+        const QRect b(button->mapTo(login, QPoint(0, 0)), button->size());
+        if (!userStored) {
+            EXPECT_FALSE(logOut->isVisible());
+            EXPECT_LE(qAbs(b.center().x() - login->width() / 2), 2) << b.center().x() << " in " << login->width();
+        } else {
+            ASSERT_TRUE(logOut->isVisible());
+            const QRect o(logOut->mapTo(login, QPoint(0, 0)), logOut->size());
+            const QRect row = login->layout()->contentsRect(); // inside the page's margins
+            const int before = o.left() - row.left(), between = b.left() - o.right(), after = row.right() - b.right();
+            EXPECT_LE(qAbs(before - between), 3) << before << " " << between << " " << after;
+            EXPECT_LE(qAbs(between - after), 3) << before << " " << between << " " << after;
+        }
+        closeWindow();
+    }
+}
+
+// The user name reads clearly on its field in both palettes, typed or stored
+// (read-only on the line colour).
+TEST_F(MainRoadTest, TheUserNameContrastsWithItsFieldInBothPalettes)
+{
+    for (const bool dark : { false, true })
+        for (const bool userStored : { false, true }) {
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + (userStored ? " stored" : " typed"));
+            TesselTheme::setSystemDarkOverride(dark);
+            QMap<QString, QString> stored;
+            if (userStored)
+                stored.insert("ff_LoginDetails", kUserOnly);
+            restoreState(stored);
+            openWindow("Login");
+            auto *login = page<LoginWidget>();
+            ASSERT_NE(login, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return login->openingDone(); }, 5000));
+            auto *user = login->findChild<QLineEdit *>("LoginUsername");
+            ASSERT_NE(user, nullptr);
+            if (!userStored)
+                user->setText(QStringLiteral("frontdesk"));
+            QCoreApplication::sendPostedEvents();
+            const QImage img = user->grab().toImage();
+            // The fill beside the text, and the ink furthest from it.
+            const QColor fill = img.pixelColor(img.width() - 6, img.height() / 2);
+            int furthest = 0;
+            for (int x = 2; x < img.width() / 2; ++x)
+                for (int y = 2; y < img.height() - 2; ++y)
+                    furthest = qMax(furthest, qAbs(qGray(img.pixel(x, y)) - qGray(fill.rgb())));
+            EXPECT_GE(furthest, 120) << fill.name().toStdString();
+            closeWindow();
+        }
+    TesselTheme::setSystemDarkOverride(std::nullopt);
+}

@@ -185,7 +185,7 @@ TEST_F(WaitPage, LogMeOutCancelledLeavesThePage)
     QPointer<ConfirmDialog> d;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            for (QWidget *top : QApplication::topLevelWidgets())
+            for (QWidget *top : QApplication::allWidgets())
                 if (auto *c = qobject_cast<ConfirmDialog *>(top); c && c->isVisible())
                     d = c;
             return d != nullptr;

@@ -159,7 +159,7 @@ protected:
         QWidget *sheet = nullptr;
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                for (QWidget *w : QApplication::topLevelWidgets())
+                for (QWidget *w : QApplication::allWidgets())
                     if (w->objectName() == QLatin1String("MediaSourceSheet") && w->isVisible())
                         sheet = w;
                 return sheet != nullptr;

@@ -337,7 +337,7 @@ TEST_F(EditablePhotoTest, ASecondTapWhileOneRunsStartsNothing)
     QTest::mouseClick(photo, Qt::LeftButton, {}, QPoint(50, 50));
     // A second pick would open its sheet inside the tap; what the tap queued runs once.
     QCoreApplication::processEvents();
-    for (QWidget *w : QApplication::topLevelWidgets())
+    for (QWidget *w : QApplication::allWidgets()) // the sheet lies inside the window
         EXPECT_FALSE(w->objectName() == "MediaSourceSheet" && w->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !photo->busy(); }, 5000));
     EXPECT_EQ(photoPuts().size(), 1);

@@ -17,6 +17,7 @@
 #include "ui/pages/people_new/create_new_person_widget.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/nav/app_state_notifier.h"
+#include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_drop_down.h"
 
 #include <QApplication>
@@ -25,7 +26,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>

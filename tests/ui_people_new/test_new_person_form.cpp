@@ -1,6 +1,12 @@
 // The new-person form: its first values, lists, input rules and date picker.
 #include "people_new_fixture.h"
 
+#include <QComboBox>
+#include <QSpinBox>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
+#include <QToolButton>
+
 using FormTest = PeopleNewTest;
 
 TEST_F(FormTest, OpensWithTheSchoolsListsAndFirstValues)
@@ -195,4 +201,100 @@ TEST_F(FormTest, CancelLeavesTheFormAndBackGoesTooWritingNothing)
     QTest::mouseClick(m_router->currentPage()->findChild<QWidget *>(QStringLiteral("IconBarBack")), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_router->currentRouteName() == QLatin1String("Home"); }, 2000));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Person"), 0);
+}
+
+// Every drop-down of the form is as high as its text fields, its text clear
+// of the outline.
+TEST_F(FormTest, DropDownsAre48HighLikeTheTextFields)
+{
+    CreateNewPersonWidget *form = openForm(7);
+    ASSERT_NE(form, nullptr);
+    const int fieldHeight = child<QLineEdit>(form, "FirstName")->height();
+    EXPECT_GE(fieldHeight, 48);
+    for (const char *name : { "School", "Gender", "PersonType", "ProspectSource", "ProspectStage", "MedicalConditions",
+             "Relationship" }) {
+        TesselDropDownBase *d = dropDown(form, name);
+        ASSERT_NE(d, nullptr) << name;
+        EXPECT_EQ(d->height(), 48) << name;
+        auto *field = d->findChild<QWidget *>(QStringLiteral("dropDownField"));
+        ASSERT_NE(field, nullptr) << name;
+        EXPECT_EQ(field->height(), 48) << name;
+        // The shown text starts clear of the 2-pixel outline.
+        if (auto *combo = qobject_cast<QComboBox *>(field)) {
+            QStyleOptionComboBox opt;
+            opt.initFrom(combo);
+            const QRect text
+                = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+            EXPECT_GE(text.left(), 8) << name;
+            EXPECT_GE(text.height(), combo->fontMetrics().height()) << name;
+        } else if (auto *label = d->findChild<QLabel *>(QStringLiteral("dropDownText"))) {
+            EXPECT_GE(label->mapTo(d, QPoint(0, 0)).x(), 8) << name;
+        }
+    }
+}
+
+// "Field is required" under one name only: the two name fields stay level.
+TEST_F(FormTest, NameFieldsStayLevelWhenOneShowsItsMessage)
+{
+    for (const char *typed : { "FirstName", "LastName" }) {
+        CreateNewPersonWidget *form = openForm(7);
+        ASSERT_NE(form, nullptr);
+        type(form, typed, QStringLiteral("Ann"));
+        QTest::mouseClick(child<QWidget>(form, "Save"), Qt::LeftButton);
+        const char *other = QByteArray(typed) == "FirstName" ? "LastNameError" : "FirstNameError";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return child<QLabel>(form, other)->isVisible(); }, 3000)) << typed;
+        QCoreApplication::sendPostedEvents(); // the layout places the message
+        auto *first = child<QLineEdit>(form, "FirstName");
+        auto *last = child<QLineEdit>(form, "LastName");
+        EXPECT_EQ(first->mapTo(form, QPoint(0, 0)).y(), last->mapTo(form, QPoint(0, 0)).y()) << typed;
+        EXPECT_EQ(first->height(), last->height()) << typed;
+        closeWindow();
+    }
+}
+
+// The date picker's month, pressed (its menu opening), keeps the header's
+// colours: no dark text on a black box.
+TEST_F(FormTest, TheDatePickersMonthStaysOnItsHeaderWhilePressed)
+{
+    CreateNewPersonWidget *form = openForm(7);
+    ASSERT_NE(form, nullptr);
+    QTest::mouseClick(child<QWidget>(form, "DateOfBirthTap"), Qt::LeftButton);
+    QDialog *picker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = child<QDialog>(form, "BirthDatePicker")) && picker->isVisible(); }));
+    auto *month = picker->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+    ASSERT_NE(month, nullptr);
+    month->setDown(true);
+    const QImage shot = form->window()->grab().toImage();
+    // Beside the name, inside the button: the header's orange under a light tint.
+    const QPoint inside = month->mapTo(form->window(), QPoint(3, month->height() / 2));
+    const QColor bg = shot.pixelColor(inside);
+    EXPECT_GT(bg.red(), 150) << bg.name().toStdString();
+    EXPECT_GT(qGray(bg.rgb()), 90) << bg.name().toStdString();
+    month->setDown(false);
+    picker->reject();
+}
+
+// The year, opened for typing, is the number alone on the header: no spin
+// buttons beside it, the digits whole inside the field.
+TEST_F(FormTest, TheDatePickersYearOpensAsTheNumberAlone)
+{
+    CreateNewPersonWidget *form = openForm(7);
+    ASSERT_NE(form, nullptr);
+    QTest::mouseClick(child<QWidget>(form, "DateOfBirthTap"), Qt::LeftButton);
+    QDialog *picker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = child<QDialog>(form, "BirthDatePicker")) && picker->isVisible(); }));
+    auto *yearButton = picker->findChild<QToolButton *>(QStringLiteral("qt_calendar_yearbutton"));
+    auto *year = picker->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit"));
+    ASSERT_TRUE(yearButton && year);
+    QTest::mouseClick(yearButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return year->isVisible(); }));
+    EXPECT_EQ(year->buttonSymbols(), QAbstractSpinBox::NoButtons);
+    QStyleOptionSpinBox opt;
+    opt.initFrom(year);
+    opt.buttonSymbols = year->buttonSymbols();
+    opt.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    const QRect up = year->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxUp, year);
+    EXPECT_TRUE(up.isEmpty() || !year->rect().intersects(up)) << up.width() << "x" << up.height();
+    EXPECT_GE(year->width(), year->fontMetrics().horizontalAdvance(year->text())) << year->width();
+    picker->reject();
 }

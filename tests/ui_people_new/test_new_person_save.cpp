@@ -3,6 +3,7 @@
 #include "people_new_fixture.h"
 
 #include "core/async.h"
+#include "support/dialog_checks.h"
 #include "support/database_gate.h"
 #include "sync/sync_service.h"
 #include "ui/components/snack_bar.h"
@@ -37,11 +38,11 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return m_router->currentRouteName() == QLatin1String("Home"); }, 5000));
     }
 
-    QMessageBox *missingFields(CreateNewPersonWidget *form)
+    TesselDialog *missingFields(CreateNewPersonWidget *form)
     {
-        QMessageBox *box = nullptr;
+        TesselDialog *box = nullptr;
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return (box = child<QMessageBox>(form, "MissingFields")) && box->isVisible(); }, 3000));
+            [&] { return (box = child<TesselDialog>(form, "MissingFields")) && box->isVisible(); }, 3000));
         return box;
     }
 
@@ -196,7 +197,7 @@ TEST_F(SaveTest, MessagesShowUnderTheirFieldsAndNothingIsWritten)
     EXPECT_EQ(text(form, "LastNameError"), QStringLiteral("Field is required"));
     EXPECT_EQ(text(form, "FirstNameError"), QString());
     EXPECT_TRUE(child<QLineEdit>(form, "Email")->property("errorShown").toBool());
-    EXPECT_EQ(child<QMessageBox>(form, "MissingFields"), nullptr);
+    EXPECT_EQ(child<TesselDialog>(form, "MissingFields"), nullptr);
     // The messages stay while fields are edited, until the next Save.
     type(form, "Email", QStringLiteral("ann@example.com"));
     EXPECT_EQ(text(form, "EmailError"), kEither);
@@ -211,9 +212,10 @@ TEST_F(SaveTest, TheProspectDialogStopsTheSave)
     choose(form, "PersonType", QStringLiteral("Prospect"));
     choose(form, "ProspectSource", QStringLiteral("Leaflet"));
     tapSave(form);
-    QMessageBox *box = missingFields(form);
+    TesselDialog *box = missingFields(form);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Missing Fields"));
+    EXPECT_TRUE(showsTitleInside(box, QStringLiteral("Missing Fields")));
     EXPECT_EQ(box->text(), QStringLiteral("Prospects need a source and stage to be set."));
     QTest::mouseClick(child<QWidget>(box, "MissingFieldsOk"), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !child<FFButtonWidget>(form, "Save")->loading(); }, 3000));
@@ -227,7 +229,7 @@ TEST_F(SaveTest, TheEmergencyContactDialogStopsTheSave)
     ASSERT_NE(form, nullptr);
     choose(form, "Relationship", QStringLiteral("Friend"));
     tapSave(form);
-    QMessageBox *box = missingFields(form);
+    TesselDialog *box = missingFields(form);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(),
         QStringLiteral("When an emergency contact is added, name, mobile and relationship must be filled in."));

@@ -56,6 +56,22 @@ TEST_F(Settings, PageTextsAsGiven)
     EXPECT_EQ(control("IconBarRefresh"), nullptr);
 }
 
+// The title's letters, tails included, end above its divider with room to spare.
+TEST_F(Settings, TheTitleKeepsClearOfItsDivider)
+{
+    openAt(QStringLiteral("SettingsMain"));
+    auto *page = this->page<SettingsMainWidget>();
+    ASSERT_NE(page, nullptr);
+    QCoreApplication::sendPostedEvents(); // the layout places them
+    auto *title = page->findChild<QLabel *>(QStringLiteral("SettingsTitle"));
+    auto *divider = page->findChild<QFrame *>(QStringLiteral("SettingsDivider"));
+    ASSERT_TRUE(title && divider);
+    const QRect text = title->contentsRect();
+    const int lettersBottom = title->mapTo(page, QPoint(0, text.top())).y()
+        + (text.height() + title->fontMetrics().height()) / 2; // the text is centred in its rect
+    EXPECT_GE(divider->mapTo(page, QPoint(0, 0)).y() - lettersBottom, 6);
+}
+
 // ---- the rows that lead on
 
 struct RowCase

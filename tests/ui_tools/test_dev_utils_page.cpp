@@ -41,7 +41,7 @@ protected:
         QDialog *found = nullptr;
         (void)QTest::qWaitFor(
             [&] {
-                for (QWidget *w : QApplication::topLevelWidgets())
+                for (QWidget *w : QApplication::allWidgets())
                     if (auto *d = qobject_cast<QDialog *>(w);
                         d && d->objectName() == "MediaSourceSheet" && d->isVisible())
                         found = d;

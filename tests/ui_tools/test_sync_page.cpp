@@ -41,7 +41,7 @@ protected:
         ConfirmDialog *found = nullptr;
         (void)QTest::qWaitFor(
             [&] {
-                for (QWidget *w : QApplication::topLevelWidgets())
+                for (QWidget *w : QApplication::allWidgets())
                     if (auto *d = qobject_cast<ConfirmDialog *>(w);
                         d && d->objectName() == "FullSyncDialog" && d->isVisible())
                         found = d;

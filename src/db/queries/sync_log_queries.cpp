@@ -2,6 +2,7 @@
 
 #include "db/queries/read_query.h"
 #include "db/sqlite_database.h"
+#include "db/sync_states.h"
 
 #include <array>
 #include <string>
@@ -84,18 +85,20 @@ UNION SELECT 'Client Person', COUNT(*) FROM ClientPerson
 ORDER BY TableName, RecordCount
 )sql";
 
-constexpr const char *kNeedingSyncCount = R"sql(
-SELECT
-  (SELECT COUNT(*) FROM Attendance WHERE SyncComplete IN (0, 2))
-  + (SELECT COUNT(*) FROM Appointment WHERE SyncComplete IN (0, 2))
-  + (SELECT COUNT(*) FROM EmergencyContact WHERE SyncComplete IN (0, 2))
-  + (SELECT COUNT(*) FROM MedicalCondition WHERE SyncComplete IN (0, 2))
-  + (SELECT COUNT(*) FROM Person WHERE SyncComplete IN (0, 2))
-  + (SELECT COUNT(*) FROM SessionNote WHERE SyncComplete IN (0, 2))
-  + (SELECT COUNT(*) FROM SessionPerson WHERE SyncComplete IN (0, 2))
-  + (SELECT COUNT(*) FROM StudentNote WHERE SyncComplete IN (0, 2))
-  AS NeedingSyncCount
-)sql";
+// The waiting rows of the eight upload tables, in one number.
+// clang-format off
+#define WAITING_ROWS_OF(table) "(SELECT COUNT(*) FROM " table " WHERE SyncComplete IN " ROSTELA_SYNC_WAITING_STATES ")"
+constexpr const char *kNeedingSyncCount = "SELECT " WAITING_ROWS_OF("Attendance")
+    " + " WAITING_ROWS_OF("Appointment")
+    " + " WAITING_ROWS_OF("EmergencyContact")
+    " + " WAITING_ROWS_OF("MedicalCondition")
+    " + " WAITING_ROWS_OF("Person")
+    " + " WAITING_ROWS_OF("SessionNote")
+    " + " WAITING_ROWS_OF("SessionPerson")
+    " + " WAITING_ROWS_OF("StudentNote")
+    " AS NeedingSyncCount";
+#undef WAITING_ROWS_OF
+// clang-format on
 
 std::string syncTableSql(SyncTable table)
 {

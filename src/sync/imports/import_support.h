@@ -5,6 +5,7 @@
 #include "api/records/api_record.h"
 #include "api/records/api_records.h"
 #include "db/sqlite_manager.h"
+#include "db/sync_states.h"
 #include "sync/sync_run.h"
 
 #include <QCoroFuture>
@@ -21,7 +22,7 @@
 
 // The rows a download never touches: changed on the device (0) or taken by
 // a running upload (2). Every guarded statement leaves them as they are.
-#define ROSTELA_WAITING_STATES "(0, 2)"
+#define ROSTELA_WAITING_STATES ROSTELA_SYNC_WAITING_STATES
 
 // What every import shares: the stop test, the query texts, the reading of
 // an answer and the batch that is committed whole or not at all.

@@ -5,6 +5,7 @@
 #include "db/sqlite_manager.h"
 #include "sync/imports/import_steps.h"
 #include "sync/imports/import_support.h"
+#include "sync/sync_logging.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -45,7 +46,7 @@ AnswerArray answerOf(SyncRun &run, const QString &name, ApiCallResponse &respons
 AnswerArray lenientAnswerOf(SyncRun &run, const QString &name, ApiCallResponse &response)
 {
     if (!response.succeeded()) {
-        qDebug().noquote() << name + QStringLiteral(" failed");
+        qCDebug(lcSync).noquote() << name + QStringLiteral(" failed");
         noteFailedRequest(run, name, response);
         return nullptr;
     }

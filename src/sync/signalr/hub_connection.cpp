@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/network_request.h"
 #include "sync/signalr/hub_protocol.h"
+#include "sync/sync_logging.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -22,6 +23,15 @@ namespace {
 const QString kStopped = QStringLiteral("The connection was stopped.");
 // A server that never ends a record must not grow the buffer without bound.
 constexpr qsizetype kMaxPendingRecord = 4 * 1024 * 1024;
+
+// A request that carries the bearer token when there is one.
+QNetworkRequest bearerRequest(const QUrl &address, const std::optional<QString> &token)
+{
+    QNetworkRequest request = network_request::make(address, network_request::Kind::Credentials);
+    if (token && !token->isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    return request;
+}
 
 bool isHttpUrl(const QUrl &url)
 {
@@ -177,6 +187,56 @@ QCoro::Task<HubConnection::Token> HubConnection::fetchToken()
     co_return token;
 }
 
+QString HubConnection::negotiateFailure(QNetworkReply *reply) const
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (network_request::timedOut(reply))
+        return QStringLiteral("Negotiation timed out after %1 ms.").arg(negotiateLimit().count());
+    if (status != 0 && (status < 200 || status > 299))
+        return QStringLiteral("Negotiation failed with status code %1.").arg(status);
+    if (reply->error() != QNetworkReply::NoError)
+        return QStringLiteral("Negotiation failed: ") + reply->errorString();
+    return QString();
+}
+
+QWebSocket *HubConnection::newSocket()
+{
+    dropSocket(false);
+    auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    m_socket = socket;
+    m_handshakeDone = false;
+    m_buffer.clear();
+    connect(socket, &QWebSocket::connected, this, [this, socket] { onSocketConnected(socket); });
+    connect(socket, &QWebSocket::textMessageReceived, this,
+        [this, socket](const QString &text) { onSocketText(socket, text); });
+    connect(socket, &QWebSocket::binaryMessageReceived, this,
+        [this, socket](const QByteArray &data) { onSocketText(socket, QString::fromUtf8(data)); });
+    connect(socket, &QWebSocket::disconnected, this, [this, socket] { onSocketEnded(socket, closeText(socket)); });
+    // Qt 6.4 still names it error(); errorOccurred came with 6.5.
+    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+        [this, socket](QAbstractSocket::SocketError) { onSocketEnded(socket, socket->errorString()); });
+    // Certificate errors are only reported: the handshake fails on them.
+    connect(socket, &QWebSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
+        for (const QSslError &e : errors)
+            log(QStringLiteral("TLS error: ") + e.errorString());
+    });
+    return socket;
+}
+
+QCoro::Task<HubConnection::NextToken> HubConnection::nextToken(
+    std::optional<QString> redirectToken, bool useRedirectToken, quint64 generation)
+{
+    if (useRedirectToken)
+        co_return NextToken { redirectToken, QString() };
+    QPointer<HubConnection> self(this);
+    const Token t = co_await fetchToken();
+    if (!self || m_generation != generation)
+        co_return NextToken { std::nullopt, QString(kStopped) };
+    if (!t.ok)
+        co_return NextToken { std::nullopt, QStringLiteral("The access token source failed.") };
+    co_return NextToken { t.value, QString() };
+}
+
 QCoro::Task<QString> HubConnection::connectOnce()
 {
     QPointer<HubConnection> self(this);
@@ -192,20 +252,13 @@ QCoro::Task<QString> HubConnection::connectOnce()
     bool useRedirectToken = false;
     NegotiateAnswer answer;
     for (int redirects = 0;; ++redirects) {
-        std::optional<QString> token = redirectToken;
-        if (!useRedirectToken) {
-            const Token t = co_await fetchToken();
-            if (gone())
-                co_return QString(kStopped);
-            if (!t.ok)
-                co_return QStringLiteral("The access token source failed.");
-            token = t.value;
-        }
+        const NextToken next = co_await nextToken(redirectToken, useRedirectToken, gen);
+        if (!next.error.isEmpty())
+            co_return next.error;
+        const std::optional<QString> token = next.token;
         const QUrl address = negotiateUrl(url);
         // The bearer token follows no redirect; the hub's own redirect answer is in the body.
-        QNetworkRequest request = network_request::make(address, network_request::Kind::Credentials);
-        if (token && !token->isEmpty())
-            request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+        const QNetworkRequest request = bearerRequest(address, token);
         log(QStringLiteral("Sending negotiation request: ") + display(address) + QLatin1Char('.'));
         ReplyGuard guard { network_request::send(*m_network, request, "POST", QByteArray(), negotiateLimit()) };
         m_negotiateReply = guard.reply;
@@ -213,13 +266,8 @@ QCoro::Task<QString> HubConnection::connectOnce()
         if (gone() || !guard.reply)
             co_return QString(kStopped);
         QNetworkReply *reply = guard.reply.data();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (network_request::timedOut(reply))
-            co_return QStringLiteral("Negotiation timed out after %1 ms.").arg(negotiateLimit().count());
-        if (status != 0 && (status < 200 || status > 299))
-            co_return QStringLiteral("Negotiation failed with status code %1.").arg(status);
-        if (reply->error() != QNetworkReply::NoError)
-            co_return QStringLiteral("Negotiation failed: ") + reply->errorString();
+        if (const QString failure = negotiateFailure(reply); !failure.isEmpty())
+            co_return failure;
         answer = HubProtocol::parseNegotiate(reply->readAll());
         if (answer.kind == NegotiateAnswer::Kind::Error)
             co_return answer.error;
@@ -240,36 +288,13 @@ QCoro::Task<QString> HubConnection::connectOnce()
     rememberSecret(answer.connectionToken);
     rememberSecret(answer.connectionId);
 
-    std::optional<QString> token = redirectToken;
-    if (!useRedirectToken) {
-        const Token t = co_await fetchToken();
-        if (gone())
-            co_return QString(kStopped);
-        if (!t.ok)
-            co_return QStringLiteral("The access token source failed.");
-        token = t.value;
-    }
+    const NextToken next = co_await nextToken(redirectToken, useRedirectToken, gen);
+    if (!next.error.isEmpty())
+        co_return next.error;
+    const std::optional<QString> token = next.token;
 
     log(QStringLiteral("Selecting transport 'WebSockets'."));
-    dropSocket(false);
-    auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    m_socket = socket;
-    m_handshakeDone = false;
-    m_buffer.clear();
-    connect(socket, &QWebSocket::connected, this, [this, socket] { onSocketConnected(socket); });
-    connect(socket, &QWebSocket::textMessageReceived, this,
-        [this, socket](const QString &text) { onSocketText(socket, text); });
-    connect(socket, &QWebSocket::binaryMessageReceived, this,
-        [this, socket](const QByteArray &data) { onSocketText(socket, QString::fromUtf8(data)); });
-    connect(socket, &QWebSocket::disconnected, this, [this, socket] { onSocketEnded(socket, closeText(socket)); });
-    // Qt 6.4 still names it error(); errorOccurred came with 6.5.
-    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-        [this, socket](QAbstractSocket::SocketError) { onSocketEnded(socket, socket->errorString()); });
-    // Certificate errors are only reported: the handshake fails on them.
-    connect(socket, &QWebSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
-        for (const QSslError &e : errors)
-            log(QStringLiteral("TLS error: ") + e.errorString());
-    });
+    QWebSocket *socket = newSocket();
 
     auto promise = std::make_shared<QPromise<QString>>();
     promise->start();
@@ -278,9 +303,7 @@ QCoro::Task<QString> HubConnection::connectOnce()
     m_attemptTimer.start(negotiateLimit());
 
     const QUrl address = webSocketUrl(url, answer.connectionToken);
-    QNetworkRequest request = network_request::make(address, network_request::Kind::Credentials);
-    if (token && !token->isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    const QNetworkRequest request = bearerRequest(address, token);
     log(QStringLiteral("Connecting to the WebSocket at ") + display(address) + QLatin1Char('.'));
     socket->open(request);
 
@@ -545,5 +568,5 @@ void HubConnection::log(const QString &line)
     if (m_options.log)
         m_options.log(text);
     else
-        qInfo().noquote() << text;
+        qCInfo(lcSync).noquote() << text;
 }

@@ -84,7 +84,19 @@ private:
 
     // Negotiate, open the WebSocket and shake hands; empty text on success.
     QCoro::Task<QString> connectOnce();
+    // The error text of a negotiation answer; empty when it may be read.
+    QString negotiateFailure(QNetworkReply *reply) const;
+    // A fresh socket in place of the old one, its signals wired, not yet opened.
+    QWebSocket *newSocket();
     QCoro::Task<Token> fetchToken();
+    // The bearer token of the next request: the one a redirect handed over,
+    // else a fresh one; `error` when none can be had or the attempt ended.
+    struct NextToken
+    {
+        std::optional<QString> token;
+        QString error;
+    };
+    QCoro::Task<NextToken> nextToken(std::optional<QString> redirectToken, bool useRedirectToken, quint64 generation);
     QCoro::Task<void> reconnectLoop(QString error);
 
     void onSocketConnected(QWebSocket *socket);

@@ -1,6 +1,7 @@
 #include "api/endpoints/upload_calls.h"
 #include "db/rows/upload_rows.h"
 #include "db/sqlite_manager.h"
+#include "sync/sync_logging.h"
 #include "sync/uploads/upload_state.h"
 #include "sync/uploads/upload_steps.h"
 
@@ -64,7 +65,7 @@ QCoro::Task<void> uploadPerson(SyncRun &run, QString token)
             const std::optional<qint64> serverId = positiveIdFromText(response.bodyText());
             if (!serverId) {
                 // Without a usable id the person stays at 2 and goes up again.
-                qDebug().noquote() << QStringLiteral("uploadPerson: the answer holds no person id");
+                qCDebug(lcSync).noquote() << QStringLiteral("uploadPerson: the answer holds no person id");
                 run.markFailure(QStringLiteral("uploadPerson got no person id"));
                 break;
             }

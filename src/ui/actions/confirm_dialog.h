@@ -1,14 +1,16 @@
 #pragma once
 
+#include "ui/tessel/tessel_dialog.h"
+
 #include <QCoroTask>
-#include <QDialog>
 #include <QString>
 
 class QPushButton;
 
-// A small modal question with a title, a text and two actions, "no" first.
-// Esc (or closing it) answers neither, which callers take as no.
-class ConfirmDialog : public QDialog
+// A small question with a title, a text and two actions, "no" first, drawn by
+// the kit over its page. Esc, or a tap beside it, answers neither, which
+// callers take as no.
+class ConfirmDialog : public TesselDialog
 {
     Q_OBJECT
 
@@ -20,14 +22,11 @@ public:
     static QCoro::Task<bool> ask(
         QWidget *parent, QString objectName, QString title, QString content, QString noText, QString yesText);
 
-    QString title() const;
-    QString content() const;
+    QString content() const { return text(); }
     QPushButton *noButton() const { return m_no; }
     QPushButton *yesButton() const { return m_yes; }
 
 private:
     QPushButton *m_no = nullptr;
     QPushButton *m_yes = nullptr;
-    QString m_title;
-    QString m_content;
 };

@@ -6,6 +6,7 @@
 #include "sync/sync_service.h"
 #include "ui/actions/confirm_dialog.h"
 #include "ui/tessel/nav/ff_router.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -109,7 +110,7 @@ QCoro::Task<void> logOut(QWidget *context)
     if (router)
         router->push(QStringLiteral("Login"));
     else
-        qWarning() << "No router to open the sign-in page after log-out";
+        qCWarning(lcUi) << "No router to open the sign-in page after log-out";
 }
 
 QCoro::Task<void> clearAppState()

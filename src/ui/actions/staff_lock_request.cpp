@@ -10,16 +10,15 @@ namespace {
 QCoro::Task<void> runLock(VarnFooterWidget *footer)
 {
     const QPointer<VarnFooterWidget> self(footer);
-    footer->setLockRunning(true);
     try {
         co_await navBioPin(footer);
     } catch (...) {
         if (self)
-            self->setLockRunning(false);
+            self->lockClosed();
         throw;
     }
     if (self)
-        self->setLockRunning(false);
+        self->lockClosed();
 }
 }
 

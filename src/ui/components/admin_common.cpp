@@ -5,6 +5,7 @@
 #include "ui/components/my_circular_progress_indicator.h"
 #include "ui/components/result_sheet.h"
 #include "ui/components/result_widgets.h"
+#include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_theme.h"
 #include "ui/tessel/tessel_utils.h"
 
@@ -131,6 +132,12 @@ void OverlayDialog::mousePressEvent(QMouseEvent *event)
 void OverlayDialog::keyPressEvent(QKeyEvent *event)
 {
     event->accept();
+}
+
+void OverlayDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintBarrier(p, rect());
 }
 
 // ---- result sheet

@@ -18,8 +18,8 @@ void requestAdminSync(int track);
 void setAdminSyncRequestHook(std::function<void(int)> hook);
 
 // A modal box over the whole window of `context`: the content centred over a
-// transparent layer that takes every tap and key, so nothing below reacts
-// while it is open. Only the content closes it (closeOverlay).
+// dimmed layer that takes every tap and key, so nothing below reacts while it
+// is open. Only the content closes it (closeOverlay).
 class OverlayDialog : public QWidget
 {
     Q_OBJECT
@@ -45,6 +45,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     OverlayDialog(QWidget *window, QWidget *content);

@@ -4,13 +4,45 @@
 #include "core/async.h"
 #include "ui/components/network_image.h"
 
-#include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int kSide = 120;
 }
+
+// The picture: at most 120 square, less when the box around gives less, centred.
+class CompanyLogoImage : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QPixmap picture;
+    bool fill = true; // the built-in icon fills its box; a school's picture fits inside it
+
+    QSize sizeHint() const override { return { kSide, kSide }; }
+    QRect drawnRect() const
+    {
+        const int side = qMin(width(), height());
+        const QRect box((width() - side) / 2, (height() - side) / 2, side, side);
+        if (fill || picture.isNull())
+            return box;
+        QSize s = picture.deviceIndependentSize().toSize();
+        s.scale(box.size(), Qt::KeepAspectRatio);
+        return QRect(box.x() + (box.width() - s.width()) / 2, box.y() + (box.height() - s.height()) / 2, s.width(),
+            s.height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (picture.isNull())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(drawnRect(), picture);
+    }
+};
 
 CompanyLogoWidget::CompanyLogoWidget(CompanyLogoModel *provided, QWidget *parent)
     : QWidget(parent)
@@ -19,10 +51,10 @@ CompanyLogoWidget::CompanyLogoWidget(CompanyLogoModel *provided, QWidget *parent
     setObjectName(QStringLiteral("CompanyLogo"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
-    m_image = new QLabel(this);
+    m_image = new CompanyLogoImage(this);
     m_image->setObjectName(QStringLiteral("CompanyLogoImage"));
-    m_image->setFixedSize(kSide, kSide);
-    m_image->setAlignment(Qt::AlignCenter);
+    m_image->setMaximumSize(kSide, kSide);
+    m_image->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     layout->addWidget(m_image, 0, Qt::AlignCenter);
     connect(&FFAppState::instance(), &FFAppState::changed, this, &CompanyLogoWidget::refresh);
     showBuiltIn();
@@ -31,11 +63,13 @@ CompanyLogoWidget::CompanyLogoWidget(CompanyLogoModel *provided, QWidget *parent
 
 CompanyLogoWidget::~CompanyLogoWidget() = default;
 
+
 void CompanyLogoWidget::showBuiltIn()
 {
     // The built-in icon fills its box.
-    const QPixmap icon(QStringLiteral(":/images/Varn_icon_PANTONE_716.png"));
-    m_image->setPixmap(icon.scaled(kSide, kSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    m_image->picture = QPixmap(QStringLiteral(":/images/Varn_icon_PANTONE_716.png"));
+    m_image->fill = true;
+    m_image->update();
     m_shown.clear();
 }
 
@@ -64,6 +98,8 @@ QCoro::Task<void> CompanyLogoWidget::load(QString address)
         co_return;
     }
     // The school's picture is fitted inside its box.
-    m_image->setPixmap(picture.scaled(kSide, kSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    m_image->picture = picture;
+    m_image->fill = false;
+    m_image->update();
     m_shown = address;
 }

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-class QLabel;
+class CompanyLogoImage;
 
 class CompanyLogoModel : public TesselModel
 {
@@ -13,10 +13,11 @@ public:
     using TesselModel::TesselModel;
 };
 
-// The selected school's logo, 120 by 120 with 10 around it: the built-in
-// icon while `FFAppState.companyLogo` is empty, else the picture at that
-// address. Follows the app state; while the picture loads, or when it cannot
-// be loaded, the built-in icon shows.
+// The selected school's logo, 120 by 120 with 10 around it (smaller, and
+// centred, where less room is given): the built-in icon while
+// `FFAppState.companyLogo` is empty, else the picture at that address.
+// Follows the app state; while the picture loads, or when it cannot be
+// loaded, the built-in icon shows.
 class CompanyLogoWidget : public QWidget
 {
     Q_OBJECT
@@ -35,7 +36,7 @@ private:
     void showBuiltIn();
 
     TesselModelHandle<CompanyLogoModel> m_model;
-    QLabel *m_image = nullptr;
+    CompanyLogoImage *m_image = nullptr;
     QString m_wanted;
     QString m_shown;
 };

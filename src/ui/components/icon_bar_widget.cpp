@@ -1,9 +1,6 @@
 #include "ui/components/icon_bar_widget.h"
 
 #include "core/app_state.h"
-#include "core/async.h"
-#include "core/param_forms.h"
-#include "sync/sync_service.h"
 #include "ui/components/sync_status_banner_widget.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_icon_button.h"
@@ -44,6 +41,17 @@ IconBarWidget::IconBarWidget(IconBarOptions options, IconBarModel *provided, QWi
     auto *row = new QHBoxLayout;
     row->setContentsMargins(10, 10, 10, 0);
     row->setSpacing(0);
+    addButtons(row);
+    column->addLayout(row);
+
+    connect(&FFAppState::instance(), &FFAppState::changed, this, &IconBarWidget::rebuild);
+    rebuild();
+}
+
+IconBarWidget::~IconBarWidget() = default;
+
+void IconBarWidget::addButtons(QHBoxLayout *row)
+{
     const QPointer<IconBarWidget> self(this);
 
     if (m_options.showBack)
@@ -70,10 +78,8 @@ IconBarWidget::IconBarWidget(IconBarOptions options, IconBarModel *provided, QWi
         const qint64 clientId = *m_options.addNewPersonClientId;
         addButton(
             row, QStringLiteral("IconBarAddPerson"), 0xF234, false, 34, 50, [self, clientId]() -> QCoro::Task<void> {
-                if (FFRouter *r = self ? FFRouter::of(self) : nullptr)
-                    r->push(QStringLiteral("CreateNewPerson"),
-                        withoutNulls(
-                            { { QStringLiteral("currentClientId"), serializeParam(clientId, ParamType::Int) } }));
+                if (self)
+                    emit self->addPersonRequested(clientId);
                 co_return;
             });
     }
@@ -81,34 +87,29 @@ IconBarWidget::IconBarWidget(IconBarOptions options, IconBarModel *provided, QWi
         const qint64 sessionId = *m_options.sessionNotesSessionId;
         addButton(
             row, QStringLiteral("IconBarSessionNotes"), 0xF044, true, 30, 50, [self, sessionId]() -> QCoro::Task<void> {
-                if (FFRouter *r = self ? FFRouter::of(self) : nullptr)
-                    r->push(QStringLiteral("LessonNote"),
-                        withoutNulls({ { QStringLiteral("sessionId"), serializeParam(sessionId, ParamType::Int) } }));
+                if (self)
+                    emit self->sessionNotesRequested(sessionId);
                 co_return;
             });
     }
     if (m_options.showSettings)
         addButton(row, QStringLiteral("IconBarSettings"), 0xF013, false, 30, 50, [self]() -> QCoro::Task<void> {
-            if (FFRouter *r = self ? FFRouter::of(self) : nullptr)
-                r->push(QStringLiteral("SettingsMain"));
+            if (self)
+                emit self->settingsRequested();
             co_return;
         });
     if (m_options.showRefresh) {
         const FFAsyncAction onAction = m_options.onAction;
-        addButton(row, QStringLiteral("IconBarRefresh"), 0xF021, false, 40, 60, [onAction]() -> QCoro::Task<void> {
-            // The sync request is not awaited: a refused or failing sync never delays the reload.
-            fireAndForget(backgroundSync(2), QStringLiteral("backgroundSync(2)"));
+        addButton(row, QStringLiteral("IconBarRefresh"), 0xF021, false, 40, 60, [self, onAction]() -> QCoro::Task<void> {
+            // The request comes first and is not awaited: a refused or failing
+            // sync never delays the reload.
+            if (self)
+                emit self->refreshRequested();
             if (onAction)
                 co_await onAction();
         });
     }
-    column->addLayout(row);
-
-    connect(&FFAppState::instance(), &FFAppState::changed, this, &IconBarWidget::rebuild);
-    rebuild();
 }
-
-IconBarWidget::~IconBarWidget() = default;
 
 TesselIconButton *IconBarWidget::addButton(QHBoxLayout *row, const QString &name, char32_t glyph, bool regular,
     double iconSize, double buttonSize, FFAsyncAction action)

@@ -43,7 +43,8 @@ struct IconBarOptions
 // the sync banner above it while a sync runs. Rebuilt at every notification
 // of the app state. Object names: IconBarBack, IconBarLogOut,
 // IconBarAddPerson, IconBarSessionNotes, IconBarSettings, IconBarRefresh.
-// The log-out button only asks: the screen that shows it logs out.
+// The buttons other than back only ask, by a signal: the page that shows the
+// bar answers them (`makeIconBar` in ui/pages answers all but log-out).
 class IconBarWidget : public QWidget
 {
     Q_OBJECT
@@ -58,12 +59,22 @@ public:
 signals:
     // A tap on IconBarLogOut.
     void logOutRequested();
+    // IconBarAddPerson: a new person, preselecting this school.
+    void addPersonRequested(qint64 clientId);
+    // IconBarSessionNotes: the note of this session.
+    void sessionNotesRequested(qint64 sessionId);
+    // IconBarSettings.
+    void settingsRequested();
+    // IconBarRefresh, before the screen's reload runs.
+    void refreshRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void rebuild();
+    // The buttons the options ask for, in their order.
+    void addButtons(QHBoxLayout *row);
     TesselIconButton *addButton(QHBoxLayout *row, const QString &name, char32_t glyph, bool regular, double iconSize,
         double buttonSize, FFAsyncAction action);
 

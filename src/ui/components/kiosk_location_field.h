@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/components/kiosk_location_model.h"
 #include "ui/tessel/form_field_controller.h"
 #include "ui/tessel/tessel_drop_down.h"
 #include "ui/tessel/tessel_model.h"
@@ -11,44 +12,9 @@
 #include <functional>
 #include <optional>
 
-class IconBarModel;
-class NoDataModel;
 class QVBoxLayout;
 
-// One entry of the location drop-down.
-struct LocationOption
-{
-    qint64 locationId = 0;
-    QString locationName;
-    bool operator==(const LocationOption &) const = default;
-};
-
-// The school's locations with a session on today's local date, after the
-// all-locations entry 0.
-QCoro::Task<QList<LocationOption>> fetchSessionLocations(qint64 clientId);
-
 class KioskLocationField;
-
-// The model of a kiosk staff page that offers the location drop-down.
-class KioskLocationModel : public TesselModel
-{
-    Q_OBJECT
-
-public:
-    using TesselModel::TesselModel;
-    IconBarModel *iconBarModel = nullptr;
-    // Absent until the locations first arrive, then 0 until one is chosen.
-    std::optional<qint64> selectedLocationId;
-    FormFieldController<qint64> *locationController = nullptr;
-    NoDataModel *noDataModel = nullptr;
-
-    // The first build with locations: 0 unless chosen, and the controller.
-    void locationsArrived();
-
-protected:
-    void initState(QObject *view) override;
-    void dispose() override;
-};
 
 // Reads today's locations of the signed-in school into `field`, the choice
 // kept in `model`. `current` tells whether the page still wants them (it is

@@ -1,6 +1,7 @@
 #include "ui/components/network_image.h"
 
 #include "core/network_request.h"
+#include "ui/ui_logging.h"
 
 #include <QCoroNetworkReply>
 #include <QDebug>
@@ -44,7 +45,7 @@ QCoro::Task<QPixmap> loadNetworkImage(QString address)
     if (!reply->isFinished())
         co_await reply.get();
     if (reply->error() != QNetworkReply::NoError) {
-        qInfo().noquote() << QStringLiteral("Image not loaded: %1").arg(reply->errorString());
+        qCInfo(lcUi).noquote() << QStringLiteral("Image not loaded: %1").arg(reply->errorString());
         co_return QPixmap();
     }
     QPixmap pixmap;

@@ -2,6 +2,7 @@
 
 #include "core/app_scope.h"
 #include "core/app_state.h"
+#include "ui/ui_logging.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -108,7 +109,7 @@ QCoro::Task<void> playSuccessSound()
         player->play();
         notify(ResultSound::success);
     } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("Error playing success sound: ") + QString::fromUtf8(e.what());
+        qCDebug(lcUi).noquote() << QStringLiteral("Error playing success sound: ") + QString::fromUtf8(e.what());
     }
     co_return;
 }

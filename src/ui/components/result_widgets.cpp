@@ -6,6 +6,7 @@
 #include "ui/components/shrink_label.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QPainter>
@@ -70,7 +71,7 @@ ResultPanelWidget::ResultPanelWidget(const QString &message, char32_t face, cons
     m_face = new TesselIconButton(
         TesselIcon::regular(face, 120, faceColor),
         []() -> QCoro::Task<void> {
-            qDebug() << "IconButton pressed ...";
+            qCDebug(lcUi) << "IconButton pressed ...";
             co_return;
         },
         faceStyle, frame);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/components/sync_status_banner_model.h"
 #include "ui/tessel/tessel_model.h"
 
 #include <QElapsedTimer>
@@ -7,13 +8,6 @@
 
 class QLabel;
 class QVariantAnimation;
-
-class SyncStatusBannerModel : public TesselModel
-{
-    Q_OBJECT
-public:
-    using TesselModel::TesselModel;
-};
 
 // The bar shown while a sync runs: full width, 30 high, primary colour, a
 // white spinner turning once every 0.6 s and "Fetching latest data…".

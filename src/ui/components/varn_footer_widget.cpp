@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -48,5 +49,6 @@ void VarnFooterWidget::mouseDoubleClickEvent(QMouseEvent *event)
     event->accept();
     if (event->button() != Qt::LeftButton || m_lockRunning)
         return;
+    m_lockRunning = isSignalConnected(QMetaMethod::fromSignal(&VarnFooterWidget::lockRequested));
     emit lockRequested();
 }

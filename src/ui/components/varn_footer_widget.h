@@ -29,13 +29,16 @@ public:
     ~VarnFooterWidget() override;
 
     VarnFooterModel *model() const { return m_model.get(); }
-    // True while the lock opened by a double tap is up; no request meanwhile.
+    // True from an answered lock request until lockClosed(); no request meanwhile.
     bool lockRunning() const { return m_lockRunning; }
-    // Set by whoever opened the lock, until it has closed.
-    void setLockRunning(bool on) { m_lockRunning = on; }
+
+public slots:
+    // The lock that answered the last request has closed.
+    void lockClosed() { m_lockRunning = false; }
 
 signals:
-    // A double tap while no lock is up.
+    // A double tap while no lock is up. When something listens, the footer
+    // counts the lock as running until lockClosed().
     void lockRequested();
 
 protected:

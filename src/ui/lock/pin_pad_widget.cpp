@@ -59,9 +59,35 @@ private:
 };
 
 namespace {
-QPushButton *keyButton(const QString &text, const QString &name, QWidget *parent)
+// A key of the pad: a ring drawn as a circle (a style sheet's round corners
+// flattened and brightened it where it met the key's edges), filled while pressed.
+class PinKey : public QPushButton
 {
-    auto *b = new QPushButton(text, parent);
+public:
+    PinKey(const QString &text, QWidget *parent)
+        : QPushButton(text, parent)
+    {
+    }
+    bool ring = true;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
+        p.setPen(ring ? QPen(QColor(255, 255, 255, 179), 2) : Qt::NoPen);
+        p.setBrush(isDown() ? QBrush(QColor(255, 255, 255, 64)) : Qt::NoBrush);
+        p.drawEllipse(circle);
+        p.setPen(isEnabled() ? QColor(Qt::white) : QColor(255, 255, 255, 110));
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+PinKey *keyButton(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *b = new PinKey(text, parent);
     b->setObjectName(name);
     b->setFixedSize(72, 72);
     b->setFocusPolicy(Qt::NoFocus);
@@ -69,9 +95,6 @@ QPushButton *keyButton(const QString &text, const QString &name, QWidget *parent
     QFont f = TextStyle {}.font();
     f.setPixelSize(28);
     b->setFont(f);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: 2px solid "
-                                    "rgba(255,255,255,0.7); border-radius: 36px; }"
-                                    "QPushButton:pressed { background: rgba(255,255,255,0.25); }"));
     return b;
 }
 }
@@ -91,6 +114,7 @@ PinPadWidget *PinPadWidget::openVerify(
     } else {
         pad->showWait();
     }
+    pad->coverPadsBelow();
     pad->show();
     pad->raise();
     pad->setFocus();
@@ -104,10 +128,29 @@ PinPadWidget *PinPadWidget::openCreate(QWidget *context, const QString &title, c
     pad->m_confirmTitle = confirmTitle;
     pad->build(false);
     pad->setTitle(title);
+    pad->coverPadsBelow();
     pad->show();
     pad->raise();
     pad->setFocus();
     return pad;
+}
+
+void PinPadWidget::coverPadsBelow()
+{
+    // Both barriers are see-through: the pad below, its title above all, would show
+    // through this one. It hides until this one has finished.
+    for (PinPadWidget *below : parentWidget()->findChildren<PinPadWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (below == this || below->m_finished || !below->isVisible())
+            continue;
+        below->hide();
+        connect(this, &PinPadWidget::finished, below, [below] {
+            if (below->m_finished)
+                return;
+            below->show();
+            below->raise();
+            below->setFocus();
+        });
+    }
 }
 
 PinPadWidget::PinPadWidget(QWidget *window, Mode mode, int digits)
@@ -167,9 +210,9 @@ void PinPadWidget::build(bool showBiometricKey)
     connect(zero, &QPushButton::clicked, this, [this] { pressDigit(0); });
     grid->addWidget(zero, 3, 1);
     const TesselIcon backspace = TesselIcon::solid(0xF55A, 26); // delete-left
-    QPushButton *del = keyButton(backspace.glyph(), QStringLiteral("PinKeyDelete"), this);
+    PinKey *del = keyButton(backspace.glyph(), QStringLiteral("PinKeyDelete"), this);
     del->setFont(backspace.font());
-    del->setStyleSheet(del->styleSheet() + QStringLiteral("QPushButton { border: none; }"));
+    del->ring = false;
     connect(del, &QPushButton::clicked, this, &PinPadWidget::pressDelete);
     grid->addWidget(del, 3, 2);
 

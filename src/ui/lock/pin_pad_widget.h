@@ -68,6 +68,7 @@ private:
     // Verify: takes no PIN while the attempt limit says wait, and says so.
     void showWait();
     void setKeysEnabled(bool enabled);
+    void coverPadsBelow();
 
     Mode m_mode;
     int m_digits;

@@ -7,6 +7,7 @@
 #include "ui/lock/pin_attempt_limit.h"
 #include "ui/lock/pin_pad_widget.h"
 #include "ui/tessel/nav/ff_router.h"
+#include "ui/ui_logging.h"
 
 #include <QCoroSignal>
 #include <QDebug>
@@ -28,7 +29,7 @@ QCoro::Task<Capability> checkCapability(LocalAuthenticator &authenticator)
         c.biometrics = co_await authenticator.canCheckBiometrics();
     } catch (...) {
         ErrorReport report = reportFromCurrentException({ QStringLiteral("Biometric") }, QStringLiteral("navBioPin"));
-        qWarning().noquote() << QStringLiteral("Biometric check failed: ") + report.message;
+        qCWarning(lcUi).noquote() << QStringLiteral("Biometric check failed: ") + report.message;
         reportError(report);
         c = {};
     }
@@ -53,7 +54,7 @@ void AfterAuthenticated(QWidget *context)
     }
     FFRouter *router = FFRouter::of(context);
     if (!router) {
-        qWarning() << "No router to return to after the staff lock";
+        qCWarning(lcUi) << "No router to return to after the staff lock";
         return;
     }
     while (router->depth() > 1)

@@ -2,6 +2,7 @@
 #include "ui/tessel/await_dialog.h"
 
 #include "core/clock.h"
+#include "ui/tessel/tessel_dialog.h"
 
 #include <QCamera>
 #include <QCameraDevice>
@@ -64,6 +65,7 @@ QWidget *attachCamera(const QCameraDevice &device, QDialog *dialog, QLabel *stat
     capture->setQuality(QImageCapture::VeryLowQuality); // the picker's quality 15 of 100
     auto *session = new QMediaCaptureSession(dialog);
     auto *viewfinder = new QVideoWidget(dialog);
+    viewfinder->setMinimumSize(480, 360);
     session->setCamera(camera);
     session->setImageCapture(capture);
     session->setVideoOutput(viewfinder);
@@ -96,36 +98,32 @@ QCoro::Task<QString> capturePictureToFile(QWidget *context)
     if (hook())
         co_return hook()(context);
 
-    QPointer<QDialog> dialog = new QDialog(context);
+    QPointer<TesselDialog> dialog = new TesselDialog(context, QStringLiteral("Camera"));
     dialog->setObjectName(QStringLiteral("CameraCaptureDialog"));
-    dialog->setWindowTitle(QStringLiteral("Camera"));
-    dialog->setModal(true);
-    dialog->resize(640, 560);
+    // Only its buttons close it: a tap beside it must not lose the picture.
+    dialog->setBarrierDismissible(false);
 
     auto *status = new QLabel(dialog);
     status->setObjectName(QStringLiteral("CameraStatus"));
     status->setWordWrap(true);
-    auto *take = new QPushButton(QStringLiteral("Take Picture"), dialog);
-    take->setObjectName(QStringLiteral("CameraTakePicture"));
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(status);
+    dialog->setBody(body);
+    dialog->addButton(
+        QStringLiteral("Cancel"), QDialog::Rejected, TesselDialog::ButtonLook::outlined, QStringLiteral("CameraCancel"));
+    // Closes the dialog only once the picture is saved.
+    QPushButton *take = dialog->addButton(
+        QStringLiteral("Take Picture"), TesselDialog::keepOpen, TesselDialog::ButtonLook::filled, QStringLiteral("CameraTakePicture"));
     take->setEnabled(false);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
-    cancel->setObjectName(QStringLiteral("CameraCancel"));
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 
     auto saved = std::make_shared<QString>();
-    auto *column = new QVBoxLayout(dialog);
     const QCameraDevice device = preferredCamera();
     if (device.isNull())
         status->setText(QStringLiteral("No camera was found on this device."));
     else
-        column->addWidget(attachCamera(device, dialog, status, take, saved), 1);
-    column->addWidget(status);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(cancel);
-    row->addWidget(take);
-    column->addLayout(row);
-
+        column->insertWidget(0, attachCamera(device, dialog, status, take, saved), 1);
     const int result = co_await openAndAwait(dialog);
     co_return result == QDialog::Accepted ? QString(*saved) : QString();
 }

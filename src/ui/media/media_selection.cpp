@@ -5,6 +5,7 @@
 #include "ui/actions/confirm_dialog.h"
 #include "ui/components/snack_bar.h"
 #include "ui/media/camera_capture.h"
+#include "ui/tessel/tessel_dialog.h"
 
 #include <QBuffer>
 #include <QCoroSignal>
@@ -15,7 +16,6 @@
 #include <QFrame>
 #include <QImageReader>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QPushButton>
@@ -142,10 +142,10 @@ QCoro::Task<std::optional<QList<SelectedFile>>> selectMedia(QWidget *context, Me
                 co_return std::nullopt;
             co_return QList<SelectedFile> { selectedFileFromPath(taken, false) };
         }
-        QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Information, QStringLiteral("Camera"),
+        QPointer<TesselDialog> box = TesselDialog::alert(ctx, QStringLiteral("CameraUnavailableDialog"),
+            QStringLiteral("Camera"),
             QStringLiteral("No camera was found on this device. Please choose a picture from a file instead."),
-            QMessageBox::Ok, ctx);
-        box->setObjectName(QStringLiteral("CameraUnavailableDialog"));
+            QStringLiteral("OK"), true);
         co_await openAndAwait(box);
         co_return std::nullopt;
     }
@@ -158,15 +158,19 @@ QCoro::Task<std::optional<QList<SelectedFile>>> selectMedia(QWidget *context, Me
 QCoro::Task<std::optional<QList<SelectedFile>>> selectMediaWithSourceBottomSheet(QWidget *context)
 {
     QPointer<QWidget> ctx(context);
-    QPointer<QDialog> sheet = new QDialog(ctx);
+    // A sheet across the foot of the page; a tap above it dismisses it.
+    QPointer<TesselDialog> sheet = new TesselDialog(ctx, QString());
     sheet->setObjectName(QStringLiteral("MediaSourceSheet"));
-    sheet->setModal(true);
-    sheet->setStyleSheet(QStringLiteral("QDialog { background: #F5F5F5; }"));
-    auto *column = new QVBoxLayout(sheet);
-    column->setContentsMargins(0, 12, 0, 10);
+    sheet->setPlacement(TesselDialog::Placement::bottom);
+    sheet->setCardColor(QColor(0xFFF5F5F5));
+    sheet->card()->layout()->setContentsMargins(0, 12, 0, 10);
+    sheet->card()->layout()->setSpacing(0);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *title = new QLabel(QStringLiteral("Choose Source"), sheet);
+    auto *title = new QLabel(QStringLiteral("Choose Source"), body);
     title->setObjectName(QStringLiteral("MediaSourceTitle"));
     title->setAlignment(Qt::AlignCenter);
     QFont tf(QStringLiteral("Roboto"));
@@ -175,25 +179,27 @@ QCoro::Task<std::optional<QList<SelectedFile>>> selectMediaWithSourceBottomSheet
     title->setFont(tf);
     title->setStyleSheet(QStringLiteral("color: rgba(17, 20, 23, 166); padding: 8px;"));
     column->addWidget(title);
-    column->addWidget(divider(sheet));
+    column->addWidget(divider(body));
 
     auto row = [&](const QString &text, const QString &name, int code) {
-        auto *b = new QPushButton(text, sheet);
+        auto *b = new QPushButton(text, body);
         b->setObjectName(name);
         QFont f(QStringLiteral("Roboto"));
         f.setPixelSize(20);
         f.setWeight(QFont::DemiBold);
         b->setFont(f);
         b->setFlat(true);
-        b->setStyleSheet(QStringLiteral("QPushButton { color: #111417; padding: 14px 40px; border: none; }"));
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(QStringLiteral("QPushButton { color: #111417; padding: 14px 40px; border: none; }"
+                                        "QPushButton:pressed { background-color: rgba(17, 20, 23, 20); }"));
         QObject::connect(b, &QPushButton::clicked, sheet, [s = sheet.data(), code] { s->done(code); });
         column->addWidget(b);
-        column->addWidget(divider(sheet));
+        column->addWidget(divider(body));
         return b;
     };
     row(QStringLiteral("Gallery"), QStringLiteral("MediaSourceGallery"), 1);
     row(QStringLiteral("Camera"), QStringLiteral("MediaSourceCamera"), 2);
-    column->addSpacing(10);
+    sheet->setBody(body);
 
     const int result = co_await openAndAwait(sheet);
     if (!ctx || (result != 1 && result != 2))

@@ -11,6 +11,8 @@
 namespace {
 constexpr double kSpinnerSide = 23;
 constexpr double kMinLabelSize = 12;
+// Between a leading icon and its label, as the toolkit's icon buttons leave it.
+constexpr double kIconLabelGap = 8;
 
 QPainterPath roundedPath(const QRectF &r, const FFBorderRadius &br)
 {
@@ -145,7 +147,7 @@ TextStyle FFButtonWidget::effectiveLabelStyle() const
         return st;
     double avail = width() - m_options.padding.left() - m_options.padding.right();
     if (m_icon)
-        avail -= m_icon->size + m_options.iconPadding.left() + m_options.iconPadding.right();
+        avail -= m_icon->size + m_options.iconPadding.left() + m_options.iconPadding.right() + kIconLabelGap;
     while (st.fontSize > kMinLabelSize && QFontMetricsF(st.font()).horizontalAdvance(text()) > avail)
         st.fontSize = std::max(kMinLabelSize, st.fontSize - 1);
     return st;
@@ -158,7 +160,7 @@ QString FFButtonWidget::displayedText() const
     const TextStyle st = effectiveLabelStyle();
     double avail = width() - m_options.padding.left() - m_options.padding.right();
     if (m_icon)
-        avail -= m_icon->size + m_options.iconPadding.left() + m_options.iconPadding.right();
+        avail -= m_icon->size + m_options.iconPadding.left() + m_options.iconPadding.right() + kIconLabelGap;
     return QFontMetricsF(st.font()).elidedText(text(), Qt::ElideRight, std::max(0.0, avail));
 }
 
@@ -172,7 +174,7 @@ QSize FFButtonWidget::contentSize() const
     }
     if (m_icon) {
         const QMargins &ip = m_options.iconPadding;
-        w += m_icon->size + ip.left() + ip.right();
+        w += m_icon->size + ip.left() + ip.right() + (hasLabel() ? kIconLabelGap : 0);
         h = std::max(h, m_icon->size + ip.top() + ip.bottom());
     }
     h = std::max(h, kSpinnerSide);
@@ -247,7 +249,7 @@ void FFButtonWidget::paintEvent(QPaintEvent *)
     double labelWidth = label.isEmpty() ? 0 : QFontMetricsF(st.font()).horizontalAdvance(label);
     if (m_icon) {
         const QMargins &ip = m_options.iconPadding;
-        const double iconBox = m_icon->size + ip.left() + ip.right();
+        const double iconBox = m_icon->size + ip.left() + ip.right() + (label.isEmpty() ? 0 : kIconLabelGap);
         double total = iconBox + labelWidth;
         x = iconOnly() ? surface.center().x() - iconBox / 2 : content.center().x() - total / 2;
         const QPixmap pm = m_icon->pixmap(m_options.iconColor.value_or(fg), devicePixelRatioF());

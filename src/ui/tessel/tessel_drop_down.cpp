@@ -1,5 +1,7 @@
 #include "ui/tessel/tessel_drop_down.h"
 
+#include "ui/tessel/tessel_theme.h"
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,9 +9,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOption>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
+constexpr int kOutline = 2;
+constexpr int kArrowSize = 24;
+constexpr int kArrowGap = 8; // between the text and the arrow
+
 QString colorCss(const QColor &c)
 {
     return c.name(QColor::HexArgb);
@@ -33,14 +42,106 @@ protected:
     }
 };
 
-// A menu row: a tap anywhere on the row ticks or unticks it.
+// The single-select field. It draws the arrow icon itself: under a style
+// sheet the style's own arrow is gone.
+class DropDownCombo : public QComboBox
+{
+public:
+    QPixmap arrow;
+    int arrowRight = 0; // from the right edge
+
+protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        QComboBox::paintEvent(e);
+        if (arrow.isNull())
+            return;
+        QPainter p(this);
+        const QSizeF size = arrow.deviceIndependentSize();
+        p.drawPixmap(QPointF(width() - arrowRight - size.width(), (height() - size.height()) / 2), arrow);
+    }
+};
+
+// The single-select menu's rows: 48 high, the text inset by the field's margin,
+// the row under the pointer (or the current one) tinted. Drawn here: a style
+// sheet's item padding reached the current row only.
+class DropDownItemDelegate : public QStyledItemDelegate
+{
+public:
+    DropDownItemDelegate(QMargins inset, QColor text, QFont font, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_inset(inset)
+        , m_text(std::move(text))
+        , m_font(std::move(font))
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setHeight(qMax(48, s.height()));
+        s.setWidth(s.width() + m_inset.left() + m_inset.right());
+        return s;
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver))
+            p->fillRect(option.rect, QColor(m_text.red(), m_text.green(), m_text.blue(), 0x1F));
+        p->save();
+        p->setFont(m_font);
+        p->setPen(m_text);
+        const QRect text = option.rect.adjusted(m_inset.left(), 0, -m_inset.right(), 0);
+        p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(m_font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
+        p->restore();
+    }
+
+private:
+    QMargins m_inset;
+    QColor m_text;
+    QFont m_font;
+};
+
+// A menu row: its box, then the label; a tap anywhere on the row ticks or
+// unticks it. The box is drawn here, in the text colour: under the row's style
+// sheet the style drew none.
 class DropDownRow : public QCheckBox
 {
 public:
-    using QCheckBox::QCheckBox;
+    DropDownRow(const QString &text, QColor ink, QColor fill, QWidget *parent)
+        : QCheckBox(text, parent)
+        , m_ink(std::move(ink))
+        , m_fill(std::move(fill))
+    {
+    }
 
 protected:
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+
+    void paintEvent(QPaintEvent *e) override
+    {
+        QCheckBox::paintEvent(e);
+        QStyleOptionButton opt;
+        initStyleOption(&opt);
+        const QRectF box = QRectF(style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, this)).adjusted(1, 1, -1, -1);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(m_ink, 2));
+        p.setBrush(isChecked() ? QBrush(m_ink) : QBrush(m_fill));
+        p.drawRoundedRect(box, 2, 2);
+        if (isChecked()) {
+            p.setPen(QPen(m_fill, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const double w = box.width(), h = box.height();
+            const QPointF tick[] = { box.topLeft() + QPointF(w * 0.22, h * 0.52), box.topLeft() + QPointF(w * 0.42, h * 0.72),
+                box.topLeft() + QPointF(w * 0.78, h * 0.3) };
+            p.drawPolyline(tick, 3);
+        }
+    }
+
+private:
+    QColor m_ink;
+    QColor m_fill;
 };
 }
 
@@ -50,55 +151,99 @@ TesselDropDownBase::TesselDropDownBase(bool multi, TesselDropDownStyle style, QW
     setObjectName(QStringLiteral("TesselDropDown"));
 }
 
+TesselDropDownBase::~TesselDropDownBase()
+{
+    // The menu goes first: its end clears the rows, which are gone after this body.
+    delete m_menu;
+}
+
 void TesselDropDownBase::build()
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     if (m_style.width)
         setFixedWidth(*m_style.width);
     if (m_style.height)
         setFixedHeight(*m_style.height);
 
-    const QString frameCss = QStringLiteral("background-color: %1; border: 2px solid %2; border-radius: 8px;")
-                                 .arg(m_style.fillColor ? colorCss(*m_style.fillColor) : QStringLiteral("transparent"),
-                                      colorCss(m_style.borderColor));
+    const QString fill = m_style.fillColor ? colorCss(*m_style.fillColor) : QStringLiteral("transparent");
+    const QString frameCss = QStringLiteral("background-color: %1; border: %2px solid %3; border-radius: 8px;")
+                                 .arg(fill)
+                                 .arg(kOutline)
+                                 .arg(colorCss(m_style.borderColor));
     const QMargins &m = m_style.margin;
     const QString textCss = m_style.textStyle.styleSheet();
+    const QColor textColour = m_style.textStyle.colorOr(palette().color(QPalette::Text));
+    TesselIcon arrowIcon = m_style.icon;
+    arrowIcon.size = kArrowSize;
+    const QPixmap arrow = arrowIcon.isNull() ? QPixmap() : arrowIcon.pixmap(textColour, devicePixelRatioF());
 
     if (!m_multi) {
-        if (m_style.isOverButton && !m_style.labelText.isEmpty()) {
-            auto *label = new QLabel(m_style.labelText, this);
-            label->setObjectName(QStringLiteral("dropDownLabel"));
-            if (m_style.labelTextStyle)
-                label->setStyleSheet(m_style.labelTextStyle->styleSheet());
-            outer->addWidget(label);
-        }
-        m_combo = new QComboBox(this);
-        m_combo->setObjectName(QStringLiteral("dropDownField"));
-        m_combo->setFocusPolicy(Qt::StrongFocus);
+        auto *combo = new DropDownCombo;
+        m_combo = combo;
+        combo->setObjectName(QStringLiteral("dropDownField"));
+        combo->setFocusPolicy(Qt::StrongFocus);
+        combo->arrow = arrow;
+        combo->setItemDelegate(new DropDownItemDelegate(QMargins(m.left(), 0, m.right(), 0), textColour,
+            m_style.textStyle.font(), combo));
         for (int i = 0; i < optionCount(); ++i)
-            m_combo->addItem(optionLabel(i));
+            combo->addItem(optionLabel(i));
         if (m_style.hintText)
-            m_combo->setPlaceholderText(*m_style.hintText);
-        m_combo->setStyleSheet(
-            QStringLiteral("QComboBox { %1 %2 padding: %3px %4px %5px %6px; }"
-                           "QComboBox::drop-down { border: none; width: 24px; }"
-                           "QComboBox QAbstractItemView { %2 background-color: %7; border-radius: 4px; outline: 0; }"
-                           "QComboBox QAbstractItemView::item { min-height: 48px; padding-left: %4px; padding-right: %6px; }")
-                .arg(frameCss, textCss)
-                .arg(m.top())
-                .arg(m.left())
-                .arg(m.bottom())
-                .arg(m.right())
-                .arg(m_style.fillColor ? colorCss(*m_style.fillColor) : QStringLiteral("white")));
-        if (!m_style.icon.isNull())
-            m_combo->setItemIcon(-1, QIcon()); // the arrow is drawn by the style's drop-down sub-control
-        connect(m_combo, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+            combo->setPlaceholderText(*m_style.hintText);
+        // The hint is drawn in the text style, like a selection.
+        QPalette pal = combo->palette();
+        pal.setColor(QPalette::PlaceholderText, textColour);
+        combo->setPalette(pal);
+        const bool overButton = m_style.isOverButton;
+        // Over-button form: the frame holds the label and the combo, inset by the margin;
+        // standard form: the combo is the frame and the margin its padding.
+        const QMargins pad = overButton ? QMargins() : m;
+        const QString own = overButton ? QStringLiteral("border: none; background: transparent;") : frameCss;
+        combo->setStyleSheet(
+            // A list, not the style's menu (which indents the current item for a tick).
+            QStringLiteral("QComboBox { %1 %2 padding: %3px %4px %5px %6px; combobox-popup: 0; }"
+                           "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; "
+                           "border: none; width: %7px; }"
+                           "QComboBox::down-arrow { image: none; width: 0px; height: 0px; }"
+                           "QComboBox QAbstractItemView { %2 background-color: %8; border-radius: 4px; outline: 0; }")
+                .arg(own, textCss)
+                .arg(pad.top())
+                .arg(pad.right())
+                .arg(pad.bottom())
+                .arg(pad.left())
+                .arg(kArrowSize + kArrowGap)
+                .arg(colorCss(menuFill())));
+        combo->arrowRight = overButton ? 0 : kOutline + pad.right();
+        // A given height is the field's: the combo fills it.
+        combo->setSizePolicy(QSizePolicy::Expanding, m_style.height ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+        connect(combo, qOverload<int>(&QComboBox::activated), this, [this](int i) {
             chooseIndex(i);
             if (m_combo)
                 m_combo->setFocus(); // the field takes the focus when the menu closes
         });
-        outer->addWidget(m_combo);
+        if (overButton) {
+            auto *frame = new QFrame(this);
+            frame->setObjectName(QStringLiteral("dropDownFrame"));
+            frame->setStyleSheet(QStringLiteral("QFrame#dropDownFrame { %1 }").arg(frameCss));
+            auto *inner = new QVBoxLayout(frame);
+            inner->setContentsMargins(m.left() + kOutline, m.top() + kOutline, m.right() + kOutline,
+                m.bottom() + kOutline);
+            inner->setSpacing(0);
+            if (!m_style.labelText.isEmpty()) {
+                auto *label = new QLabel(m_style.labelText, frame);
+                label->setObjectName(QStringLiteral("dropDownLabel"));
+                label->setStyleSheet((m_style.labelTextStyle ? m_style.labelTextStyle->styleSheet() : QString())
+                    + QStringLiteral(" border: none; background: transparent;"));
+                inner->addWidget(label);
+            }
+            combo->setParent(frame);
+            inner->addWidget(combo, 1);
+            outer->addWidget(frame);
+        } else {
+            combo->setParent(this);
+            outer->addWidget(combo);
+        }
     } else {
         auto *field = new DropDownField;
         field->setParent(this);
@@ -106,19 +251,19 @@ void TesselDropDownBase::build()
         field->setStyleSheet(QStringLiteral("QFrame#dropDownField { %1 }").arg(frameCss));
         field->setCursor(Qt::PointingHandCursor);
         auto *row = new QHBoxLayout(field);
+        // The frame's style-sheet border already insets its contents by the outline.
         row->setContentsMargins(m);
+        row->setSpacing(kArrowGap);
         m_fieldText = new QLabel(field);
         m_fieldText->setObjectName(QStringLiteral("dropDownText"));
         m_fieldText->setStyleSheet(textCss + QStringLiteral(" border: none; background: transparent;"));
         m_fieldText->setTextFormat(Qt::PlainText);
         row->addWidget(m_fieldText, 1);
-        auto *arrow = new QLabel(field);
-        arrow->setObjectName(QStringLiteral("dropDownArrow"));
-        arrow->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
-        TesselIcon icon = m_style.icon;
-        icon.size = 24;
-        arrow->setPixmap(icon.pixmap(m_style.textStyle.colorOr(Qt::black), devicePixelRatioF()));
-        row->addWidget(arrow);
+        auto *arrowLabel = new QLabel(field);
+        arrowLabel->setObjectName(QStringLiteral("dropDownArrow"));
+        arrowLabel->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+        arrowLabel->setPixmap(arrow);
+        row->addWidget(arrowLabel);
         field->onPressed = [this] { openMenu(); };
         m_field = field;
         outer->addWidget(field);
@@ -200,24 +345,36 @@ void TesselDropDownBase::openMenu()
     m_menu->show();
 }
 
+// Without a fill of its own the menu lies on the theme's surface, which the
+// text colours of either palette are meant for.
+QColor TesselDropDownBase::menuFill() const
+{
+    return m_style.fillColor ? *m_style.fillColor : TesselTheme::of(this).secondaryBackground();
+}
+
 void TesselDropDownBase::buildMultiMenu()
 {
     // Rows are not menu items: the menu stays open while the user ticks.
     m_menu = new QFrame(this, Qt::Popup);
     m_menu->setObjectName(QStringLiteral("dropDownMenu"));
     m_menu->setStyleSheet(
-        QStringLiteral("QFrame#dropDownMenu { background-color: %1; border-radius: 4px; }")
-            .arg(m_style.fillColor ? colorCss(*m_style.fillColor) : QStringLiteral("white")));
+        QStringLiteral("QFrame#dropDownMenu { background-color: %1; border: 1px solid rgba(0, 0, 0, 31); "
+                       "border-radius: 4px; }")
+            .arg(colorCss(menuFill())));
     auto *col = new QVBoxLayout(m_menu);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     m_rows.clear();
+    const QColor textColour = m_style.textStyle.colorOr(palette().color(QPalette::Text));
+    const QColor fill = menuFill();
     for (int i = 0; i < optionCount(); ++i) {
-        auto *box = new DropDownRow(optionLabel(i), m_menu);
+        auto *box = new DropDownRow(optionLabel(i), textColour, fill, m_menu);
         box->setObjectName(QStringLiteral("dropDownOption_%1").arg(i));
         box->setMinimumHeight(48);
-        box->setStyleSheet(m_style.textStyle.styleSheet() +
-                           QStringLiteral(" spacing: 16px; padding-left: %1px; padding-right: %2px;")
+        box->setStyleSheet(QStringLiteral("QCheckBox { %1 spacing: 16px; padding-left: %2px; padding-right: %3px; "
+                                          "background: transparent; }"
+                                          "QCheckBox::indicator { width: 18px; height: 18px; }")
+                               .arg(m_style.textStyle.styleSheet())
                                .arg(m_style.margin.left())
                                .arg(m_style.margin.right()));
         connect(box, &QCheckBox::clicked, this, [this, i] { toggleIndex(i); });

@@ -40,6 +40,8 @@ class TesselDropDownBase : public QWidget
     Q_OBJECT
 
 public:
+    ~TesselDropDownBase() override;
+
     bool isMultiSelect() const { return m_multi; }
     // The text the field shows now (a selection, the hint, or nothing).
     QString displayedText() const;
@@ -74,6 +76,7 @@ protected:
 
 private:
     void buildMultiMenu();
+    QColor menuFill() const;
 
     bool m_multi;
     TesselDropDownStyle m_style;

@@ -2,8 +2,26 @@
 
 #include "ui/tessel/tessel_theme.h"
 
+#include <QDebug>
+#include <QHash>
 #include <QPainter>
+#include <QRawFont>
 #include <cmath>
+
+namespace {
+QStringList &missing()
+{
+    static QStringList list;
+    return list;
+}
+
+QString describe(TesselIcon::Source source, char32_t codePoint)
+{
+    return QStringLiteral("%1 U+%2")
+        .arg(source == TesselIcon::Source::FontAwesomeRegular ? QStringLiteral("regular") : QStringLiteral("solid"),
+            QString::number(uint(codePoint), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+}
+}
 
 TesselIcon TesselIcon::solid(char32_t codePoint, double size, std::optional<QColor> color)
 {
@@ -31,8 +49,41 @@ QString TesselIcon::glyph() const
 {
     if (source == Source::Toolkit || codePoint == 0)
         return {};
+    if (!isSupported()) {
+        const QString what = describe(source, codePoint);
+        if (!missing().contains(what)) {
+            missing().append(what);
+            qWarning().noquote() << QStringLiteral("The icon font lacks %1: it shows as a box").arg(what);
+        }
+    }
     const char32_t cp[1] = {codePoint};
     return QString::fromUcs4(cp, 1);
+}
+
+bool TesselIcon::isSupported() const
+{
+    if (source == Source::Toolkit || codePoint == 0)
+        return true;
+    // Asked on every paint: the answer per face and glyph is kept.
+    static QHash<quint64, bool> known;
+    const quint64 key = (quint64(source) << 32) | codePoint;
+    const auto it = known.constFind(key);
+    if (it != known.constEnd())
+        return *it;
+    TesselFonts::ensureLoaded();
+    const bool has = QRawFont::fromFont(font()).supportsCharacter(codePoint);
+    known.insert(key, has);
+    return has;
+}
+
+QStringList TesselIcon::missingGlyphs()
+{
+    return missing();
+}
+
+void TesselIcon::clearMissingGlyphs()
+{
+    missing().clear();
 }
 
 QFont TesselIcon::font() const

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
+#include <QStringList>
 #include <optional>
 
 // One icon to draw: a Font Awesome glyph (solid or regular) or a toolkit icon,
@@ -24,8 +25,15 @@ struct TesselIcon
     bool isNull() const { return source == Source::Toolkit ? toolkitIcon.isNull() : codePoint == 0; }
     // The same glyph and size without a colour.
     TesselIcon withoutColor() const;
-    // The glyph as text in the icon font (empty for a toolkit icon).
+    // The glyph as text in the icon font (empty for a toolkit icon). A glyph
+    // its font lacks (it would show as a box) is noted in missingGlyphs().
     QString glyph() const;
+    // Whether its font holds the glyph (toolkit icons: always).
+    bool isSupported() const;
+    // The Font Awesome glyphs asked for in a face that lacks them, as
+    // "solid U+F030" / "regular U+F030", since the start or the last clear.
+    static QStringList missingGlyphs();
+    static void clearMissingGlyphs();
     QFont font() const;
     // The icon drawn at its size in `color` (or its own colour when it has one
     // and `color` is not given); toolkit icons keep their own colours.

@@ -1,10 +1,14 @@
 #include "ui/tessel/tessel_utils.h"
 
+#include "ui/tessel/tessel_icon.h"
+
 #include <QBoxLayout>
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QRegularExpression>
 #include <QTextCharFormat>
+#include <QSpinBox>
+#include <QToolButton>
 #include <memory>
 
 SpacerFactory fixedSpacer(int width, int height)
@@ -85,6 +89,18 @@ void styleCalendar(QCalendarWidget *cal, const DatePickerTheme &t)
     weekday.setForeground(t.pickerForeground);
     cal->setWeekdayTextFormat(Qt::Saturday, weekday);
     cal->setWeekdayTextFormat(Qt::Sunday, weekday);
+    // The month arrows: chevrons of the icon font in the header's colour (the style's own are green balls).
+    const QColor arrows = t.headerTextStyle.colorOr(QColor(0xFF1C4494));
+    for (const auto &[name, glyph] : { std::pair { "qt_calendar_prevmonth", char32_t(0xF053) },
+             std::pair { "qt_calendar_nextmonth", char32_t(0xF054) } })
+        if (auto *b = cal->findChild<QToolButton *>(QLatin1String(name))) {
+            b->setIcon(QIcon(TesselIcon::solid(glyph, 24).pixmap(arrows, b->devicePixelRatioF())));
+            b->setIconSize(QSize(24, 24));
+        }
+    // The year is typed (or stepped with the arrow keys): the style's spin buttons
+    // drew as two stray dashes on the header.
+    if (auto *year = cal->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit")))
+        year->setButtonSymbols(QAbstractSpinBox::NoButtons);
 }
 }
 
@@ -99,12 +115,27 @@ QString materialDatePickerStyleSheet(const DatePickerTheme &t)
     s += QStringLiteral("QCalendarWidget QToolButton { color: %1; background: transparent; %2 }\n")
              .arg(rgba(headerText), t.headerTextStyle.styleSheet().remove(QRegularExpression(QStringLiteral("color: [^;]*;"))));
     s += QStringLiteral("QCalendarWidget QToolButton::menu-indicator { image: none; }\n");
+    // Pressed, or with its menu open, the month keeps its header: a tint, never a black box.
+    s += QStringLiteral("QCalendarWidget QToolButton:pressed, QCalendarWidget QToolButton:checked, "
+                        "QCalendarWidget QToolButton:hover { background-color: %1; border: none; border-radius: 4px; }\n")
+             .arg(rgba(headerText, 0.12));
+    s += QStringLiteral("QCalendarWidget QMenu { background-color: %1; color: %2; }\n"
+                        "QCalendarWidget QMenu::item:selected { background-color: %3; color: %4; }\n")
+             .arg(rgba(t.pickerBackground), rgba(t.pickerForeground), rgba(t.selectedBackground), rgba(selectedText));
+    // The year's field, while typed in, in the header's type and colours.
+    s += QStringLiteral("QCalendarWidget QSpinBox { color: %1; background-color: %2; border: none; %3 "
+                        "selection-background-color: %4; selection-color: %1; }\n")
+             .arg(rgba(headerText), rgba(t.headerBackground),
+                 t.headerTextStyle.styleSheet().remove(QRegularExpression(QStringLiteral("color: [^;]*;"))),
+                 rgba(headerText, 0.2));
     s += QStringLiteral("QCalendarWidget QAbstractItemView { background-color: %1; color: %2; "
                         "selection-background-color: %3; selection-color: %4; }\n")
              .arg(rgba(t.pickerBackground), rgba(t.pickerForeground), rgba(t.selectedBackground), rgba(selectedText));
     s += QStringLiteral("QCalendarWidget QAbstractItemView:disabled { color: %1; }\n")
              .arg(rgba(t.pickerForeground, 0.3));
-    s += QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 8px 12px; }\n")
+    // Actions of the kit's size: 40 high.
+    s += QStringLiteral("QPushButton { color: %1; background: transparent; border: none; border-radius: 8px; "
+                        "padding: 8px 16px; min-height: 24px; min-width: 56px; }\n")
              .arg(rgba(t.actionColor));
     s += QStringLiteral("QPushButton:hover { background-color: %1; }\n").arg(rgba(t.actionColor, 0.04));
     s += QStringLiteral("QPushButton:focus, QPushButton:pressed { background-color: %1; }\n")

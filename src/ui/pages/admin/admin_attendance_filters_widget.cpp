@@ -3,7 +3,7 @@
 #include "core/app_state.h"
 #include "ui/components/admin_common.h"
 #include "ui/components/page_common.h"
-#include "ui/pages/admin/admin_attendance_widget.h"
+#include "ui/pages/admin/admin_attendance_model.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_choice_chips.h"
 #include "ui/tessel/tessel_icon_button.h"

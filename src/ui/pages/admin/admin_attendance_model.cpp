@@ -7,6 +7,7 @@
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/page_common.h"
 #include "ui/components/student_image_widget.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -107,7 +108,7 @@ QCoro::Task<void> AdminAttendanceModel::reload(QString search)
             rows = read;
     } catch (const std::exception &e) {
         // The current rows stay as they were.
-        qWarning().noquote() << QStringLiteral("Reading the register failed: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("Reading the register failed: ") + QString::fromUtf8(e.what());
     }
 }
 
@@ -119,7 +120,7 @@ QCoro::Task<bool> AdminAttendanceModel::showView(bool attended, QString search)
         QCoro::Task<QList<QryAdminAttendanceRow>> q = query(search);
         read = co_await q;
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Reading the register failed: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("Reading the register failed: ") + QString::fromUtf8(e.what());
         co_return false;
     }
     if (!self)
@@ -140,7 +141,7 @@ QCoro::Task<std::optional<QList<QryAdminAttendanceRow>>> AdminAttendanceModel::c
             co_return std::nullopt;
         co_return read;
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Counting the register failed: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("Counting the register failed: ") + QString::fromUtf8(e.what());
     }
     co_return std::nullopt;
 }
@@ -168,7 +169,7 @@ QCoro::Task<AdminAttendanceModel::MarkResult> AdminAttendanceModel::toggleAttend
         co_await w;
         written = true;
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Marking the attendance failed: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("Marking the attendance failed: ") + QString::fromUtf8(e.what());
     }
     // A written mark goes up even when the page has closed meanwhile.
     if (written)
@@ -187,7 +188,7 @@ QCoro::Task<std::optional<QStringList>> AdminAttendanceModel::tagColours(qint64 
         for (const GetStudentTagsRow &t : tags)
             colours.append(t.colour());
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Reading the tags failed: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("Reading the tags failed: ") + QString::fromUtf8(e.what());
         co_return std::nullopt;
     }
     co_return colours;

@@ -15,6 +15,7 @@
 #include "ui/pages/admin/admin_attendance_filters_widget.h"
 #include "ui/pages/admin/register_tile.h"
 #include "ui/pages/admin/student_action_options_widget.h"
+#include "ui/pages/page_icon_bar.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
@@ -313,7 +314,7 @@ void AdminAttendanceWidget::rebuildIconBar()
         if (self)
             co_await self->reload();
     };
-    auto *fresh = new IconBarWidget(bar, wrapWithModel(m_model->iconBarModel), m_content);
+    auto *fresh = makeIconBar(bar, wrapWithModel(m_model->iconBarModel), m_content);
     if (m_iconBar) {
         m_column->replaceWidget(m_iconBar, fresh);
         m_iconBar->hide();

@@ -28,7 +28,7 @@ QWidget *iconStrip(const QList<QPixmap> &icons, int spacing, QWidget *parent)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidgetResizable(true);
-    scroll->setFixedHeight(22);
+    scroll->setFixedHeight(18); // the icons' own height: the square cell has no room to spare
     scroll->setStyleSheet(QStringLiteral("background: transparent;"));
     auto *inner = new QWidget;
     auto *row = new QHBoxLayout(inner);
@@ -61,8 +61,9 @@ RegisterTile::RegisterTile(
     shadow->setColor(QColor(0, 0, 0, 0x33));
     setGraphicsEffect(shadow);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(6, 6, 6, 6);
-    column->setSpacing(4);
+    // Photo, name and two rows of 18-high icons fit a cell 164 square (1080 wide, 6 columns).
+    column->setContentsMargins(4, 4, 4, 4);
+    column->setSpacing(2);
     auto *photo = new StudentImageWidget(row.imageUrl(), wrapWithModel(imageModel), this);
     column->addWidget(photo, 0, Qt::AlignHCenter);
     auto *name = new ShrinkLabel(
@@ -90,13 +91,16 @@ RegisterTile::RegisterTile(
 
     tags = new QWidget(this);
     tags->setObjectName(QStringLiteral("RegisterTileTags"));
+    // The tags take what the square cell leaves: the loading spinner is cut at
+    // the tile's foot rather than squeezing the name onto the photo.
+    tags->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto *tagLayout = new QVBoxLayout(tags);
     tagLayout->setContentsMargins(0, 0, 0, 0);
+    tagLayout->setAlignment(Qt::AlignTop);
     auto *spinner = new MyCircularProgressIndicator(50, 50, theme.primary(), tags);
     spinner->setObjectName(QStringLiteral("RegisterTileTagSpinner"));
     tagLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    column->addWidget(tags);
-    column->addStretch(1);
+    column->addWidget(tags, 1);
 
     m_hold.setSingleShot(true);
     m_hold.setInterval(kLongPressMs);

@@ -7,6 +7,7 @@
 #include "db/sqlite_manager.h"
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/page_common.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -73,7 +74,7 @@ QCoro::Task<void> SessionSelectModel::readSessions()
             sessions = rows;
     } catch (const std::exception &e) {
         // The shown sessions stay as they were.
-        qWarning().noquote() << QStringLiteral("Reading the sessions failed: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("Reading the sessions failed: ") + QString::fromUtf8(e.what());
     }
 }
 
@@ -89,7 +90,7 @@ QCoro::Task<std::optional<QList<LocationOption>>> SessionSelectModel::readLocati
         for (const GetSessionLocationsRow &r : rows)
             options.append(LocationOption { r.locationId(), r.locationName() });
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Reading the locations failed: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("Reading the locations failed: ") + QString::fromUtf8(e.what());
         co_return std::nullopt;
     }
     // A later read overtakes this one.

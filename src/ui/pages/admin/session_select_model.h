@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/rows/admin_rows.h"
-#include "ui/components/kiosk_location_field.h"
+#include "ui/components/kiosk_location_model.h"
 #include "ui/tessel/form_field_controller.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_model.h"

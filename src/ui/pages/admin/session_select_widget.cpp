@@ -8,10 +8,12 @@
 #include "core/utilities.h"
 #include "ui/components/admin_common.h"
 #include "ui/components/icon_bar_widget.h"
+#include "ui/components/kiosk_location_field.h"
 #include "ui/components/no_data_widget.h"
 #include "ui/components/page_common.h"
 #include "ui/components/shrink_label.h"
 #include "ui/components/sync_listener_widget.h"
+#include "ui/pages/page_icon_bar.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
@@ -91,9 +93,9 @@ private:
         auto *line = new QHBoxLayout;
         line->setSpacing(6);
         auto *icon = new QLabel(this);
-        icon->setPixmap(TesselIcon::regular(glyph, 16).pixmap(theme.primaryText()));
-        if (glyph == 0xF3C5)
-            icon->setPixmap(TesselIcon::solid(glyph, 16).pixmap(theme.primaryText()));
+        // The map marker has no outlined face in the icon font.
+        const TesselIcon drawn = glyph == 0xF3C5 ? TesselIcon::solid(glyph, 16) : TesselIcon::regular(glyph, 16);
+        icon->setPixmap(drawn.pixmap(theme.primaryText()));
         line->addWidget(icon);
         auto *label = styledLabel(text, style, this);
         label->setObjectName(name);
@@ -128,7 +130,7 @@ SessionSelectWidget::SessionSelectWidget(QWidget *parent)
         if (self)
             co_await self->reload();
     };
-    column->addWidget(new IconBarWidget(bar, wrapWithModel(m_model->iconBarModel), this));
+    column->addWidget(makeIconBar(bar, wrapWithModel(m_model->iconBarModel), this));
     column->addLayout(buildControls());
     column->addLayout(buildDateRow());
     column->addWidget(buildBody(), 1);
@@ -159,6 +161,7 @@ QHBoxLayout *SessionSelectWidget::buildControls()
     style.textStyle = theme.bodyMedium();
     style.fillColor = theme.secondaryBackground();
     style.borderColor = theme.alternate();
+    style.margin = QMargins(12, 0, 8, 0);
     m_locations = new KioskLocationField(style, this);
     controls->addWidget(m_locations, 0, Qt::AlignVCenter);
     controls->addStretch(1);

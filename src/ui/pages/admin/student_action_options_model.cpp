@@ -2,6 +2,7 @@
 
 #include "db/sqlite_manager.h"
 #include "ui/components/admin_common.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 
@@ -21,7 +22,7 @@ QCoro::Task<bool> StudentActionOptionsModel::write(bool booking) const
         co_await w;
         co_return true;
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Changing the booking or attendance failed: ")
+        qCWarning(lcUi).noquote() << QStringLiteral("Changing the booking or attendance failed: ")
                 + QString::fromUtf8(e.what());
     }
     co_return false;

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "sync/sync_service.h"
 #include "ui/components/snack_bar.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QWidget>
@@ -22,7 +23,7 @@ QColor crossTrainingBorder(const QryCrossTrainingRow &row, const TesselTheme &th
 
 void reportDatabaseFailure(QWidget *context, const QString &message, const char *what)
 {
-    qWarning().noquote() << message + QStringLiteral(" ") + QString::fromUtf8(what);
+    qCWarning(lcUi).noquote() << message + QStringLiteral(" ") + QString::fromUtf8(what);
     if (context && context->window())
         showSnackBar(context, message, 4000);
 }

@@ -3,13 +3,12 @@
 #include "core/app_state.h"
 #include "core/async.h"
 #include "core/clock.h"
-#include "db/queries/admin_queries.h"
-#include "db/sqlite_manager.h"
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/no_data_widget.h"
 #include "ui/components/page_common.h"
 #include "ui/components/shrink_label.h"
 #include "ui/pages/admin_notes/admin_notes_common.h"
+#include "ui/pages/page_icon_bar.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
 
@@ -22,7 +21,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <exception>
 #include <functional>
 
 namespace {
@@ -72,35 +70,6 @@ QWidget *iconAndText(const TesselIcon &icon, const QColor &colour, QWidget *text
 }
 }
 
-void AppointmentListModel::initState(QObject *)
-{
-    iconBarModel = new IconBarModel(this);
-}
-
-void AppointmentListModel::dispose()
-{
-    if (iconBarModel)
-        iconBarModel->disposeModel();
-}
-
-QCoro::Task<void> AppointmentListModel::load(QDate date, QWidget *context)
-{
-    QPointer<AppointmentListModel> self(this);
-    QPointer<QWidget> ctx(context);
-    QList<QryAppointmentListRow> rows;
-    try {
-        QCoro::Task<QList<QryAppointmentListRow>> read = SQLiteManager::instance().qryAppointmentList(
-            date.toString(QStringLiteral("yyyy-MM-dd")), FFAppState::instance().clientId());
-        rows = co_await read;
-    } catch (const std::exception &e) {
-        reportDatabaseFailure(ctx, QStringLiteral("The appointments could not be read."), e.what());
-    }
-    if (!self)
-        co_return;
-    loadResult = rows;
-    appointments = rows;
-}
-
 AppointmentListWidget::AppointmentListWidget(const QVariantMap &params, QWidget *parent)
     : QWidget(parent)
     , m_model(createModel<AppointmentListModel>(this))
@@ -121,7 +90,7 @@ AppointmentListWidget::AppointmentListWidget(const QVariantMap &params, QWidget 
     bar.showBack = true;
     bar.showSettings = true;
     bar.onAction = []() -> QCoro::Task<void> { co_return; };
-    outer->addWidget(new IconBarWidget(bar, wrapWithModel(m_model->iconBarModel), this));
+    outer->addWidget(makeIconBar(bar, wrapWithModel(m_model->iconBarModel), this));
 
     TextStyle titleStyle = theme.headlineSmall();
     titleStyle.color = theme.primaryText();
@@ -183,10 +152,13 @@ void AppointmentListWidget::rebuildList()
         halves->setContentsMargins(12, 10, 12, 10);
         auto *name = new ShrinkLabel(row.prospectName(), textStyle, 12, 1, card);
         name->setObjectName(QStringLiteral("AppointmentProspect"));
+        name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         halves->addWidget(name, 1);
         auto *right = new QVBoxLayout;
         auto *session = new ShrinkLabel(row.sessionName(), textStyle, 12, 1);
         session->setObjectName(QStringLiteral("AppointmentSession"));
+        // Beside its icon, like the time under it (the label is centred by default).
+        session->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         right->addWidget(iconAndText(TesselIcon::solid(0xF073, 16), theme.primaryText(), session, card));
         QLabel *time = styledLabel(QStringLiteral("  ") + row.sessionTime(), textStyle, nullptr);
         time->setObjectName(QStringLiteral("AppointmentTime"));

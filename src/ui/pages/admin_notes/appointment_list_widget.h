@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/rows/admin_rows.h"
+#include "ui/pages/admin_notes/appointment_list_model.h"
 #include "ui/tessel/tessel_model.h"
 
 #include <QCoroTask>
@@ -13,26 +14,6 @@
 class IconBarModel;
 class QLabel;
 class QScrollArea;
-
-class AppointmentListModel : public TesselModel
-{
-    Q_OBJECT
-
-public:
-    using TesselModel::TesselModel;
-
-    IconBarModel *iconBarModel = nullptr;
-    QList<QryAppointmentListRow> appointments;
-    std::optional<QList<QryAppointmentListRow>> loadResult;
-
-    // The day's appointments of the current school (0: every school). A
-    // failure leaves the list empty and is reported on `context`.
-    QCoro::Task<void> load(QDate date, QWidget *context);
-
-protected:
-    void initState(QObject *view) override;
-    void dispose() override;
-};
 
 // The prospect appointments of one day (route "AppointmentList"); a card
 // opens the prospect's record. Object names: AppointmentListTitle,

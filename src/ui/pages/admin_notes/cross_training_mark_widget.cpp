@@ -1,13 +1,12 @@
 #include "ui/pages/admin_notes/cross_training_mark_widget.h"
 
 #include "core/async.h"
-#include "db/queries/local_writes.h"
-#include "db/sqlite_manager.h"
 #include "ui/components/page_common.h"
 #include "ui/components/result_sheet.h"
 #include "ui/components/result_widgets.h"
 #include "ui/pages/admin_notes/admin_notes_common.h"
 #include "ui/tessel/ff_button_widget.h"
+#include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
 
@@ -18,87 +17,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <exception>
 #include <memory>
 
 namespace {
 const QColor kGreen(0xFF04A24C);
 const QColor kRed(0xFFE21C3D);
-
-// A tap on the success sheet outside its panel closes the sheet early.
-class CloseOnTapOutside : public QObject
-{
-public:
-    explicit CloseOnTapOutside(ResultSheet *sheet)
-        : QObject(sheet)
-        , m_sheet(sheet)
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_sheet && event->type() == QEvent::MouseButtonPress) {
-            auto *panelWidget = qobject_cast<ResultPanelWidget *>(m_sheet->content());
-            QWidget *panel = panelWidget ? panelWidget->panel() : nullptr;
-            const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
-            if (!panel || !panel->geometry().contains(panel->parentWidget()->mapFrom(m_sheet, at))) {
-                m_sheet->closeSheet();
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    ResultSheet *m_sheet;
-};
-}
-
-QCoro::Task<bool> CrossTrainingMarkModel::mark(CrossTrainingMarkParams params, bool attended, QWidget *context)
-{
-    if (m_busy || m_saved)
-        co_return false;
-    m_busy = true;
-    QPointer<CrossTrainingMarkModel> self(this);
-    QPointer<QWidget> ctx(context);
-
-    CrossTrainingMark mark;
-    mark.sessionId = params.sessionId;
-    mark.personId = params.personId;
-    mark.sessionOnly = params.sessionOnly;
-    mark.sessionDate = params.sessionDate;
-    mark.isProspect = params.isProspect == 1;
-    mark.sessionName = params.sessionName;
-    mark.sessionTime = params.sessionTime;
-    mark.clientId = params.clientId;
-    mark.attended = attended;
-    try {
-        QCoro::Task<void> written = SQLiteManager::instance().crossTrainingMark(mark);
-        co_await written;
-    } catch (const std::exception &e) {
-        if (self)
-            self->m_busy = false;
-        reportDatabaseFailure(ctx, QStringLiteral("The addition could not be saved. Nothing was recorded."), e.what());
-        co_return false;
-    }
-    if (self) {
-        self->m_saved = true;
-        self->m_busy = false;
-        emit self->written();
-    }
-
-    QPointer<ResultSheet> sheet = ctx ? ResultSheet::open(ctx, new SuccessWidget(QStringLiteral("You're all set!")))
-                                      : QPointer<ResultSheet>();
-    if (sheet)
-        sheet->installEventFilter(new CloseOnTapOutside(sheet));
-    QCoro::Task<void> wait = delay(messageDisplaySeconds());
-    co_await wait;
-    closeResultSheet(sheet);
-    if (self)
-        emit self->closeRequested();
-    requestAdminSync(1);
-    co_return true;
 }
 
 CrossTrainingMarkWidget::CrossTrainingMarkWidget(
@@ -133,9 +56,13 @@ CrossTrainingMarkWidget::CrossTrainingMarkWidget(
     text->setObjectName(QStringLiteral("CrossTrainingMarkText"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignJustify);
+    // The close button sits 6 from the right edge; the text and the buttons keep
+    // the 12 they have on the left.
+    text->setContentsMargins(0, 0, 6, 0);
     column->addWidget(text, 1);
 
     auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 6, 0);
     row->setSpacing(12);
     const auto button = [&](const QString &label, const char *name, const QColor &colour, bool attended) {
         FFButtonOptions o;
@@ -232,6 +159,12 @@ void CrossTrainingDialog::mousePressEvent(QMouseEvent *event)
     if (!m_content->geometry().contains(event->position().toPoint()) && !m_content->model()->busy()
         && !m_content->model()->saved())
         closeDialog();
+}
+
+void CrossTrainingDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintBarrier(p, rect());
 }
 
 QList<CrossTrainingDialog *> openCrossTrainingDialogs(const QWidget *context)

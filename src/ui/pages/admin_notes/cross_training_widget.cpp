@@ -2,14 +2,13 @@
 
 #include "core/app_state.h"
 #include "core/async.h"
-#include "db/queries/admin_queries.h"
-#include "db/sqlite_manager.h"
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/no_data_widget.h"
 #include "ui/components/page_common.h"
 #include "ui/components/shrink_label.h"
 #include "ui/pages/admin_notes/admin_notes_common.h"
 #include "ui/pages/admin_notes/cross_training_mark_widget.h"
+#include "ui/pages/page_icon_bar.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_radio_button.h"
@@ -24,7 +23,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <exception>
 
 namespace {
 const QString kSessionOnly = QStringLiteral("This session only");
@@ -45,11 +43,6 @@ public:
 };
 }
 
-QString SessionOrPermanentModel::radioButtonValue() const
-{
-    return radioButtonController ? radioButtonController->value().value_or(QString()) : QString();
-}
-
 SessionOrPermanentWidget::SessionOrPermanentWidget(SessionOrPermanentModel *provided, QWidget *parent)
     : QWidget(parent)
     , m_model(createModel<SessionOrPermanentModel>(this, provided))
@@ -63,7 +56,8 @@ SessionOrPermanentWidget::SessionOrPermanentWidget(SessionOrPermanentModel *prov
     style.textStyle = ubuntuStyle(16, 400, theme.primaryText());
     style.direction = Qt::Horizontal;
     style.radioButtonColor = theme.primary();
-    style.inactiveRadioButtonColor = theme.accent2();
+    // The text's colour: accent2 all but vanishes on the dark page.
+    style.inactiveRadioButtonColor = theme.primaryText();
     style.buttonPosition = RadioButtonPosition::left;
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -80,17 +74,6 @@ SessionOrPermanentWidget::SessionOrPermanentWidget(SessionOrPermanentModel *prov
 
 SessionOrPermanentWidget::~SessionOrPermanentWidget() = default;
 
-CrossTrainingParams CrossTrainingParams::fromRoute(const QVariantMap &p)
-{
-    CrossTrainingParams out;
-    out.sessionDate = optionalText(p.value(QStringLiteral("sessionDate")));
-    out.sessionId = optionalInt(p.value(QStringLiteral("sessionId")));
-    out.sessionName = optionalText(p.value(QStringLiteral("sessionName")));
-    out.sessionTime = optionalText(p.value(QStringLiteral("sessionTime")));
-    out.clientId = optionalInt(p.value(QStringLiteral("clientId")));
-    return out;
-}
-
 CrossTrainingModel::CrossTrainingModel(CrossTrainingParams params, QObject *parent)
     : TesselModel(parent)
     , m_params(std::move(params))
@@ -98,53 +81,6 @@ CrossTrainingModel::CrossTrainingModel(CrossTrainingParams params, QObject *pare
 }
 
 CrossTrainingModel::~CrossTrainingModel() = default;
-
-void CrossTrainingModel::initState(QObject *)
-{
-    iconBarModel = new IconBarModel(this);
-    sessionOrPermanentModel = new SessionOrPermanentModel(this);
-}
-
-void CrossTrainingModel::dispose()
-{
-    if (iconBarModel)
-        iconBarModel->disposeModel();
-    if (sessionOrPermanentModel)
-        sessionOrPermanentModel->disposeModel();
-    studentImageModels.dispose();
-}
-
-QCoro::Task<bool> CrossTrainingModel::query(QueryKind kind, bool prospects, QString search, QWidget *context)
-{
-    const int issued = ++m_issued;
-    QPointer<CrossTrainingModel> self(this);
-    QPointer<QWidget> ctx(context);
-    QList<QryCrossTrainingRow> rows;
-    try {
-        QCoro::Task<QList<QryCrossTrainingRow>> read = SQLiteManager::instance().qryCrossTraining(
-            prospects ? 1 : 0, search, m_params.sessionDate.value_or(QString()), m_params.sessionId.value_or(0));
-        rows = co_await read;
-    } catch (const std::exception &e) {
-        // The list stays as it was.
-        if (self && issued == self->m_issued)
-            reportDatabaseFailure(ctx, QStringLiteral("The list of people could not be read."), e.what());
-        co_return false;
-    }
-    if (!self)
-        co_return false;
-    switch (kind) {
-    case QueryKind::firstLoad: firstLoadResult = rows; break;
-    case QueryKind::prospectsOn: prospectsOnResult = rows; break;
-    case QueryKind::prospectsOff: prospectsOffResult = rows; break;
-    case QueryKind::search: searchResult = rows; break;
-    }
-    // A slower older answer never replaces a newer one.
-    if (issued != m_issued)
-        co_return false;
-    people = rows;
-    emit peopleChanged();
-    co_return true;
-}
 
 CrossTrainingWidget::CrossTrainingWidget(const QVariantMap &params, QWidget *parent)
     : QWidget(parent)
@@ -166,7 +102,7 @@ CrossTrainingWidget::CrossTrainingWidget(const QVariantMap &params, QWidget *par
     bar.showBack = true;
     bar.showSettings = true;
     bar.onAction = []() -> QCoro::Task<void> { co_return; };
-    outer->addWidget(new IconBarWidget(bar, wrapWithModel(m_model->iconBarModel), this));
+    outer->addWidget(makeIconBar(bar, wrapWithModel(m_model->iconBarModel), this));
 
     auto *column = new QVBoxLayout;
     column->setContentsMargins(16, 8, 16, 8);

@@ -2,6 +2,7 @@
 
 #include "db/rows/admin_rows.h"
 #include "ui/components/student_image_widget.h"
+#include "ui/pages/admin_notes/cross_training_model.h"
 #include "ui/tessel/form_field_controller.h"
 #include "ui/tessel/tessel_model.h"
 
@@ -21,16 +22,6 @@ class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 class TesselRadioButton;
-
-class SessionOrPermanentModel : public TesselModel
-{
-    Q_OBJECT
-
-public:
-    using TesselModel::TesselModel;
-    FormFieldController<QString> *radioButtonController = nullptr;
-    QString radioButtonValue() const;
-};
 
 // The scope of the next addition: "This session only" or "Permanently".
 // Object name SessionOrPermanent.
@@ -53,58 +44,7 @@ private:
     TesselRadioButton *m_radio = nullptr;
 };
 
-struct CrossTrainingParams
-{
-    std::optional<QString> sessionDate;
-    std::optional<qint64> sessionId;
-    std::optional<QString> sessionName;
-    std::optional<QString> sessionTime;
-    std::optional<qint64> clientId;
-    static CrossTrainingParams fromRoute(const QVariantMap &params);
-};
-
 class FFButtonWidget;
-
-class CrossTrainingModel : public TesselModel
-{
-    Q_OBJECT
-
-public:
-    explicit CrossTrainingModel(CrossTrainingParams params, QObject *parent = nullptr);
-    ~CrossTrainingModel() override;
-
-    enum class QueryKind { firstLoad, prospectsOn, prospectsOff, search };
-
-    QList<QryCrossTrainingRow> people;
-    IconBarModel *iconBarModel = nullptr;
-    std::optional<bool> includeProspects;
-    SessionOrPermanentModel *sessionOrPermanentModel = nullptr;
-    TesselDynamicModels<StudentImageModel> studentImageModels { [] { return new StudentImageModel; } };
-    // People added to the occurrence from this page. The list is not read
-    // again after an addition, so their cards stay; they cannot be added twice.
-    QSet<qint64> addedPersonIds;
-    // The raw result of the last query of each kind.
-    std::optional<QList<QryCrossTrainingRow>> firstLoadResult, prospectsOnResult, prospectsOffResult, searchResult;
-
-    const CrossTrainingParams &params() const { return m_params; }
-    // Runs one list query; its rows replace the shown people unless a later
-    // query was issued meanwhile (the newest asked wins). False when it failed
-    // or was overtaken; a failure is reported on `context`.
-    QCoro::Task<bool> query(QueryKind kind, bool prospects, QString search, QWidget *context);
-    // Queries issued so far.
-    int queriesIssued() const { return m_issued; }
-
-signals:
-    void peopleChanged();
-
-protected:
-    void initState(QObject *view) override;
-    void dispose() override;
-
-private:
-    CrossTrainingParams m_params;
-    int m_issued = 0;
-};
 
 // Cross training (route "CrossTraining"): people outside the occurrence, by
 // name, with or without prospects; "Add" opens the confirmation. Object names:

@@ -1,13 +1,12 @@
 #include "ui/pages/admin_notes/note_pages.h"
 
-#include "core/app_state.h"
 #include "core/utilities.h"
-#include "db/sqlite_manager.h"
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/page_common.h"
 #include "ui/components/snack_bar.h"
 #include "ui/components/student_image_widget.h"
 #include "ui/pages/admin_notes/admin_notes_common.h"
+#include "ui/pages/page_icon_bar.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
@@ -22,11 +21,8 @@
 #include <QTextOption>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <exception>
 
 namespace {
-const QString kRequired = QStringLiteral("Field is required");
-
 // The page frame of a note form: the top bar, then a scrolling column.
 QVBoxLayout *notePageColumn(QWidget *page, IconBarModel *iconBarModel)
 {
@@ -39,7 +35,7 @@ QVBoxLayout *notePageColumn(QWidget *page, IconBarModel *iconBarModel)
     bar.showBack = true;
     bar.showSettings = true;
     bar.onAction = []() -> QCoro::Task<void> { co_return; };
-    outer->addWidget(new IconBarWidget(bar, wrapWithModel(iconBarModel), page));
+    outer->addWidget(makeIconBar(bar, wrapWithModel(iconBarModel), page));
     auto *scroll = new QScrollArea(page);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -93,13 +89,6 @@ void closeOpenPage(QWidget *page)
     if (FFRouter *router = routerForOpenPage(page))
         router->safePop();
 }
-}
-
-std::optional<QString> noteValidator(const std::optional<QString> &text)
-{
-    if (!text || text->isEmpty())
-        return kRequired;
-    return std::nullopt;
 }
 
 NoteFormWidget::NoteFormWidget(SaveAction save, std::function<void()> cancel, bool canSave, QWidget *parent)
@@ -203,42 +192,6 @@ void NoteFormWidget::enforceLimit()
 
 // ---- lesson note
 
-void LessonNoteModel::initState(QObject *)
-{
-    iconBarModel = new IconBarModel(this);
-    textControllerValidator = noteValidator;
-}
-
-void LessonNoteModel::dispose()
-{
-    if (iconBarModel)
-        iconBarModel->disposeModel();
-}
-
-QCoro::Task<bool> LessonNoteModel::save(qint64 sessionId, QString note, QWidget *context)
-{
-    if (m_busy || m_saved)
-        co_return false;
-    m_busy = true;
-    QPointer<LessonNoteModel> self(this);
-    QPointer<QWidget> ctx(context);
-    try {
-        QCoro::Task<void> written = SQLiteManager::instance().addSessionNote(
-            note, sessionId, FFAppState::instance().LoginDetails().username());
-        co_await written;
-    } catch (const std::exception &e) {
-        if (self)
-            self->m_busy = false;
-        reportDatabaseFailure(ctx, QStringLiteral("The note could not be saved."), e.what());
-        co_return false;
-    }
-    if (self) {
-        self->m_busy = false;
-        self->m_saved = true;
-    }
-    co_return true;
-}
-
 LessonNoteWidget::LessonNoteWidget(const QVariantMap &params, QWidget *parent)
     : QWidget(parent)
     , m_sessionId(optionalInt(params.value(QStringLiteral("sessionId"))))
@@ -285,45 +238,6 @@ QCoro::Task<void> LessonNoteWidget::save(QString note)
 }
 
 // ---- student note
-
-void StudentNoteModel::initState(QObject *)
-{
-    iconBarModel = new IconBarModel(this);
-    studentImageModel = new StudentImageModel(this);
-    textControllerValidator = noteValidator;
-}
-
-void StudentNoteModel::dispose()
-{
-    if (iconBarModel)
-        iconBarModel->disposeModel();
-    if (studentImageModel)
-        studentImageModel->disposeModel();
-}
-
-QCoro::Task<bool> StudentNoteModel::save(qint64 clientId, QString note, qint64 personId, QWidget *context)
-{
-    if (m_busy || m_saved)
-        co_return false;
-    m_busy = true;
-    QPointer<StudentNoteModel> self(this);
-    QPointer<QWidget> ctx(context);
-    try {
-        QCoro::Task<void> written = SQLiteManager::instance().addStudentNote(
-            clientId, note, personId, FFAppState::instance().LoginDetails().username());
-        co_await written;
-    } catch (const std::exception &e) {
-        if (self)
-            self->m_busy = false;
-        reportDatabaseFailure(ctx, QStringLiteral("The note could not be saved."), e.what());
-        co_return false;
-    }
-    if (self) {
-        self->m_busy = false;
-        self->m_saved = true;
-    }
-    co_return true;
-}
 
 StudentNoteWidget::StudentNoteWidget(const QVariantMap &params, QWidget *parent)
     : QWidget(parent)

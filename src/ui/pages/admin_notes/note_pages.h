@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/pages/admin_notes/note_models.h"
 #include "ui/tessel/tessel_model.h"
 
 #include <QCoroTask>
@@ -10,14 +11,9 @@
 #include <optional>
 
 class FFButtonWidget;
-class IconBarModel;
 class QLabel;
 class QPlainTextEdit;
-class StudentImageModel;
 class StudentImageWidget;
-
-// The note field's rule: some text is required; blanks count as text.
-std::optional<QString> noteValidator(const std::optional<QString> &text);
 
 // The note form of both note pages: the field (at most kMaxLength
 // characters, counted under it), the validation message, " Save " and
@@ -49,29 +45,6 @@ private:
     FFButtonWidget *m_cancel = nullptr;
 };
 
-class LessonNoteModel : public TesselModel
-{
-    Q_OBJECT
-
-public:
-    using TesselModel::TesselModel;
-    IconBarModel *iconBarModel = nullptr;
-    std::function<std::optional<QString>(const std::optional<QString> &)> textControllerValidator;
-
-    // Writes the session note (once per opening); false when it failed (the
-    // message shows on `context`).
-    QCoro::Task<bool> save(qint64 sessionId, QString note, QWidget *context);
-    bool saved() const { return m_saved; }
-
-protected:
-    void initState(QObject *view) override;
-    void dispose() override;
-
-private:
-    bool m_busy = false;
-    bool m_saved = false;
-};
-
 // The lesson-note form (route "LessonNote"). Object names as NoteFormWidget,
 // plus LessonNoteTitle and LessonNoteCaption.
 class LessonNoteWidget : public QWidget
@@ -95,29 +68,6 @@ private:
     TesselModelHandle<LessonNoteModel> m_model;
     NoteFormWidget *m_form = nullptr;
     bool m_focusedOnce = false;
-};
-
-class StudentNoteModel : public TesselModel
-{
-    Q_OBJECT
-
-public:
-    using TesselModel::TesselModel;
-    IconBarModel *iconBarModel = nullptr;
-    StudentImageModel *studentImageModel = nullptr;
-    std::function<std::optional<QString>(const std::optional<QString> &)> textControllerValidator;
-
-    // Writes the student note (once per opening); false when it failed.
-    QCoro::Task<bool> save(qint64 clientId, QString note, qint64 personId, QWidget *context);
-    bool saved() const { return m_saved; }
-
-protected:
-    void initState(QObject *view) override;
-    void dispose() override;
-
-private:
-    bool m_busy = false;
-    bool m_saved = false;
 };
 
 // The student-note form (route "StudentNote"). Object names as

@@ -5,6 +5,7 @@
 #include "ui/components/varn_footer_widget.h"
 #include "ui/pages/checkin/kiosk_alert.h"
 #include "ui/pages/checkin/kiosk_nav.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -55,7 +56,7 @@ QCoro::Task<void> BarcodeScanModel::submitBarcode(QWidget *context)
         QCoro::Task<QList<QryScanBarcodeRow>> lookup = SQLiteManager::instance().qryScanBarcode(code);
         rows = co_await lookup;
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Barcode lookup failed: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("Barcode lookup failed: ") + QString::fromUtf8(e.what());
         failed = true;
     }
     if (!self)

@@ -2,6 +2,7 @@
 
 #include "ui/pages/checkin/profile_widget.h"
 #include "ui/pages/checkin/scan_pages.h"
+#include "ui/pages/checkin/scanner_key_capture.h"
 #include "ui/tessel/nav/route_registry.h"
 
 void registerCheckinRoutes(FFRouteRegistry &registry)
@@ -14,5 +15,8 @@ void registerCheckinRoutes(FFRouteRegistry &registry)
             { QStringLiteral("studentFullName"), P::String }, { QStringLiteral("previousPage"), P::String },
             { QStringLiteral("locationId"), P::Int }, { QStringLiteral("isProspect"), P::Bool } },
         pageFromParams<ProfileWidget>(), FFBack::refused);
-    registry.add(QStringLiteral("BarcodeScan"), location, pageFromParams<BarcodeScanWidget>(), FFBack::refused);
+    // The scanner page's keys are kept for it while it cannot take them.
+    registry.add(QStringLiteral("BarcodeScan"), location,
+        [](const QVariantMap &params) -> QWidget * { return ScannerKeyCapture::follow(new BarcodeScanWidget(params)); },
+        FFBack::refused);
 }

@@ -12,6 +12,7 @@
 #include "ui/components/student_image_widget.h"
 #include "ui/pages/checkin/kiosk_alert.h"
 #include "ui/pages/checkin/kiosk_nav.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -99,6 +100,17 @@ QCoro::Task<QList<QryProfileRow>> ProfileModel::readSessions()
     co_return co_await rows;
 }
 
+QCoro::Task<std::optional<QList<QryProfileRow>>> ProfileModel::readTodaySessions()
+{
+    try {
+        QCoro::Task<QList<QryProfileRow>> read = readSessions();
+        co_return co_await read;
+    } catch (const std::exception &e) {
+        qCWarning(lcUi).noquote() << QStringLiteral("Today's sessions not read: ") + QString::fromUtf8(e.what());
+    }
+    co_return std::nullopt;
+}
+
 // The failing text, or none when the session may be written. Everything it
 // needs comes by value: the screen may go while it waits on the database.
 static QCoro::Task<std::optional<QString>> allowanceFailure(
@@ -176,7 +188,7 @@ QCoro::Task<bool> ProfileModel::submit(QWidget *context)
             remaining.removeFirst();
         }
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Check-in not saved: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("Check-in not saved: ") + QString::fromUtf8(e.what());
         failure = saveFailedText();
     }
 

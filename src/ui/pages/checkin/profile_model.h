@@ -66,6 +66,8 @@ public:
 
     // The open sessions of today for this person (the screen's query).
     QCoro::Task<QList<QryProfileRow>> readSessions();
+    // The same; none when the read failed (printed).
+    QCoro::Task<std::optional<QList<QryProfileRow>>> readTodaySessions();
 
     // The sync request after each attempt (track 1, not waited for).
     static void requestSync();

@@ -14,7 +14,6 @@
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
 
-#include <QDebug>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -26,7 +25,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <exception>
 
 namespace {
 QString rowText(const QryProfileRow &row, const char *column)
@@ -326,14 +324,9 @@ QCoro::Task<void> ProfileWidget::tileTapped(qint64 sessionId)
 QCoro::Task<void> ProfileWidget::open()
 {
     QPointer<ProfileWidget> self(this);
-    QList<QryProfileRow> rows;
-    try {
-        QCoro::Task<QList<QryProfileRow>> read = m_model->readSessions();
-        rows = co_await read;
-    } catch (const std::exception &e) {
-        // A list that cannot be read offers nothing to check in to.
-        qWarning().noquote() << QStringLiteral("Today's sessions not read: ") + QString::fromUtf8(e.what());
-    }
+    QCoro::Task<std::optional<QList<QryProfileRow>>> read = m_model->readTodaySessions();
+    // A list that cannot be read offers nothing to check in to.
+    const QList<QryProfileRow> rows = (co_await read).value_or(QList<QryProfileRow>());
     if (!self)
         co_return;
     ProfileModel *m = m_model.get();
@@ -411,16 +404,12 @@ QCoro::Task<void> ProfileWidget::submitAndFollow(bool all)
         QCoro::Task<void> back = model->navigateBack(self);
         co_await back;
     } else {
-        try {
-            QCoro::Task<QList<QryProfileRow>> read = model->readSessions();
-            QList<QryProfileRow> rows = co_await read;
-            if (self && model) {
-                (all ? model->allRows : model->registerRows) = rows;
-                model->todaySessions = rows;
-                ++self->m_sessionsGeneration;
-            }
-        } catch (const std::exception &e) {
-            qWarning().noquote() << QStringLiteral("Today's sessions not read: ") + QString::fromUtf8(e.what());
+        QCoro::Task<std::optional<QList<QryProfileRow>>> read = model->readTodaySessions();
+        const std::optional<QList<QryProfileRow>> rows = co_await read;
+        if (rows && self && model) {
+            (all ? model->allRows : model->registerRows) = *rows;
+            model->todaySessions = *rows;
+            ++self->m_sessionsGeneration;
         }
     }
     ProfileModel::requestSync();

@@ -6,7 +6,6 @@
 #include "ui/components/mobile_scan.h"
 #include "ui/components/varn_footer_widget.h"
 #include "ui/pages/checkin/kiosk_nav.h"
-#include "ui/pages/checkin/scanner_key_capture.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
@@ -188,7 +187,7 @@ void BarcodeScanWidget::showEvent(QShowEvent *event)
         m_focusedOnce = true;
         m_field->setFocus(Qt::OtherFocusReason);
     }
-    ScannerKeyCapture::attach(this);
+    emit shown();
 }
 
 void BarcodeScanWidget::submitField()
@@ -281,11 +280,6 @@ QCoro::Task<void> BarcodeScanWidget::goToTouchscreen()
 }
 
 // ---- "ScanModeV2"
-
-void ScanModeV2Model::initState(QObject *)
-{
-    varnFooterModel = new VarnFooterModel(this);
-}
 
 ScanModeV2Widget::ScanModeV2Widget(const QVariantMap &params, QWidget *parent)
     : QWidget(parent)

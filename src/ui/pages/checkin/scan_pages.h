@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/pages/checkin/barcode_scan_model.h"
+#include "ui/pages/checkin/scan_mode_v2_model.h"
 #include "ui/tessel/tessel_model.h"
 
 #include <QAbstractButton>
@@ -69,6 +70,8 @@ public:
 signals:
     // A lookup ended and the page stays: it can take the next scan.
     void readyForScan();
+    // The page is on show (each time): the scanner's key capture follows it.
+    void shown();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -90,17 +93,6 @@ private:
     QTimer *m_debounce = nullptr;
     bool m_keyboardVisible = false;
     bool m_focusedOnce = false;
-};
-
-class ScanModeV2Model : public TesselModel
-{
-    Q_OBJECT
-
-public:
-    VarnFooterModel *varnFooterModel = nullptr;
-
-protected:
-    void initState(QObject *view) override;
 };
 
 // The camera-scan page; on the desktop only its notice, the camera switch and

@@ -5,6 +5,7 @@
 #include "ui/pages/checkin/profile_widget.h"
 #include "ui/pages/checkin/scan_pages.h"
 #include "ui/tessel/nav/ff_router.h"
+#include "ui/ui_logging.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -34,6 +35,12 @@ void ScannerKeyCapture::attach(BarcodeScanWidget *page)
     capture->routeChanged();
 }
 
+BarcodeScanWidget *ScannerKeyCapture::follow(BarcodeScanWidget *page)
+{
+    connect(page, &BarcodeScanWidget::shown, page, [page] { attach(page); });
+    return page;
+}
+
 ScannerKeyCapture *ScannerKeyCapture::of(const FFRouter *router)
 {
     return router ? router->findChild<ScannerKeyCapture *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
@@ -57,8 +64,8 @@ void ScannerKeyCapture::setActive(bool active)
             QCoreApplication::instance()->removeEventFilter(this);
             // The kiosk will not come back to the scan page: the codes have no page to go to.
             if (holdsKeys())
-                qDebug().noquote() << QStringLiteral("Scanner: the kiosk left the scan page; %1 scan(s) dropped")
-                                          .arg(m_codes.size() + (m_started.isEmpty() ? 0 : 1));
+                qCDebug(lcUi).noquote() << QStringLiteral("Scanner: the kiosk left the scan page; %1 scan(s) dropped")
+                                               .arg(m_codes.size() + (m_started.isEmpty() ? 0 : 1));
             m_codes.clear();
             m_started.clear();
         }

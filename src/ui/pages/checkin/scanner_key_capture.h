@@ -27,6 +27,8 @@ public:
     // Starts the capture for the router that holds `page` (one per router)
     // and listens to the page's readiness.
     static void attach(BarcodeScanWidget *page);
+    // Attaches `page` each time it is shown. Returns `page`.
+    static BarcodeScanWidget *follow(BarcodeScanWidget *page);
     // The router's capture, if a scanner page ever opened in it.
     static ScannerKeyCapture *of(const FFRouter *router);
 

@@ -1,26 +1,11 @@
 #include "ui/pages/kiosk/day_page_widget.h"
 
-#include "core/app_state.h"
-#include "db/queries/checkin_queries.h"
-#include "db/sqlite_manager.h"
 #include "ui/components/page_common.h"
 #include "ui/tessel/tessel_icon_button.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
-
-namespace {
-QCoro::Task<QList<GridCellData>> fetchDays(qint64 clientId, qint64 locationId, qint64 month)
-{
-    QCoro::Task<QList<QryDayPageRow>> query = SQLiteManager::instance().qryDayPage(clientId, locationId, month);
-    const QList<QryDayPageRow> rows = co_await query;
-    QList<GridCellData> cells;
-    for (const QryDayPageRow &r : rows)
-        cells.append(GridCellData{QString::number(r.day()), r.isEnabled() != 0, r.day()});
-    co_return cells;
-}
-}
 
 TesselIconButton *makeKioskBackButton(QWidget *page, double radius, std::function<void()> onPressed)
 {
@@ -64,7 +49,7 @@ DayPageWidget::~DayPageWidget() = default;
 
 QCoro::Task<QList<GridCellData>> DayPageWidget::fetchCells()
 {
-    return fetchDays(FFAppState::instance().clientId(), m_locationId.value_or(0), FFAppState::instance().month());
+    return DayPageModel::readDays(m_locationId);
 }
 
 void DayPageWidget::cellTapped(qint64 day)
@@ -72,7 +57,7 @@ void DayPageWidget::cellTapped(qint64 day)
     FFRouter *router = routerForOpenPage(this);
     if (!router)
         return;
-    FFAppState::instance().setDay(int(day));
+    DayPageModel::chooseDay(day);
     rebuild();
     router->push(QStringLiteral("SelectProfile"), {{QStringLiteral("originalPage"), textParam(m_originalPage)},
                                                    {QStringLiteral("locationId"), intParam(m_locationId)}});

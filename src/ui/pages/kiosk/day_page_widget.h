@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/pages/kiosk/day_page_model.h"
 #include "ui/pages/kiosk/kiosk_grid_page.h"
 #include "ui/tessel/tessel_model.h"
 
@@ -7,14 +8,6 @@
 #include <optional>
 
 class TesselIconButton;
-
-class DayPageModel : public TesselModel
-{
-    Q_OBJECT
-
-public:
-    using TesselModel::TesselModel;
-};
 
 // "DayPage": the day of birth in the month chosen before (the app state's
 // month). Days on which nobody who can check in now was born are grey.

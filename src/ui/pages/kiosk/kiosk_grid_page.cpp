@@ -6,6 +6,7 @@
 #include "ui/components/page_common.h"
 #include "ui/pages/kiosk/kiosk_grid.h"
 #include "ui/tessel/ff_button_widget.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -63,7 +64,7 @@ QCoro::Task<void> KioskGridPage::load(quint64 generation)
         QCoro::Task<QList<GridCellData>> fetched = fetchCells();
         cells = co_await fetched;
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Kiosk grid not read: %1").arg(QString::fromUtf8(e.what()));
+        qCWarning(lcUi).noquote() << QStringLiteral("Kiosk grid not read: %1").arg(QString::fromUtf8(e.what()));
         co_return;
     }
     // A later read overtakes this one; a closed page shows nothing.

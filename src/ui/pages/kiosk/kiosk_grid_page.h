@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/pages/kiosk/grid_cell_data.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QString>
@@ -9,14 +11,6 @@ class FFButtonWidget;
 class QScrollArea;
 class QVBoxLayout;
 class SquareGrid;
-
-// One cell of a birth-date grid as the query gives it.
-struct GridCellData
-{
-    QString label;
-    bool enabled = false;
-    qint64 value = 0;
-};
 
 // A page of the touchscreen way in whose body is a grid of square buttons
 // that fills the window. It reads its cells anew at every notification of the

@@ -4,6 +4,7 @@
 #include "ui/components/kiosk_location_field.h"
 #include "ui/components/no_data_widget.h"
 #include "ui/components/page_common.h"
+#include "ui/pages/page_icon_bar.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -21,7 +22,7 @@ KioskLocationPageLayout buildKioskLocationPage(
     bar.showBack = true;
     bar.showSettings = true;
     bar.onAction = frame.onRefresh;
-    layout.outer->addWidget(new IconBarWidget(bar, wrapWithModel(model->iconBarModel), page));
+    layout.outer->addWidget(makeIconBar(bar, wrapWithModel(model->iconBarModel), page));
 
     TextStyle titleStyle = theme.titleLarge();
     titleStyle.color = theme.primaryText();

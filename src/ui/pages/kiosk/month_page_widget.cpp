@@ -1,37 +1,11 @@
 #include "ui/pages/kiosk/month_page_widget.h"
 
-#include "core/app_state.h"
-#include "db/queries/checkin_queries.h"
-#include "db/sqlite_manager.h"
 #include "ui/actions/staff_lock_request.h"
 #include "ui/components/page_common.h"
 #include "ui/components/varn_footer_widget.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
-
-namespace {
-QCoro::Task<QList<GridCellData>> fetchMonths(qint64 clientId, qint64 locationId)
-{
-    QCoro::Task<QList<QryMonthPageRow>> query = SQLiteManager::instance().qryMonthPage(clientId, locationId);
-    const QList<QryMonthPageRow> rows = co_await query;
-    QList<GridCellData> cells;
-    for (const QryMonthPageRow &r : rows)
-        cells.append(GridCellData{r.monthName(), r.isDisabled() != 1, r.monthNo()});
-    co_return cells;
-}
-}
-
-void MonthPageModel::initState(QObject *)
-{
-    varnFooterModel = new VarnFooterModel(this);
-}
-
-void MonthPageModel::dispose()
-{
-    if (varnFooterModel)
-        varnFooterModel->disposeModel();
-}
 
 MonthPageWidget::MonthPageWidget(std::optional<QString> originalPage, std::optional<qint64> locationId,
                                  QWidget *parent)
@@ -56,7 +30,7 @@ MonthPageWidget::~MonthPageWidget() = default;
 QCoro::Task<QList<GridCellData>> MonthPageWidget::fetchCells()
 {
     // Opened without a location, the page offers every location.
-    return fetchMonths(FFAppState::instance().clientId(), m_locationId.value_or(0));
+    return MonthPageModel::readMonths(m_locationId);
 }
 
 void MonthPageWidget::cellTapped(qint64 monthNo)
@@ -64,7 +38,7 @@ void MonthPageWidget::cellTapped(qint64 monthNo)
     FFRouter *router = routerForOpenPage(this);
     if (!router)
         return;
-    FFAppState::instance().setMonth(int(monthNo));
+    MonthPageModel::chooseMonth(monthNo);
     rebuild();
     router->push(QStringLiteral("DayPage"), {{QStringLiteral("originalPage"), textParam(m_originalPage)},
                                              {QStringLiteral("locationId"), intParam(m_locationId)}});

@@ -1,24 +1,10 @@
 #pragma once
 
 #include "ui/pages/kiosk/kiosk_grid_page.h"
+#include "ui/pages/kiosk/month_page_model.h"
 #include "ui/tessel/tessel_model.h"
 
 #include <optional>
-
-class VarnFooterModel;
-
-class MonthPageModel : public TesselModel
-{
-    Q_OBJECT
-
-public:
-    using TesselModel::TesselModel;
-    VarnFooterModel *varnFooterModel = nullptr;
-
-protected:
-    void initState(QObject *view) override;
-    void dispose() override;
-};
 
 // "MonthPage": the month of birth, first step of the touchscreen way in.
 // Months in which nobody who can check in now was born are grey.

@@ -1,20 +1,13 @@
 #pragma once
 
 #include "ui/components/kiosk_location_field.h"
+#include "ui/pages/kiosk/qr_code_location_model.h"
 
 #include <QCoroTask>
 #include <QWidget>
 #include <optional>
 
 class FFButtonWidget;
-
-class QRCodeLocationModel : public KioskLocationModel
-{
-    Q_OBJECT
-
-public:
-    using KioskLocationModel::KioskLocationModel;
-};
 
 // "QRCodeLocation": staff choose one of the locations with a session today
 // and open its QR code.

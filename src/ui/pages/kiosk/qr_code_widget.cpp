@@ -1,9 +1,6 @@
 #include "ui/pages/kiosk/qr_code_widget.h"
 
 #include "core/async.h"
-#include "core/business_functions.h"
-#include "db/queries/checkin_queries.h"
-#include "db/sqlite_manager.h"
 #include "ui/actions/staff_lock_request.h"
 #include "ui/components/company_logo_widget.h"
 #include "ui/components/my_circular_progress_indicator.h"
@@ -11,49 +8,19 @@
 #include "ui/components/varn_footer_widget.h"
 #include "ui/pages/kiosk/qr_code_image.h"
 
-#include <QDebug>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
-#include <exception>
 
 namespace {
 constexpr int kCodeSide = 330;
-
-QCoro::Task<std::optional<QString>> fetchLocationName(qint64 locationId)
-{
-    QCoro::Task<QList<QryQRCodeRow>> query = SQLiteManager::instance().qryQRCode(locationId);
-    const QList<QryQRCodeRow> rows = co_await query;
-    if (rows.isEmpty())
-        co_return std::nullopt;
-    co_return rows.first().textValue(QStringLiteral("LocationName"));
-}
-}
-
-QString qrCodeLocationTitle(const std::optional<QString> &locationName)
-{
-    return locationName && !locationName->isEmpty() ? *locationName : QStringLiteral("Please scan using the student app");
-}
-
-void QRCodeModel::initState(QObject *)
-{
-    companyLogoModel = new CompanyLogoModel(this);
-    varnFooterModel = new VarnFooterModel(this);
-}
-
-void QRCodeModel::dispose()
-{
-    if (companyLogoModel)
-        companyLogoModel->disposeModel();
-    if (varnFooterModel)
-        varnFooterModel->disposeModel();
 }
 
 QRCodeWidget::QRCodeWidget(std::optional<qint64> locationId, QWidget *parent)
     : QWidget(parent)
     , m_locationId(locationId)
     // The date is the one of this build; the page does not follow the clock.
-    , m_payload(getJsonQRCode(locationId.value_or(0)))
+    , m_payload(QRCodeModel::payloadFor(locationId))
     , m_model(createModel<QRCodeModel>(this))
 {
     setObjectName(QStringLiteral("QRCode"));
@@ -81,14 +48,8 @@ QString QRCodeWidget::locationTitle() const
 QCoro::Task<void> QRCodeWidget::load()
 {
     QPointer<QRCodeWidget> self(this);
-    std::optional<QString> name;
-    try {
-        QCoro::Task<std::optional<QString>> fetched = fetchLocationName(m_locationId.value_or(0));
-        name = co_await fetched;
-    } catch (const std::exception &e) {
-        // The code still serves without the name.
-        qWarning().noquote() << QStringLiteral("Location name not read: %1").arg(QString::fromUtf8(e.what()));
-    }
+    QCoro::Task<std::optional<QString>> reading = QRCodeModel::readLocationName(m_locationId);
+    const std::optional<QString> name = co_await reading;
     if (self)
         showLocation(name);
 }

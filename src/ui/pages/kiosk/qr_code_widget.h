@@ -1,33 +1,15 @@
 #pragma once
 
+#include "ui/pages/kiosk/qr_code_model.h"
 #include "ui/tessel/tessel_model.h"
 
 #include <QCoroTask>
 #include <QWidget>
 #include <optional>
 
-class CompanyLogoModel;
 class QLabel;
 class QVBoxLayout;
 class QrCodeView;
-class VarnFooterModel;
-
-class QRCodeModel : public TesselModel
-{
-    Q_OBJECT
-
-public:
-    using TesselModel::TesselModel;
-    CompanyLogoModel *companyLogoModel = nullptr;
-    VarnFooterModel *varnFooterModel = nullptr;
-
-protected:
-    void initState(QObject *view) override;
-    void dispose() override;
-};
-
-// The text under the logo: the location's name, or the hint when it has none.
-QString qrCodeLocationTitle(const std::optional<QString> &locationName);
 
 // "QRCode": the location's QR code for the students' companion app, which
 // leads it to the landing page with the location and today's date. Only the

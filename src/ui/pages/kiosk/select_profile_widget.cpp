@@ -4,8 +4,6 @@
 #include "core/async.h"
 #include "core/business_functions.h"
 #include "core/utilities.h"
-#include "db/queries/checkin_queries.h"
-#include "db/sqlite_manager.h"
 #include "ui/components/company_logo_widget.h"
 #include "ui/components/my_circular_progress_indicator.h"
 #include "ui/components/network_image.h"
@@ -13,7 +11,6 @@
 #include "ui/pages/kiosk/day_page_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
 
-#include <QDebug>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,7 +18,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <exception>
 
 namespace {
 constexpr int kPhotoSide = 90;
@@ -121,18 +117,7 @@ void ProfileTile::fitName()
     m_name->setText(QFontMetrics(style.font()).elidedText(m_shownName, Qt::ElideRight, qMax(room, 1)));
 }
 
-// ---- model and page ----
-
-void SelectProfileModel::initState(QObject *)
-{
-    companyLogoModel = new CompanyLogoModel(this);
-}
-
-void SelectProfileModel::dispose()
-{
-    if (companyLogoModel)
-        companyLogoModel->disposeModel();
-}
+// ---- page ----
 
 SelectProfileWidget::SelectProfileWidget(std::optional<QString> originalPage, std::optional<qint64> locationId,
                                          QWidget *parent)
@@ -187,23 +172,6 @@ SelectProfileWidget::~SelectProfileWidget() = default;
 void SelectProfileWidget::rebuild()
 {
     fireAndForget(load(++m_generation), QStringLiteral("SelectProfile"));
-}
-
-QCoro::Task<std::optional<QList<ProfileChoice>>> SelectProfileModel::readProfiles(std::optional<qint64> locationId)
-{
-    const FFAppState &state = FFAppState::instance();
-    QList<ProfileChoice> people;
-    try {
-        QCoro::Task<QList<QrySelectProfileRow>> query = SQLiteManager::instance().qrySelectProfile(
-            state.clientId(), state.day(), locationId.value_or(0), state.month());
-        const QList<QrySelectProfileRow> rows = co_await query;
-        for (const QrySelectProfileRow &r : rows)
-            people.append(ProfileChoice{r.personId(), r.imageUrl(), r.name(), r.isProspect() == 1});
-    } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Profiles not read: %1").arg(QString::fromUtf8(e.what()));
-        co_return std::nullopt;
-    }
-    co_return people;
 }
 
 QCoro::Task<void> SelectProfileWidget::load(quint64 generation)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/pages/kiosk/select_profile_model.h"
 #include "ui/tessel/tessel_model.h"
 
 #include <QCoroTask>
@@ -8,36 +9,9 @@
 #include <QWidget>
 #include <optional>
 
-class CompanyLogoModel;
 class QLabel;
 class QVBoxLayout;
 class TesselIconButton;
-
-// One person of the list, as the profile check-in needs it.
-struct ProfileChoice
-{
-    qint64 personId = 0;
-    std::optional<QString> imageUrl;
-    std::optional<QString> name;
-    bool isProspect = false;
-};
-
-class SelectProfileModel : public TesselModel
-{
-    Q_OBJECT
-
-public:
-    using TesselModel::TesselModel;
-    CompanyLogoModel *companyLogoModel = nullptr;
-
-    // The persons of the school born on the app state's day and month who
-    // can check in now at the location; none when the read failed (printed).
-    static QCoro::Task<std::optional<QList<ProfileChoice>>> readProfiles(std::optional<qint64> locationId);
-
-protected:
-    void initState(QObject *view) override;
-    void dispose() override;
-};
 
 // One person of the profile list: photo and name; a tap anywhere on it picks
 // the person.

@@ -15,12 +15,6 @@
 #include <QVBoxLayout>
 #include <exception>
 
-void SelfCheckInModesModel::initState(QObject *view)
-{
-    KioskLocationModel::initState(view);
-    varnFooterModel = new VarnFooterModel(this);
-}
-
 SelfCheckInModesWidget::SelfCheckInModesWidget(bool hasLessons, QWidget *parent)
     : QWidget(parent), m_hasLessons(hasLessons), m_model(createModel<SelfCheckInModesModel>(this))
 {

@@ -1,25 +1,13 @@
 #pragma once
 
 #include "ui/components/kiosk_location_field.h"
+#include "ui/pages/kiosk/self_check_in_modes_model.h"
 
 #include <QCoroTask>
 #include <QWidget>
 #include <optional>
 
 class FFButtonWidget;
-class VarnFooterModel;
-
-class SelfCheckInModesModel : public KioskLocationModel
-{
-    Q_OBJECT
-
-public:
-    using KioskLocationModel::KioskLocationModel;
-    VarnFooterModel *varnFooterModel = nullptr;
-
-protected:
-    void initState(QObject *view) override;
-};
 
 // "SelfCheckInModes": staff choose the location and the way students identify
 // themselves: the camera scan, the external barcode scanner or the birth-date

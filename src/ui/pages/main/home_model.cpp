@@ -6,6 +6,7 @@
 #include "ui/components/company_logo_widget.h"
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/varn_footer_widget.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -39,7 +40,8 @@ QCoro::Task<void> HomeModel::readAppVersion()
         const QString v = rows.isEmpty() ? QString() : rows.first().settingValue().value_or(QString());
         appVersion = v.isEmpty() ? QStringLiteral("0.0.0.0") : v;
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Reading the announced version failed: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("Reading the announced version failed: ")
+                + QString::fromUtf8(e.what());
     }
 }
 
@@ -60,7 +62,7 @@ QCoro::Task<std::optional<bool>> HomeModel::readTodaysLocations(bool forQrCode)
         (forQrCode ? qrCodeLocations : selfCheckInLocations) = rows;
         co_return rows.size() > 1;
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Reading today's locations failed: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("Reading today's locations failed: ") + QString::fromUtf8(e.what());
     }
     co_return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/varn_footer_widget.h"
 #include "ui/pages/main/shimmer_overlay.h"
+#include "ui/pages/page_icon_bar.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_icon.h"
@@ -58,7 +59,7 @@ HomeWidget::HomeWidget(QWidget *parent)
     bar.addNewPersonClientId = state.clientId();
     bar.showSettings = true;
     bar.showBack = false;
-    column->addWidget(new IconBarWidget(bar, wrapWithModel(m_model->iconBarModel), this));
+    column->addWidget(makeIconBar(bar, wrapWithModel(m_model->iconBarModel), this));
 
     auto *body = new QVBoxLayout;
     body->setContentsMargins(20, 10, 20, 10);
@@ -148,7 +149,8 @@ QWidget *HomeWidget::buildLogoBox()
     logoBox->setStyleSheet(
         QStringLiteral("#HomeLogoBox { border: 2px solid %1; border-radius: 8px; }").arg(theme.primary().name()));
     auto *logoLayout = new QVBoxLayout(logoBox);
-    logoLayout->setContentsMargins(0, 0, 0, 0);
+    // The logo lies inside the 2-pixel frame; it shrinks to the room left there.
+    logoLayout->setContentsMargins(2, 2, 2, 2);
     auto *logo = new CompanyLogoWidget(wrapWithModel(m_model->companyLogoModel), logoBox);
     logo->setAttribute(Qt::WA_TransparentForMouseEvents);
     logoLayout->addWidget(logo, 0, Qt::AlignCenter);

@@ -9,6 +9,7 @@
 #include "ui/components/snack_bar.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -120,11 +121,11 @@ QCoro::Task<bool> keepUnsentAside(std::optional<QString> &notice)
             co_return true;
         QCoro::Task<QString> kept = db.keepCopyAside();
         const QString path = co_await kept;
-        qWarning().noquote() << QStringLiteral("Records not yet sent were kept in ") + path;
+        qCWarning(lcUi).noquote() << QStringLiteral("Records not yet sent were kept in ") + path;
         notice = LoginTexts::kUnsentKept.arg(QFileInfo(path).fileName());
         co_return true;
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("The device is not emptied: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("The device is not emptied: ") + QString::fromUtf8(e.what());
         notice = LoginTexts::kUnsentNotKept;
         co_return false;
     }
@@ -149,6 +150,6 @@ QCoro::Task<void> LoginModel::wipeDevice()
             co_return;
         co_await SQLiteManager::instance().clearDatabase();
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Clearing the device failed: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("Clearing the device failed: ") + QString::fromUtf8(e.what());
     }
 }

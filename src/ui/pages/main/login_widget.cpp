@@ -7,16 +7,17 @@
 #include "ui/components/snack_bar.h"
 #include "ui/lock/staff_lock.h"
 #include "ui/tessel/ff_button_widget.h"
+#include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/ui_logging.h"
 
 #include <QAction>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -170,6 +171,8 @@ QHBoxLayout *LoginWidget::buildButtons()
     const TesselTheme &theme = TesselTheme::of(this);
     QPointer<LoginWidget> self(this);
     auto *buttons = new QHBoxLayout;
+    m_buttonRow = buttons;
+    buttons->setSpacing(0); // only the stretches part the buttons
     buttons->addStretch(1);
     m_logOut = new TesselIconButton(TesselIcon::solid(0xF2F5, 30, theme.primaryText()), [self]() -> QCoro::Task<void> {
         if (!self)
@@ -207,10 +210,13 @@ void LoginWidget::refresh()
     const TesselTheme &theme = TesselTheme::of(this);
     const bool usernameStored = FFAppState::instance().LoginDetails().Username.has_value();
     m_username->setReadOnly(usernameStored);
-    m_username->setStyleSheet(usernameStored
-            ? QStringLiteral("QLineEdit { background: %1; }").arg(theme.lineColor().name())
-            : QStringLiteral("QLineEdit { background: %1; }").arg(theme.primaryBackground().name()));
+    // The text in the theme's colour: a style sheet alone left it black, unreadable on the dark fill.
+    m_username->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; }")
+                                  .arg((usernameStored ? theme.lineColor() : theme.primaryBackground()).name(),
+                                      theme.primaryText().name()));
     m_logOut->setVisible(usernameStored);
+    // Spread evenly: without the log-out button, the space beside it goes too.
+    m_buttonRow->setStretch(2, usernameStored ? 1 : 0);
 
     const bool visible = m_model->txtPasswordVisibility;
     m_password->setEchoMode(visible ? QLineEdit::Normal : QLineEdit::Password);
@@ -221,6 +227,9 @@ void LoginWidget::refresh()
 
     const QString error = m_model->errorText.value_or(QString());
     m_error->setText(error);
+    // As high as its wrapped lines: the page's column gives a centred row only one line.
+    if (const int lines = m_errorRow->layout()->heightForWidth(kFieldWidth); !error.isEmpty() && lines > 0)
+        m_errorRow->setFixedHeight(lines);
     m_errorRow->setVisible(!error.isEmpty());
     update();
 }
@@ -251,7 +260,7 @@ QCoro::Task<void> LoginWidget::runOpening()
         break;
     }
     case LoginOpening::StoreUnreadable:
-        qWarning() << "The secure store could not be read; the device is not wiped";
+        qCWarning(lcUi) << "The secure store could not be read; the device is not wiped";
         m_model->errorText = LoginTexts::kStoreUnreadable;
         break;
     case LoginOpening::ShowForm:
@@ -278,13 +287,9 @@ QCoro::Task<void> LoginWidget::runOpening()
 
 void LoginWidget::showAlert(const QString &objectName, const QString &title, const QString &text)
 {
-    auto *box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, this);
-    box->setObjectName(objectName);
-    QPushButton *ok = box->addButton(QStringLiteral("Ok"), QMessageBox::AcceptRole);
-    ok->setObjectName(objectName + QStringLiteral("Ok"));
-    box->setEscapeButton(ok); // Esc (a tap outside) closes it too
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
+    // Esc, or a tap beside it, closes it too.
+    auto *box = TesselDialog::alert(this, objectName, title, text, QStringLiteral("Ok"), true);
+    connect(box, &QDialog::finished, box, &QObject::deleteLater);
     box->open();
 }
 
@@ -292,14 +297,14 @@ void LoginWidget::openResetPage()
 {
     const QString address = LoginModel::resetPasswordAddress();
     if (address.isEmpty()) {
-        qWarning() << "No password reset site is configured (PasswordResetRoot)";
+        qCWarning(lcUi) << "No password reset site is configured (PasswordResetRoot)";
         showSnackBar(this, QStringLiteral("Password reset is not configured on this installation."));
         return;
     }
     try {
         launchURL(address);
     } catch (const std::exception &e) {
-        qWarning().noquote() << QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QString::fromUtf8(e.what());
     }
 }
 

@@ -61,6 +61,7 @@ private:
     QLabel *m_usernameError = nullptr;
     QLabel *m_passwordError = nullptr;
     QWidget *m_errorRow = nullptr;
+    QHBoxLayout *m_buttonRow = nullptr;
     QLabel *m_error = nullptr;
     TesselIconButton *m_logOut = nullptr;
     FFButtonWidget *m_login = nullptr;

@@ -3,13 +3,11 @@
 #include "core/app_state.h"
 #include "core/async.h"
 #include "core/business_functions.h"
-#include "db/sqlite_manager.h"
 #include "ui/components/my_circular_progress_indicator.h"
 #include "ui/components/network_image.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_theme.h"
 
-#include <QDebug>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -96,15 +94,6 @@ private:
 };
 }
 
-void chooseSchool(const QrySchoolSelectRow &row)
-{
-    FFAppState &state = FFAppState::instance();
-    state.setCompanyLogo(emptyIfNull(row.companyLogoUrl()));
-    state.setClientId(int(row.clientId()));
-    state.setClientName(row.clientName());
-    state.update();
-}
-
 SchoolSelectWidget::SchoolSelectWidget(QWidget *parent)
     : QWidget(parent)
     , m_model(createModel<SchoolSelectModel>(this))
@@ -165,26 +154,6 @@ QColor SchoolSelectWidget::tileBorder(qint64 clientId) const
         return {};
     auto *tile = m_grid->findChild<QFrame *>(QStringLiteral("SchoolTile_%1").arg(clientId));
     return tile ? static_cast<SchoolTile *>(tile)->border_ : QColor();
-}
-
-QCoro::Task<bool> SchoolSelectModel::reload()
-{
-    QPointer<SchoolSelectModel> self(this);
-    const int read = ++m_reads;
-    try {
-        auto task = SQLiteManager::instance().qrySchoolSelect();
-        QList<QrySchoolSelectRow> answer = co_await task;
-        // A later read overtakes this one.
-        if (!self || read != m_reads)
-            co_return false;
-        rows = answer;
-    } catch (const std::exception &e) {
-        if (!self || read != m_reads)
-            co_return false;
-        qWarning().noquote() << QStringLiteral("Reading the schools failed: ") + QString::fromUtf8(e.what());
-        rows = QList<QrySchoolSelectRow>();
-    }
-    co_return true;
 }
 
 QCoro::Task<void> SchoolSelectWidget::reload()

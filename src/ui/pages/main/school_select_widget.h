@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/rows/checkin_rows.h"
+#include "ui/pages/main/school_select_model.h"
 #include "ui/tessel/tessel_model.h"
 
 #include <QCoroTask>
@@ -12,27 +13,6 @@ class QGridLayout;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
-
-// The chooser's schools.
-class SchoolSelectModel : public TesselModel
-{
-    Q_OBJECT
-public:
-    using TesselModel::TesselModel;
-
-    // Absent until the first read has answered; empty after a failed one (printed).
-    std::optional<QList<QrySchoolSelectRow>> rows;
-
-    // Reads the schools; true when this read answered and no later one overtook it.
-    QCoro::Task<bool> reload();
-
-private:
-    int m_reads = 0;
-};
-
-// Makes a school the current one: id, name and logo address into the app
-// state (and storage), one notification.
-void chooseSchool(const QrySchoolSelectRow &row);
 
 // The school chooser (route "SchoolSelect"): a staggered grid of one tile
 // per school; a tap makes it current and goes to "Home". Object names:

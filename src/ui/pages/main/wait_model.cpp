@@ -5,6 +5,7 @@
 #include "core/business_functions.h"
 #include "db/sqlite_manager.h"
 #include "sync/sync_service.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -34,7 +35,8 @@ QCoro::Task<void> WaitModel::open()
         if (!size.isEmpty())
             downloadSizeText = size;
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Reading the download details failed: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("Reading the download details failed: ")
+                + QString::fromUtf8(e.what());
     }
 }
 

@@ -6,6 +6,7 @@
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -208,9 +209,9 @@ QCoro::Task<void> WaitWidget::proceed()
         auto downloaded = m_model->download([self] { return !self.isNull(); });
         result = co_await downloaded;
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("The first download failed: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("The first download failed: ") + QString::fromUtf8(e.what());
     } catch (...) {
-        qWarning() << "The first download failed";
+        qCWarning(lcUi) << "The first download failed";
     }
     if (!self || result == WaitModel::ProceedResult::Gone)
         co_return;

@@ -1,8 +1,5 @@
 #include "ui/pages/people/editable_student_photo_widget.h"
 
-#include "api/add_api_person.h"
-#include "api/endpoints/multipart_calls.h"
-#include "api/records/api_records.h"
 #include "core/app_state.h"
 #include "core/async.h"
 #include "core/business_functions.h"
@@ -13,6 +10,7 @@
 #include "ui/media/permissions.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/ui_logging.h"
 
 #include <QCoroFuture>
 #include <QDebug>
@@ -207,7 +205,7 @@ QCoro::Task<void> EditableStudentPhotoWidget::tap()
         auto running = runTap();
         co_await running;
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Changing the photo failed: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("Changing the photo failed: ") + QString::fromUtf8(e.what());
         if (self)
             showSnackBar(self, QStringLiteral("Image failed to upload to Kelvo"), kSnackMs);
     }
@@ -246,51 +244,27 @@ QCoro::Task<void> EditableStudentPhotoWidget::runTap()
         co_return;
     compressImage(*picked);
 
-    auto uploading = ApiPhotoCall::call(m_clientId, *picked, m_personId, FFAppState::instance().token());
+    auto uploading = EditableStudentPhotoModel::upload(m_clientId, *picked, m_personId);
     ApiCallResponse response = co_await uploading;
     if (model)
         model->photoResponse = response;
     if (!self)
         co_return;
-    if (!response.succeeded()) {
-        showSnackBar(this, QStringLiteral("Image failed to upload to Kelvo"), kSnackMs);
+    using Kind = EditableStudentPhotoModel::Answer::Kind;
+    const EditableStudentPhotoModel::Answer answer = EditableStudentPhotoModel::readAnswer(response, m_personId);
+    if (answer.kind != Kind::person) {
+        // An answer that is no person record leaves the old picture without a word.
+        if (answer.kind != Kind::notAPerson)
+            showSnackBar(this, QStringLiteral("Image failed to upload to Kelvo"), kSnackMs);
         redraw();
         co_return;
     }
-    std::optional<ApiPersonStruct> person;
-    try {
-        if (response.jsonBody)
-            person = ApiPersonStruct::maybeFromMap(*response.jsonBody);
-    } catch (const std::exception &) {
-        person.reset();
-    }
-    // Not a person record: nothing to store, and the old picture stays.
-    if (!person) {
-        qWarning().noquote() << QStringLiteral("The photo upload's answer is no person record; nothing stored.");
-        redraw();
+    auto storing = EditableStudentPhotoModel::storePerson(*answer.person);
+    const bool stored = co_await storing;
+    if (self && !stored)
+        showSnackBar(self, QStringLiteral("The photo reached Kelvo but could not be saved on this device."), kSnackMs);
+    if (!stored)
         co_return;
-    }
-    // A record without this person's id ({} would be stored as a person 0,
-    // another person's record over that person) says the server did not take
-    // the photo for this person: a failed upload, and nothing is stored.
-    if (!person->personId.has() || person->personId() != m_personId) {
-        qWarning().noquote() << QStringLiteral(
-            "The photo upload's answer is not this person's record; nothing stored.");
-        showSnackBar(this, QStringLiteral("Image failed to upload to Kelvo"), kSnackMs);
-        redraw();
-        co_return;
-    }
-    try {
-        auto storing = addApiPerson(*person);
-        co_await storing;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Storing the person after the photo upload failed: ")
-                + QString::fromUtf8(e.what());
-        if (self)
-            showSnackBar(
-                self, QStringLiteral("The photo reached Kelvo but could not be saved on this device."), kSnackMs);
-        co_return;
-    }
     if (!self)
         co_return;
     if (model)
@@ -319,7 +293,9 @@ void EditableStudentPhotoWidget::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xFFF0F1F4));
     p.drawEllipse(badge);
-    const QPixmap camera = TesselIcon::regular(0xF030, 24).pixmap(TesselTheme::of(this).accent1(), devicePixelRatioF());
+    // The embedded icon font has no outlined camera (the regular face would draw a
+    // box): the solid one, small enough to stay inside the badge's circle.
+    const QPixmap camera = TesselIcon::solid(0xF030, 18).pixmap(TesselTheme::of(this).accent1(), devicePixelRatioF());
     const QSizeF iconSize = camera.deviceIndependentSize();
     p.drawPixmap(
         QPointF(badge.center().x() - iconSize.width() / 2, badge.center().y() - iconSize.height() / 2), camera);

@@ -1,24 +1,13 @@
 #pragma once
 
-#include "api/api_call_response.h"
 #include "core/param_forms.h"
+#include "ui/pages/people/editable_student_photo_model.h"
 #include "ui/tessel/tessel_model.h"
 
 #include <QCoroTask>
 #include <QPixmap>
 #include <QWidget>
 #include <optional>
-
-class EditableStudentPhotoModel : public TesselModel
-{
-    Q_OBJECT
-public:
-    using TesselModel::TesselModel;
-
-    std::optional<FFUploadedFile> shownFile; // shown after a successful upload
-    std::optional<FFUploadedFile> pickedFile; // the last pick; none after a cancelled one
-    std::optional<ApiCallResponse> photoResponse;
-};
 
 // Picks one photo: the file selector on Windows and macOS, the "Choose Source"
 // sheet elsewhere. None when nothing was picked or its type is refused.

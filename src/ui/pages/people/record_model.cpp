@@ -3,7 +3,8 @@
 #include "api/kelvo_encrypt.h"
 #include "ui/components/sync_status_banner_widget.h"
 #include "ui/pages/people/consent_given_widget.h"
-#include "ui/pages/people/editable_student_photo_widget.h"
+#include "ui/pages/people/editable_student_photo_model.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -45,7 +46,7 @@ QCoro::Task<RecordModel::Load> RecordModel::load()
             co_return Load::skipped;
         setLinkCiphers(ciphers);
     } catch (const std::exception &e) {
-        qWarning().noquote() << linkOff + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << linkOff + QString::fromUtf8(e.what());
     }
     try {
         QCoro::Task<void> reading = readLists(personId);
@@ -55,7 +56,7 @@ QCoro::Task<RecordModel::Load> RecordModel::load()
     } catch (const std::exception &e) {
         if (!self)
             co_return Load::skipped;
-        qWarning().noquote() << QStringLiteral("Reading the %1's record failed: ").arg(kind)
+        qCWarning(lcUi).noquote() << QStringLiteral("Reading the %1's record failed: ").arg(kind)
                 + QString::fromUtf8(e.what());
         co_return Load::failed;
     }
@@ -77,7 +78,7 @@ QCoro::Task<bool> RecordModel::readRecord()
             co_return false;
     } catch (const std::exception &e) {
         if (self)
-            qWarning().noquote() << QStringLiteral("Reading the %1's row failed: ").arg(kind)
+            qCWarning(lcUi).noquote() << QStringLiteral("Reading the %1's row failed: ").arg(kind)
                     + QString::fromUtf8(e.what());
         co_return false;
     }

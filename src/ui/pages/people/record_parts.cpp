@@ -8,6 +8,7 @@
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
 #include "ui/tessel/tessel_utils.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -179,7 +180,7 @@ void openAddress(const QString &address)
     try {
         launchURL(address);
     } catch (const std::exception &) {
-        qWarning().noquote() << QStringLiteral("A link of the record screen could not be opened.");
+        qCWarning(lcUi).noquote() << QStringLiteral("A link of the record screen could not be opened.");
     }
 }
 

@@ -6,6 +6,7 @@
 #include "db/queries/row_accessors.h"
 #include "db/sqlite_manager.h"
 #include "ui/components/icon_bar_widget.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -225,7 +226,7 @@ QCoro::Task<void> CreateNewPersonModel::readSchoolsAndGenders(std::optional<qint
             selectedClientIdController->setValue(*currentClientId);
         emit lookupRead(Lookup::School, schools);
     } catch (const std::exception &) {
-        qWarning() << "The new-person form could not read the schools";
+        qCWarning(lcUi) << "The new-person form could not read the schools";
     }
     if (!self)
         co_return;
@@ -243,7 +244,7 @@ QCoro::Task<void> CreateNewPersonModel::readSchoolsAndGenders(std::optional<qint
             drpGenderValueController->setValue(3);
         emit lookupRead(Lookup::Gender, genders);
     } catch (const std::exception &) {
-        qWarning() << "The new-person form could not read the genders";
+        qCWarning(lcUi) << "The new-person form could not read the genders";
     }
 }
 
@@ -266,7 +267,7 @@ QCoro::Task<bool> CreateNewPersonModel::readLookups()
             emit lookupRead(Lookup::ProspectSource, options);
         }
     } catch (const std::exception &) {
-        qWarning() << "The new-person form could not read the prospect sources";
+        qCWarning(lcUi) << "The new-person form could not read the prospect sources";
     }
     if (!current())
         co_return false;
@@ -282,7 +283,7 @@ QCoro::Task<bool> CreateNewPersonModel::readLookups()
             emit lookupRead(Lookup::ProspectStage, options);
         }
     } catch (const std::exception &) {
-        qWarning() << "The new-person form could not read the prospect stages";
+        qCWarning(lcUi) << "The new-person form could not read the prospect stages";
     }
     if (!current())
         co_return false;
@@ -298,7 +299,7 @@ QCoro::Task<bool> CreateNewPersonModel::readLookups()
             emit lookupRead(Lookup::MedicalConditions, options);
         }
     } catch (const std::exception &) {
-        qWarning() << "The new-person form could not read the medical conditions";
+        qCWarning(lcUi) << "The new-person form could not read the medical conditions";
     }
     co_return current();
 }

@@ -1,5 +1,7 @@
 #include "ui/pages/people_new/create_new_person_widget.h"
+#include "ui/pages/page_icon_bar.h"
 #include "ui/tessel/await_dialog.h"
+#include "ui/ui_logging.h"
 
 #include "core/app_state.h"
 #include "core/async.h"
@@ -15,6 +17,7 @@
 #include "ui/components/snack_bar.h"
 #include "ui/pages/people_new/new_person_fields.h"
 #include "ui/tessel/ff_button_widget.h"
+#include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_drop_down.h"
 #include "ui/tessel/tessel_theme.h"
 #include "ui/tessel/tessel_utils.h"
@@ -23,12 +26,10 @@
 #include <QCheckBox>
 #include <QCoroSignal>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
@@ -36,6 +37,18 @@
 
 namespace {
 const QColor kSaveGreen(0xFF04A24C);
+
+// The form's drop-downs: as high as its text fields, the text clear of the outline.
+TesselDropDownStyle formDropDownStyle(const TesselTheme &theme, std::optional<QString> hint)
+{
+    TesselDropDownStyle style;
+    style.hintText = std::move(hint);
+    style.textStyle = theme.bodyMedium();
+    style.textStyle.color = theme.primaryText();
+    style.margin = QMargins(12, 0, 12, 0);
+    style.height = NewPersonFields::kFieldHeight;
+    return style;
+}
 }
 
 using namespace NewPersonFields;
@@ -92,7 +105,7 @@ QVBoxLayout *CreateNewPersonWidget::buildPage()
     IconBarOptions bar;
     bar.showBack = true;
     bar.showSettings = true;
-    page->addWidget(new IconBarWidget(bar, wrapWithModel(m_model->iconBarModel), this));
+    page->addWidget(makeIconBar(bar, wrapWithModel(m_model->iconBarModel), this));
     auto *title = styledLabel(QStringLiteral("Create New Person"), TesselTheme::of(this).headlineSmall(), this);
     title->setObjectName(QStringLiteral("CreateNewPersonTitle"));
     title->setAlignment(Qt::AlignCenter);
@@ -124,7 +137,7 @@ void CreateNewPersonWidget::addListSlot(ListSlot &slot, const QString &name, QLa
     auto *spinner = new MyCircularProgressIndicator(50, 50, TesselTheme::of(this).primary(), slot.holder);
     spinner->setObjectName(name + QStringLiteral("Loading"));
     l->addWidget(spinner, 0, Qt::AlignLeft);
-    slot.current = spinner;
+    slot.spinner = spinner;
     into->addWidget(slot.holder);
 }
 
@@ -143,6 +156,8 @@ void CreateNewPersonWidget::addNameFields(QVBoxLayout *form)
               column->addWidget(*field);
               *error = errorLabel(this, name + QStringLiteral("Error"));
               column->addWidget(*error);
+              // A message under one field only lengthens its own column: both fields stay level.
+              column->addStretch(1);
               names->addLayout(column, 1);
           };
     nameColumn(QStringLiteral("First Name"), QStringLiteral("FirstName"), QStringLiteral("Enter First Name"),
@@ -204,9 +219,7 @@ void CreateNewPersonWidget::addContactFields(QVBoxLayout *form)
 void CreateNewPersonWidget::addPersonType(QVBoxLayout *form)
 {
     form->addWidget(labelRow(this, QStringLiteral("Person Type"), false));
-    TesselDropDownStyle typeStyle;
-    typeStyle.hintText = QStringLiteral("Please select...");
-    typeStyle.textStyle = TesselTheme::of(this).bodyMedium();
+    const TesselDropDownStyle typeStyle = formDropDownStyle(TesselTheme::of(this), QStringLiteral("Please select..."));
     QPointer<CreateNewPersonWidget> self(this);
     auto *personType = new TesselDropDown<qint64>(
         CreateNewPersonModel::personTypeIds(), CreateNewPersonModel::personTypeLabels(),
@@ -255,8 +268,7 @@ void CreateNewPersonWidget::addEmergencyContact(QVBoxLayout *form)
     m_contactMobileError = errorLabel(this, QStringLiteral("EmergencyMobileError"));
     form->addWidget(m_contactMobileError);
     form->addWidget(labelRow(this, QStringLiteral("Relationship"), false));
-    TesselDropDownStyle relationStyle;
-    relationStyle.textStyle = theme.bodyMedium();
+    const TesselDropDownStyle relationStyle = formDropDownStyle(theme, std::nullopt);
     QPointer<CreateNewPersonWidget> self(this);
     auto *relationship = new TesselDropDown<QString>(
         CreateNewPersonModel::relationshipValues(), CreateNewPersonModel::relationshipLabels(),
@@ -369,8 +381,14 @@ void CreateNewPersonWidget::placeList(ListSlot &slot, QWidget *dropDown)
     dropDown->setObjectName(slot.name);
     slot.holder->layout()->addWidget(dropDown);
     dropDown->show();
-    delete slot.current;
-    slot.current = dropDown;
+    slot.spinner->hide();
+    if (slot.list) {
+        // A list shown before goes once its own events are done.
+        slot.list->setObjectName(QString());
+        slot.list->hide();
+        slot.list->deleteLater();
+    }
+    slot.list = dropDown;
 }
 
 void CreateNewPersonWidget::showEvent(QShowEvent *event)
@@ -417,10 +435,9 @@ void CreateNewPersonWidget::placeLookup(CreateNewPersonModel::Lookup which, cons
 {
     using Lookup = CreateNewPersonModel::Lookup;
     CreateNewPersonModel *m = m_model.get();
-    TesselDropDownStyle style;
-    style.hintText = which == Lookup::School || which == Lookup::Gender ? QStringLiteral("Please select...")
-                                                                        : QStringLiteral("If applicable...");
-    style.textStyle = TesselTheme::of(this).bodyMedium();
+    const TesselDropDownStyle style = formDropDownStyle(TesselTheme::of(this),
+        which == Lookup::School || which == Lookup::Gender ? QStringLiteral("Please select...")
+                                                           : QStringLiteral("If applicable..."));
     QPointer<CreateNewPersonWidget> self(this);
     switch (which) {
     case Lookup::School:
@@ -457,19 +474,18 @@ QCoro::Task<void> CreateNewPersonWidget::pickBirthDate()
     QPointer<CreateNewPersonWidget> self(this);
     CreateNewPersonModel *m = m_model.get();
     const TesselTheme &theme = TesselTheme::of(this);
-    QPointer<QDialog> dialog = new QDialog(this);
+    QPointer<TesselDialog> dialog = new TesselDialog(this, QString());
     dialog->setObjectName(QStringLiteral("BirthDatePicker"));
-    dialog->setModal(true);
-    auto *layout = new QVBoxLayout(dialog);
-    auto *calendar = new QCalendarWidget(dialog);
+    auto *calendar = new QCalendarWidget;
     calendar->setObjectName(QStringLiteral("BirthDatePickerCalendar"));
     calendar->setDateRange(QDate(1900, 1, 1), QDate(2050, 1, 1));
     calendar->setSelectedDate(m->birthDate ? m->birthDate->date() : Clock::instance().nowLocal().date());
-    layout->addWidget(calendar);
-    auto *answer = new QDialogButtonBox(QDialogButtonBox::Cancel | QDialogButtonBox::Ok, dialog);
-    layout->addWidget(answer);
-    connect(answer, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(answer, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    dialog->setBody(calendar);
+    dialog->addButton(QStringLiteral("Cancel"), QDialog::Rejected, TesselDialog::ButtonLook::outlined,
+        QStringLiteral("BirthDatePickerCancel"));
+    dialog->addButton(QStringLiteral("OK"), QDialog::Accepted, TesselDialog::ButtonLook::outlined,
+        QStringLiteral("BirthDatePickerOk"));
     TextStyle heading = theme.headlineLarge();
     heading.fontSize = 32;
     heading.fontWeight = 600;
@@ -480,7 +496,7 @@ QCoro::Task<void> CreateNewPersonWidget::pickBirthDate()
     look.pickerBackground = theme.secondaryBackground();
     look.pickerForeground = theme.primaryText();
     look.selectedBackground = theme.primary();
-    wrapInMaterialDatePickerTheme(dialog, look);
+    wrapInMaterialDatePickerTheme(calendar, look);
     const int result = co_await openAndAwait(dialog);
     const QDate chosen = dialog ? calendar->selectedDate() : QDate();
     if (!self)
@@ -493,13 +509,9 @@ QCoro::Task<void> CreateNewPersonWidget::pickBirthDate()
 
 QCoro::Task<void> CreateNewPersonWidget::showMissingFields(QString text)
 {
-    QPointer<QMessageBox> box
-        = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Missing Fields"), text, QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("MissingFields"));
-    QPushButton *ok = box->addButton(QStringLiteral("Ok"), QMessageBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("MissingFieldsOk"));
-    box->setEscapeButton(ok);
-    box->setWindowModality(Qt::WindowModal);
+    QPointer<TesselDialog> box
+        = TesselDialog::alert(this, QStringLiteral("MissingFields"), QStringLiteral("Missing Fields"), text,
+            QStringLiteral("Ok"), true);
     co_await openAndAwait(box);
 }
 
@@ -543,7 +555,7 @@ QCoro::Task<void> CreateNewPersonWidget::save()
         // The save is one transaction: nothing of the person was written. The
         // message names no value of the form.
         const auto *db = dynamic_cast<const DatabaseError *>(&e);
-        qWarning() << "The new person could not be saved, database code" << (db ? db->code() : -1);
+        qCWarning(lcUi) << "The new person could not be saved, database code" << (db ? db->code() : -1);
         if (self) {
             showSnackBar(
                 self, QStringLiteral("The new person could not be saved. Nothing was stored; please try again."));

@@ -52,11 +52,13 @@ protected:
 
 private:
     // One drop-down's place: a spinner until its list first arrives.
+    // A list's place: its spinner until the list arrives; both belong to the holder.
     struct ListSlot
     {
         QString name;
         QWidget *holder = nullptr;
-        QWidget *current = nullptr;
+        QWidget *spinner = nullptr;
+        QPointer<QWidget> list;
     };
 
     QVBoxLayout *buildPage();

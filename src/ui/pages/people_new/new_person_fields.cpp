@@ -44,7 +44,7 @@ QLineEdit *textField(QWidget *form, const QString &name, const QString &hint)
     field->setObjectName(name);
     field->setPlaceholderText(hint);
     field->setFont(TesselTheme::of(form).bodyMedium().font());
-    field->setMinimumHeight(44);
+    field->setMinimumHeight(kFieldHeight);
     styleField(form, field, QString());
     return field;
 }

@@ -11,6 +11,8 @@ class QWidget;
 // The new-person form's building blocks. `form` is the page they go on: it
 // parents them and gives the theme.
 namespace NewPersonFields {
+// The height of the form's text fields and drop-downs.
+constexpr int kFieldHeight = 48;
 // A field's label, with a red star when the field is required.
 QWidget *labelRow(QWidget *form, const QString &text, bool required);
 QLineEdit *textField(QWidget *form, const QString &name, const QString &hint);

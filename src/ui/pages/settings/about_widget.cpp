@@ -7,7 +7,9 @@
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/page_common.h"
 #include "ui/components/varn_footer_widget.h"
+#include "ui/pages/page_icon_bar.h"
 #include "ui/pages/settings/settings_controls.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -30,7 +32,7 @@ void openWebSite(const QString &address)
     try {
         launchURL(address);
     } catch (const std::exception &e) {
-        qWarning().noquote() << QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QString::fromUtf8(e.what());
     }
 }
 }
@@ -46,7 +48,7 @@ AboutWidget::AboutWidget(QWidget *parent)
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    page->addWidget(new IconBarWidget(IconBarOptions(), wrapWithModel(m_model->iconBarModel), this));
+    page->addWidget(makeIconBar(IconBarOptions(), wrapWithModel(m_model->iconBarModel), this));
 
     QBoxLayout *column = scrollingColumn(this, page);
     column->setSpacing(2);
@@ -73,7 +75,7 @@ AboutWidget::AboutWidget(QWidget *parent)
 
     const SupportContact &contact = InstallationSettings::instance().supportContact;
     if (contact.isEmpty())
-        qWarning() << "No support contact is configured (SupportContact): the About screen shows none";
+        qCWarning(lcUi) << "No support contact is configured (SupportContact): the About screen shows none";
     add(QStringLiteral("AboutCompany"), contact.companyName, body);
     for (int i = 0; i < contact.addressLines.size(); ++i)
         add(QStringLiteral("AboutAddress%1").arg(i + 1), contact.addressLines.at(i), body);

@@ -8,6 +8,7 @@
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/page_common.h"
 #include "ui/lock/staff_lock.h"
+#include "ui/pages/page_icon_bar.h"
 #include "ui/pages/settings/settings_controls.h"
 #include "ui/tessel/tessel_icon_button.h"
 
@@ -36,7 +37,7 @@ SettingsMainWidget::SettingsMainWidget(QWidget *parent)
 
     IconBarOptions bar;
     bar.showLogout = true;
-    auto *iconBar = new IconBarWidget(bar, wrapWithModel(m_model->iconBarModel), this);
+    auto *iconBar = makeIconBar(bar, wrapWithModel(m_model->iconBarModel), this);
     connect(iconBar, &IconBarWidget::logOutRequested, this,
         [this] { fireAndForget(logOutOnce(), QStringLiteral("TesselIconButton IconBarLogOut")); });
     page->addWidget(iconBar);
@@ -44,6 +45,8 @@ SettingsMainWidget::SettingsMainWidget(QWidget *parent)
     auto *title = styledLabel(QStringLiteral("Settings"), settingsText(this, 28, 500), this);
     title->setObjectName(QStringLiteral("SettingsTitle"));
     title->setAlignment(Qt::AlignCenter);
+    // Room below the letters (the g's tail) before the divider.
+    title->setContentsMargins(0, 0, 0, 10);
     page->addWidget(title);
     page->addWidget(settingsDivider(this));
 

@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/page_common.h"
+#include "ui/pages/page_icon_bar.h"
 #include "ui/pages/settings/settings_controls.h"
 #include "ui/tessel/tessel_icon_button.h"
 
@@ -28,7 +29,7 @@ SoundOptionsWidget::SoundOptionsWidget(QWidget *parent)
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    page->addWidget(new IconBarWidget(IconBarOptions(), wrapWithModel(m_model->iconBarModel), this));
+    page->addWidget(makeIconBar(IconBarOptions(), wrapWithModel(m_model->iconBarModel), this));
 
     QBoxLayout *column = scrollingColumn(this, page);
     column->setSpacing(5);

@@ -4,6 +4,7 @@
 #include "ui/media/media_selection.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -50,7 +51,7 @@ QCoro::Task<void> DevUtilsPageWidget::pick()
         QCoro::Task<std::optional<QList<SelectedFile>>> choosing = selectMediaWithSourceBottomSheet(this);
         picked = co_await choosing;
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Picking a file failed: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("Picking a file failed: ") + QString::fromUtf8(e.what());
         co_return;
     }
     if (!self || !picked || picked->isEmpty())
@@ -74,7 +75,7 @@ QCoro::Task<void> DevUtilsPageWidget::pick()
             converted.append(file);
         }
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Reading the picked file failed: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("Reading the picked file failed: ") + QString::fromUtf8(e.what());
     }
     m_model->uploadInProgress = false;
     if (converted.size() == picked->size())

@@ -11,6 +11,7 @@
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -143,7 +144,7 @@ QCoro::Task<void> DiagnosticsPageWidget::send()
     } catch (const std::exception &e) {
         // No copy, nothing sent: the page stays and the button comes back.
         const QString message = QString::fromUtf8(e.what());
-        qWarning().noquote() << message;
+        qCWarning(lcUi).noquote() << message;
         if (self)
             showSnackBar(self, message);
         co_return;

@@ -2,11 +2,13 @@
 
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/page_common.h"
+#include "ui/pages/page_icon_bar.h"
 #include "ui/pages/tools/tools_common.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -97,7 +99,7 @@ void MessagingPage::buildFrame(MessagingModel *model)
     bar.showBack = true;
     bar.showSettings = true;
     bar.onAction = []() -> QCoro::Task<void> { co_return; };
-    auto *iconBar = new IconBarWidget(bar, wrapWithModel(model->iconBarModel), this);
+    auto *iconBar = makeIconBar(bar, wrapWithModel(model->iconBarModel), this);
     iconBar->setObjectName(QStringLiteral("MessagingIconBar"));
     column->addWidget(iconBar);
 
@@ -132,7 +134,7 @@ MessageWidget::MessageWidget(QWidget *parent)
     auto *search = new TesselIconButton(
         TesselIcon::solid(0xF002, 24, theme.primaryText()),
         []() -> QCoro::Task<void> {
-            qDebug().noquote() << QStringLiteral("IconButton pressed ...");
+            qCDebug(lcUi).noquote() << QStringLiteral("IconButton pressed ...");
             co_return;
         },
         this);
@@ -156,7 +158,7 @@ MessageWidget::MessageWidget(QWidget *parent)
         auto *b = new FFButtonWidget(
             text, o,
             []() -> QCoro::Task<void> {
-                qDebug().noquote() << QStringLiteral("Button pressed ...");
+                qCDebug(lcUi).noquote() << QStringLiteral("Button pressed ...");
                 co_return;
             },
             this);

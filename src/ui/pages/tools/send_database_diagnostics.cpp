@@ -3,6 +3,7 @@
 #include "api/endpoints/multipart_calls.h"
 #include "core/app_state.h"
 #include "db/database_actions.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 
@@ -22,7 +23,7 @@ QCoro::Task<QString> sendDatabaseDiagnostics(QString supportCode)
     const QString token = state.token();
     // Refused before the copy is made: the call layer would not send it either.
     if (holdsLineBreak(supportCode) || holdsLineBreak(userName)) {
-        qDebug().noquote() << QStringLiteral("Failed: -1");
+        qCDebug(lcUi).noquote() << QStringLiteral("Failed: -1");
         co_return DiagnosticsTexts::kFailed;
     }
 
@@ -31,9 +32,9 @@ QCoro::Task<QString> sendDatabaseDiagnostics(QString supportCode)
     QCoro::Task<ApiCallResponse> sending = ApiPostDiagnosticsCall::call(supportCode, schoolId, backup, token, userName);
     const ApiCallResponse response = co_await sending;
     if (response.statusCode == 200) {
-        qDebug().noquote() << DiagnosticsTexts::kSent;
+        qCDebug(lcUi).noquote() << DiagnosticsTexts::kSent;
         co_return DiagnosticsTexts::kSuccess;
     }
-    qDebug().noquote() << QStringLiteral("Failed: ") + QString::number(response.statusCode);
+    qCDebug(lcUi).noquote() << QStringLiteral("Failed: ") + QString::number(response.statusCode);
     co_return DiagnosticsTexts::kFailed;
 }

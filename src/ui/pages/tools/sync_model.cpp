@@ -3,6 +3,7 @@
 #include "db/sqlite_manager.h"
 #include "sync/sync_service.h"
 #include "ui/components/sync_status_banner_widget.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -54,7 +55,7 @@ QCoro::Task<std::optional<QList<GetSyncLogRow>>> SyncModel::readSyncLog()
         co_return rows;
     } catch (const std::exception &e) {
         // The page keeps the time it showed.
-        qWarning().noquote() << QStringLiteral("Reading the sync log failed: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("Reading the sync log failed: ") + QString::fromUtf8(e.what());
     }
     co_return std::nullopt;
 }
@@ -110,7 +111,7 @@ QCoro::Task<QList<GetTableCountsRow>> SyncModel::tableCounts()
         QCoro::Task<QList<GetTableCountsRow>> read = SQLiteManager::instance().getTableCounts();
         co_return co_await read;
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Counting the tables failed: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("Counting the tables failed: ") + QString::fromUtf8(e.what());
     }
     co_return {};
 }

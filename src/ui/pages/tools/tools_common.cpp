@@ -5,6 +5,7 @@
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -44,7 +45,7 @@ QHBoxLayout *toolsHeaderRow(QWidget *page, const QString &prefix)
     auto *balance = new TesselIconButton(
         TesselIcon::solid(0xF053, 50, theme.primaryBackground()),
         []() -> QCoro::Task<void> {
-            qDebug().noquote() << QStringLiteral("IconButton pressed ...");
+            qCDebug(lcUi).noquote() << QStringLiteral("IconButton pressed ...");
             co_return;
         },
         style, page);

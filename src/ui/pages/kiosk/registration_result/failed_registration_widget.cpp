@@ -5,20 +5,6 @@
 #include "ui/pages/kiosk/registration_result/alert_instructor_widget.h"
 #include "ui/tessel/tessel_icon.h"
 
-void FailedRegistrationModel::initState(QObject *)
-{
-    alertInstructorModel = new AlertInstructorModel(this);
-    varnFooterModel = new VarnFooterModel(this);
-}
-
-void FailedRegistrationModel::dispose()
-{
-    if (alertInstructorModel)
-        alertInstructorModel->disposeModel();
-    if (varnFooterModel)
-        varnFooterModel->disposeModel();
-}
-
 FailedRegistrationWidget::FailedRegistrationWidget(QWidget *parent)
     : RegistrationResultPage(QStringLiteral("Looks like there's a problem"), parent),
       m_model(createModel<FailedRegistrationModel>(this))

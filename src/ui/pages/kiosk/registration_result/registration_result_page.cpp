@@ -4,6 +4,7 @@
 #include "ui/components/page_common.h"
 #include "ui/pages/kiosk/registration_result/alert_instructor_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
+#include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -26,7 +27,7 @@ TesselIconButton *face(const TesselIcon &icon, const QColor &colour, const QStri
     auto *b = new TesselIconButton(
         coloured,
         [name]() -> QCoro::Task<void> {
-            qDebug().noquote() << QStringLiteral("%1 pressed").arg(name);
+            qCDebug(lcUi).noquote() << QStringLiteral("%1 pressed").arg(name);
             co_return;
         },
         style, parent);
@@ -66,7 +67,8 @@ void RegistrationResultPage::build(const TesselIcon &upper, const TesselIcon &lo
     m_content = new QWidget;
     paintPageBackground(m_content);
     auto *column = new QVBoxLayout(m_content);
-    column->setSpacing(16);
+    // Close enough that the whole result fits a 1280x800 screen without scrolling.
+    column->setSpacing(8);
     column->addStretch(1);
 
     auto *logo = new QLabel(m_content);

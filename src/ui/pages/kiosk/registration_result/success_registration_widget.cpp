@@ -5,6 +5,7 @@
 #include "ui/components/varn_footer_widget.h"
 #include "ui/pages/kiosk/registration_result/alert_instructor_widget.h"
 #include "ui/tessel/tessel_icon.h"
+#include "ui/tessel/tessel_theme.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -15,20 +16,6 @@
 namespace {
 // The slider moves in hundredths of its 0 to 10 range.
 constexpr int kSliderSteps = 100;
-}
-
-void SuccessRegistrationModel::initState(QObject *)
-{
-    alertInstructorModel = new AlertInstructorModel(this);
-    varnFooterModel = new VarnFooterModel(this);
-}
-
-void SuccessRegistrationModel::dispose()
-{
-    if (alertInstructorModel)
-        alertInstructorModel->disposeModel();
-    if (varnFooterModel)
-        varnFooterModel->disposeModel();
 }
 
 SuccessRegistrationWidget::SuccessRegistrationWidget(QWidget *parent)
@@ -49,6 +36,17 @@ SuccessRegistrationWidget::SuccessRegistrationWidget(QWidget *parent)
     inside->setContentsMargins(16, 12, 16, 12);
     m_slider = new QSlider(Qt::Horizontal, box);
     m_slider->setObjectName(QStringLiteral("RegistrationSlider"));
+    {
+        // The theme's accent, not the style's grey and blue.
+        const TesselTheme &t = TesselTheme::of(box);
+        m_slider->setMinimumHeight(32);
+        m_slider->setStyleSheet(
+            QStringLiteral("QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"
+                           "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }"
+                           "QSlider::handle:horizontal { background: %2; width: 20px; height: 20px; "
+                           "margin: -8px 0px; border-radius: 10px; }")
+                .arg(t.lineColor().name(), t.primary().name()));
+    }
     m_slider->setRange(0, 10 * kSliderSteps);
     m_model->sliderValue = m_model->sliderValue.value_or(8);
     m_slider->setValue(int(std::lround(*m_model->sliderValue * kSliderSteps)));

@@ -1,29 +1,12 @@
 #pragma once
 
+#include "ui/pages/kiosk/registration_result/registration_result_model.h"
 #include "ui/pages/kiosk/registration_result/registration_result_page.h"
 #include "ui/tessel/tessel_model.h"
 
 #include <optional>
 
-class AlertInstructorModel;
 class QSlider;
-class VarnFooterModel;
-
-class SuccessRegistrationModel : public TesselModel
-{
-    Q_OBJECT
-
-public:
-    using TesselModel::TesselModel;
-    // Absent until the slider is first drawn.
-    std::optional<double> sliderValue;
-    AlertInstructorModel *alertInstructorModel = nullptr;
-    VarnFooterModel *varnFooterModel = nullptr;
-
-protected:
-    void initState(QObject *view) override;
-    void dispose() override;
-};
 
 // "SuccessRegistration": a registration went through.
 class SuccessRegistrationWidget : public RegistrationResultPage

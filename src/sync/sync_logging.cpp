@@ -1,0 +1,3 @@
+#include "sync/sync_logging.h"
+
+Q_LOGGING_CATEGORY(lcSync, "rostela.sync")

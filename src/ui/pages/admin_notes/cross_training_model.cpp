@@ -1,0 +1,82 @@
+#include "ui/pages/admin_notes/cross_training_model.h"
+
+#include "db/queries/admin_queries.h"
+#include "db/sqlite_manager.h"
+#include "ui/components/icon_bar_widget.h"
+#include "ui/components/page_common.h"
+#include "ui/pages/admin_notes/admin_notes_common.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <exception>
+
+QString SessionOrPermanentModel::radioButtonValue() const
+{
+    return radioButtonController ? radioButtonController->value().value_or(QString()) : QString();
+}
+
+CrossTrainingParams CrossTrainingParams::fromRoute(const QVariantMap &p)
+{
+    CrossTrainingParams out;
+    out.sessionDate = optionalText(p.value(QStringLiteral("sessionDate")));
+    out.sessionId = optionalInt(p.value(QStringLiteral("sessionId")));
+    out.sessionName = optionalText(p.value(QStringLiteral("sessionName")));
+    out.sessionTime = optionalText(p.value(QStringLiteral("sessionTime")));
+    out.clientId = optionalInt(p.value(QStringLiteral("clientId")));
+    return out;
+}
+
+void CrossTrainingModel::initState(QObject *)
+{
+    iconBarModel = new IconBarModel(this);
+    sessionOrPermanentModel = new SessionOrPermanentModel(this);
+}
+
+void CrossTrainingModel::dispose()
+{
+    if (iconBarModel)
+        iconBarModel->disposeModel();
+    if (sessionOrPermanentModel)
+        sessionOrPermanentModel->disposeModel();
+    studentImageModels.dispose();
+}
+
+QCoro::Task<bool> CrossTrainingModel::query(QueryKind kind, bool prospects, QString search, QWidget *context)
+{
+    const int issued = ++m_issued;
+    QPointer<CrossTrainingModel> self(this);
+    QPointer<QWidget> ctx(context);
+    QList<QryCrossTrainingRow> rows;
+    try {
+        QCoro::Task<QList<QryCrossTrainingRow>> read = SQLiteManager::instance().qryCrossTraining(
+            prospects ? 1 : 0, search, m_params.sessionDate.value_or(QString()), m_params.sessionId.value_or(0));
+        rows = co_await read;
+    } catch (const std::exception &e) {
+        // The list stays as it was.
+        if (self && issued == self->m_issued)
+            reportDatabaseFailure(ctx, QStringLiteral("The list of people could not be read."), e.what());
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    switch (kind) {
+    case QueryKind::firstLoad:
+        firstLoadResult = rows;
+        break;
+    case QueryKind::prospectsOn:
+        prospectsOnResult = rows;
+        break;
+    case QueryKind::prospectsOff:
+        prospectsOffResult = rows;
+        break;
+    case QueryKind::search:
+        searchResult = rows;
+        break;
+    }
+    // A slower older answer never replaces a newer one.
+    if (issued != m_issued)
+        co_return false;
+    people = rows;
+    emit peopleChanged();
+    co_return true;
+}

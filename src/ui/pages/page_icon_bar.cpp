@@ -1,0 +1,34 @@
+#include "ui/pages/page_icon_bar.h"
+
+#include "core/async.h"
+#include "core/param_forms.h"
+#include "sync/sync_service.h"
+#include "ui/tessel/nav/ff_router.h"
+
+IconBarWidget *makeIconBar(IconBarOptions options, IconBarModel *provided, QWidget *parent)
+{
+    auto *bar = new IconBarWidget(std::move(options), provided, parent);
+    answerIconBar(bar);
+    return bar;
+}
+
+void answerIconBar(IconBarWidget *bar)
+{
+    // The router is looked up at the tap: the bar may be made before its page is routed.
+    QObject::connect(bar, &IconBarWidget::addPersonRequested, bar, [bar](qint64 clientId) {
+        if (FFRouter *r = FFRouter::of(bar))
+            r->push(QStringLiteral("CreateNewPerson"),
+                withoutNulls({ { QStringLiteral("currentClientId"), serializeParam(clientId, ParamType::Int) } }));
+    });
+    QObject::connect(bar, &IconBarWidget::sessionNotesRequested, bar, [bar](qint64 sessionId) {
+        if (FFRouter *r = FFRouter::of(bar))
+            r->push(QStringLiteral("LessonNote"),
+                withoutNulls({ { QStringLiteral("sessionId"), serializeParam(sessionId, ParamType::Int) } }));
+    });
+    QObject::connect(bar, &IconBarWidget::settingsRequested, bar, [bar] {
+        if (FFRouter *r = FFRouter::of(bar))
+            r->push(QStringLiteral("SettingsMain"));
+    });
+    QObject::connect(bar, &IconBarWidget::refreshRequested, bar,
+        [] { fireAndForget(backgroundSync(2), QStringLiteral("backgroundSync(2)")); });
+}

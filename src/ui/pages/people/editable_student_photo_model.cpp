@@ -1,0 +1,52 @@
+#include "ui/pages/people/editable_student_photo_model.h"
+
+#include "api/add_api_person.h"
+#include "api/endpoints/multipart_calls.h"
+#include "core/app_state.h"
+#include "ui/ui_logging.h"
+
+#include <exception>
+
+QCoro::Task<ApiCallResponse> EditableStudentPhotoModel::upload(qint64 clientId, FFUploadedFile file, qint64 personId)
+{
+    return ApiPhotoCall::call(clientId, file, personId, FFAppState::instance().token());
+}
+
+EditableStudentPhotoModel::Answer EditableStudentPhotoModel::readAnswer(
+    const ApiCallResponse &response, qint64 personId)
+{
+    using Kind = Answer::Kind;
+    if (!response.succeeded())
+        return {};
+    std::optional<ApiPersonStruct> person;
+    try {
+        if (response.jsonBody)
+            person = ApiPersonStruct::maybeFromMap(*response.jsonBody);
+    } catch (const std::exception &) {
+        person.reset();
+    }
+    // Not a person record: nothing to store, and the old picture stays.
+    if (!person) {
+        qCWarning(lcUi).noquote() << QStringLiteral("The photo upload's answer is no person record; nothing stored.");
+        return { Kind::notAPerson, std::nullopt };
+    }
+    if (!person->personId.has() || person->personId() != personId) {
+        qCWarning(lcUi).noquote() << QStringLiteral(
+            "The photo upload's answer is not this person's record; nothing stored.");
+        return { Kind::otherPerson, std::nullopt };
+    }
+    return { Kind::person, std::move(person) };
+}
+
+QCoro::Task<bool> EditableStudentPhotoModel::storePerson(ApiPersonStruct person)
+{
+    try {
+        auto storing = addApiPerson(person);
+        co_await storing;
+    } catch (const std::exception &e) {
+        qCWarning(lcUi).noquote() << QStringLiteral("Storing the person after the photo upload failed: ")
+                + QString::fromUtf8(e.what());
+        co_return false;
+    }
+    co_return true;
+}

@@ -1,0 +1,298 @@
+#include "ui/tessel/tessel_dialog.h"
+
+#include "ui/tessel/nav/ff_router.h"
+#include "ui/tessel/tessel_theme.h"
+
+#include <QAbstractScrollArea>
+#include <QEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kEdge = 24;        // the least space between the card and the page's edges
+constexpr int kMaxCardWidth = 560;
+constexpr int kMinCardWidth = 280;
+
+// What the dialog lies in: the innermost widget around `context` that covers
+// the whole router page holding it (the page, or a view filling it), else the
+// window. So the dialog covers the page and stays a child of its context.
+QWidget *hostOf(QWidget *context)
+{
+    if (!context)
+        return nullptr;
+    QWidget *page = nullptr;
+    for (QWidget *w = context; w && !page; w = w->parentWidget()) {
+        QWidget *p = w->parentWidget();
+        if (p && qobject_cast<QStackedWidget *>(p) && qobject_cast<FFRouter *>(p->parentWidget()))
+            page = w;
+    }
+    if (!page)
+        return context->window();
+    QWidget *host = nullptr;
+    for (QWidget *w = context; w != page; w = w->parentWidget()) {
+        // Nothing that scrolls: the dialog would scroll with it.
+        if (qobject_cast<QAbstractScrollArea *>(w))
+            host = nullptr;
+        if (!host && w->mapTo(page, QPoint(0, 0)) == QPoint(0, 0) && w->size() == page->size())
+            host = w;
+    }
+    return host ? host : page;
+}
+
+QString rgba(const QColor &c, double opacity = 1.0)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(QString::number(c.alphaF() * opacity, 'f', 2));
+}
+}
+
+QColor barrierColor()
+{
+    return QColor(0, 0, 0, 0x8A);
+}
+
+void paintBarrier(QPainter &painter, const QRect &rect)
+{
+    painter.fillRect(rect, barrierColor());
+}
+
+TesselDialog::TesselDialog(QWidget *context, const QString &title, const QString &text)
+    : QDialog(hostOf(context))
+{
+    // A part of the window, not a window of its own.
+    if (parentWidget())
+        setWindowFlags(Qt::Widget);
+    setWindowTitle(title);
+    setFocusPolicy(Qt::StrongFocus);
+    const TesselTheme &theme = TesselTheme::of(context);
+    m_cardColor = theme.secondaryBackground();
+
+    m_card = new QFrame(this);
+    m_card->setObjectName(QStringLiteral("TesselDialogCard"));
+    m_card->setAttribute(Qt::WA_StyledBackground);
+    m_cardLayout = new QVBoxLayout(m_card);
+    m_cardLayout->setContentsMargins(kEdge, kEdge, kEdge, 16);
+    m_cardLayout->setSpacing(16);
+
+    m_title = new QLabel(title, m_card);
+    m_title->setObjectName(QStringLiteral("TesselDialogTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
+    m_title->setStyleSheet(theme.headlineSmall().override({ .color = theme.primaryText() }).styleSheet());
+    m_title->setVisible(!title.isEmpty());
+    m_cardLayout->addWidget(m_title);
+
+    m_text = new QLabel(text, m_card);
+    m_text->setObjectName(QStringLiteral("TesselDialogText"));
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    m_text->setStyleSheet(theme.bodyMedium().override({ .color = theme.primaryText() }).styleSheet());
+    m_text->setVisible(!text.isEmpty());
+    m_cardLayout->addWidget(m_text);
+
+    m_buttonRow = new QHBoxLayout;
+    m_buttonRow->setSpacing(8);
+    m_buttonRow->addStretch(1);
+    m_cardLayout->addLayout(m_buttonRow);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setObjectName(QStringLiteral("TesselDialogLayer"));
+    outer->addWidget(m_card);
+    setPlacement(Placement::centre);
+    styleCard();
+
+    if (QWidget *host = parentWidget()) {
+        host->installEventFilter(this);
+        followHost();
+    }
+}
+
+TesselDialog::~TesselDialog() = default;
+
+TesselDialog *TesselDialog::alert(QWidget *context, const QString &objectName, const QString &title,
+    const QString &text, const QString &buttonText, bool barrierDismissible)
+{
+    auto *dialog = new TesselDialog(context, title, text);
+    dialog->setObjectName(objectName);
+    dialog->setBarrierDismissible(barrierDismissible);
+    QPushButton *ok = dialog->addButton(buttonText, QDialog::Accepted, ButtonLook::filled, objectName + QStringLiteral("Ok"));
+    ok->setDefault(true); // Enter closes it
+    return dialog;
+}
+
+QString TesselDialog::title() const
+{
+    return m_title->text();
+}
+
+QString TesselDialog::text() const
+{
+    return m_text->text();
+}
+
+void TesselDialog::setBody(QWidget *body)
+{
+    if (m_body)
+        m_body->deleteLater();
+    m_body = body;
+    if (body) {
+        body->setParent(m_card);
+        // Between the text and the buttons.
+        m_cardLayout->insertWidget(m_cardLayout->indexOf(m_text) + 1, body);
+    }
+    followHost();
+}
+
+QPushButton *TesselDialog::addButton(const QString &text, int result, ButtonLook look, const QString &objectName)
+{
+    const TesselTheme &theme = TesselTheme::of(this);
+    auto *b = new QPushButton(text, m_card);
+    b->setObjectName(objectName);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAutoDefault(false);
+    // The kit's button: 40 high, corners of 8, the label in the title-small style.
+    b->setMinimumSize(88, 40);
+    const QString label = theme.titleSmall()
+                              .override({ .color = look == ButtonLook::filled ? QColor(Qt::white) : theme.primaryText() })
+                              .styleSheet();
+    const QColor fill = look == ButtonLook::filled ? theme.primary() : QColor(Qt::transparent);
+    const QString edge = look == ButtonLook::filled ? QStringLiteral("none")
+                                                    : QStringLiteral("1px solid %1").arg(rgba(theme.primaryText(), 0.6));
+    b->setStyleSheet(QStringLiteral("QPushButton { %1 background-color: %2; border: %3; border-radius: 8px; "
+                                    "padding: 0px 20px; }"
+                                    "QPushButton:pressed { background-color: %4; }"
+                                    "QPushButton:focus { border: 2px solid %5; }")
+                         .arg(label, rgba(fill), edge,
+                             look == ButtonLook::filled ? rgba(theme.primary().darker(115)) : rgba(theme.primaryText(), 0.12),
+                             rgba(theme.primaryText())));
+    if (result != keepOpen)
+        connect(b, &QPushButton::clicked, this, [this, result] { done(result); });
+    m_buttonRow->addWidget(b);
+    m_buttons.append(b);
+    return b;
+}
+
+void TesselDialog::setPlacement(Placement placement)
+{
+    m_placement = placement;
+    auto *outer = static_cast<QVBoxLayout *>(layout());
+    if (placement == Placement::bottom) {
+        outer->setContentsMargins(0, kEdge, 0, 0);
+        outer->setAlignment(m_card, Qt::AlignBottom);
+    } else {
+        outer->setContentsMargins(kEdge, kEdge, kEdge, kEdge);
+        outer->setAlignment(m_card, Qt::AlignCenter);
+    }
+    styleCard();
+    followHost();
+}
+
+void TesselDialog::setCardColor(const QColor &color)
+{
+    m_cardColor = color;
+    styleCard();
+}
+
+void TesselDialog::styleCard()
+{
+    const QString corners = m_placement == Placement::bottom
+        ? QStringLiteral("border-top-left-radius: 12px; border-top-right-radius: 12px;")
+        : QStringLiteral("border-radius: 12px;");
+    m_card->setStyleSheet(
+        QStringLiteral("#TesselDialogCard { background-color: %1; %2 }").arg(rgba(m_cardColor), corners));
+}
+
+void TesselDialog::followHost()
+{
+    QWidget *host = parentWidget();
+    if (!host)
+        return;
+    setGeometry(host->rect());
+    const int room = qMax(0, host->width() - 2 * kEdge);
+    if (m_placement == Placement::bottom) {
+        m_card->setMinimumWidth(0);
+        m_card->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else if (m_body) {
+        // As wide as its body needs, never wider than the page.
+        m_card->setMinimumWidth(0);
+        m_card->setMaximumWidth(room);
+    } else {
+        m_card->setFixedWidth(qBound(qMin(kMinCardWidth, room), room, kMaxCardWidth));
+    }
+    m_card->setMaximumHeight(qMax(0, host->height() - (m_placement == Placement::bottom ? kEdge : 2 * kEdge)));
+}
+
+bool TesselDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        followHost();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TesselDialog::showEvent(QShowEvent *event)
+{
+    // Not QDialog's: it would place the dialog as a window beside its parent.
+    QWidget::showEvent(event);
+    followHost();
+    raise();
+    setFocus(Qt::PopupFocusReason);
+}
+
+void TesselDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintBarrier(p, rect());
+}
+
+void TesselDialog::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (m_card->geometry().contains(event->position().toPoint())) {
+        // A tap on the card beside its controls hides the on-screen keyboard.
+        if (QInputMethod *im = QGuiApplication::inputMethod())
+            im->hide();
+        return;
+    }
+    if (m_barrierDismissible)
+        reject();
+}
+
+void TesselDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Nothing reaches the page below: Esc there would be the back gesture.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+        if (m_barrierDismissible)
+            reject();
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        QDialog::keyPressEvent(event);
+    }
+    event->accept();
+}
+
+bool TesselDialog::focusNextPrevChild(bool next)
+{
+    // Tab goes round the dialog's own controls, never to the page below.
+    QList<QWidget *> chain;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            chain.append(w);
+    if (chain.isEmpty())
+        return true;
+    const qsizetype at = chain.indexOf(focusWidget());
+    const qsizetype n = chain.size();
+    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    chain.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QPainter;
+class QPushButton;
+class QVBoxLayout;
+
+// The layer that dims the page under a dialog or a sheet.
+QColor barrierColor();
+void paintBarrier(QPainter &painter, const QRect &rect);
+
+// The kit's dialog: a card with its title, its text, an optional body and a row
+// of buttons, over a dimmed layer that covers the page and takes every tap and
+// key. It lies inside the application's window, over the page of its context:
+// a kiosk runs without a window manager, which would draw a second window with
+// no title bar and keep nothing above anything. The dialog goes with its page.
+// Open it with openAndAwait(); a button or done() closes it.
+class TesselDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum class Placement { centre, bottom };
+    enum class ButtonLook { filled, outlined };
+
+    // `context`: any widget of the page (or the window) the dialog belongs to.
+    TesselDialog(QWidget *context, const QString &title, const QString &text = QString());
+    ~TesselDialog() override;
+
+    // A plain alert: title, text and one button that closes it (Accepted).
+    static TesselDialog *alert(QWidget *context, const QString &objectName, const QString &title,
+        const QString &text, const QString &buttonText, bool barrierDismissible);
+
+    QString title() const;
+    QString text() const;
+    QLabel *titleLabel() const { return m_title; }
+    QLabel *textLabel() const { return m_text; }
+    QFrame *card() const { return m_card; }
+
+    // What the dialog shows between its text and its buttons; owned by the dialog.
+    void setBody(QWidget *body);
+    // A button at the end of the row; a click closes the dialog with `result`
+    // (keepOpen: the caller connects what it does).
+    static constexpr int keepOpen = -1;
+    QPushButton *addButton(const QString &text, int result, ButtonLook look, const QString &objectName);
+    const QList<QPushButton *> &buttons() const { return m_buttons; }
+
+    // Whether a tap on the dimmed layer beside the card, or Esc, closes the
+    // dialog (Rejected). Off: only its buttons close it.
+    void setBarrierDismissible(bool on) { m_barrierDismissible = on; }
+    bool barrierDismissible() const { return m_barrierDismissible; }
+    // Centred card (dialogs) or a card across the foot of the page (sheets).
+    void setPlacement(Placement placement);
+    void setCardColor(const QColor &color);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void followHost();
+    void styleCard();
+
+    QFrame *m_card = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_text = nullptr;
+    QVBoxLayout *m_cardLayout = nullptr;
+    QHBoxLayout *m_buttonRow = nullptr;
+    QWidget *m_body = nullptr;
+    QList<QPushButton *> m_buttons;
+    QColor m_cardColor;
+    Placement m_placement = Placement::centre;
+    bool m_barrierDismissible = true;
+};

@@ -1,0 +1,55 @@
+#include "ui/pages/people/editable_student_photo_model.h"
+
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+// What the photo model makes of the server's answer to an upload, without a
+// page: only this person's record is one to store.
+namespace {
+using Kind = EditableStudentPhotoModel::Answer::Kind;
+
+struct AnswerCase
+{
+    const char *label;
+    int status;
+    const char *body; // nullptr: no JSON body
+    Kind kind;
+};
+
+void PrintTo(const AnswerCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class PhotoAnswer : public ::testing::TestWithParam<AnswerCase>
+{
+};
+}
+
+TEST_P(PhotoAnswer, OnlyThisPersonsRecordIsStored)
+{
+    const AnswerCase &c = GetParam();
+    ApiCallResponse response;
+    response.statusCode = c.status;
+    if (c.body) {
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + c.body + "]");
+        ASSERT_TRUE(doc.isArray()) << c.body;
+        response.jsonBody = doc.array().at(0);
+    }
+    const EditableStudentPhotoModel::Answer answer = EditableStudentPhotoModel::readAnswer(response, 1234);
+    EXPECT_EQ(answer.kind, c.kind);
+    EXPECT_EQ(answer.person.has_value(), c.kind == Kind::person);
+    if (answer.person) {
+        EXPECT_EQ(answer.person->personId(), 1234);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PhotoAnswer,
+    ::testing::Values(AnswerCase { "ThisPerson", 200, R"({"personId": 1234, "firstName": "Ada"})", Kind::person },
+        AnswerCase { "RefusedRequest", 500, R"({"personId": 1234})", Kind::failed },
+        AnswerCase { "Timeout", -1, nullptr, Kind::failed }, AnswerCase { "NoBody", 200, nullptr, Kind::notAPerson },
+        AnswerCase { "AText", 200, R"("stored")", Kind::notAPerson },
+        AnswerCase { "EmptyObject", 200, "{}", Kind::otherPerson },
+        AnswerCase { "PersonZero", 200, R"({"personId": 0})", Kind::otherPerson },
+        AnswerCase { "AnotherPerson", 200, R"({"personId": 999, "firstName": "Grace"})", Kind::otherPerson }),
+    [](const auto &info) { return std::string(info.param.label); });

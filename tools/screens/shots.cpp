@@ -1,0 +1,127 @@
+#include "shots.h"
+
+#include "ui/lock/pin_pad_widget.h"
+#include "ui/components/admin_common.h"
+#include "ui/pages/admin_notes/cross_training_mark_widget.h"
+#include "ui/pages/checkin/kiosk_alert.h"
+#include "ui/components/result_sheet.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPainter>
+#include <QPointer>
+#include <QTest>
+#include <QTextStream>
+#include <QWidget>
+
+Shooter::Shooter(QWidget *window, QDir out)
+    : m_window(window)
+    , m_out(std::move(out))
+{
+}
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    return QTest::qWaitFor(done, ms);
+}
+
+QImage Shooter::compose() const
+{
+    QImage image = m_window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QPainter p(&image);
+    const QPoint origin = m_window->geometry().topLeft();
+    // Other windows in the order they were opened: a later one lies above.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == m_window || !w->isVisible() || w->windowType() == Qt::Desktop)
+            continue;
+        p.drawPixmap(w->geometry().topLeft() - origin, w->grab());
+    }
+    return image;
+}
+
+void Shooter::settle(int maxMs)
+{
+    QImage last;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < maxMs) {
+        QTest::qWait(150);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QImage now = compose();
+        if (now == last)
+            return;
+        last = std::move(now);
+    }
+}
+
+void Shooter::shootOnce(const QString &fileName)
+{
+    settle();
+    saveNow(fileName);
+}
+
+void Shooter::saveNow(const QString &fileName)
+{
+    const QString path = m_out.filePath(fileName);
+    if (compose().save(path))
+        m_written << path;
+    else
+        QTextStream(stderr) << "Could not write " << path << Qt::endl;
+}
+
+void Shooter::shoot(const QString &name, const std::function<void()> &again)
+{
+    const QSize before = m_window->size();
+    for (const auto &[size, suffix] : { std::pair { landscape, "landscape" }, std::pair { portrait, "portrait" } }) {
+        m_window->resize(size);
+        QCoreApplication::processEvents();
+        if (again)
+            again();
+        shootOnce(QStringLiteral("%1-%2.png").arg(name, QLatin1String(suffix)));
+    }
+    m_window->resize(before);
+    QCoreApplication::processEvents();
+}
+
+void closeOverlays(QWidget *window)
+{
+    for (int round = 0; round < 5; ++round) {
+        bool any = false;
+        for (PinPadWidget *pad : window->findChildren<PinPadWidget *>())
+            if (!pad->isFinished()) {
+                pad->finish();
+                any = true;
+            }
+        for (KioskAlert *a : openKioskAlerts(window)) {
+            a->dismiss();
+            any = true;
+        }
+        for (ResultSheet *s : openResultSheets(window)) {
+            s->closeSheet();
+            any = true;
+        }
+        for (OverlayDialog *o : window->findChildren<OverlayDialog *>())
+            if (!o->isClosed()) {
+                o->closeOverlay();
+                any = true;
+            }
+        for (CrossTrainingDialog *d : openCrossTrainingDialogs(window)) {
+            d->closeDialog();
+            any = true;
+        }
+        for (QWidget *w : QApplication::allWidgets()) {
+            if (w == window || !w->isVisible())
+                continue;
+            if (auto *d = qobject_cast<QDialog *>(w)) {
+                d->reject();
+                any = true;
+            } else if (w->isWindow()) {
+                w->close();
+                any = true;
+            }
+        }
+        if (!any)
+            return;
+        QTest::qWait(50);
+    }
+}
