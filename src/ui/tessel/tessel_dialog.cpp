@@ -1,4 +1,5 @@
 #include "ui/tessel/tessel_dialog.h"
+#include "ui/tessel/tessel_utils.h"
 
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_theme.h"
@@ -46,15 +47,6 @@ QWidget *hostOf(QWidget *context)
             host = w;
     }
     return host ? host : page;
-}
-
-QString rgba(const QColor &c, double opacity = 1.0)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(c.red())
-        .arg(c.green())
-        .arg(c.blue())
-        .arg(QString::number(c.alphaF() * opacity, 'f', 2));
 }
 }
 
@@ -169,14 +161,14 @@ QPushButton *TesselDialog::addButton(const QString &text, int result, ButtonLook
                               .styleSheet();
     const QColor fill = look == ButtonLook::filled ? theme.primary() : QColor(Qt::transparent);
     const QString edge = look == ButtonLook::filled ? QStringLiteral("none")
-                                                    : QStringLiteral("1px solid %1").arg(rgba(theme.primaryText(), 0.6));
+                                                    : QStringLiteral("1px solid %1").arg(cssRgba(theme.primaryText(), 0.6));
     b->setStyleSheet(QStringLiteral("QPushButton { %1 background-color: %2; border: %3; border-radius: 8px; "
                                     "padding: 0px 20px; }"
                                     "QPushButton:pressed { background-color: %4; }"
                                     "QPushButton:focus { border: 2px solid %5; }")
-                         .arg(label, rgba(fill), edge,
-                             look == ButtonLook::filled ? rgba(theme.primary().darker(115)) : rgba(theme.primaryText(), 0.12),
-                             rgba(theme.primaryText())));
+                         .arg(label, cssRgba(fill), edge,
+                             look == ButtonLook::filled ? cssRgba(theme.primary().darker(115)) : cssRgba(theme.primaryText(), 0.12),
+                             cssRgba(theme.primaryText())));
     if (result != keepOpen)
         connect(b, &QPushButton::clicked, this, [this, result] { done(result); });
     m_buttonRow->addWidget(b);
@@ -211,7 +203,7 @@ void TesselDialog::styleCard()
         ? QStringLiteral("border-top-left-radius: 12px; border-top-right-radius: 12px;")
         : QStringLiteral("border-radius: 12px;");
     m_card->setStyleSheet(
-        QStringLiteral("#TesselDialogCard { background-color: %1; %2 }").arg(rgba(m_cardColor), corners));
+        QStringLiteral("#TesselDialogCard { background-color: %1; %2 }").arg(cssRgba(m_cardColor), corners));
 }
 
 void TesselDialog::followHost()

@@ -69,14 +69,6 @@ void clearLayout(QLayout *layout, ClearWidgets widgets)
 }
 
 namespace {
-QString rgba(const QColor &c, double opacity = 1.0)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(c.red())
-        .arg(c.green())
-        .arg(c.blue())
-        .arg(QString::number(c.alphaF() * opacity, 'f', 2));
-}
 
 void styleCalendar(QCalendarWidget *cal, const DatePickerTheme &t)
 {
@@ -111,35 +103,35 @@ QString materialDatePickerStyleSheet(const DatePickerTheme &t)
     const QColor headerText = t.headerTextStyle.colorOr(headerFg);
     QString s;
     s += QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background-color: %1; }\n")
-             .arg(rgba(t.headerBackground));
+             .arg(cssRgba(t.headerBackground));
     s += QStringLiteral("QCalendarWidget QToolButton { color: %1; background: transparent; %2 }\n")
-             .arg(rgba(headerText), t.headerTextStyle.styleSheet().remove(QRegularExpression(QStringLiteral("color: [^;]*;"))));
+             .arg(cssRgba(headerText), t.headerTextStyle.styleSheet().remove(QRegularExpression(QStringLiteral("color: [^;]*;"))));
     s += QStringLiteral("QCalendarWidget QToolButton::menu-indicator { image: none; }\n");
     // Pressed, or with its menu open, the month keeps its header: a tint, never a black box.
     s += QStringLiteral("QCalendarWidget QToolButton:pressed, QCalendarWidget QToolButton:checked, "
                         "QCalendarWidget QToolButton:hover { background-color: %1; border: none; border-radius: 4px; }\n")
-             .arg(rgba(headerText, 0.12));
+             .arg(cssRgba(headerText, 0.12));
     s += QStringLiteral("QCalendarWidget QMenu { background-color: %1; color: %2; }\n"
                         "QCalendarWidget QMenu::item:selected { background-color: %3; color: %4; }\n")
-             .arg(rgba(t.pickerBackground), rgba(t.pickerForeground), rgba(t.selectedBackground), rgba(selectedText));
+             .arg(cssRgba(t.pickerBackground), cssRgba(t.pickerForeground), cssRgba(t.selectedBackground), cssRgba(selectedText));
     // The year's field, while typed in, in the header's type and colours.
     s += QStringLiteral("QCalendarWidget QSpinBox { color: %1; background-color: %2; border: none; %3 "
                         "selection-background-color: %4; selection-color: %1; }\n")
-             .arg(rgba(headerText), rgba(t.headerBackground),
+             .arg(cssRgba(headerText), cssRgba(t.headerBackground),
                  t.headerTextStyle.styleSheet().remove(QRegularExpression(QStringLiteral("color: [^;]*;"))),
-                 rgba(headerText, 0.2));
+                 cssRgba(headerText, 0.2));
     s += QStringLiteral("QCalendarWidget QAbstractItemView { background-color: %1; color: %2; "
                         "selection-background-color: %3; selection-color: %4; }\n")
-             .arg(rgba(t.pickerBackground), rgba(t.pickerForeground), rgba(t.selectedBackground), rgba(selectedText));
+             .arg(cssRgba(t.pickerBackground), cssRgba(t.pickerForeground), cssRgba(t.selectedBackground), cssRgba(selectedText));
     s += QStringLiteral("QCalendarWidget QAbstractItemView:disabled { color: %1; }\n")
-             .arg(rgba(t.pickerForeground, 0.3));
+             .arg(cssRgba(t.pickerForeground, 0.3));
     // Actions of the kit's size: 40 high.
     s += QStringLiteral("QPushButton { color: %1; background: transparent; border: none; border-radius: 8px; "
                         "padding: 8px 16px; min-height: 24px; min-width: 56px; }\n")
-             .arg(rgba(t.actionColor));
-    s += QStringLiteral("QPushButton:hover { background-color: %1; }\n").arg(rgba(t.actionColor, 0.04));
+             .arg(cssRgba(t.actionColor));
+    s += QStringLiteral("QPushButton:hover { background-color: %1; }\n").arg(cssRgba(t.actionColor, 0.04));
     s += QStringLiteral("QPushButton:focus, QPushButton:pressed { background-color: %1; }\n")
-             .arg(rgba(t.actionColor, 0.12));
+             .arg(cssRgba(t.actionColor, 0.12));
     return s;
 }
 
@@ -160,4 +152,13 @@ QWidget *wrapInMaterialDatePickerTheme(QWidget *child, const DatePickerTheme &th
     for (QCalendarWidget *cal : child->findChildren<QCalendarWidget *>())
         styleCalendar(cal, theme);
     return child;
+}
+
+QString cssRgba(const QColor &c, double opacity)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(QString::number(c.alphaF() * opacity, 'f', 2));
 }

@@ -66,3 +66,6 @@ struct DatePickerTheme
 QWidget *wrapInMaterialDatePickerTheme(QWidget *child, const DatePickerTheme &theme);
 // The style sheet wrapInMaterialDatePickerTheme applies.
 QString materialDatePickerStyleSheet(const DatePickerTheme &theme);
+
+// A colour as a style sheet's rgba(), its alpha scaled by `opacity`.
+QString cssRgba(const QColor &c, double opacity = 1.0);
