@@ -172,103 +172,117 @@ void TesselDropDownBase::build()
                                  .arg(fill)
                                  .arg(kOutline)
                                  .arg(colorCss(m_style.borderColor));
-    const QMargins &m = m_style.margin;
-    const QString textCss = m_style.textStyle.styleSheet();
     const QColor textColour = m_style.textStyle.colorOr(palette().color(QPalette::Text));
     TesselIcon arrowIcon = m_style.icon;
     arrowIcon.size = kArrowSize;
     const QPixmap arrow = arrowIcon.isNull() ? QPixmap() : arrowIcon.pixmap(textColour, devicePixelRatioF());
 
-    if (!m_multi) {
-        auto *combo = new DropDownCombo;
-        m_combo = combo;
-        combo->setObjectName(QStringLiteral("dropDownField"));
-        combo->setFocusPolicy(Qt::StrongFocus);
-        combo->arrow = arrow;
-        combo->setItemDelegate(new DropDownItemDelegate(QMargins(m.left(), 0, m.right(), 0), textColour,
-            m_style.textStyle.font(), combo));
-        for (int i = 0; i < optionCount(); ++i)
-            combo->addItem(optionLabel(i));
-        if (m_style.hintText)
-            combo->setPlaceholderText(*m_style.hintText);
-        // The hint is drawn in the text style, like a selection.
-        QPalette pal = combo->palette();
-        pal.setColor(QPalette::PlaceholderText, textColour);
-        combo->setPalette(pal);
-        const bool overButton = m_style.isOverButton;
-        // Over-button form: the frame holds the label and the combo, inset by the margin;
-        // standard form: the combo is the frame and the margin its padding.
-        const QMargins pad = overButton ? QMargins() : m;
-        const QString own = overButton ? QStringLiteral("border: none; background: transparent;") : frameCss;
-        combo->setStyleSheet(
-            // A list, not the style's menu (which indents the current item for a tick).
-            QStringLiteral("QComboBox { %1 %2 padding: %3px %4px %5px %6px; combobox-popup: 0; }"
-                           "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; "
-                           "border: none; width: %7px; }"
-                           "QComboBox::down-arrow { image: none; width: 0px; height: 0px; }"
-                           "QComboBox QAbstractItemView { %2 background-color: %8; border-radius: 4px; outline: 0; }")
-                .arg(own, textCss)
-                .arg(pad.top())
-                .arg(pad.right())
-                .arg(pad.bottom())
-                .arg(pad.left())
-                .arg(kArrowSize + kArrowGap)
-                .arg(colorCss(menuFill())));
-        combo->arrowRight = overButton ? 0 : kOutline + pad.right();
-        // A given height is the field's: the combo fills it.
-        combo->setSizePolicy(QSizePolicy::Expanding, m_style.height ? QSizePolicy::Expanding : QSizePolicy::Fixed);
-        connect(combo, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-            chooseIndex(i);
-            if (m_combo)
-                m_combo->setFocus(); // the field takes the focus when the menu closes
-        });
-        if (overButton) {
-            auto *frame = new QFrame(this);
-            frame->setObjectName(QStringLiteral("dropDownFrame"));
-            frame->setStyleSheet(QStringLiteral("QFrame#dropDownFrame { %1 }").arg(frameCss));
-            auto *inner = new QVBoxLayout(frame);
-            inner->setContentsMargins(m.left() + kOutline, m.top() + kOutline, m.right() + kOutline,
-                m.bottom() + kOutline);
-            inner->setSpacing(0);
-            if (!m_style.labelText.isEmpty()) {
-                auto *label = new QLabel(m_style.labelText, frame);
-                label->setObjectName(QStringLiteral("dropDownLabel"));
-                label->setStyleSheet((m_style.labelTextStyle ? m_style.labelTextStyle->styleSheet() : QString())
-                    + QStringLiteral(" border: none; background: transparent;"));
-                inner->addWidget(label);
-            }
-            combo->setParent(frame);
-            inner->addWidget(combo, 1);
-            outer->addWidget(frame);
-        } else {
-            combo->setParent(this);
-            outer->addWidget(combo);
-        }
-    } else {
-        auto *field = new DropDownField;
-        field->setParent(this);
-        field->setObjectName(QStringLiteral("dropDownField"));
-        field->setStyleSheet(QStringLiteral("QFrame#dropDownField { %1 }").arg(frameCss));
-        field->setCursor(Qt::PointingHandCursor);
-        auto *row = new QHBoxLayout(field);
-        // The frame's style-sheet border already insets its contents by the outline.
-        row->setContentsMargins(m);
-        row->setSpacing(kArrowGap);
-        m_fieldText = new QLabel(field);
-        m_fieldText->setObjectName(QStringLiteral("dropDownText"));
-        m_fieldText->setStyleSheet(textCss + QStringLiteral(" border: none; background: transparent;"));
-        m_fieldText->setTextFormat(Qt::PlainText);
-        row->addWidget(m_fieldText, 1);
-        auto *arrowLabel = new QLabel(field);
-        arrowLabel->setObjectName(QStringLiteral("dropDownArrow"));
-        arrowLabel->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
-        arrowLabel->setPixmap(arrow);
-        row->addWidget(arrowLabel);
-        field->onPressed = [this] { openMenu(); };
-        m_field = field;
-        outer->addWidget(field);
-    }
+    if (!m_multi)
+        buildSingleField(outer, frameCss, textColour, arrow);
+    else
+        buildMultiField(outer, frameCss, arrow);
     refresh();
+}
+
+// A combo box: its own frame, or inside a frame with its label (over-button).
+void TesselDropDownBase::buildSingleField(QVBoxLayout *outer, const QString &frameCss, const QColor &textColour,
+                                          const QPixmap &arrow)
+{
+    const QMargins &m = m_style.margin;
+    const QString textCss = m_style.textStyle.styleSheet();
+    auto *combo = new DropDownCombo;
+    m_combo = combo;
+    combo->setObjectName(QStringLiteral("dropDownField"));
+    combo->setFocusPolicy(Qt::StrongFocus);
+    combo->arrow = arrow;
+    combo->setItemDelegate(new DropDownItemDelegate(QMargins(m.left(), 0, m.right(), 0), textColour,
+        m_style.textStyle.font(), combo));
+    for (int i = 0; i < optionCount(); ++i)
+        combo->addItem(optionLabel(i));
+    if (m_style.hintText)
+        combo->setPlaceholderText(*m_style.hintText);
+    // The hint is drawn in the text style, like a selection.
+    QPalette pal = combo->palette();
+    pal.setColor(QPalette::PlaceholderText, textColour);
+    combo->setPalette(pal);
+    const bool overButton = m_style.isOverButton;
+    // Over-button form: the frame holds the label and the combo, inset by the margin;
+    // standard form: the combo is the frame and the margin its padding.
+    const QMargins pad = overButton ? QMargins() : m;
+    const QString own = overButton ? QStringLiteral("border: none; background: transparent;") : frameCss;
+    combo->setStyleSheet(
+        // A list, not the style's menu (which indents the current item for a tick).
+        QStringLiteral("QComboBox { %1 %2 padding: %3px %4px %5px %6px; combobox-popup: 0; }"
+                       "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; "
+                       "border: none; width: %7px; }"
+                       "QComboBox::down-arrow { image: none; width: 0px; height: 0px; }"
+                       "QComboBox QAbstractItemView { %2 background-color: %8; border-radius: 4px; outline: 0; }")
+            .arg(own, textCss)
+            .arg(pad.top())
+            .arg(pad.right())
+            .arg(pad.bottom())
+            .arg(pad.left())
+            .arg(kArrowSize + kArrowGap)
+            .arg(colorCss(menuFill())));
+    combo->arrowRight = overButton ? 0 : kOutline + pad.right();
+    // A given height is the field's: the combo fills it.
+    combo->setSizePolicy(QSizePolicy::Expanding, m_style.height ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+    connect(combo, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        chooseIndex(i);
+        if (m_combo)
+            m_combo->setFocus(); // the field takes the focus when the menu closes
+    });
+    if (overButton) {
+        auto *frame = new QFrame(this);
+        frame->setObjectName(QStringLiteral("dropDownFrame"));
+        frame->setStyleSheet(QStringLiteral("QFrame#dropDownFrame { %1 }").arg(frameCss));
+        auto *inner = new QVBoxLayout(frame);
+        inner->setContentsMargins(m.left() + kOutline, m.top() + kOutline, m.right() + kOutline,
+            m.bottom() + kOutline);
+        inner->setSpacing(0);
+        if (!m_style.labelText.isEmpty()) {
+            auto *label = new QLabel(m_style.labelText, frame);
+            label->setObjectName(QStringLiteral("dropDownLabel"));
+            label->setStyleSheet((m_style.labelTextStyle ? m_style.labelTextStyle->styleSheet() : QString())
+                + QStringLiteral(" border: none; background: transparent;"));
+            inner->addWidget(label);
+        }
+        combo->setParent(frame);
+        inner->addWidget(combo, 1);
+        outer->addWidget(frame);
+    } else {
+        combo->setParent(this);
+        outer->addWidget(combo);
+    }
+}
+
+// A frame with the chosen labels and the arrow; a press opens the ticked menu.
+void TesselDropDownBase::buildMultiField(QVBoxLayout *outer, const QString &frameCss, const QPixmap &arrow)
+{
+    const QMargins &m = m_style.margin;
+    const QString textCss = m_style.textStyle.styleSheet();
+    auto *field = new DropDownField;
+    field->setParent(this);
+    field->setObjectName(QStringLiteral("dropDownField"));
+    field->setStyleSheet(QStringLiteral("QFrame#dropDownField { %1 }").arg(frameCss));
+    field->setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(field);
+    // The frame's style-sheet border already insets its contents by the outline.
+    row->setContentsMargins(m);
+    row->setSpacing(kArrowGap);
+    m_fieldText = new QLabel(field);
+    m_fieldText->setObjectName(QStringLiteral("dropDownText"));
+    m_fieldText->setStyleSheet(textCss + QStringLiteral(" border: none; background: transparent;"));
+    m_fieldText->setTextFormat(Qt::PlainText);
+    row->addWidget(m_fieldText, 1);
+    auto *arrowLabel = new QLabel(field);
+    arrowLabel->setObjectName(QStringLiteral("dropDownArrow"));
+    arrowLabel->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+    arrowLabel->setPixmap(arrow);
+    row->addWidget(arrowLabel);
+    field->onPressed = [this] { openMenu(); };
+    m_field = field;
+    outer->addWidget(field);
 }
 
 void TesselDropDownBase::refresh()

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class QVBoxLayout;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -60,6 +61,8 @@ protected:
     TesselDropDownBase(bool multi, TesselDropDownStyle style, QWidget *parent);
     // Builds the field; called by the typed constructor once its data is set.
     void build();
+    void buildSingleField(QVBoxLayout *outer, const QString &frameCss, const QColor &textColour, const QPixmap &arrow);
+    void buildMultiField(QVBoxLayout *outer, const QString &frameCss, const QPixmap &arrow);
     void refresh();
 
     virtual int optionCount() const = 0;

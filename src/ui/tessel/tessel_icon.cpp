@@ -1,4 +1,5 @@
 #include "ui/tessel/tessel_icon.h"
+#include "ui/ui_logging.h"
 
 #include "ui/tessel/tessel_theme.h"
 
@@ -53,7 +54,7 @@ QString TesselIcon::glyph() const
         const QString what = describe(source, codePoint);
         if (!missing().contains(what)) {
             missing().append(what);
-            qWarning().noquote() << QStringLiteral("The icon font lacks %1: it shows as a box").arg(what);
+            qCWarning(lcUi).noquote() << QStringLiteral("The icon font lacks %1: it shows as a box").arg(what);
         }
     }
     const char32_t cp[1] = {codePoint};

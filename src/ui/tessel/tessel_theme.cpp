@@ -1,4 +1,5 @@
 #include "ui/tessel/tessel_theme.h"
+#include "ui/ui_logging.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,7 +139,7 @@ bool ensureLoaded()
     for (const QString &file : files) {
         const int id = QFontDatabase::addApplicationFont(file);
         if (id < 0) {
-            qWarning().noquote() << "Could not load the font" << file;
+            qCWarning(lcUi).noquote() << "Could not load the font" << file;
             ok = false;
             continue;
         }

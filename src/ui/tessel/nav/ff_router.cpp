@@ -1,4 +1,5 @@
 #include "ui/tessel/nav/ff_router.h"
+#include "ui/ui_logging.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -198,7 +199,7 @@ QString FFRouter::locationFor(const QString &routeName, const FFQueryParams &par
     FFLocation loc;
     const FFRoute *r = route(routeName);
     if (!r) {
-        qWarning().noquote() << "Router: no route named" << routeName;
+        qCWarning(lcUi).noquote() << "Router: no route named" << routeName;
         loc.path = QStringLiteral("/") + routeName;
     } else {
         loc.path = r->path;
@@ -245,7 +246,7 @@ void FFRouter::navigate(Op op, const QString &location, const QVariantMap &extra
     const FFLocation loc = FFLocation::parse(location);
     const FFRoute &r = match(loc.path);
     static const char *const opNames[] = {"go", "push", "pushReplacement"};
-    qDebug().noquote() << "Router:" << opNames[int(op)] << location << "->" << r.name;
+    qCDebug(lcUi).noquote() << "Router:" << opNames[int(op)] << location << "->" << r.name;
 
     QWidget *page = build(r, loc, extra);
     page->installEventFilter(this);
@@ -327,7 +328,7 @@ void FFRouter::pop()
     if (!canPop())
         return;
     const Entry top = m_entries.takeLast();
-    qDebug().noquote() << "Router: pop" << top.location;
+    qCDebug(lcUi).noquote() << "Router: pop" << top.location;
     closePage(top.page);
     if (QWidget *below = m_entries.last().page)
         m_stack->setCurrentWidget(below);
