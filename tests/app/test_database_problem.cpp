@@ -2,7 +2,7 @@
 // of the kiosk vanishing, and its one action keeps the damaged file aside and
 // starts again with a new database. Each test is a process of its own (the
 // start-up's singletons and window live for the whole process).
-#include "root_window_lookup.h"
+#include "support/root_window_lookup.h"
 #include "app/root_window.h"
 #include "app/startup.h"
 #include "core/app_state.h"

@@ -2,7 +2,7 @@
 // start-up order and its start-up sync running before the sign-in page
 // decides. Each test is a process of its own (the start-up's singletons and
 // window live for the whole process).
-#include "root_window_lookup.h"
+#include "support/root_window_lookup.h"
 #include "app/root_window.h"
 #include "app/startup.h"
 #include "core/app_state.h"

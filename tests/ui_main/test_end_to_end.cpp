@@ -7,10 +7,11 @@
 #include "app/root_window.h"
 #include "app/startup.h"
 #include "core/app_state.h"
-#include "core/clock.h"
+#include "core/running_clock.h"
 #include "db/sqlite_database.h"
 #include "db/sqlite_manager.h"
 #include "demo_school.h"
+#include "support/root_window_lookup.h"
 #include "support/run_sync.h"
 #include "support/stand_in_server.h"
 #include "ui/components/result_sheet.h"
@@ -27,7 +28,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFuture>
 #include <QJsonArray>
@@ -40,32 +40,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-RootWindow *rootWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *root = qobject_cast<RootWindow *>(w))
-            return root;
-    return nullptr;
-}
-
-// Time runs on from a fixed Wednesday morning, so the same sessions are open
-// now whenever the test runs.
-class RunningClock : public Clock
-{
-public:
-    explicit RunningClock(QDateTime start)
-        : m_start(std::move(start))
-    {
-        m_elapsed.start();
-    }
-    QDateTime nowLocal() const override { return m_start.addMSecs(m_elapsed.elapsed()); }
-    QDateTime nowUtc() const override { return nowLocal().toUTC(); }
-
-private:
-    QDateTime m_start;
-    QElapsedTimer m_elapsed;
-};
 
 TEST(EndToEnd, SignInDownloadHomeAndTheKiosk)
 {

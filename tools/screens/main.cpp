@@ -16,7 +16,7 @@
 #include "core/app_scope.h"
 #include "core/app_state.h"
 #include "core/async.h"
-#include "core/clock.h"
+#include "core/running_clock.h"
 #include "core/param_forms.h"
 #include "db/queries/checkin_queries.h"
 #include "db/sqlite_database.h"
@@ -42,7 +42,6 @@
 #include <QCommandLineParser>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFuture>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -65,23 +64,6 @@ QTextStream &out()
     static QTextStream s(stdout);
     return s;
 }
-
-// Time runs on from a fixed Wednesday morning: the same sessions are open at every run.
-class RunningClock : public Clock
-{
-public:
-    explicit RunningClock(QDateTime start)
-        : m_start(std::move(start))
-    {
-        m_elapsed.start();
-    }
-    QDateTime nowLocal() const override { return m_start.addMSecs(m_elapsed.elapsed()); }
-    QDateTime nowUtc() const override { return nowLocal().toUTC(); }
-
-private:
-    QDateTime m_start;
-    QElapsedTimer m_elapsed;
-};
 
 bool writeJson(const QString &path, const QJsonObject &o)
 {
