@@ -184,19 +184,20 @@ TEST_F(Picking, WithoutACameraTheUserIsToldAndNothingIsPicked)
     EXPECT_EQ(picks, 0);
 }
 
-// Opened without a device, the capture dialog must not start the backend's
-// test pattern: it could be "taken" as a photo, and tearing that pipeline down
-// while its sink waited for the GUI thread deadlocked about 1 run in 25.
-TEST_F(Picking, CaptureDialogWithoutACameraStartsNoPipeline)
+// The capture dialog builds its pipeline only over a camera that is there.
+// Without one the backend would start a test pattern: it could be "taken" as a
+// photo, and tearing it down while its sink waited for the GUI thread
+// deadlocked about 1 run in 25.
+TEST_F(Picking, CaptureDialogBuildsAPipelineOnlyOverACamera)
 {
-    if (cameraAvailable())
-        GTEST_SKIP() << "this machine has a camera";
     auto task = capturePictureToFile(&m_window);
-    TesselDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = visibleDialog<TesselDialog>("CameraCaptureDialog")); }, 2000));
-    EXPECT_TRUE(dialog->findChildren<QCamera *>().isEmpty());
-    EXPECT_EQ(dialog->findChild<QLabel *>("CameraStatus")->text(), "No camera was found on this device.");
-    EXPECT_FALSE(dialog->findChild<QPushButton *>("CameraTakePicture")->isEnabled());
+    QDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = visibleDialog<QDialog>("CameraCaptureDialog")); }, 2000));
+    EXPECT_EQ(!dialog->findChildren<QCamera *>().isEmpty(), cameraAvailable());
+    if (!cameraAvailable()) {
+        EXPECT_EQ(dialog->findChild<QLabel *>("CameraStatus")->text(), "No camera was found on this device.");
+        EXPECT_FALSE(dialog->findChild<QPushButton *>("CameraTakePicture")->isEnabled());
+    }
     dialog->findChild<QPushButton *>("CameraCancel")->click();
     EXPECT_TRUE(runSync(std::move(task)).isEmpty());
 }
