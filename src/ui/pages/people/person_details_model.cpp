@@ -51,19 +51,21 @@ QCoro::Task<void> PersonDetailsModel::readLists(qint64 personId)
 {
     QPointer<PersonDetailsModel> self(this);
     SQLiteManager &db = SQLiteManager::instance();
+    // All asked at once: the worker answers them in order, without a turn of
+    // the event loop between one answer and the next question.
     auto medical = db.getMedical(personId);
-    auto medicalRows = co_await medical;
     auto packages = db.getStudentPackages(personId);
-    auto packageRows = co_await packages;
     auto lessons = db.getStudentLessons(personId);
-    auto lessonRows = co_await lessons;
     auto grades = db.getStudentGrades(personId);
-    auto gradeRows = co_await grades;
     auto tags = db.getStudentTags(personId);
-    auto tagRows = co_await tags;
     auto licences = db.getLicences(personId);
-    auto licenceRows = co_await licences;
     auto contacts = db.getEmergencyContact(personId);
+    auto medicalRows = co_await medical;
+    auto packageRows = co_await packages;
+    auto lessonRows = co_await lessons;
+    auto gradeRows = co_await grades;
+    auto tagRows = co_await tags;
+    auto licenceRows = co_await licences;
     auto contactRows = co_await contacts;
     if (!self)
         co_return;

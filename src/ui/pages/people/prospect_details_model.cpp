@@ -36,13 +36,15 @@ QCoro::Task<void> ProspectDetailsModel::readLists(qint64 personId)
 {
     QPointer<ProspectDetailsModel> self(this);
     SQLiteManager &db = SQLiteManager::instance();
+    // All asked at once: the worker answers them in order, without a turn of
+    // the event loop between one answer and the next question.
     auto medical = db.getMedical(personId);
-    auto medicalRows = co_await medical;
     auto contacts = db.getEmergencyContact(personId);
-    auto contactRows = co_await contacts;
     auto upcoming = db.getProspectUpcomingAppointments(personId);
-    auto upcomingRows = co_await upcoming;
     auto past = db.getProspectPastAppointments(personId);
+    auto medicalRows = co_await medical;
+    auto contactRows = co_await contacts;
+    auto upcomingRows = co_await upcoming;
     auto pastRows = co_await past;
     if (!self)
         co_return;
