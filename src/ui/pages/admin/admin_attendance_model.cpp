@@ -23,8 +23,7 @@ AdminAttendanceParams AdminAttendanceParams::fromRoute(const QVariantMap &params
     p.clientId = optionalInt(params.value(QStringLiteral("clientId")));
     p.sessionTime = optionalText(params.value(QStringLiteral("sessionTime")));
     p.sessionType = optionalInt(params.value(QStringLiteral("sessionType")));
-    const QVariant booking = params.value(QStringLiteral("bookingEnabled"));
-    p.bookingEnabled = !booking.isNull() && booking.toBool();
+    p.bookingEnabled = params.value(QStringLiteral("bookingEnabled")).toBool(); // absent: false
     return p;
 }
 

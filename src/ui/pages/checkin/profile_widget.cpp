@@ -124,8 +124,7 @@ ProfileParams ProfileWidget::readParams(const QVariantMap &p)
     out.studentFullName = optionalText(p.value(QStringLiteral("studentFullName")));
     out.previousPage = optionalText(p.value(QStringLiteral("previousPage")));
     out.locationId = optionalInt(p.value(QStringLiteral("locationId")));
-    const QVariant prospect = p.value(QStringLiteral("isProspect"));
-    out.isProspect = !prospect.isNull() && prospect.toBool();
+    out.isProspect = p.value(QStringLiteral("isProspect")).toBool(); // absent: false
     return out;
 }
 
