@@ -1205,6 +1205,32 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportKeyIds, ::testing::ValuesIn(keyCases()), [
     return std::string(info.param.target.name) + "_" + key + "_" + badKeyName(info.param.bad);
 });
 
+// ---- a time that does not parse is named by its place in the answer, unreadable elements before it counted
+
+class TimeFaultPlace : public ImportFixture, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(TimeFaultPlace, TheReportNamesTheElementsPlaceInTheAnswer)
+{
+    const ImportTarget &t = target(GetParam());
+    const QJsonObject good = QJsonDocument::fromJson(t.good).object();
+    const QString key = QByteArray(t.name) == "Appointments" ? QStringLiteral("appointmentId") : QStringLiteral("sessionId");
+    const QJsonValue unreadable = withValueAt(good, { key }, QStringLiteral("one"));
+    const QJsonValue badTime = withValueAt(good, { QStringLiteral("startTime") }, QStringLiteral("18:00"));
+    server.setData(t.path, QJsonArray { unreadable, good, badTime });
+    sync(3);
+
+    EXPECT_EQ(count(t.countSql), 1);
+    QList<qint64> named;
+    for (const ErrorReport &r : reports)
+        named << r.customData.value("element").toInteger();
+    EXPECT_EQ(named, (QList<qint64> { 0, 2 }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Imports, TimeFaultPlace, ::testing::Values("Appointments", "SessionInstances"),
+    [](const auto &info) { return std::string(info.param); });
+
 TEST_F(ImportFixture, ThreeHundredPeopleUnderOneNegativeIdAreNotCollapsedIntoOneRow)
 {
     QJsonArray all = people(300);

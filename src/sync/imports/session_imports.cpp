@@ -80,8 +80,6 @@ QCoro::Task<void> importSessionInstances(SyncRun &run, QString token, QString fr
               // Whether every element of the answer is written: only then may the sweep delete.
               bool whole = true;
               rows.add(kMarkInstancesSql, { fromDate });
-              // A time that does not parse is reported by the record's place among the readable ones.
-              qsizetype readable = 0;
               answer.forEach([&](qsizetype i, const QJsonValue &v) {
                   const std::optional<ApiSessionInstanceStruct> s
                       = readTyped<ApiSessionInstanceStruct>(rows.skipped, i, v);
@@ -91,11 +89,10 @@ QCoro::Task<void> importSessionInstances(SyncRun &run, QString token, QString fr
                   }
                   const std::optional<QString> time = formatTimeRange(s->startTime(), s->endTime());
                   if (!time) {
-                      rows.skipped.add(readable++, QStringLiteral("\"startTime\" or \"endTime\" is not HH:mm:ss"));
+                      rows.skipped.add(i, QStringLiteral("\"startTime\" or \"endTime\" is not HH:mm:ss"));
                       whole = false;
                       return;
                   }
-                  ++readable;
                   rows.add(kInstanceSql,
                       { s->clientId(), s->sessionId(), s->sessionType(), s->sessionDate(), s->sessionName(), *time,
                           s->sessionLocationId(), capacityValue(s->capacity), s->isOpen() ? 1 : 0,
@@ -227,19 +224,16 @@ QCoro::Task<void> importAppointments(SyncRun &run, QString windowStart, std::opt
     AnswerArray body = takeBodyArray(response, name);
     QCoro::Task<void> committed
         = writeRows(run, name, std::move(body), [](ImportRows &rows, const JsonArrayParts &answer) {
-              // A time that does not parse is reported by the record's place among the readable ones.
-              qsizetype index = -1;
               answer.forEach([&](qsizetype i, const QJsonValue &v) {
                   const std::optional<ApiAppointmentStruct> a = readTyped<ApiAppointmentStruct>(rows.skipped, i, v);
                   if (!a)
                       return;
-                  ++index;
                   const QList<ApiAttendeesStruct> attendees = a->attendees();
                   if (attendees.isEmpty())
                       return;
                   const std::optional<QString> time = formatTimeRange(a->startTime(), a->endTime());
                   if (!time) {
-                      rows.skipped.add(index, QStringLiteral("\"startTime\" or \"endTime\" is not HH:mm:ss"));
+                      rows.skipped.add(i, QStringLiteral("\"startTime\" or \"endTime\" is not HH:mm:ss"));
                       return;
                   }
                   for (const ApiAttendeesStruct &person : attendees) {
