@@ -273,6 +273,23 @@ int main(int argc, char **argv)
         "qryCrossTraining (search)", adminTarget,
         [&](int) { return performQryCrossTraining(*db, 1, "ol", today, sessionId); },
         [&](int) { return qryCrossTrainingQuery(1, "ol", today, sessionId); });
+    // The page reads its list a page at a time: the first one, and one from the middle of the whole list.
+    const qint64 page = kCrossTrainingPageSize;
+    const auto whole = performQryCrossTraining(*db, 1, "", today, sessionId);
+    const std::optional<CrossTrainingKey> middle
+        = whole.isEmpty() ? std::nullopt : std::optional(CrossTrainingKey::of(whole.at(whole.size() / 2)));
+    report(
+        "qryCrossTraining, first page", adminTarget,
+        [&](int) { return performQryCrossTrainingPage(*db, 1, "", today, sessionId, std::nullopt, page); },
+        [&](int) { return qryCrossTrainingPageQuery(1, "", today, sessionId, std::nullopt, page); });
+    report(
+        "qryCrossTraining, middle page", adminTarget,
+        [&](int) { return performQryCrossTrainingPage(*db, 1, "", today, sessionId, middle, page); },
+        [&](int) { return qryCrossTrainingPageQuery(1, "", today, sessionId, middle, page); });
+    report(
+        "qryCrossTraining search, page 1", adminTarget,
+        [&](int) { return performQryCrossTrainingPage(*db, 1, "ol", today, sessionId, std::nullopt, page); },
+        [&](int) { return qryCrossTrainingPageQuery(1, "ol", today, sessionId, std::nullopt, page); });
     Clock::setInstance(nullptr);
     return 0;
 }

@@ -114,6 +114,8 @@ public:
         qint64 clientId, qint64 locationId, QString sessionDate);
     QCoro::Task<QList<class QryCrossTrainingRow>> qryCrossTraining(
         qint64 includeProspects, QString search, QString sessionDate, qint64 sessionId);
+    QCoro::Task<QList<class QryCrossTrainingRow>> qryCrossTrainingPage(qint64 includeProspects, QString search,
+        QString sessionDate, qint64 sessionId, std::optional<struct CrossTrainingKey> after, qint64 limit);
     QCoro::Task<QList<class QryAppointmentListRow>> qryAppointmentList(QString date, qint64 clientId);
     QCoro::Task<QList<class NextAppointmentIdRow>> nextAppointmentId();
     // People.

@@ -104,6 +104,14 @@ QCoro::Task<QList<QryCrossTrainingRow>> SQLiteManager::qryCrossTraining(
     co_return co_await rows;
 }
 
+QCoro::Task<QList<QryCrossTrainingRow>> SQLiteManager::qryCrossTrainingPage(qint64 includeProspects, QString search,
+    QString sessionDate, qint64 sessionId, std::optional<CrossTrainingKey> after, qint64 limit)
+{
+    auto rows = call(performQryCrossTrainingPage, includeProspects, std::move(search), std::move(sessionDate),
+        sessionId, std::move(after), limit);
+    co_return co_await rows;
+}
+
 QCoro::Task<QList<QryAppointmentListRow>> SQLiteManager::qryAppointmentList(QString date, qint64 clientId)
 {
     auto rows = call(performQryAppointmentList, std::move(date), clientId);

@@ -310,21 +310,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, NextAppointmentId,
                                            NextIdCase{"Mixed", {-1, -4, 27}, -5}, NextIdCase{"Zero", {0}, -1}),
                          [](const auto &info) { return std::string(info.param.label); });
 
-TEST_F(QueryTest, CrossTrainingGivesTheSameRowsWithASearchAsWithout)
+class CrossTrainingNames : public QueryTest
 {
+protected:
     // Same names in both schools, a prospect among them, one who is also a student.
-    for (qint64 id = 1; id <= 12; ++id)
-        person(id, id % 2 ? "Ava" : "Ali", id % 3 ? "Shaw" : "Ng", QVariant(), id % 4 ? 14 : 16, 1 + id % 3);
-    exec("INSERT INTO ClientPerson (ClientId, PersonId, RoleId) VALUES (1, 1, 14), (2, 2, 16), (1, 3, 2), "
-         "(2, 4, 16), (1, 4, 15), (1, 5, 14), (2, 6, 14), (1, 7, 16), (1, 8, 11), (2, 9, 14), (1, 10, 14), "
-         "(2, 11, 14), (1, 12, 14), (2, 12, 16)");
-    sessionPerson(100, 5);
-    auto text = [](const QList<QryCrossTrainingRow> &rows) {
+    void SetUp() override
+    {
+        QueryTest::SetUp();
+        for (qint64 id = 1; id <= 12; ++id)
+            person(id, id % 2 ? "Ava" : "Ali", id % 3 ? "Shaw" : "Ng", QVariant(), id % 4 ? 14 : 16, 1 + id % 3);
+        exec("INSERT INTO ClientPerson (ClientId, PersonId, RoleId) VALUES (1, 1, 14), (2, 2, 16), (1, 3, 2), "
+             "(2, 4, 16), (1, 4, 15), (1, 5, 14), (2, 6, 14), (1, 7, 16), (1, 8, 11), (2, 9, 14), (1, 10, 14), "
+             "(2, 11, 14), (1, 12, 14), (2, 12, 16)");
+        sessionPerson(100, 5);
+    }
+    static QStringList text(const QList<QryCrossTrainingRow> &rows)
+    {
         QStringList out;
         for (const auto &r : rows)
             out << QStringLiteral("%1 %2 %3").arg(r.personId()).arg(r.studentName()).arg(r.isProspect());
         return out;
-    };
+    }
+};
+
+TEST_F(CrossTrainingNames, PagesOneAfterAnotherAreTheWholeList)
+{
+    for (qint64 prospects : { 0, 1 }) {
+        for (const QString &search : { QString(), QStringLiteral("Shaw"), QStringLiteral("nobody") }) {
+            const auto all = performQryCrossTraining(db(), prospects, search, kDate, 100);
+            for (qint64 size : { 1, 2, 5, 100 }) {
+                QList<QryCrossTrainingRow> paged;
+                std::optional<CrossTrainingKey> after;
+                for (int pages = 0; pages < 20; ++pages) {
+                    const auto page = performQryCrossTrainingPage(db(), prospects, search, kDate, 100, after, size);
+                    EXPECT_LE(page.size(), size);
+                    paged.append(page);
+                    if (page.size() < size)
+                        break;
+                    after = CrossTrainingKey::of(page.last());
+                }
+                EXPECT_EQ(text(paged), text(all)) << prospects << " " << search.toStdString() << " " << size;
+            }
+        }
+    }
+}
+
+TEST_F(CrossTrainingNames, TheSameRowsWithASearchAsWithout)
+{
     for (qint64 prospects : { 0, 1 }) {
         const auto all = performQryCrossTraining(db(), prospects, "", kDate, 100);
         // "a" is in every name: the searched list is the whole list, in the same order.

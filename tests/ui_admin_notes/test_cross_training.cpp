@@ -9,6 +9,9 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QThread>
 #include <QTimer>
 #include <cmath>
@@ -273,6 +276,43 @@ TEST_F(CrossTrainingTest, TheScopeFollowsTheRadioAndStartsAsThisSessionOnly)
     click(find<FFButtonWidget>("CrossTrainingAdd_1"));
     ASSERT_EQ(openCrossTrainingDialogs(window()).size(), 1);
     EXPECT_TRUE(openCrossTrainingDialogs(window()).first()->content()->params().sessionOnly);
+}
+
+TEST_F(CrossTrainingTest, ALongListIsReadAndBuiltAsItScrolls)
+{
+    occurrence(kSession, kDate, "10:00 - 11:00", "Juniors");
+    constexpr int kPeople = 300;
+    for (int i = 1; i <= kPeople; ++i)
+        student(i, QStringLiteral("Pupil%1").arg(i, 3, 10, QLatin1Char('0')), "Long");
+    CrossTrainingWidget *w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->model()->people.size(), CrossTrainingModel::kPageSize) << "the list is read a page at a time";
+    const QRegularExpression card(QStringLiteral("^CrossTrainingCard_"));
+    auto cards = [&] { return w->findChildren<QFrame *>(card).size(); };
+    EXPECT_GT(cards(), 0);
+    EXPECT_LT(cards(), CrossTrainingModel::kPageSize) << "only what is in sight, and a screen more, is built at first";
+    QScrollBar *bar = w->findChild<QScrollArea *>("CrossTrainingList")->verticalScrollBar();
+    // Scrolled to the end, step after step: everyone gets a card, the last one shown.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            bar->setValue(bar->maximum());
+            return cards() == kPeople;
+        },
+        10000));
+    const QStringList listed = names(w);
+    ASSERT_EQ(listed.size(), kPeople);
+    EXPECT_EQ(listed.first(), "Pupil001 Long");
+    EXPECT_EQ(listed.last(), "Pupil300 Long");
+    EXPECT_EQ(QSet<QString>(listed.begin(), listed.end()).size(), kPeople) << "no one twice";
+    ASSERT_NE(find<FFButtonWidget>("CrossTrainingAdd_300"), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find<FFButtonWidget>("CrossTrainingAdd_300")->isVisible(); }, 5000));
+
+    // A new answer starts again at the top, with a screenful.
+    w->searchField()->setText(QStringLiteral("Pupil00"));
+    ASSERT_TRUE(settle(w));
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cards() == 9; }, 5000));
+    EXPECT_NE(find<FFButtonWidget>("CrossTrainingAdd_1"), nullptr);
 }
 
 TEST_F(CrossTrainingTest, ThePageTakesTheFocusInTheSearchField)

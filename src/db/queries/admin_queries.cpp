@@ -3,6 +3,8 @@
 #include "db/queries/read_query.h"
 #include "db/sqlite_database.h"
 
+#include <string>
+
 namespace {
 #define DISPLAY_NAME(p) "(COALESCE(" p ".FirstName, '') || ' ' || COALESCE(" p ".Surname, ''))"
 
@@ -141,36 +143,11 @@ ORDER BY IsProspect DESC, IsRegistered DESC, IsCancelled + IsSuspended ASC, Stud
 // ?1 include prospects (1 includes them), ?2 search, ?3 date, ?4 session.
 // Set-based (roles grouped once, linked people once): it lists most of the
 // people on the device.
-constexpr const char *kQryCrossTraining = R"sql(
-WITH Linked AS (
-  SELECT PersonId FROM SessionPerson WHERE SessionId = ?4
-  UNION SELECT PersonId FROM Attendance WHERE SessionId = ?4 AND SessionDate = ?3
-  UNION SELECT PersonId FROM Appointment WHERE SessionId = ?4 AND SessionDate = ?3
-),
-Roles AS (
-  SELECT PersonId, MAX(RoleId IN (2, 14, 15)) AS Student, MAX(RoleId = 16) AS Prospect
-  FROM ClientPerson
-  GROUP BY PersonId
-)
-SELECT p.PersonId, )sql" DISPLAY_NAME("p") R"sql( AS StudentName, p.ImageUrl,
-  -- decided by the school roles, not by Person.RoleId
-  CASE WHEN r.Prospect = 1 AND r.Student = 0 THEN 1 ELSE 0 END AS IsProspect,
-  CASE WHEN p.Status = 2 THEN 1 ELSE 0 END AS IsCancelled,
-  CASE WHEN p.Status = 3 THEN 1 ELSE 0 END AS IsSuspended,
-  CASE WHEN COALESCE(p.AgreementNo, '') <> '' THEN 1 ELSE 0 END AS IsDD
-FROM Roles r
-JOIN Person p ON p.PersonId = r.PersonId
-WHERE (r.Student = 1 -- Include Students (DD/Non-DD)
-       OR (?1 = 1 AND r.Prospect = 1)) -- Include Prospects if selected
-  -- Filter out those already having appointments/attendances
-  AND p.PersonId NOT IN (SELECT PersonId FROM Linked)
-  AND (?2 = '' OR )sql" DISPLAY_NAME("p") R"sql( LIKE '%' || ?2 || '%')
-ORDER BY p.FirstName, p.Surname
-)sql";
-
-// The same list when a search text is given: the names are matched first,
-// so only the few people found have their school roles looked up.
-constexpr const char *kQryCrossTrainingSearch = R"sql(
+// ?1 prospects flag, ?2 search, ?3 date, ?4 session, ?5 how many (-1 all).
+// People are walked in name order through ixPersonList, which holds every
+// column shown, so no sort is needed: a page costs what it returns. The name
+// parts and the id close each row as the key of the next page.
+constexpr const char *kCrossTrainingHead = R"sql(
 WITH Linked AS (
   SELECT PersonId FROM SessionPerson WHERE SessionId = ?4
   UNION SELECT PersonId FROM Attendance WHERE SessionId = ?4 AND SessionDate = ?3
@@ -182,17 +159,30 @@ SELECT p.PersonId, )sql" DISPLAY_NAME("p") R"sql( AS StudentName, p.ImageUrl,
      FROM ClientPerson c WHERE c.PersonId = p.PersonId) AS IsProspect,
   CASE WHEN p.Status = 2 THEN 1 ELSE 0 END AS IsCancelled,
   CASE WHEN p.Status = 3 THEN 1 ELSE 0 END AS IsSuspended,
-  CASE WHEN COALESCE(p.AgreementNo, '') <> '' THEN 1 ELSE 0 END AS IsDD
+  CASE WHEN COALESCE(p.AgreementNo, '') <> '' THEN 1 ELSE 0 END AS IsDD,
+  p.FirstName, p.Surname
 FROM Person p
 WHERE (?2 = '' OR )sql" DISPLAY_NAME("p") R"sql( LIKE '%' || ?2 || '%')
+)sql";
+// ?6, ?7, ?8: the first name, surname and id of the last row of the page before.
+constexpr const char *kCrossTrainingAfter = "  AND (p.FirstName, p.Surname, p.PersonId) > (?6, ?7, ?8)\n";
+constexpr const char *kCrossTrainingTail = R"sql(
   -- Filter out those already having appointments/attendances
   AND p.PersonId NOT IN (SELECT PersonId FROM Linked)
   AND EXISTS (SELECT 1 FROM ClientPerson c WHERE c.PersonId = p.PersonId
                AND (c.RoleId IN (2, 14, 15) -- Include Students (DD/Non-DD)
                     OR (?1 = 1 AND c.RoleId = 16))) -- Include Prospects if selected
--- people of the same name in id order, as the list without a search gives them
+-- people of the same name in id order
 ORDER BY p.FirstName, p.Surname, p.PersonId
+LIMIT ?5
 )sql";
+
+std::string_view crossTrainingSql(bool afterKey)
+{
+    static const std::string from = std::string(kCrossTrainingHead) + kCrossTrainingTail;
+    static const std::string after = std::string(kCrossTrainingHead) + kCrossTrainingAfter + kCrossTrainingTail;
+    return afterKey ? after : from;
+}
 
 // ?1 date, ?2 client (0 all). An empty name counts as none.
 constexpr const char *kQryAppointmentList = "SELECT ap.PersonId, " DISPLAY_NAME("p") R"sql( AS ProspectName,
@@ -232,8 +222,23 @@ BoundQuery qryAdminAttendanceQuery(const QString &search, const QString &session
 BoundQuery qryCrossTrainingQuery(
     qint64 includeProspects, const QString &search, const QString &sessionDate, qint64 sessionId)
 {
-    return { search.isEmpty() ? kQryCrossTraining : kQryCrossTrainingSearch,
-        { includeProspects, search, sessionDate, sessionId } };
+    return { crossTrainingSql(false), { includeProspects, search, sessionDate, sessionId, -1 } };
+}
+
+BoundQuery qryCrossTrainingPageQuery(qint64 includeProspects, const QString &search, const QString &sessionDate,
+    qint64 sessionId, const std::optional<CrossTrainingKey> &after, qint64 limit)
+{
+    if (!after)
+        return { crossTrainingSql(false), { includeProspects, search, sessionDate, sessionId, limit } };
+    return { crossTrainingSql(true),
+        { includeProspects, search, sessionDate, sessionId, limit, after->firstName, after->surname,
+            after->personId } };
+}
+
+CrossTrainingKey CrossTrainingKey::of(const QryCrossTrainingRow &row)
+{
+    return { row.textValue(QStringLiteral("FirstName")).value_or(QString()),
+        row.textValue(QStringLiteral("Surname")).value_or(QString()), row.personId() };
 }
 
 QList<QrySessionSelectRow> performQrySessionSelect(
@@ -255,6 +260,13 @@ QList<QryCrossTrainingRow> performQryCrossTraining(
     SqliteDatabase &db, qint64 includeProspects, QString search, QString sessionDate, qint64 sessionId)
 {
     return readQuery<QryCrossTrainingRow>(db, qryCrossTrainingQuery(includeProspects, search, sessionDate, sessionId));
+}
+
+QList<QryCrossTrainingRow> performQryCrossTrainingPage(SqliteDatabase &db, qint64 includeProspects, QString search,
+    QString sessionDate, qint64 sessionId, std::optional<CrossTrainingKey> after, qint64 limit)
+{
+    return readQuery<QryCrossTrainingRow>(
+        db, qryCrossTrainingPageQuery(includeProspects, search, sessionDate, sessionId, after, limit));
 }
 
 QList<QryAppointmentListRow> performQryAppointmentList(SqliteDatabase &db, QString date, qint64 clientId)

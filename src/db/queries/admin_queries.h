@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 class SqliteDatabase;
 
@@ -21,6 +22,20 @@ QList<QryAdminAttendanceRow> performQryAdminAttendance(SqliteDatabase &db, QStri
     bool photoConsent, bool overtraining, bool noPhotoConsent, bool prospects, bool students, bool suspended);
 QList<QryCrossTrainingRow> performQryCrossTraining(
     SqliteDatabase &db, qint64 includeProspects, QString search, QString sessionDate, qint64 sessionId);
+// Where a page of the cross-training list ends: the last row's name parts and id.
+struct CrossTrainingKey
+{
+    QString firstName;
+    QString surname;
+    qint64 personId = 0;
+    static CrossTrainingKey of(const QryCrossTrainingRow &row);
+};
+// Rows of a page of the cross-training list as the page reads it.
+constexpr qint64 kCrossTrainingPageSize = 100;
+// The same list a page at a time: at most `limit` rows, those after `after`
+// (from the start when none). The pages one after another are the whole list.
+QList<QryCrossTrainingRow> performQryCrossTrainingPage(SqliteDatabase &db, qint64 includeProspects, QString search,
+    QString sessionDate, qint64 sessionId, std::optional<CrossTrainingKey> after, qint64 limit);
 QList<QryAppointmentListRow> performQryAppointmentList(SqliteDatabase &db, QString date, qint64 clientId);
 QList<NextAppointmentIdRow> performNextAppointmentId(SqliteDatabase &db);
 
@@ -31,3 +46,5 @@ BoundQuery qryAdminAttendanceQuery(const QString &search, const QString &session
     bool overtraining, bool noPhotoConsent, bool prospects, bool students, bool suspended);
 BoundQuery qryCrossTrainingQuery(
     qint64 includeProspects, const QString &search, const QString &sessionDate, qint64 sessionId);
+BoundQuery qryCrossTrainingPageQuery(qint64 includeProspects, const QString &search, const QString &sessionDate,
+    qint64 sessionId, const std::optional<CrossTrainingKey> &after, qint64 limit);

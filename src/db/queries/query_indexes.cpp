@@ -15,6 +15,8 @@ void performCreateQueryIndexes(SqliteDatabase &db)
         "CREATE INDEX IF NOT EXISTS ixPackageSessionPackage ON PackageSession (PackageId)",
         "CREATE INDEX IF NOT EXISTS ixMedicalConditionId ON LookupMedicalCondition (MedicalConditionId)",
         "CREATE INDEX IF NOT EXISTS ixEmergencyContactPerson ON EmergencyContact (PersonId)",
+        // Cross training walks people in name order and shows only these columns.
+        "CREATE INDEX IF NOT EXISTS ixPersonList ON Person (FirstName, Surname, PersonId, ImageUrl, Status, AgreementNo)",
         // The kiosk's day and profile pickers look people up by birth month and day; the date itself is
         // in it too, so the people who do not qualify are passed over without reading their rows.
         "CREATE INDEX IF NOT EXISTS ixPersonBirthday ON Person (CAST(substr(DateOfBirth, 6, 2) AS INTEGER), "

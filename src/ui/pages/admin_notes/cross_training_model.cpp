@@ -41,6 +41,13 @@ void CrossTrainingModel::dispose()
     studentImageModels.dispose();
 }
 
+QCoro::Task<QList<QryCrossTrainingRow>> CrossTrainingModel::readPage(
+    bool prospects, QString search, std::optional<CrossTrainingKey> after) const
+{
+    return SQLiteManager::instance().qryCrossTrainingPage(prospects ? 1 : 0, std::move(search),
+        m_params.sessionDate.value_or(QString()), m_params.sessionId.value_or(0), std::move(after), kPageSize);
+}
+
 QCoro::Task<bool> CrossTrainingModel::query(QueryKind kind, bool prospects, QString search, QWidget *context)
 {
     const int issued = ++m_issued;
@@ -48,8 +55,7 @@ QCoro::Task<bool> CrossTrainingModel::query(QueryKind kind, bool prospects, QStr
     QPointer<QWidget> ctx(context);
     QList<QryCrossTrainingRow> rows;
     try {
-        QCoro::Task<QList<QryCrossTrainingRow>> read = SQLiteManager::instance().qryCrossTraining(
-            prospects ? 1 : 0, search, m_params.sessionDate.value_or(QString()), m_params.sessionId.value_or(0));
+        QCoro::Task<QList<QryCrossTrainingRow>> read = readPage(prospects, search, std::nullopt);
         rows = co_await read;
     } catch (const std::exception &e) {
         // The list stays as it was.
@@ -76,7 +82,44 @@ QCoro::Task<bool> CrossTrainingModel::query(QueryKind kind, bool prospects, QStr
     // A slower older answer never replaces a newer one.
     if (issued != m_issued)
         co_return false;
+    // Later pages follow this answer.
+    ++m_shown;
+    m_prospects = prospects;
+    m_search = search;
+    m_complete = rows.size() < kPageSize;
+    m_fetching = false;
     people = rows;
     emit peopleChanged();
     co_return true;
+}
+
+QCoro::Task<void> CrossTrainingModel::fetchMore(QWidget *context)
+{
+    if (m_complete || m_fetching || people.isEmpty())
+        co_return;
+    m_fetching = true;
+    const int shown = m_shown;
+    QPointer<CrossTrainingModel> self(this);
+    QPointer<QWidget> ctx(context);
+    QList<QryCrossTrainingRow> rows;
+    try {
+        QCoro::Task<QList<QryCrossTrainingRow>> read
+            = readPage(m_prospects, m_search, CrossTrainingKey::of(people.last()));
+        rows = co_await read;
+    } catch (const std::exception &e) {
+        if (!self || shown != self->m_shown)
+            co_return;
+        // The people shown stay; the rest are not asked for again until the next query.
+        self->m_fetching = false;
+        self->m_complete = true;
+        reportDatabaseFailure(ctx, QStringLiteral("The list of people could not be read."), e.what());
+        co_return;
+    }
+    // A newer answer has replaced the list these would follow.
+    if (!self || shown != self->m_shown)
+        co_return;
+    m_fetching = false;
+    m_complete = rows.size() < kPageSize;
+    people.append(rows);
+    emit peopleAppended();
 }

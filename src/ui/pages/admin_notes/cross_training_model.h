@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/queries/admin_queries.h"
 #include "db/rows/admin_rows.h"
 #include "ui/components/student_image_widget.h"
 #include "ui/tessel/form_field_controller.h"
@@ -59,22 +60,40 @@ public:
     // The raw result of the last query of each kind.
     std::optional<QList<QryCrossTrainingRow>> firstLoadResult, prospectsOnResult, prospectsOffResult, searchResult;
 
+    // People read at a time: a whole school can be eligible.
+    static constexpr qint64 kPageSize = kCrossTrainingPageSize;
+
     const CrossTrainingParams &params() const { return m_params; }
-    // Runs one list query; its rows replace the shown people unless a later
-    // query was issued meanwhile (the newest asked wins). False when it failed
-    // or was overtaken; a failure is reported on `context`.
+    // Runs one list query; its first page replaces the shown people unless a
+    // later query was issued meanwhile (the newest asked wins). False when it
+    // failed or was overtaken; a failure is reported on `context`.
     QCoro::Task<bool> query(QueryKind kind, bool prospects, QString search, QWidget *context);
+    // Reads the page after the people shown, for the same query, and appends
+    // it. Does nothing once the list is whole or while a page is on its way.
+    QCoro::Task<void> fetchMore(QWidget *context);
+    // Whether `people` holds the whole answer of the last query.
+    bool complete() const { return m_complete; }
     // Queries issued so far.
     int queriesIssued() const { return m_issued; }
 
 signals:
     void peopleChanged();
+    void peopleAppended();
 
 protected:
     void initState(QObject *view) override;
     void dispose() override;
 
 private:
+    QCoro::Task<QList<QryCrossTrainingRow>> readPage(
+        bool prospects, QString search, std::optional<CrossTrainingKey> after) const;
+
     CrossTrainingParams m_params;
     int m_issued = 0;
+    // The answers taken up so far, and the choices of the one shown: its later pages ask with them.
+    int m_shown = 0;
+    bool m_prospects = false;
+    QString m_search;
+    bool m_complete = true;
+    bool m_fetching = false;
 };

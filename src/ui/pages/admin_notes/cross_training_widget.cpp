@@ -21,8 +21,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 const QString kSessionOnly = QStringLiteral("This session only");
@@ -117,6 +119,10 @@ CrossTrainingWidget::CrossTrainingWidget(const QVariantMap &params, QWidget *par
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     column->addWidget(m_scroll, 1);
+    // Scrolling or a taller view builds the cards now coming into sight.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &CrossTrainingWidget::buildCardsToView);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &CrossTrainingWidget::buildCardsToView);
+    m_scroll->viewport()->installEventFilter(this);
 
     m_debounce = new QTimer(this);
     m_debounce->setObjectName(QStringLiteral("_model.textController"));
@@ -198,6 +204,7 @@ void CrossTrainingWidget::connectControls()
         FFAppState::instance().crossTrainingSessionOnly = m_model->sessionOrPermanentModel->radioButtonValue() != kPermanently;
     });
     connect(m_model.get(), &CrossTrainingModel::peopleChanged, this, &CrossTrainingWidget::rebuildList);
+    connect(m_model.get(), &CrossTrainingModel::peopleAppended, this, &CrossTrainingWidget::buildCardsToView);
 }
 
 void CrossTrainingWidget::showEvent(QShowEvent *event)
@@ -210,6 +217,13 @@ void CrossTrainingWidget::showEvent(QShowEvent *event)
         if (s)
             s->setFocus(Qt::OtherFocusReason);
     });
+}
+
+bool CrossTrainingWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        buildCardsToView();
+    return QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<void> CrossTrainingWidget::runQuery(CrossTrainingModel::QueryKind kind)
@@ -228,61 +242,88 @@ QCoro::Task<void> CrossTrainingWidget::runQuery(CrossTrainingModel::QueryKind ki
 
 void CrossTrainingWidget::rebuildList()
 {
-    const TesselTheme &theme = TesselTheme::of(this);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("CrossTrainingRows"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(5);
-    const QList<QryCrossTrainingRow> &rows = m_model->people;
-    if (rows.isEmpty()) {
+    m_cards = new QVBoxLayout(content);
+    m_cards->setContentsMargins(0, 0, 0, 0);
+    m_cards->setSpacing(5);
+    m_built = 0;
+    if (m_model->people.isEmpty()) {
         auto *empty = new NoDataWidget(QStringLiteral("No results to display."), nullptr, content);
         empty->setObjectName(QStringLiteral("CrossTrainingEmpty"));
-        column->addWidget(empty, 1, Qt::AlignCenter);
+        m_cards->addWidget(empty, 1, Qt::AlignCenter);
     }
-    const CrossTrainingParams &p = m_model->params();
-    const bool canAdd = p.sessionId && p.sessionDate;
-    const QPointer<CrossTrainingWidget> self(this);
-    for (int i = 0; i < rows.size(); ++i) {
-        const QryCrossTrainingRow row = rows.at(i);
-        const qint64 id = row.personId();
-        auto *card = new PersonCard(id, crossTrainingBorder(row, theme), content);
-        auto *line = new QHBoxLayout(card);
-        line->setContentsMargins(8, 8, 8, 8);
-        line->setSpacing(10);
-        StudentImageModel *imageModel = m_model->studentImageModels.getModel(QString::number(id), i);
-        line->addWidget(new StudentImageWidget(row.imageUrl(), wrapWithModel(imageModel), card));
-        TextStyle nameStyle = ubuntuStyle(18, 700, theme.primaryText());
-        auto *name = new ShrinkLabel(row.studentName(), nameStyle, 12, 3, card);
-        name->setObjectName(QStringLiteral("CrossTrainingName"));
-        name->setAlignment(Qt::AlignCenter);
-        line->addWidget(name, 1);
-        FFButtonOptions o;
-        o.textStyle = ubuntuStyle(16, 500, QColor(Qt::white));
-        o.height = 40;
-        o.width = 90;
-        o.color = QColor(0xFF04A24C);
-        o.borderRadius = FFBorderRadius::circular(8);
-        FFAsyncAction action;
-        if (canAdd)
-            action = [self, row]() -> QCoro::Task<void> {
-                if (!self)
-                    co_return;
-                QCoro::Task<void> added = self->add(row);
-                co_await added;
-            };
-        auto *addButton = new FFButtonWidget(QStringLiteral("Add"), o, action, card);
-        addButton->setObjectName(QStringLiteral("CrossTrainingAdd_%1").arg(id));
-        if (m_model->addedPersonIds.contains(id))
-            showAdded(addButton);
-        line->addWidget(addButton);
-        column->addWidget(card);
-    }
-    column->addStretch(1);
+    m_cards->addStretch(1);
     QWidget *old = m_scroll->takeWidget();
     m_scroll->setWidget(content);
     if (old)
         old->deleteLater();
+    m_scroll->verticalScrollBar()->setValue(0);
+    buildCardsToView();
+}
+
+// A whole school can be listed: cards are built a step at a time, as far as
+// one screen below what is shown, so a long list never stalls the page.
+void CrossTrainingWidget::buildCardsToView()
+{
+    if (!m_cards)
+        return;
+    const QList<QryCrossTrainingRow> &rows = m_model->people;
+    const QScrollBar *bar = m_scroll->verticalScrollBar();
+    const int wanted = bar->value() + 2 * std::max(m_scroll->viewport()->height(), 1);
+    const auto wantsMore = [&] { return m_built == 0 || m_cards->sizeHint().height() < wanted; };
+    while (m_built < rows.size() && wantsMore()) {
+        const qsizetype end = std::min(rows.size(), m_built + kCardsPerStep);
+        for (; m_built < end; ++m_built) {
+            QWidget *card = buildCard(rows.at(m_built), int(m_built));
+            m_cards->insertWidget(m_cards->count() - 1, card);
+            // Shown now, not at the layout's next pass: a card in sight can be tapped at once.
+            card->show();
+        }
+    }
+    // Every person read has a card and more would be in sight: read the next page.
+    if (m_built == rows.size() && !m_model->complete() && wantsMore())
+        fireAndForget(m_model->fetchMore(this), QStringLiteral("CrossTraining more"));
+}
+
+QWidget *CrossTrainingWidget::buildCard(const QryCrossTrainingRow &row, int index)
+{
+    const TesselTheme &theme = TesselTheme::of(this);
+    const CrossTrainingParams &p = m_model->params();
+    const bool canAdd = p.sessionId && p.sessionDate;
+    const QPointer<CrossTrainingWidget> self(this);
+    const qint64 id = row.personId();
+    auto *card = new PersonCard(id, crossTrainingBorder(row, theme), m_cards->parentWidget());
+    auto *line = new QHBoxLayout(card);
+    line->setContentsMargins(8, 8, 8, 8);
+    line->setSpacing(10);
+    StudentImageModel *imageModel = m_model->studentImageModels.getModel(QString::number(id), index);
+    line->addWidget(new StudentImageWidget(row.imageUrl(), wrapWithModel(imageModel), card));
+    TextStyle nameStyle = ubuntuStyle(18, 700, theme.primaryText());
+    auto *name = new ShrinkLabel(row.studentName(), nameStyle, 12, 3, card);
+    name->setObjectName(QStringLiteral("CrossTrainingName"));
+    name->setAlignment(Qt::AlignCenter);
+    line->addWidget(name, 1);
+    FFButtonOptions o;
+    o.textStyle = ubuntuStyle(16, 500, QColor(Qt::white));
+    o.height = 40;
+    o.width = 90;
+    o.color = QColor(0xFF04A24C);
+    o.borderRadius = FFBorderRadius::circular(8);
+    FFAsyncAction action;
+    if (canAdd)
+        action = [self, row]() -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            QCoro::Task<void> added = self->add(row);
+            co_await added;
+        };
+    auto *addButton = new FFButtonWidget(QStringLiteral("Add"), o, action, card);
+    addButton->setObjectName(QStringLiteral("CrossTrainingAdd_%1").arg(id));
+    if (m_model->addedPersonIds.contains(id))
+        showAdded(addButton);
+    line->addWidget(addButton);
+    return card;
 }
 
 void CrossTrainingWidget::showAdded(FFButtonWidget *button)

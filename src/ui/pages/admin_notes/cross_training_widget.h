@@ -60,6 +60,8 @@ public:
     ~CrossTrainingWidget() override;
 
     static constexpr int kDebounceMs = 500;
+    // Cards built at a time as the list scrolls.
+    static constexpr int kCardsPerStep = 20;
 
     CrossTrainingModel *model() const { return m_model.get(); }
     QLineEdit *searchField() const { return m_search; }
@@ -76,6 +78,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void addHeading(QVBoxLayout *column);
@@ -86,12 +89,16 @@ private:
     void markAdded(qint64 personId);
     static void showAdded(FFButtonWidget *button);
     void rebuildList();
+    void buildCardsToView();
+    QWidget *buildCard(const QryCrossTrainingRow &row, int index);
 
     TesselModelHandle<CrossTrainingModel> m_model;
     QCheckBox *m_prospects = nullptr;
     QLineEdit *m_search = nullptr;
     SessionOrPermanentWidget *m_scope = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_cards = nullptr;
+    qsizetype m_built = 0; // cards built so far, from the top of the list
     QTimer *m_debounce = nullptr;
     bool m_focusedOnce = false;
     bool m_firstLoadDone = false;
