@@ -3,8 +3,8 @@
 // having been painted (the lookup, "Profile" opening, its query, the
 // allowance checks, the write and the painting, through the database worker
 // and the real widgets, with the student's photo and the sounds on), beside
-// the bare time of the same queries and write run directly on a connection.
-// Prints; asserts nothing.
+// the bare time of the same queries and write run directly on a connection,
+// for another person, right after each kiosk check-in. Prints; asserts nothing.
 // Usage: bench_checkin [people] [check-ins]
 
 #include "app/app_routes.h"
@@ -211,6 +211,24 @@ int main(int argc, char **argv)
     window.show();
     (void)QTest::qWaitForWindowExposed(&window);
 
+    // The bare path: the same statements for a person of the other half,
+    // directly on a connection. It runs right after each kiosk check-in, so
+    // both writes meet the disk alike (about a sheet's time after the last).
+    std::vector<double> bare;
+    auto bareCheckIn = [&](const Candidate &c) {
+        QElapsedTimer t;
+        t.start();
+        const auto found = performQryScanBarcode(*raw, c.code);
+        const auto sessions = performQryProfile(*raw, clientId, 0, found.first().value("PersonId").toLongLong());
+        const auto clients = performGetClients(*raw, clientId);
+        if (clients.first().value("AllowOvertraining").toLongLong() != 1 && c.sessionType == 2) {
+            if (performPackagesLogicSessionAllowed(*raw, c.personId, today, c.sessionId).isEmpty())
+                (void)performPackagesLogicNonSessionAllowed(*raw, c.personId, today);
+        }
+        performMarkAttendance(*raw, 1, c.personId, today, sessions.first().value("SessionId").toLongLong());
+        bare.push_back(double(t.nsecsElapsed()) / 1e6);
+    };
+
     // The kiosk path: the first half of the candidates.
     std::vector<double> kiosk, toProfile, toShown;
     double profileAt = 0;
@@ -245,23 +263,7 @@ int main(int argc, char **argv)
         toProfile.push_back(profileAt);
         toShown.push_back(shownAt);
         waitFor([&] { return router->currentRouteName() == "BarcodeScan" && openResultSheets(&window).isEmpty(); });
-    }
-
-    // The bare path: the same statements for the other half, directly on a connection.
-    std::vector<double> bare;
-    for (int i = n; i < 2 * n; ++i) {
-        const Candidate &c = candidates[i];
-        QElapsedTimer t;
-        t.start();
-        const auto found = performQryScanBarcode(*raw, c.code);
-        const auto sessions = performQryProfile(*raw, clientId, 0, found.first().value("PersonId").toLongLong());
-        const auto clients = performGetClients(*raw, clientId);
-        if (clients.first().value("AllowOvertraining").toLongLong() != 1 && c.sessionType == 2) {
-            if (performPackagesLogicSessionAllowed(*raw, c.personId, today, c.sessionId).isEmpty())
-                (void)performPackagesLogicNonSessionAllowed(*raw, c.personId, today);
-        }
-        performMarkAttendance(*raw, 1, c.personId, today, sessions.first().value("SessionId").toLongLong());
-        bare.push_back(double(t.nsecsElapsed()) / 1e6);
+        bareCheckIn(candidates[n + i]);
     }
 
     const qint64 written = raw->scalar("SELECT COUNT(*) FROM Attendance WHERE SessionDate = ? AND Attended = 1 "
@@ -270,7 +272,7 @@ int main(int argc, char **argv)
                                .toLongLong();
     const Stats k = stats(kiosk), b = stats(bare), p = stats(toProfile), sh = stats(toShown);
     std::printf("school of %d people; %d check-ins at the kiosk, %d bare; %lld attendance rows written\n", people,
-        int(kiosk.size()), n, written);
+        int(kiosk.size()), int(bare.size()), written);
     std::printf(
         "Enter -> success sheet painted (kiosk): median %7.2f ms  p90 %7.2f ms  max %7.2f ms\n", k.median, k.p90, k.max);
     std::printf("  of which Enter -> sheet shown:       median %7.2f ms  p90 %7.2f ms  max %7.2f ms\n", sh.median,

@@ -168,6 +168,49 @@ TEST_F(ButtonTest, LongLabelShrinksToTwelveThenElides)
     EXPECT_TRUE(b->displayedText().endsWith(QChar(0x2026)));
 }
 
+// The label's fit and the surface are kept between paints: each change must still show.
+TEST_F(ButtonTest, EveryChangeOfTextWidthStateOrLookIsDrawn)
+{
+    FFButtonOptions o = plainOptions();
+    o.width = 300;
+    o.height = 48;
+    o.disabledColor = QColor(0xFF808080);
+    auto *b = add(new FFButtonWidget(QStringLiteral("Save"), o, gated()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    // Without the focus tint, so the fill is the plain colour.
+    b->clearFocus();
+    // A pixel of the fill away from the label.
+    const auto fill = [&] { return b->grab().toImage().pixelColor(6, b->height() / 2); };
+    EXPECT_EQ(fill(), QColor(0xFFEC7700));
+    EXPECT_EQ(b->displayedText(), QStringLiteral("Save"));
+    b->setFocus();
+    EXPECT_NE(fill(), QColor(0xFFEC7700)) << "focused";
+    b->clearFocus();
+
+    b->setText(QStringLiteral("A far longer label that needs room"));
+    EXPECT_EQ(b->displayedText(), QStringLiteral("A far longer label that needs room"));
+    b->setFixedWidth(90);
+    EXPECT_TRUE(b->displayedText().endsWith(QChar(0x2026))) << b->displayedText().toStdString();
+    EXPECT_EQ(b->effectiveLabelStyle().fontSize, 12);
+
+    b->setEnabled(false);
+    EXPECT_EQ(fill(), QColor(0xFF808080));
+    b->setEnabled(true);
+    EXPECT_EQ(fill(), QColor(0xFFEC7700));
+    o.color = QColor(0xFF04A24C);
+    o.width.reset();
+    b->setOptions(o);
+    EXPECT_EQ(fill(), QColor(0xFF04A24C));
+
+    // An icon in two colours: each drawn in its own.
+    const auto ink = [](const QColor &c) {
+        const QImage img = TesselIcon::solid(0xF0C8, 24).pixmap(c).toImage();
+        return img.pixelColor(img.width() / 2, img.height() / 2);
+    };
+    EXPECT_EQ(ink(Qt::red), QColor(Qt::red));
+    EXPECT_EQ(ink(Qt::blue), QColor(Qt::blue));
+}
+
 TEST_F(ButtonTest, ZeroSizeTextHidesTheLabel)
 {
     FFButtonOptions o = plainOptions();

@@ -69,6 +69,8 @@ void FFButtonWidget::setOnPressed(FFAsyncAction action)
 void FFButtonWidget::setOptions(FFButtonOptions options)
 {
     m_options = std::move(options);
+    m_labelFit = {};
+    m_surfaceKey = {};
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (m_options.width)
@@ -82,6 +84,7 @@ void FFButtonWidget::setOptions(FFButtonOptions options)
 void FFButtonWidget::setLeadingIcon(std::optional<TesselIcon> icon)
 {
     m_icon = std::move(icon);
+    m_labelFit = {};
     updateGeometry();
     update();
 }
@@ -139,29 +142,45 @@ void FFButtonWidget::changeEvent(QEvent *event)
     QAbstractButton::changeEvent(event);
 }
 
-TextStyle FFButtonWidget::effectiveLabelStyle() const
+double FFButtonWidget::labelRoom() const
 {
-    TextStyle st = m_options.textStyle;
-    st.color.reset();
-    if (!hasLabel())
-        return st;
     double avail = width() - m_options.padding.left() - m_options.padding.right();
     if (m_icon)
         avail -= m_icon->size + m_options.iconPadding.left() + m_options.iconPadding.right() + kIconLabelGap;
-    while (st.fontSize > kMinLabelSize && QFontMetricsF(st.font()).horizontalAdvance(text()) > avail)
-        st.fontSize = std::max(kMinLabelSize, st.fontSize - 1);
-    return st;
+    return avail;
+}
+
+const FFButtonWidget::LabelFit &FFButtonWidget::labelFit() const
+{
+    LabelFit &fit = m_labelFit;
+    if (fit.width == width() && fit.text == text() && fit.textScale == TesselTheme::textScale())
+        return fit;
+    fit.width = width();
+    fit.text = text();
+    fit.textScale = TesselTheme::textScale();
+    fit.style = m_options.textStyle;
+    fit.style.color.reset();
+    fit.shown.clear();
+    if (!hasLabel())
+        return fit;
+    const double avail = labelRoom();
+    while (fit.style.fontSize > kMinLabelSize && QFontMetricsF(fit.style.font()).horizontalAdvance(text()) > avail)
+        fit.style.fontSize = std::max(kMinLabelSize, fit.style.fontSize - 1);
+    fit.font = fit.style.font();
+    const QFontMetricsF metrics(fit.font);
+    fit.shown = metrics.elidedText(text(), Qt::ElideRight, std::max(0.0, avail));
+    fit.advance = fit.shown.isEmpty() ? 0 : metrics.horizontalAdvance(fit.shown);
+    return fit;
+}
+
+TextStyle FFButtonWidget::effectiveLabelStyle() const
+{
+    return labelFit().style;
 }
 
 QString FFButtonWidget::displayedText() const
 {
-    if (!hasLabel())
-        return {};
-    const TextStyle st = effectiveLabelStyle();
-    double avail = width() - m_options.padding.left() - m_options.padding.right();
-    if (m_icon)
-        avail -= m_icon->size + m_options.iconPadding.left() + m_options.iconPadding.right() + kIconLabelGap;
-    return QFontMetricsF(st.font()).elidedText(text(), Qt::ElideRight, std::max(0.0, avail));
+    return labelFit().shown;
 }
 
 QSize FFButtonWidget::contentSize() const
@@ -205,17 +224,12 @@ QSize FFButtonWidget::minimumSizeHint() const
     return s;
 }
 
-void FFButtonWidget::paintEvent(QPaintEvent *)
+void FFButtonWidget::paintSurface(QPainter &p, const QRectF &surface, double shadowOffset, bool shadow) const
 {
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double elev = m_options.elevation.value_or(2);
-    QRectF surface = QRectF(rect());
-    if (!iconOnly() && elev > 0) {
+    if (shadow) {
         // A soft shadow below the raised surface.
-        surface.adjust(0, 0, 0, -std::min(elev, 2.0));
-        QColor shadow(0, 0, 0, 50);
-        p.fillPath(roundedPath(surface.translated(0, std::min(elev, 2.0)), m_options.borderRadius), shadow);
+        p.fillPath(roundedPath(surface.translated(0, shadowOffset), m_options.borderRadius), QColor(0, 0, 0, 50));
     }
     const QColor bg = !isEnabled() && m_options.disabledColor ? *m_options.disabledColor : m_options.color;
     const QPainterPath shape = roundedPath(surface, m_options.borderRadius);
@@ -231,6 +245,30 @@ void FFButtonWidget::paintEvent(QPaintEvent *)
     if (hasFocus()) {
         p.fillPath(shape, QColor(255, 255, 255, 15));
     }
+}
+
+void FFButtonWidget::paintEvent(QPaintEvent *)
+{
+    const double elev = m_options.elevation.value_or(2);
+    QRectF surface = QRectF(rect());
+    const bool shadow = !iconOnly() && elev > 0;
+    const double shadowOffset = std::min(elev, 2.0);
+    if (shadow)
+        surface.adjust(0, 0, 0, -shadowOffset);
+    const SurfaceKey key { size(), devicePixelRatioF(),
+        (!isEnabled() && m_options.disabledColor ? *m_options.disabledColor : m_options.color).rgba(),
+        (isDown() ? 1 : 0) | (underMouse() ? 2 : 0) | (hasFocus() ? 4 : 0) };
+    if (key != m_surfaceKey || m_surface.isNull()) {
+        m_surface = QPixmap(size() * key.dpr);
+        m_surface.setDevicePixelRatio(key.dpr);
+        m_surface.fill(Qt::transparent);
+        QPainter sp(&m_surface);
+        paintSurface(sp, surface, shadowOffset, shadow);
+        m_surfaceKey = key;
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_surface);
+    p.setRenderHint(QPainter::Antialiasing);
 
     const QColor fg = foreground();
     const QRectF content = surface.marginsRemoved(QMarginsF(m_options.padding));
@@ -244,9 +282,9 @@ void FFButtonWidget::paintEvent(QPaintEvent *)
     }
 
     double x = content.left();
-    QString label = displayedText();
-    const TextStyle st = effectiveLabelStyle();
-    double labelWidth = label.isEmpty() ? 0 : QFontMetricsF(st.font()).horizontalAdvance(label);
+    const LabelFit &fit = labelFit();
+    const QString &label = fit.shown;
+    const double labelWidth = fit.advance;
     if (m_icon) {
         const QMargins &ip = m_options.iconPadding;
         const double iconBox = m_icon->size + ip.left() + ip.right() + (label.isEmpty() ? 0 : kIconLabelGap);
@@ -259,7 +297,7 @@ void FFButtonWidget::paintEvent(QPaintEvent *)
         x = content.center().x() - labelWidth / 2;
     }
     if (!label.isEmpty()) {
-        p.setFont(st.font());
+        p.setFont(fit.font);
         p.setPen(fg);
         p.drawText(QRectF(x, content.top(), labelWidth + 1, content.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    label);

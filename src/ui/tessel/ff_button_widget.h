@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QCoroTask>
 #include <QMargins>
+#include <QPixmap>
 #include <functional>
 #include <optional>
 
@@ -86,10 +87,39 @@ private:
     QColor foreground() const;
     QSize contentSize() const;
     void setLoading(bool on);
+    double labelRoom() const;
+    void paintSurface(QPainter &p, const QRectF &surface, double shadowOffset, bool shadow) const;
+
+    // The label as drawn at one width, text and text scale: measuring text
+    // is the dearest part of a button's paint, and pages repaint every
+    // button under each sheet they show.
+    struct LabelFit
+    {
+        int width = -1;
+        QString text;
+        double textScale = 0;
+        TextStyle style;
+        QFont font;
+        QString shown;
+        double advance = 0; // of `shown`
+    };
+    const LabelFit &labelFit() const;
+    // The surface (shadow, fill, highlights, border), drawn once per look.
+    struct SurfaceKey
+    {
+        QSize size;
+        qreal dpr = 0;
+        QRgb fill = 0;
+        int state = 0;
+        bool operator==(const SurfaceKey &) const = default;
+    };
 
     FFButtonOptions m_options;
     FFAsyncAction m_onPressed;
     std::optional<TesselIcon> m_icon;
     bool m_loading = false;
     QVariantAnimation *m_spin = nullptr;
+    mutable LabelFit m_labelFit;
+    SurfaceKey m_surfaceKey;
+    QPixmap m_surface;
 };

@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QHash>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QRawFont>
 #include <cmath>
 
@@ -100,13 +101,30 @@ QPixmap TesselIcon::pixmap(std::optional<QColor> tint, qreal devicePixelRatio) c
         QPixmap pm = toolkitIcon.pixmap(QSize(side, side), devicePixelRatio);
         return pm;
     }
-    QPixmap pm(QSize(side, side) * devicePixelRatio);
+    // Drawn once per glyph, size, colour and scale: icons are repainted with
+    // every page under a sheet. The glyph is asked for each time, so a missing
+    // one is still noted.
+    const QString text = glyph();
+    const QColor ink = tint.value_or(color.value_or(Qt::black));
+    const QString key = QStringLiteral("tessel-icon:%1:%2:%3:%4:%5")
+                            .arg(int(source))
+                            .arg(quint32(codePoint))
+                            .arg(size)
+                            .arg(ink.rgba())
+                            .arg(devicePixelRatio);
+    QPixmap pm;
+    if (QPixmapCache::find(key, &pm))
+        return pm;
+    pm = QPixmap(QSize(side, side) * devicePixelRatio);
     pm.setDevicePixelRatio(devicePixelRatio);
     pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(font());
-    p.setPen(tint.value_or(color.value_or(Qt::black)));
-    p.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, glyph());
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(font());
+        p.setPen(ink);
+        p.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, text);
+    }
+    QPixmapCache::insert(key, pm);
     return pm;
 }
