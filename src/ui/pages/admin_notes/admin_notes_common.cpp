@@ -27,3 +27,14 @@ void reportDatabaseFailure(QWidget *context, const QString &message, const char 
     if (context && context->window())
         showSnackBar(context, message, 4000);
 }
+
+FFButtonOptions greenActionButton(double width)
+{
+    FFButtonOptions o;
+    o.textStyle = ubuntuStyle(16, 500, QColor(Qt::white));
+    o.height = 40;
+    o.width = width;
+    o.color = QColor(0xFF04A24C);
+    o.borderRadius = FFBorderRadius::circular(8);
+    return o;
+}

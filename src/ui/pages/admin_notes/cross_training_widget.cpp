@@ -304,12 +304,7 @@ QWidget *CrossTrainingWidget::buildCard(const QryCrossTrainingRow &row, int inde
     name->setObjectName(QStringLiteral("CrossTrainingName"));
     name->setAlignment(Qt::AlignCenter);
     line->addWidget(name, 1);
-    FFButtonOptions o;
-    o.textStyle = ubuntuStyle(16, 500, QColor(Qt::white));
-    o.height = 40;
-    o.width = 90;
-    o.color = QColor(0xFF04A24C);
-    o.borderRadius = FFBorderRadius::circular(8);
+    const FFButtonOptions o = greenActionButton(90);
     FFAsyncAction action;
     if (canAdd)
         action = [self, row]() -> QCoro::Task<void> {

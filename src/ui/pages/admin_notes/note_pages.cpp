@@ -122,12 +122,7 @@ NoteFormWidget::NoteFormWidget(SaveAction save, std::function<void()> cancel, bo
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(16);
-    FFButtonOptions o;
-    o.textStyle = ubuntuStyle(16, 500, QColor(Qt::white));
-    o.height = 40;
-    o.width = 130;
-    o.color = QColor(0xFF04A24C);
-    o.borderRadius = FFBorderRadius::circular(8);
+    const FFButtonOptions o = greenActionButton(130);
     const QPointer<NoteFormWidget> self(this);
     FFAsyncAction saveAction;
     if (canSave)
