@@ -315,6 +315,48 @@ TEST_F(CrossTrainingTest, ALongListIsReadAndBuiltAsItScrolls)
     EXPECT_NE(find<FFButtonWidget>("CrossTrainingAdd_1"), nullptr);
 }
 
+class CrossTrainingPages : public CrossTrainingTest
+{
+protected:
+    CrossTrainingWidget *openLongList()
+    {
+        occurrence(kSession, kDate, "10:00 - 11:00", "Juniors");
+        for (int i = 1; i <= 250; ++i)
+            student(i, QStringLiteral("Pupil%1").arg(i, 3, 10, QLatin1Char('0')), "Long");
+        return open();
+    }
+};
+
+TEST_F(CrossTrainingPages, AFailedPageKeepsThePeopleShownAndSaysSo)
+{
+    CrossTrainingWidget *w = openLongList();
+    ASSERT_NE(w, nullptr);
+    const QStringList before = names(w);
+    ASSERT_EQ(before.size(), CrossTrainingModel::kPageSize);
+    exec("DROP TABLE ClientPerson");
+    QCoro::Task<void> more = w->model()->fetchMore(w);
+    runSync(std::move(more));
+    EXPECT_EQ(names(w), before);
+    EXPECT_EQ(snackBar(), "The list of people could not be read.");
+    EXPECT_TRUE(w->model()->complete()) << "not asked again and again while the list scrolls";
+}
+
+TEST_F(CrossTrainingPages, APageOfAListAlreadyReplacedIsDropped)
+{
+    CrossTrainingWidget *w = openLongList();
+    ASSERT_NE(w, nullptr);
+    // Both asked before either answers: a search, then the next page of the whole list shown.
+    // The search answers first and replaces the list; the page would follow a list no longer there.
+    auto gate = std::make_unique<DatabaseGate>();
+    QCoro::Task<bool> search = w->model()->query(CrossTrainingModel::QueryKind::search, false, "Pupil00", w);
+    QCoro::Task<void> more = w->model()->fetchMore(w);
+    gate.reset();
+    EXPECT_TRUE(runSync(std::move(search)));
+    runSync(std::move(more));
+    EXPECT_EQ(names(w).size(), 9);
+    EXPECT_TRUE(w->model()->complete());
+}
+
 TEST_F(CrossTrainingTest, ThePageTakesTheFocusInTheSearchField)
 {
     people();
