@@ -452,6 +452,32 @@ TEST_F(RegisterTest, ATileWhoseTagsAreLoadingKeepsItsNameBelowThePhoto)
     }
 }
 
+// The tile draws its own card: the border in the person's colour, the theme's card fill inside.
+TEST_F(RegisterTest, ATileDrawsItsBorderAndFill)
+{
+    const QryAdminAttendanceRow row(QList<SqliteRow::Column> { { "PersonId", qint64(7) },
+        { "StudentName", QString("Ava Johnson") }, { "ImageUrl", QVariant() }, { "IsProspect", qint64(0) },
+        { "IsCancelled", qint64(1) }, { "IsSuspended", qint64(0) }, { "HasMedical", qint64(0) },
+        { "HasPhotoConsent", qint64(0) }, { "IsOvertraining", qint64(0) }, { "FailedPayment", qint64(0) },
+        { "IsBirthday", qint64(0) }, { "IsRegistered", qint64(0) }, { "IsAttended", qint64(0) },
+        { "IsDD", qint64(0) } });
+    for (const TesselTheme *theme : { &TesselTheme::light(), &TesselTheme::dark() }) {
+        StudentImageModel imageModel;
+        QWidget host;
+        RegisterTile tile(row, &imageModel, *theme, &host);
+        tile.setGraphicsEffect(nullptr); // the shadow falls outside; only the card is read
+        tile.setFixedSize(167, 167);
+        host.resize(167, 167);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        const QImage shot = tile.grab().toImage();
+        EXPECT_EQ(shot.pixelColor(0, 83).rgb(), tile.border.rgb());
+        EXPECT_EQ(shot.pixelColor(1, 83).rgb(), tile.border.rgb());
+        EXPECT_EQ(shot.pixelColor(3, 83).rgb(), theme->secondaryBackground().rgb());
+        EXPECT_EQ(tile.contentsRect(), QRect(2, 2, 163, 163)) << "the content keeps clear of the border";
+    }
+}
+
 TEST_F(RegisterTest, PageClosedDuringAMarkStillAsksForTheSyncAndNavigatesNoMore)
 {
     person(7, "Ann", "Lee");

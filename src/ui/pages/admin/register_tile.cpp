@@ -14,11 +14,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int kLongPressMs = 500;
+constexpr int kBorderWidth = 2;
+constexpr double kCornerRadius = 12;
 
 // A row of icons, centred, scrolling sideways when too wide.
 QWidget *iconStrip(const QList<QPixmap> &icons, int spacing, QWidget *parent)
@@ -29,7 +32,6 @@ QWidget *iconStrip(const QList<QPixmap> &icons, int spacing, QWidget *parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidgetResizable(true);
     scroll->setFixedHeight(18); // the icons' own height: the square cell has no room to spare
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
     auto *inner = new QWidget;
     auto *row = new QHBoxLayout(inner);
     row->setContentsMargins(0, 0, 0, 0);
@@ -42,6 +44,11 @@ QWidget *iconStrip(const QList<QPixmap> &icons, int spacing, QWidget *parent)
     }
     row->addStretch(1);
     scroll->setWidget(inner);
+    // See-through on the tile, without a style sheet: a register builds dozens
+    // of tiles at once and style sheets made up most of their cost.
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    inner->setAutoFillBackground(false);
     return scroll;
 }
 }
@@ -53,8 +60,9 @@ RegisterTile::RegisterTile(
 {
     setObjectName(QStringLiteral("RegisterTile_%1").arg(row.personId()));
     border = registerTileColour(row, theme);
-    setStyleSheet(QStringLiteral("#%1 { background: %2; border: 2px solid %3; border-radius: 12px; }")
-                      .arg(objectName(), theme.secondaryBackground().name(), border.name()));
+    m_background = theme.secondaryBackground();
+    // The 2 px border is drawn by paintEvent; the content keeps clear of it.
+    setContentsMargins(kBorderWidth, kBorderWidth, kBorderWidth, kBorderWidth);
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(6);
     shadow->setOffset(0, 2);
@@ -108,6 +116,20 @@ RegisterTile::RegisterTile(
         m_held = true;
         emit held(m_personId);
     });
+}
+
+void RegisterTile::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF outer = QRectF(rect());
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_background);
+    p.drawRoundedRect(outer, kCornerRadius, kCornerRadius);
+    const double half = kBorderWidth / 2.0;
+    p.setPen(QPen(border, kBorderWidth));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(outer.adjusted(half, half, -half, -half), kCornerRadius - half, kCornerRadius - half);
 }
 
 void RegisterTile::showTags(const QStringList &colours)

@@ -39,9 +39,11 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
 
 private:
     qint64 m_personId;
+    QColor m_background;
     QTimer m_hold;
     bool m_held = false;
 };

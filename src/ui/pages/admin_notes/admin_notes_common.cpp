@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "sync/sync_service.h"
+#include "ui/components/page_common.h"
 #include "ui/components/snack_bar.h"
 #include "ui/ui_logging.h"
 

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -30,6 +31,8 @@ namespace {
 const QString kSessionOnly = QStringLiteral("This session only");
 const QString kPermanently = QStringLiteral("Permanently");
 
+// A person's card: a 2 px rounded border in the person's colour, drawn here
+// rather than by a style sheet, which cost most of a card's making.
 class PersonCard : public QFrame
 {
 public:
@@ -38,10 +41,22 @@ public:
         , border_(border)
     {
         setObjectName(QStringLiteral("CrossTrainingCard_%1").arg(personId));
-        setStyleSheet(QStringLiteral("#%1 { border: 2px solid %2; border-radius: 8px; }")
-                          .arg(objectName(), border.name(QColor::HexArgb)));
+        setContentsMargins(kBorder, kBorder, kBorder, kBorder);
     }
     QColor border_;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(border_, kBorder));
+        const double half = kBorder / 2.0;
+        p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 8 - half, 8 - half);
+    }
+
+private:
+    static constexpr int kBorder = 2;
 };
 }
 
