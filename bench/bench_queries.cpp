@@ -280,16 +280,16 @@ int main(int argc, char **argv)
         = whole.isEmpty() ? std::nullopt : std::optional(CrossTrainingKey::of(whole.at(whole.size() / 2)));
     report(
         "qryCrossTraining, first page", adminTarget,
-        [&](int) { return performQryCrossTrainingPage(*db, 1, "", today, sessionId, std::nullopt, page); },
-        [&](int) { return qryCrossTrainingPageQuery(1, "", today, sessionId, std::nullopt, page); });
+        [&](int) { return performQryCrossTraining(*db, 1, "", today, sessionId, std::nullopt, page); },
+        [&](int) { return qryCrossTrainingQuery(1, "", today, sessionId, std::nullopt, page); });
     report(
         "qryCrossTraining, middle page", adminTarget,
-        [&](int) { return performQryCrossTrainingPage(*db, 1, "", today, sessionId, middle, page); },
-        [&](int) { return qryCrossTrainingPageQuery(1, "", today, sessionId, middle, page); });
+        [&](int) { return performQryCrossTraining(*db, 1, "", today, sessionId, middle, page); },
+        [&](int) { return qryCrossTrainingQuery(1, "", today, sessionId, middle, page); });
     report(
         "qryCrossTraining search, page 1", adminTarget,
-        [&](int) { return performQryCrossTrainingPage(*db, 1, "ol", today, sessionId, std::nullopt, page); },
-        [&](int) { return qryCrossTrainingPageQuery(1, "ol", today, sessionId, std::nullopt, page); });
+        [&](int) { return performQryCrossTraining(*db, 1, "ol", today, sessionId, std::nullopt, page); },
+        [&](int) { return qryCrossTrainingQuery(1, "ol", today, sessionId, std::nullopt, page); });
     Clock::setInstance(nullptr);
     return 0;
 }

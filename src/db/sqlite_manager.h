@@ -3,6 +3,7 @@
 #include "core/param_forms.h"
 #include "db/database_error.h"
 #include "db/database_worker.h"
+#include "db/queries/admin_queries.h"
 #include "db/queries/sync_log_queries.h"
 #include "db/sqlite_database.h"
 
@@ -112,10 +113,10 @@ public:
         bool suspended);
     QCoro::Task<QList<class QrySessionSelectRow>> qrySessionSelect(
         qint64 clientId, qint64 locationId, QString sessionDate);
-    QCoro::Task<QList<class QryCrossTrainingRow>> qryCrossTraining(
-        qint64 includeProspects, QString search, QString sessionDate, qint64 sessionId);
-    QCoro::Task<QList<class QryCrossTrainingRow>> qryCrossTrainingPage(qint64 includeProspects, QString search,
-        QString sessionDate, qint64 sessionId, std::optional<struct CrossTrainingKey> after, qint64 limit);
+    // The whole list, or a page of it (see performQryCrossTraining).
+    QCoro::Task<QList<QryCrossTrainingRow>> qryCrossTraining(qint64 includeProspects, QString search,
+        QString sessionDate, qint64 sessionId, std::optional<CrossTrainingKey> after = std::nullopt,
+        qint64 limit = -1);
     QCoro::Task<QList<class QryAppointmentListRow>> qryAppointmentList(QString date, qint64 clientId);
     QCoro::Task<QList<class NextAppointmentIdRow>> nextAppointmentId();
     // People.

@@ -97,17 +97,10 @@ QCoro::Task<QList<QrySessionSelectRow>> SQLiteManager::qrySessionSelect(
     co_return co_await rows;
 }
 
-QCoro::Task<QList<QryCrossTrainingRow>> SQLiteManager::qryCrossTraining(
-    qint64 includeProspects, QString search, QString sessionDate, qint64 sessionId)
-{
-    auto rows = call(performQryCrossTraining, includeProspects, std::move(search), std::move(sessionDate), sessionId);
-    co_return co_await rows;
-}
-
-QCoro::Task<QList<QryCrossTrainingRow>> SQLiteManager::qryCrossTrainingPage(qint64 includeProspects, QString search,
+QCoro::Task<QList<QryCrossTrainingRow>> SQLiteManager::qryCrossTraining(qint64 includeProspects, QString search,
     QString sessionDate, qint64 sessionId, std::optional<CrossTrainingKey> after, qint64 limit)
 {
-    auto rows = call(performQryCrossTrainingPage, includeProspects, std::move(search), std::move(sessionDate),
+    auto rows = call(performQryCrossTraining, includeProspects, std::move(search), std::move(sessionDate),
         sessionId, std::move(after), limit);
     co_return co_await rows;
 }

@@ -342,7 +342,7 @@ TEST_F(CrossTrainingNames, PagesOneAfterAnotherAreTheWholeList)
                 QList<QryCrossTrainingRow> paged;
                 std::optional<CrossTrainingKey> after;
                 for (int pages = 0; pages < 20; ++pages) {
-                    const auto page = performQryCrossTrainingPage(db(), prospects, search, kDate, 100, after, size);
+                    const auto page = performQryCrossTraining(db(), prospects, search, kDate, 100, after, size);
                     EXPECT_LE(page.size(), size);
                     paged.append(page);
                     if (page.size() < size)

@@ -219,13 +219,7 @@ BoundQuery qryAdminAttendanceQuery(const QString &search, const QString &session
             photoConsent, overtraining, noPhotoConsent, prospects, students, suspended } };
 }
 
-BoundQuery qryCrossTrainingQuery(
-    qint64 includeProspects, const QString &search, const QString &sessionDate, qint64 sessionId)
-{
-    return { crossTrainingSql(false), { includeProspects, search, sessionDate, sessionId, -1 } };
-}
-
-BoundQuery qryCrossTrainingPageQuery(qint64 includeProspects, const QString &search, const QString &sessionDate,
+BoundQuery qryCrossTrainingQuery(qint64 includeProspects, const QString &search, const QString &sessionDate,
     qint64 sessionId, const std::optional<CrossTrainingKey> &after, qint64 limit)
 {
     if (!after)
@@ -256,17 +250,11 @@ QList<QryAdminAttendanceRow> performQryAdminAttendance(SqliteDatabase &db, QStri
             failedPayment, medical, photoConsent, overtraining, noPhotoConsent, prospects, students, suspended));
 }
 
-QList<QryCrossTrainingRow> performQryCrossTraining(
-    SqliteDatabase &db, qint64 includeProspects, QString search, QString sessionDate, qint64 sessionId)
-{
-    return readQuery<QryCrossTrainingRow>(db, qryCrossTrainingQuery(includeProspects, search, sessionDate, sessionId));
-}
-
-QList<QryCrossTrainingRow> performQryCrossTrainingPage(SqliteDatabase &db, qint64 includeProspects, QString search,
+QList<QryCrossTrainingRow> performQryCrossTraining(SqliteDatabase &db, qint64 includeProspects, QString search,
     QString sessionDate, qint64 sessionId, std::optional<CrossTrainingKey> after, qint64 limit)
 {
     return readQuery<QryCrossTrainingRow>(
-        db, qryCrossTrainingPageQuery(includeProspects, search, sessionDate, sessionId, after, limit));
+        db, qryCrossTrainingQuery(includeProspects, search, sessionDate, sessionId, after, limit));
 }
 
 QList<QryAppointmentListRow> performQryAppointmentList(SqliteDatabase &db, QString date, qint64 clientId)

@@ -20,8 +20,6 @@ QList<QrySessionSelectRow> performQrySessionSelect(
 QList<QryAdminAttendanceRow> performQryAdminAttendance(SqliteDatabase &db, QString search, QString sessionDate,
     qint64 sessionId, bool birthday, bool registered, bool cancelled, bool ddStudents, bool failedPayment, bool medical,
     bool photoConsent, bool overtraining, bool noPhotoConsent, bool prospects, bool students, bool suspended);
-QList<QryCrossTrainingRow> performQryCrossTraining(
-    SqliteDatabase &db, qint64 includeProspects, QString search, QString sessionDate, qint64 sessionId);
 // Where a page of the cross-training list ends: the last row's name parts and id.
 struct CrossTrainingKey
 {
@@ -32,10 +30,10 @@ struct CrossTrainingKey
 };
 // Rows of a page of the cross-training list as the page reads it.
 constexpr qint64 kCrossTrainingPageSize = 100;
-// The same list a page at a time: at most `limit` rows, those after `after`
-// (from the start when none). The pages one after another are the whole list.
-QList<QryCrossTrainingRow> performQryCrossTrainingPage(SqliteDatabase &db, qint64 includeProspects, QString search,
-    QString sessionDate, qint64 sessionId, std::optional<CrossTrainingKey> after, qint64 limit);
+// At most `limit` rows (-1: all), those after `after` (from the start when
+// none): the pages one after another are the whole list.
+QList<QryCrossTrainingRow> performQryCrossTraining(SqliteDatabase &db, qint64 includeProspects, QString search,
+    QString sessionDate, qint64 sessionId, std::optional<CrossTrainingKey> after = std::nullopt, qint64 limit = -1);
 QList<QryAppointmentListRow> performQryAppointmentList(SqliteDatabase &db, QString date, qint64 clientId);
 QList<NextAppointmentIdRow> performNextAppointmentId(SqliteDatabase &db);
 
@@ -44,7 +42,5 @@ BoundQuery qrySessionSelectQuery(qint64 clientId, qint64 locationId, const QStri
 BoundQuery qryAdminAttendanceQuery(const QString &search, const QString &sessionDate, qint64 sessionId, bool birthday,
     bool registered, bool cancelled, bool ddStudents, bool failedPayment, bool medical, bool photoConsent,
     bool overtraining, bool noPhotoConsent, bool prospects, bool students, bool suspended);
-BoundQuery qryCrossTrainingQuery(
-    qint64 includeProspects, const QString &search, const QString &sessionDate, qint64 sessionId);
-BoundQuery qryCrossTrainingPageQuery(qint64 includeProspects, const QString &search, const QString &sessionDate,
-    qint64 sessionId, const std::optional<CrossTrainingKey> &after, qint64 limit);
+BoundQuery qryCrossTrainingQuery(qint64 includeProspects, const QString &search, const QString &sessionDate,
+    qint64 sessionId, const std::optional<CrossTrainingKey> &after = std::nullopt, qint64 limit = -1);

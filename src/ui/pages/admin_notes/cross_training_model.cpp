@@ -44,7 +44,7 @@ void CrossTrainingModel::dispose()
 QCoro::Task<QList<QryCrossTrainingRow>> CrossTrainingModel::readPage(
     bool prospects, QString search, std::optional<CrossTrainingKey> after) const
 {
-    return SQLiteManager::instance().qryCrossTrainingPage(prospects ? 1 : 0, std::move(search),
+    return SQLiteManager::instance().qryCrossTraining(prospects ? 1 : 0, std::move(search),
         m_params.sessionDate.value_or(QString()), m_params.sessionId.value_or(0), std::move(after), kPageSize);
 }
 
