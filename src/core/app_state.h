@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include "core/settings_records.h"
 
 #include <QCoroTask>
@@ -70,7 +71,8 @@ public:
     // Memory only; a write notifies nobody.
     bool crossTrainingSessionOnly = true;
     bool syncCompleted = false;
-    bool shouldStopSync = false;
+    // Atomic: an import's write job on the database worker tests it before each row.
+    std::atomic<bool> shouldStopSync = false;
     QString emailError;
     QString mobileError;
     bool tokenRefreshFailed = false;

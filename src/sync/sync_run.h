@@ -43,6 +43,8 @@ public:
     bool hadFailure() const { return m_failed; }
 
     bool isCancelled() const { return m_cancelled->load(); }
+    // The flag itself, for work that tests it on another thread.
+    std::shared_ptr<const std::atomic_bool> cancelFlag() const { return m_cancelled; }
     // Call after every wait: ends the run when log-out asked for it.
     void throwIfCancelled() const
     {

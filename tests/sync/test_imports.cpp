@@ -5,7 +5,9 @@
 #include "core/clock.h"
 #include "data/school_data.h"
 #include "data/server_answers.h"
+#include "support/database_gate.h"
 #include "sync/imports/import_steps.h"
+#include "sync/imports/import_support.h"
 #include "sync/imports_seam.h"
 
 #include <QFile>
@@ -1204,6 +1206,54 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportKeyIds, ::testing::ValuesIn(keyCases()), [
     std::replace(key.begin(), key.end(), '/', '_');
     return std::string(info.param.target.name) + "_" + key + "_" + badKeyName(info.param.bad);
 });
+
+// ---- a stop asked for while an import's rows are being written
+
+enum class StopBy { Nobody, LogOut, RunCancelled };
+
+class StopDuringTheWrite : public ImportFixture, public ::testing::WithParamInterface<StopBy>
+{
+};
+
+TEST_P(StopDuringTheWrite, LeavesTheWholeBatchUnwritten)
+{
+    const auto answer = std::make_shared<const JsonArrayParts>(
+        *JsonArrayParts::read(R"([{"key": 1, "value": "Male"}, {"key": 2, "value": "Female"}])"));
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    SyncRun run(3, cancelled);
+    // The write job waits behind the gate while the stop is asked for.
+    auto gate = std::make_unique<DatabaseGate>();
+    QCoro::Task<void> written
+        = imports::writeRows(run, QStringLiteral("importLookupGender"), answer,
+            [](imports::ImportRows &rows, const JsonArrayParts &parts) {
+                parts.forEach([&](qsizetype, const QJsonValue &v) {
+                    rows.add("INSERT INTO LookupGender (GenderId, Description) VALUES (?, ?)",
+                        { v["key"].toInteger(), v["value"].toString() });
+                });
+            });
+    if (GetParam() == StopBy::LogOut)
+        FFAppState::instance().shouldStopSync = true;
+    if (GetParam() == StopBy::RunCancelled)
+        cancelled->store(true);
+    gate.reset();
+    runSync(std::move(written));
+    FFAppState::instance().shouldStopSync = false;
+
+    const bool stopped = GetParam() != StopBy::Nobody;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LookupGender"), stopped ? 0 : 2);
+    EXPECT_EQ(run.hadFailure(), stopped) << "a stopped import leaves the log where it was";
+    EXPECT_TRUE(reports.isEmpty()) << "a stop is no error";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopDuringTheWrite,
+    ::testing::Values(StopBy::Nobody, StopBy::LogOut, StopBy::RunCancelled), [](const auto &info) {
+        switch (info.param) {
+        case StopBy::Nobody: return std::string("Nobody");
+        case StopBy::LogOut: return std::string("LogOut");
+        case StopBy::RunCancelled: return std::string("RunCancelled");
+        }
+        return std::string();
+    });
 
 // ---- a time that does not parse is named by its place in the answer, unreadable elements before it counted
 

@@ -260,6 +260,8 @@ std::optional<QString> formatTimeRange(const QString &start, const QString &end)
 
 void ImportRows::add(const char *sql, const QVariantList &values)
 {
+    if (FFAppState::instance().shouldStopSync.load() || (m_runCancelled && m_runCancelled->load()))
+        throw Stopped {};
     m_db.execute(sql, values);
     ++m_count;
 }

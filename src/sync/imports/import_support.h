@@ -10,6 +10,7 @@
 
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <atomic>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -142,10 +143,16 @@ std::optional<QString> formatTimeRange(const QString &start, const QString &end)
 class ImportRows
 {
 public:
-    explicit ImportRows(SqliteDatabase &db)
+    // Thrown by add() once a stop is asked for: the transaction rolls back.
+    struct Stopped
+    {
+    };
+    ImportRows(SqliteDatabase &db, std::shared_ptr<const std::atomic_bool> runCancelled)
         : m_db(db)
+        , m_runCancelled(std::move(runCancelled))
     {
     }
+    // Runs one statement, unless log-out or the run asked to stop meanwhile.
     void add(const char *sql, const QVariantList &values);
     size_t size() const { return m_count; }
 
@@ -153,6 +160,7 @@ public:
 
 private:
     SqliteDatabase &m_db;
+    std::shared_ptr<const std::atomic_bool> m_runCancelled;
     size_t m_count = 0;
 };
 
@@ -161,6 +169,7 @@ template <typename R> struct Written
 {
     SkippedElements skipped;
     std::exception_ptr error;
+    bool stopped = false;
     std::optional<R> result;
 };
 struct Nothing
@@ -171,7 +180,9 @@ struct Nothing
 // Turns `body` into rows with convert(rows, body) on the database worker,
 // inside one transaction: the run's thread does none of that work, and
 // nothing of it reaches the file unless all of it does (a transaction that
-// wrote no row changes nothing). The skipped elements are reported
+// wrote no row changes nothing). A stop asked for meanwhile (log-out, the
+// run's cancellation) is seen before each row and rolls the whole batch back.
+// The skipped elements are reported
 // afterwards, in order, also when the write fails; then the database's error
 // is rethrown. Returns what convert returned. The answer is let go on the
 // worker when the caller keeps no other reference to it.
@@ -181,10 +192,11 @@ auto writeRows(SyncRun &run, QString import, AnswerArray body, F convert)
 {
     using R = std::invoke_result_t<F &, ImportRows &, const JsonArrayParts &>;
     using Kept = std::conditional_t<std::is_void_v<R>, detail::Nothing, R>;
-    auto job = [body = std::move(body), convert = std::move(convert)](SqliteDatabase &db) mutable {
+    auto job = [body = std::move(body), convert = std::move(convert), cancelled = run.cancelFlag()](
+                   SqliteDatabase &db) mutable {
         const AnswerArray answer = std::move(body);
         detail::Written<Kept> out;
-        ImportRows rows(db);
+        ImportRows rows(db, std::move(cancelled));
         try {
             db.transaction([&] {
                 if constexpr (std::is_void_v<R>)
@@ -192,6 +204,8 @@ auto writeRows(SyncRun &run, QString import, AnswerArray body, F convert)
                 else
                     out.result.emplace(convert(rows, *answer));
             });
+        } catch (const ImportRows::Stopped &) {
+            out.stopped = true;
         } catch (...) {
             out.error = std::current_exception();
         }
@@ -203,8 +217,12 @@ auto writeRows(SyncRun &run, QString import, AnswerArray body, F convert)
     out.skipped.report(run, import);
     if (out.error)
         std::rethrow_exception(out.error);
-    if constexpr (!std::is_void_v<R>)
-        co_return std::move(*out.result);
+    if constexpr (!std::is_void_v<R>) {
+        // Stopped: nothing of this batch is written; the caller's next stop test ends the import.
+        co_return out.stopped ? R {} : std::move(*out.result);
+    } else if (out.stopped) {
+        (void)stopRequested(run, import);
+    }
 }
 
 } // namespace imports
