@@ -113,12 +113,6 @@ ApiCallResponse::DecodedBody ApiCallResponse::decodeBody(const HttpResponse &res
     return out;
 }
 
-ApiCallResponse ApiCallResponse::fromHttpResponse(std::shared_ptr<const HttpResponse> response)
-{
-    DecodedBody body = decodeBody(*response);
-    return fromHttpResponse(std::move(response), std::move(body));
-}
-
 ApiCallResponse ApiCallResponse::fromHttpResponse(std::shared_ptr<const HttpResponse> response, DecodedBody body)
 {
     ApiCallResponse r;

@@ -58,8 +58,6 @@ struct ApiCallResponse
 
     ApiCallResponse copyWith() const { return *this; }
 
-    // The response with its body decoded here, on the calling thread.
-    static ApiCallResponse fromHttpResponse(std::shared_ptr<const HttpResponse> response);
     struct DecodedBody
     {
         std::optional<QJsonValue> json;

@@ -10,7 +10,6 @@
 #include <QJsonObject>
 #include <QSequentialIterable>
 #include <cmath>
-#include <iterator>
 
 using namespace param_detail;
 

@@ -140,9 +140,6 @@ WHERE (?4 OR IsBirthday = 1)
 ORDER BY IsProspect DESC, IsRegistered DESC, IsCancelled + IsSuspended ASC, StudentName
 )sql";
 
-// ?1 include prospects (1 includes them), ?2 search, ?3 date, ?4 session.
-// Set-based (roles grouped once, linked people once): it lists most of the
-// people on the device.
 // ?1 prospects flag, ?2 search, ?3 date, ?4 session, ?5 how many (-1 all).
 // People are walked in name order through ixPersonList, which holds every
 // column shown, so no sort is needed: a page costs what it returns. The name

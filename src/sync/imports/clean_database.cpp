@@ -24,7 +24,7 @@ struct CleanUp
     Bind bind;
 };
 
-#define NOT_WAITING "SyncComplete NOT IN " ROSTELA_WAITING_STATES
+#define NOT_WAITING "SyncComplete NOT IN " ROSTELA_SYNC_WAITING_STATES
 #define UNKNOWN_PERSON "PersonId NOT IN (SELECT PersonId FROM Person)"
 // A NULL ClientId is no missing school; ClientId 0 is.
 #define UNKNOWN_SCHOOL                                                                                                 \

@@ -21,10 +21,6 @@
 #include <optional>
 #include <vector>
 
-// The rows a download never touches: changed on the device (0) or taken by
-// a running upload (2). Every guarded statement leaves them as they are.
-#define ROSTELA_WAITING_STATES ROSTELA_SYNC_WAITING_STATES
-
 // What every import shares: the stop test, the query texts, the reading of
 // an answer and the batch that is committed whole or not at all.
 namespace imports {

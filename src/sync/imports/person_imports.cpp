@@ -15,7 +15,7 @@ constexpr const char *kPersonSql
       "EmailOptIn, Phone, PhoneOptIn, AgreementNo, DateAdded, DateLeft, Source, Status, ImageUrl, PhotoConsent, "
       "MissedPayment, SyncComplete) "
       "SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19 "
-      "WHERE NOT EXISTS (SELECT 1 FROM Person WHERE PersonId = ?1 AND SyncComplete IN " ROSTELA_WAITING_STATES ")";
+      "WHERE NOT EXISTS (SELECT 1 FROM Person WHERE PersonId = ?1 AND SyncComplete IN " ROSTELA_SYNC_WAITING_STATES ")";
 constexpr const char *kBarcodeSql = "REPLACE INTO Barcode (PersonId, Barcode) VALUES (?, ?)";
 
 } // namespace

@@ -176,7 +176,7 @@ QCoro::Task<void> importEmergencyContacts(SyncRun &run, QString token, std::opti
             [](ImportRows &rows, const QVariantList &values, const QJsonValue &) {
                 rows.add("INSERT OR REPLACE INTO EmergencyContact (EmergencyContactId, PersonId, ContactName, "
                          "Relation, Phone, SyncComplete) SELECT ?1, ?2, ?3, ?4, ?5, 1 WHERE NOT EXISTS (SELECT 1 "
-                         "FROM EmergencyContact WHERE EmergencyContactId = ?1 AND SyncComplete IN " ROSTELA_WAITING_STATES
+                         "FROM EmergencyContact WHERE EmergencyContactId = ?1 AND SyncComplete IN " ROSTELA_SYNC_WAITING_STATES
                          ")",
                     values);
             }));
@@ -270,7 +270,7 @@ QCoro::Task<void> importMedicalConditions(SyncRun &run, QString token, std::opti
             [](ImportRows &rows, const QVariantList &values, const QJsonValue &) {
                 rows.add("INSERT OR REPLACE INTO MedicalCondition (PersonId, MedicalId, SyncComplete) SELECT ?1, ?2, 1 "
                          "WHERE NOT EXISTS (SELECT 1 FROM MedicalCondition WHERE PersonId = ?1 AND MedicalId = ?2 "
-                         "AND SyncComplete IN " ROSTELA_WAITING_STATES ")",
+                         "AND SyncComplete IN " ROSTELA_SYNC_WAITING_STATES ")",
                     values);
             }));
 }

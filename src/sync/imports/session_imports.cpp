@@ -23,7 +23,7 @@ constexpr const char *kInstanceSql
     = "INSERT OR REPLACE INTO SessionInstance (ClientId, SessionId, SessionType, SessionDate, Name, Time, LocationId, "
       "Capacity, IsOpen, BookingCondition, SyncComplete) "
       "SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 1 WHERE NOT EXISTS (SELECT 1 FROM SessionInstance "
-      "WHERE SessionId = ?2 AND SessionDate = ?4 AND SyncComplete IN " ROSTELA_WAITING_STATES ")";
+      "WHERE SessionId = ?2 AND SessionDate = ?4 AND SyncComplete IN " ROSTELA_SYNC_WAITING_STATES ")";
 constexpr const char *kSweepInstancesSql = "DELETE FROM SessionInstance WHERE SyncComplete = 4";
 constexpr const char *kUnmarkInstancesSql = "UPDATE SessionInstance SET SyncComplete = 1 WHERE SyncComplete = 4";
 
@@ -31,7 +31,7 @@ constexpr const char *kMarkBookingsSql = "UPDATE SessionPerson SET SyncComplete 
 constexpr const char *kBookingSql
     = "INSERT OR REPLACE INTO SessionPerson (SessionId, PersonId, SyncComplete) SELECT ?1, ?2, 1 "
       "WHERE NOT EXISTS (SELECT 1 FROM SessionPerson WHERE SessionId = ?1 AND PersonId = ?2 "
-      "AND SyncComplete IN " ROSTELA_WAITING_STATES ")";
+      "AND SyncComplete IN " ROSTELA_SYNC_WAITING_STATES ")";
 constexpr const char *kSweepBookingsSql = "DELETE FROM SessionPerson WHERE SyncComplete = 4";
 constexpr const char *kUnmarkBookingsSql = "UPDATE SessionPerson SET SyncComplete = 1 WHERE SyncComplete = 4";
 
@@ -41,15 +41,15 @@ constexpr const char *kLocationSql
 constexpr const char *kAttendanceSql
     = "INSERT OR REPLACE INTO Attendance (PersonId, SessionId, SessionDate, Attended, Booked, SyncComplete) "
       "SELECT ?1, ?2, ?3, ?4, ?5, 1 WHERE NOT EXISTS (SELECT 1 FROM Attendance WHERE PersonId = ?1 "
-      "AND SessionId = ?2 AND SessionDate = ?3 AND SyncComplete IN " ROSTELA_WAITING_STATES ")";
+      "AND SessionId = ?2 AND SessionDate = ?3 AND SyncComplete IN " ROSTELA_SYNC_WAITING_STATES ")";
 
 constexpr const char *kAppointmentSql
     = "INSERT OR REPLACE INTO Appointment (AppointmentId, PersonId, SessionId, ClientId, AppointmentName, "
       "SessionDate, SessionTime, Attended, SyncComplete) "
       "SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 1 WHERE NOT EXISTS (SELECT 1 FROM Appointment "
-      "WHERE AppointmentId = ?1 AND PersonId = ?2 AND SyncComplete IN " ROSTELA_WAITING_STATES ")";
+      "WHERE AppointmentId = ?1 AND PersonId = ?2 AND SyncComplete IN " ROSTELA_SYNC_WAITING_STATES ")";
 constexpr const char *kDropAppointmentSql = "DELETE FROM Appointment WHERE AppointmentId = ? AND PersonId = ? "
-                                            "AND SyncComplete NOT IN " ROSTELA_WAITING_STATES;
+                                            "AND SyncComplete NOT IN " ROSTELA_SYNC_WAITING_STATES;
 
 // Attendee statuses that keep the appointment; 1 and 3 are still to come.
 const QSet<qint64> kKeptStatuses = { 1, 3, 5, 6, 7, 8, 10, 12, 13 };

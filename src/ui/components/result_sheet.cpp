@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/business_functions.h"
+#include "ui/tessel/tessel_dialog.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -90,7 +91,7 @@ void ResultSheet::keyPressEvent(QKeyEvent *event)
 void ResultSheet::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 0x8A));
+    paintBarrier(p, rect());
 }
 
 QList<ResultSheet *> openResultSheets(const QWidget *context)

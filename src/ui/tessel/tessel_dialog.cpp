@@ -48,16 +48,13 @@ QWidget *hostOf(QWidget *context)
     }
     return host ? host : page;
 }
-}
 
-QColor barrierColor()
-{
-    return QColor(0, 0, 0, 0x8A);
+const QColor kBarrier(0, 0, 0, 0x8A);
 }
 
 void paintBarrier(QPainter &painter, const QRect &rect)
 {
-    painter.fillRect(rect, barrierColor());
+    painter.fillRect(rect, kBarrier);
 }
 
 TesselDialog::TesselDialog(QWidget *context, const QString &title, const QString &text)

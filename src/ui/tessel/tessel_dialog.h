@@ -14,7 +14,6 @@ class QPushButton;
 class QVBoxLayout;
 
 // The layer that dims the page under a dialog or a sheet.
-QColor barrierColor();
 void paintBarrier(QPainter &painter, const QRect &rect);
 
 // The kit's dialog: a card with its title, its text, an optional body and a row

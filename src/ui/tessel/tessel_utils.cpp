@@ -162,3 +162,20 @@ QString cssRgba(const QColor &c, double opacity)
         .arg(c.blue())
         .arg(QString::number(c.alphaF() * opacity, 'f', 2));
 }
+
+void paintRoundedBorder(
+    QPainter &p, const QRectF &rect, const QColor &border, int width, double radius, std::optional<QColor> fill)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (fill) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(*fill);
+        p.drawRoundedRect(rect, radius, radius);
+    }
+    const double half = width / 2.0;
+    p.setPen(QPen(border, width));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(rect.adjusted(half, half, -half, -half), radius - half, radius - half);
+    p.restore();
+}

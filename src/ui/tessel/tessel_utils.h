@@ -4,9 +4,11 @@
 
 #include <QColor>
 #include <QList>
+#include <QPainter>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QBoxLayout;
@@ -69,3 +71,8 @@ QString materialDatePickerStyleSheet(const DatePickerTheme &theme);
 
 // A colour as a style sheet's rgba(), its alpha scaled by `opacity`.
 QString cssRgba(const QColor &c, double opacity = 1.0);
+
+// A card's rounded border, `width` wide inside `rect` (its outer corners of
+// `radius`), over `fill` when given: cheaper than a style sheet per card.
+void paintRoundedBorder(QPainter &p, const QRectF &rect, const QColor &border, int width, double radius,
+    std::optional<QColor> fill = std::nullopt);

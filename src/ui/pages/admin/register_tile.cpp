@@ -121,15 +121,7 @@ RegisterTile::RegisterTile(
 void RegisterTile::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF outer = QRectF(rect());
-    p.setPen(Qt::NoPen);
-    p.setBrush(m_background);
-    p.drawRoundedRect(outer, kCornerRadius, kCornerRadius);
-    const double half = kBorderWidth / 2.0;
-    p.setPen(QPen(border, kBorderWidth));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(outer.adjusted(half, half, -half, -half), kCornerRadius - half, kCornerRadius - half);
+    paintRoundedBorder(p, QRectF(rect()), border, kBorderWidth, kCornerRadius, m_background);
 }
 
 void RegisterTile::showTags(const QStringList &colours)

@@ -26,6 +26,14 @@ CrossTrainingParams CrossTrainingParams::fromRoute(const QVariantMap &p)
     return out;
 }
 
+CrossTrainingModel::CrossTrainingModel(CrossTrainingParams params, QObject *parent)
+    : TesselModel(parent)
+    , m_params(std::move(params))
+{
+}
+
+CrossTrainingModel::~CrossTrainingModel() = default;
+
 void CrossTrainingModel::initState(QObject *)
 {
     iconBarModel = new IconBarModel(this);

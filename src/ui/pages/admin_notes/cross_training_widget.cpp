@@ -13,6 +13,7 @@
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_radio_button.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/tessel/tessel_utils.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -49,10 +50,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(border_, kBorder));
-        const double half = kBorder / 2.0;
-        p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 8 - half, 8 - half);
+        paintRoundedBorder(p, QRectF(rect()), border_, kBorder, 8);
     }
 
 private:
@@ -90,14 +88,6 @@ SessionOrPermanentWidget::SessionOrPermanentWidget(SessionOrPermanentModel *prov
 }
 
 SessionOrPermanentWidget::~SessionOrPermanentWidget() = default;
-
-CrossTrainingModel::CrossTrainingModel(CrossTrainingParams params, QObject *parent)
-    : TesselModel(parent)
-    , m_params(std::move(params))
-{
-}
-
-CrossTrainingModel::~CrossTrainingModel() = default;
 
 CrossTrainingWidget::CrossTrainingWidget(const QVariantMap &params, QWidget *parent)
     : QWidget(parent)

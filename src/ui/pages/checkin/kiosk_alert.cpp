@@ -1,6 +1,7 @@
 #include "ui/pages/checkin/kiosk_alert.h"
 
 #include "core/async.h"
+#include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_theme.h"
 
 #include <QCoroSignal>
@@ -132,7 +133,7 @@ void KioskAlert::keyPressEvent(QKeyEvent *event)
 void KioskAlert::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 0x8A));
+    paintBarrier(p, rect());
 }
 
 QList<KioskAlert *> openKioskAlerts(const QWidget *context)

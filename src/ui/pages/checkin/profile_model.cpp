@@ -93,17 +93,11 @@ void ProfileModel::setSyncRequestHook(std::function<void(int)> hook)
     syncHook() = std::move(hook);
 }
 
-QCoro::Task<QList<QryProfileRow>> ProfileModel::readSessions()
-{
-    QCoro::Task<QList<QryProfileRow>> rows = SQLiteManager::instance().qryProfile(
-        FFAppState::instance().clientId(), m_params.locationId.value_or(0), m_params.studentId.value_or(0));
-    co_return co_await rows;
-}
-
 QCoro::Task<std::optional<QList<QryProfileRow>>> ProfileModel::readTodaySessions()
 {
     try {
-        QCoro::Task<QList<QryProfileRow>> read = readSessions();
+        QCoro::Task<QList<QryProfileRow>> read = SQLiteManager::instance().qryProfile(
+            FFAppState::instance().clientId(), m_params.locationId.value_or(0), m_params.studentId.value_or(0));
         co_return co_await read;
     } catch (const std::exception &e) {
         qCWarning(lcUi).noquote() << QStringLiteral("Today's sessions not read: ") + QString::fromUtf8(e.what());

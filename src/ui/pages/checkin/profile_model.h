@@ -64,9 +64,8 @@ public:
     // Does nothing once `context` is no longer the page on top.
     QCoro::Task<void> navigateBack(QWidget *context);
 
-    // The open sessions of today for this person (the screen's query).
-    QCoro::Task<QList<QryProfileRow>> readSessions();
-    // The same; none when the read failed (printed).
+    // The open sessions of today for this person (the screen's query);
+    // none when the read failed (printed).
     QCoro::Task<std::optional<QList<QryProfileRow>>> readTodaySessions();
 
     // The sync request after each attempt (track 1, not waited for).
