@@ -277,7 +277,6 @@ void ProfileWidget::refresh()
             rowInt(r, "BookingCondition")));
     }
     m_register->setEnabled(!m->selectedSessionIds.isEmpty());
-    update();
 }
 
 void ProfileWidget::rebuildTiles()

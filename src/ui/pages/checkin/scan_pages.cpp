@@ -257,7 +257,6 @@ void BarcodeScanWidget::rebuild()
 {
     m_clear->setVisible(!m_field->text().isEmpty());
     m_footer->setVisible(!m_keyboardVisible);
-    update();
 }
 
 void BarcodeScanWidget::mousePressEvent(QMouseEvent *event)
@@ -360,7 +359,6 @@ void ScanModeV2Widget::setKeyboardVisible(bool visible)
 void ScanModeV2Widget::rebuild()
 {
     m_footer->setVisible(!m_keyboardVisible);
-    update();
 }
 
 void ScanModeV2Widget::mousePressEvent(QMouseEvent *event)
