@@ -22,13 +22,12 @@
 #include "db/sqlite_database.h"
 #include "db/sqlite_manager.h"
 #include "demo_school.h"
+#include "support/root_window_lookup.h"
 #include "support/run_sync.h"
 #include "support/stand_in_server.h"
 #include "ui/actions/log_out.h"
-#include "ui/lock/staff_lock.h"
 #include "ui/pages/checkin/kiosk_alert.h"
 #include "ui/components/result_sheet.h"
-#include "ui/components/result_widgets.h"
 #include "ui/pages/main/login_widget.h"
 #include "ui/pages/main/wait_widget.h"
 #include "ui/tessel/ff_button_widget.h"
@@ -532,21 +531,6 @@ void shootDialogs(Shooter &shooter, RootWindow *root, FFRouter *router, StandInS
     state.update([&state] { state.tokenRefreshFailed = true; });
     if (await<QDialog>("SessionExpiredDialog", 8000))
         done("SessionExpired");
-}
-
-RootWindow *rootWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *root = qobject_cast<RootWindow *>(w))
-            return root;
-    return nullptr;
-}
-
-template <typename T> T *find(QWidget *in, const QString &name)
-{
-    T *found = nullptr;
-    waitFor([&] { return (found = in->findChild<T *>(name)) && found->isVisible(); });
-    return found;
 }
 
 int run(const QDir &outDir, const QStringList &only)

@@ -38,10 +38,22 @@ protected:
     {
         if (picture.isNull())
             return;
+        const QRect r = drawnRect();
+        const QSize pixels = r.size() * devicePixelRatioF();
+        // Scaled once per picture and size: a school's picture can be large,
+        // and the page under a sheet repaints often.
+        if (m_scaledFrom != picture.cacheKey() || m_scaled.size() != pixels) {
+            m_scaled = picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            m_scaled.setDevicePixelRatio(devicePixelRatioF());
+            m_scaledFrom = picture.cacheKey();
+        }
         QPainter p(this);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawPixmap(drawnRect(), picture);
+        p.drawPixmap(r.topLeft(), m_scaled);
     }
+
+private:
+    QPixmap m_scaled;
+    qint64 m_scaledFrom = 0;
 };
 
 CompanyLogoWidget::CompanyLogoWidget(CompanyLogoModel *provided, QWidget *parent)

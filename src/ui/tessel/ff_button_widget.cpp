@@ -255,10 +255,10 @@ void FFButtonWidget::paintEvent(QPaintEvent *)
     const double shadowOffset = std::min(elev, 2.0);
     if (shadow)
         surface.adjust(0, 0, 0, -shadowOffset);
+    // The options are part of the look too: setOptions() forgets the surface.
     const SurfaceKey key { size(), devicePixelRatioF(),
-        (!isEnabled() && m_options.disabledColor ? *m_options.disabledColor : m_options.color).rgba(),
-        (isDown() ? 1 : 0) | (underMouse() ? 2 : 0) | (hasFocus() ? 4 : 0) };
-    if (key != m_surfaceKey || m_surface.isNull()) {
+        (isDown() ? 1 : 0) | (underMouse() ? 2 : 0) | (hasFocus() ? 4 : 0) | (isEnabled() ? 8 : 0) };
+    if (key != m_surfaceKey) {
         m_surface = QPixmap(size() * key.dpr);
         m_surface.setDevicePixelRatio(key.dpr);
         m_surface.fill(Qt::transparent);

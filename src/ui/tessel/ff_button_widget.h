@@ -108,8 +108,7 @@ private:
     struct SurfaceKey
     {
         QSize size;
-        qreal dpr = 0;
-        QRgb fill = 0;
+        qreal dpr = 0; // 0: nothing drawn yet
         int state = 0;
         bool operator==(const SurfaceKey &) const = default;
     };

@@ -70,10 +70,11 @@ public:
         counts->setObjectName(QStringLiteral("SessionCardCounts"));
         column->addWidget(counts);
         const QString time = emptyIfNull(row.sessionTime());
-        column->addLayout(iconLine(0xF017, time.isEmpty() ? QStringLiteral(" - ") : time,
+        column->addLayout(iconLine(TesselIcon::regular(0xF017, 16), time.isEmpty() ? QStringLiteral(" - ") : time,
             QStringLiteral("SessionCardTime"), body, theme));
         const QString location = emptyIfNull(row.locationName());
-        column->addLayout(iconLine(0xF3C5,
+        // The map marker has no outlined face in the icon font.
+        column->addLayout(iconLine(TesselIcon::solid(0xF3C5, 16),
             location.isEmpty() ? QStringLiteral(" - ") : maybeHandleOverflow(location, 29),
             QStringLiteral("SessionCardLocation"), body, theme));
     }
@@ -88,13 +89,11 @@ protected:
 
 private:
     QHBoxLayout *iconLine(
-        char32_t glyph, const QString &text, const QString &name, const TextStyle &style, const TesselTheme &theme)
+        const TesselIcon &drawn, const QString &text, const QString &name, const TextStyle &style, const TesselTheme &theme)
     {
         auto *line = new QHBoxLayout;
         line->setSpacing(6);
         auto *icon = new QLabel(this);
-        // The map marker has no outlined face in the icon font.
-        const TesselIcon drawn = glyph == 0xF3C5 ? TesselIcon::solid(glyph, 16) : TesselIcon::regular(glyph, 16);
         icon->setPixmap(drawn.pixmap(theme.primaryText()));
         line->addWidget(icon);
         auto *label = styledLabel(text, style, this);

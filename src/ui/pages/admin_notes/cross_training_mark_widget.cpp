@@ -1,9 +1,6 @@
 #include "ui/pages/admin_notes/cross_training_mark_widget.h"
 
-#include "core/async.h"
 #include "ui/components/page_common.h"
-#include "ui/components/result_sheet.h"
-#include "ui/components/result_widgets.h"
 #include "ui/pages/admin_notes/admin_notes_common.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_dialog.h"
@@ -65,12 +62,8 @@ CrossTrainingMarkWidget::CrossTrainingMarkWidget(
     row->setContentsMargins(0, 0, 6, 0);
     row->setSpacing(12);
     const auto button = [&](const QString &label, const char *name, const QColor &colour, bool attended) {
-        FFButtonOptions o;
-        o.textStyle = ubuntuStyle(16, 500, QColor(Qt::white));
-        o.height = 40;
-        o.width = 120;
+        FFButtonOptions o = greenActionButton(120);
         o.color = colour;
-        o.borderRadius = FFBorderRadius::circular(8);
         auto *b = new FFButtonWidget(label, o,
             [self, attended]() -> QCoro::Task<void> {
                 if (!self)
