@@ -1,6 +1,7 @@
 #include "app/root_window.h"
 #include "app/session_expiry_listener.h"
 #include "core/app_state.h"
+#include "support/pixel_checks.h"
 #include "core/installation_settings.h"
 #include "ui/components/varn_footer_widget.h"
 #include "ui/lock/pin_pad_widget.h"
@@ -185,7 +186,7 @@ TEST(RootWindowTest, PaletteTextReadsOnStyledCardsInBothPalettes)
 {
     for (const bool dark : { false, true }) {
         SCOPED_TRACE(dark ? "dark" : "light");
-        TesselTheme::setSystemDarkOverride(dark);
+        const SystemDarkOverride palette(dark);
         RootWindow w;
         w.show();
         w.router()->go(QStringLiteral("Wait"));
@@ -197,11 +198,6 @@ TEST(RootWindowTest, PaletteTextReadsOnStyledCardsInBothPalettes)
         }, 5000));
         const QImage img = w.grab(QRect(title->mapTo(&w, QPoint(0, 0)), title->size())).toImage();
         const QColor fill = img.pixelColor(img.width() - 2, 1);
-        int furthest = 0;
-        for (int x = 0; x < img.width(); ++x)
-            for (int y = 0; y < img.height(); ++y)
-                furthest = qMax(furthest, qAbs(qGray(img.pixel(x, y)) - qGray(fill.rgb())));
-        EXPECT_GE(furthest, 120) << fill.name().toStdString();
+        EXPECT_GE(inkContrast(img, img.rect(), fill.rgb()), 120) << fill.name().toStdString();
     }
-    TesselTheme::setSystemDarkOverride(std::nullopt);
 }

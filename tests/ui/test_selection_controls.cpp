@@ -1,4 +1,5 @@
 #include "ui/tessel/tessel_choice_chips.h"
+#include "support/pixel_checks.h"
 #include "ui/tessel/tessel_drop_down.h"
 #include "ui/tessel/tessel_radio_button.h"
 
@@ -435,7 +436,7 @@ TEST_F(SelectionTest, SingleAndMultiSelectFieldsStartTheirTextAlike)
 // multi-select rows alike.
 TEST_F(SelectionTest, MenusWithoutAFillReadInTheDarkPalette)
 {
-    TesselTheme::setSystemDarkOverride(true);
+    const SystemDarkOverride dark(true);
     TesselDropDownStyle style = dropStyle();
     style.textStyle.color = TesselTheme::dark().primaryText();
     style.fillColor.reset();
@@ -446,13 +447,10 @@ TEST_F(SelectionTest, MenusWithoutAFillReadInTheDarkPalette)
     auto *many = add(new TesselDropDown<int>({ 1, 2 }, { QStringLiteral("Asthma"), QStringLiteral("Diabetes") },
         &multi, [](const std::optional<QList<int>> &) {}, style));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    // The left half of a row against the fill at its right end.
     const auto contrast = [](const QImage &img, QRect area) {
-        const int fill = qGray(img.pixel(area.right() - 2, area.center().y()));
-        int furthest = 0;
-        for (int x = area.left(); x < area.left() + area.width() / 2; ++x)
-            for (int y = area.top(); y <= area.bottom(); ++y)
-                furthest = qMax(furthest, qAbs(qGray(img.pixel(x, y)) - fill));
-        return furthest;
+        const QRgb fill = img.pixel(area.right() - 2, area.center().y());
+        return inkContrast(img, QRect(area.left(), area.top(), area.width() / 2, area.height()), fill);
     };
     one->openMenu();
     ASSERT_TRUE(QTest::qWaitFor([&] { return one->menuOpen(); }, 2000));
@@ -466,5 +464,4 @@ TEST_F(SelectionTest, MenusWithoutAFillReadInTheDarkPalette)
     ASSERT_TRUE(row);
     const QImage rows = row->parentWidget()->grab(row->geometry()).toImage();
     EXPECT_GE(contrast(rows, rows.rect().adjusted(40, 4, 0, -4)), 120) << "rows";
-    TesselTheme::setSystemDarkOverride(std::nullopt);
 }

@@ -17,6 +17,7 @@
 #include "sync/sync_singleton.h"
 #include "ui/actions/log_out.h"
 #include "ui/lock/pin_pad_widget.h"
+#include "ui/pages/main/login_widget.h"
 #include "ui/tessel/nav/app_state_notifier.h"
 #include "ui/tessel/tessel_dialog.h"
 
@@ -142,6 +143,17 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return m_router && m_router->currentRouteName() == route; }, ms))
             << "still at " << (m_router ? m_router->currentRouteName().toStdString() : std::string("no router"));
         return page<W>();
+    }
+
+    // "Login" opened on `stored`, once its opening decision is made; null when it did not get there.
+    LoginWidget *openLogin(const QMap<QString, QString> &stored = {})
+    {
+        restoreState(stored);
+        openWindow("Login");
+        auto *login = page<LoginWidget>();
+        if (!login || !QTest::qWaitFor([&] { return login->openingDone(); }, 5000))
+            return nullptr;
+        return login;
     }
 
     TesselDialog *alert(const QString &name) const

@@ -1,4 +1,5 @@
 #include "main_fixture.h"
+#include "support/pixel_checks.h"
 
 #include "db/sqlite_database.h"
 #include "support/dialog_checks.h"
@@ -250,11 +251,8 @@ class LoginSubmit : public MainRoadTest
 protected:
     LoginWidget *openFresh()
     {
-        restoreState({});
-        openWindow("Login");
-        auto *login = page<LoginWidget>();
-        EXPECT_NE(login, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return login && login->openingDone(); }, 5000));
+        LoginWidget *login = openLogin();
+        EXPECT_NE(login, nullptr) << "the page opened and made its decision";
         return login;
     }
     QLineEdit *field(LoginWidget *login, const char *name) { return login->findChild<QLineEdit *>(name); }
@@ -419,14 +417,9 @@ TEST_F(LoginSubmit, BackGestureLeavesThePage)
 TEST_F(MainRoadTest, TheButtonsAreSpreadEvenly)
 {
     for (const bool userStored : { false, true }) {
-        QMap<QString, QString> stored;
-        if (userStored)
-            stored.insert("ff_LoginDetails", kUserOnly);
-        restoreState(stored);
-        openWindow("Login");
-        auto *login = page<LoginWidget>();
+        auto *login = openLogin(userStored ? QMap<QString, QString> { { "ff_LoginDetails", kUserOnly } }
+                                           : QMap<QString, QString> {});
         ASSERT_NE(login, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return login->openingDone(); }, 5000));
         QCoreApplication::sendPostedEvents();
         auto *button = login->findChild<FFButtonWidget *>("LoginButton");
         auto *logOut = login->findChild<TesselIconButton *>("LoginLogOut");
@@ -453,15 +446,10 @@ TEST_F(MainRoadTest, TheUserNameContrastsWithItsFieldInBothPalettes)
     for (const bool dark : { false, true })
         for (const bool userStored : { false, true }) {
             SCOPED_TRACE(std::string(dark ? "dark" : "light") + (userStored ? " stored" : " typed"));
-            TesselTheme::setSystemDarkOverride(dark);
-            QMap<QString, QString> stored;
-            if (userStored)
-                stored.insert("ff_LoginDetails", kUserOnly);
-            restoreState(stored);
-            openWindow("Login");
-            auto *login = page<LoginWidget>();
+            const SystemDarkOverride palette(dark);
+            auto *login = openLogin(userStored ? QMap<QString, QString> { { "ff_LoginDetails", kUserOnly } }
+                                               : QMap<QString, QString> {});
             ASSERT_NE(login, nullptr);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return login->openingDone(); }, 5000));
             auto *user = login->findChild<QLineEdit *>("LoginUsername");
             ASSERT_NE(user, nullptr);
             if (!userStored)
@@ -470,12 +458,8 @@ TEST_F(MainRoadTest, TheUserNameContrastsWithItsFieldInBothPalettes)
             const QImage img = user->grab().toImage();
             // The fill beside the text, and the ink furthest from it.
             const QColor fill = img.pixelColor(img.width() - 6, img.height() / 2);
-            int furthest = 0;
-            for (int x = 2; x < img.width() / 2; ++x)
-                for (int y = 2; y < img.height() - 2; ++y)
-                    furthest = qMax(furthest, qAbs(qGray(img.pixel(x, y)) - qGray(fill.rgb())));
-            EXPECT_GE(furthest, 120) << fill.name().toStdString();
+            const QRect ink(2, 2, img.width() / 2 - 2, img.height() - 4);
+            EXPECT_GE(inkContrast(img, ink, fill.rgb()), 120) << fill.name().toStdString();
             closeWindow();
         }
-    TesselTheme::setSystemDarkOverride(std::nullopt);
 }
