@@ -60,12 +60,6 @@ QDate SyncSingleton::windowEndDate(const QDate &today)
     return QDate(today.year(), today.month(), 1).addMonths(2).addDays(-1);
 }
 
-QCoro::Task<void> SyncSingleton::updateSyncState(SyncTable table)
-{
-    QCoro::Task<void> moved = SQLiteManager::instance().syncTable(2, 0, table);
-    co_await moved;
-}
-
 QCoro::Task<void> SyncSingleton::backgroundSync(int track)
 {
     // Log-out is clearing the database: requests of the old account are dropped.

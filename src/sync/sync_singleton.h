@@ -58,9 +58,6 @@ public:
     // The last day of the month after the current one (calendar arithmetic).
     static QDate windowEndDate(const QDate &today);
 
-    // Moves every row of the table from SyncComplete 0 to 2.
-    static QCoro::Task<void> updateSyncState(SyncTable table);
-
 signals:
     // A run (with its re-runs) or a clean-up has ended.
     void idle();

@@ -92,7 +92,7 @@ QCoro::Task<void> uploadAppointmentStatus(SyncRun &run, const LocalAppointmentsR
 
 QCoro::Task<void> uploadAppointments(SyncRun &run, QString token)
 {
-    QCoro::Task<void> taken = takeWaitingRows(SyncTable::Appointment);
+    QCoro::Task<void> taken = updateSyncState(SyncTable::Appointment);
     co_await taken;
     run.throwIfCancelled();
     QCoro::Task<QList<LocalAppointmentsRow>> selected = SQLiteManager::instance().localAppointments();

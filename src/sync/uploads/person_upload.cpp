@@ -41,7 +41,7 @@ QCoro::Task<void> rewritePersonId(qint64 oldId, qint64 newId)
 
 QCoro::Task<void> uploadPerson(SyncRun &run, QString token)
 {
-    QCoro::Task<void> taken = takeWaitingRows(SyncTable::Person);
+    QCoro::Task<void> taken = updateSyncState(SyncTable::Person);
     co_await taken;
     run.throwIfCancelled();
     QCoro::Task<QList<LocalStudentsRow>> selected = SQLiteManager::instance().localStudents();

@@ -10,7 +10,7 @@
 
 QCoro::Task<void> uploadAttendances(SyncRun &run, QString token)
 {
-    QCoro::Task<void> taken = takeWaitingRows(SyncTable::Attendance);
+    QCoro::Task<void> taken = updateSyncState(SyncTable::Attendance);
     co_await taken;
     run.throwIfCancelled();
     QCoro::Task<QList<LocalAttendancesRow>> selected = SQLiteManager::instance().localAttendances();
@@ -31,7 +31,7 @@ QCoro::Task<void> uploadAttendances(SyncRun &run, QString token)
 
 QCoro::Task<void> uploadSessionPerson(SyncRun &run, QString token)
 {
-    QCoro::Task<void> taken = takeWaitingRows(SyncTable::SessionPerson);
+    QCoro::Task<void> taken = updateSyncState(SyncTable::SessionPerson);
     co_await taken;
     run.throwIfCancelled();
     QCoro::Task<QList<LocalSessionPersonRow>> selected = SQLiteManager::instance().localSessionPerson();
@@ -51,7 +51,7 @@ QCoro::Task<void> uploadSessionPerson(SyncRun &run, QString token)
 
 QCoro::Task<void> uploadEmergencyContacts(SyncRun &run, QString token)
 {
-    QCoro::Task<void> taken = takeWaitingRows(SyncTable::EmergencyContact);
+    QCoro::Task<void> taken = updateSyncState(SyncTable::EmergencyContact);
     co_await taken;
     run.throwIfCancelled();
     QCoro::Task<QList<LocalEmergencyContactRow>> selected = SQLiteManager::instance().localEmergencyContact();
@@ -81,7 +81,7 @@ QCoro::Task<void> uploadEmergencyContacts(SyncRun &run, QString token)
 
 QCoro::Task<void> uploadMedicalConditions(SyncRun &run)
 {
-    QCoro::Task<void> taken = takeWaitingRows(SyncTable::MedicalCondition);
+    QCoro::Task<void> taken = updateSyncState(SyncTable::MedicalCondition);
     co_await taken;
     run.throwIfCancelled();
     QCoro::Task<QList<LocalMedicalConditionRow>> selected = SQLiteManager::instance().localMedicalCondition();
@@ -102,7 +102,7 @@ QCoro::Task<void> uploadMedicalConditions(SyncRun &run)
 
 QCoro::Task<void> uploadStudentNote(SyncRun &run, QString token)
 {
-    QCoro::Task<void> taken = takeWaitingRows(SyncTable::StudentNote);
+    QCoro::Task<void> taken = updateSyncState(SyncTable::StudentNote);
     co_await taken;
     run.throwIfCancelled();
     QCoro::Task<QList<LocalStudentNotesRow>> selected = SQLiteManager::instance().localStudentNotes();
@@ -123,7 +123,7 @@ QCoro::Task<void> uploadStudentNote(SyncRun &run, QString token)
 
 QCoro::Task<void> uploadSessionNote(SyncRun &run, QString token)
 {
-    QCoro::Task<void> taken = takeWaitingRows(SyncTable::SessionNote);
+    QCoro::Task<void> taken = updateSyncState(SyncTable::SessionNote);
     co_await taken;
     run.throwIfCancelled();
     QCoro::Task<QList<LocalSessionNotesRow>> selected = SQLiteManager::instance().localSessionNotes();

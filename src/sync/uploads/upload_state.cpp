@@ -1,7 +1,6 @@
 #include "sync/uploads/upload_state.h"
 
 #include "db/sqlite_manager.h"
-#include "sync/sync_singleton.h"
 
 #include <QFuture>
 
@@ -43,9 +42,9 @@ std::optional<qint64> positiveIdFromText(const QString &text)
     return id;
 }
 
-QCoro::Task<void> takeWaitingRows(SyncTable table)
+QCoro::Task<void> updateSyncState(SyncTable table)
 {
-    QCoro::Task<void> moved = SyncSingleton::updateSyncState(table);
+    QCoro::Task<void> moved = SQLiteManager::instance().syncTable(syncstate::kTaken, syncstate::kChanged, table);
     co_await moved;
 }
 

@@ -44,5 +44,5 @@ std::optional<qint64> positiveIdFromText(const QString &text);
 QCoro::Task<void> settleRow(SyncRun &run, const QString &step, const ApiCallResponse &response, std::string updateSql,
                             QVariantList keys);
 
-// Runs the step's first move: every row of the table from 0 to 2.
-QCoro::Task<void> takeWaitingRows(SyncTable table);
+// The step's first move: every row of the table from 0 to 2.
+QCoro::Task<void> updateSyncState(SyncTable table);
