@@ -3,6 +3,7 @@
 #include "sync/sync_logging.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QLockFile>
 
 QString SyncLock::lockPathFor(const QString &databasePath)
@@ -25,6 +26,8 @@ SyncLock::Holder SyncLock::tryAcquire(const QString &databasePath)
                 << QStringLiteral("Sync lock %1 could not be created (error %2)").arg(path).arg(int(file->error()));
         return nullptr;
     }
+    // Owner-only, as the database beside it.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     m_held.insert(path, file);
     return file;
 }
