@@ -4,6 +4,8 @@
 #include "sync/signalr/hub_protocol.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -198,20 +200,122 @@ TEST_F(HubClientTest, WithoutATokenNoAuthorizationIsSent)
     EXPECT_TRUE(server.sockets().front()->authorization.isEmpty());
 }
 
-TEST_F(HubClientTest, RedirectAnswerIsFollowedWithItsToken)
+// A redirect answer is followed; the token source's token goes to the
+// configured hub's origin only, the answer's token to the address it names.
+struct RedirectCase
 {
-    const QByteArray redirect = QStringLiteral(R"({"url":"%1?tenant=7","accessToken":"redirect-secret-token"})")
-                                    .arg(server.hubUrl())
-                                    .toUtf8();
-    server.queueNegotiate({ 200, redirect, false });
-    auto hub = connected(options());
-    ASSERT_EQ(server.negotiates().size(), 2);
-    EXPECT_EQ(server.negotiates()[1].query, QStringLiteral("tenant=7&negotiateVersion=1"));
-    EXPECT_EQ(server.negotiates()[1].authorization, "Bearer redirect-secret-token");
-    EXPECT_EQ(server.sockets().front()->query, QStringLiteral("tenant=7&id=conn%2Btok%2Fen%3D1"));
-    EXPECT_EQ(server.sockets().front()->authorization, "Bearer redirect-secret-token");
-    EXPECT_EQ(tokenCalls, 1);
+    const char *name;
+    bool elsewhere; // the answer names another origin (another port)
+    bool answerToken; // the answer gives its own token
+    // The Authorization of the negotiation and the WebSocket after the redirect.
+    QByteArray negotiateAuthorization;
+    QByteArray socketAuthorization;
+    int tokenCalls;
+};
+
+void PrintTo(const RedirectCase &c, std::ostream *os)
+{
+    *os << c.name;
 }
+
+class HubRedirectAnswer : public HubClientTest, public ::testing::WithParamInterface<RedirectCase>
+{
+};
+
+TEST_P(HubRedirectAnswer, CarriesOnlyTheTokenOfThatOrigin)
+{
+    const RedirectCase &c = GetParam();
+    HubTestServer other;
+    ASSERT_TRUE(other.listen());
+    HubTestServer &target = c.elsewhere ? other : server;
+    QJsonObject answer { { "url", target.hubUrl() + "?tenant=7" } };
+    if (c.answerToken)
+        answer.insert("accessToken", "redirect-secret-token");
+    server.queueNegotiate({ 200, QJsonDocument(answer).toJson(QJsonDocument::Compact), false });
+
+    auto hub = connected(options());
+    ASSERT_EQ(server.negotiates().size(), c.elsewhere ? 1 : 2);
+    EXPECT_EQ(server.negotiates()[0].authorization, "Bearer secret-token-1");
+    ASSERT_FALSE(target.negotiates().isEmpty());
+    const HubTestServer::Negotiate &followed = target.negotiates().last();
+    EXPECT_EQ(followed.query, QStringLiteral("tenant=7&negotiateVersion=1"));
+    EXPECT_EQ(followed.authorization, c.negotiateAuthorization);
+    ASSERT_EQ(target.sockets().size(), 1u);
+    EXPECT_EQ(target.sockets().front()->query, QStringLiteral("tenant=7&id=conn%2Btok%2Fen%3D1"));
+    EXPECT_EQ(target.sockets().front()->authorization, c.socketAuthorization);
+    EXPECT_EQ(tokenCalls, c.tokenCalls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HubRedirectAnswer,
+    ::testing::Values(
+        RedirectCase { "SameOriginWithItsToken", false, true, "Bearer redirect-secret-token",
+            "Bearer redirect-secret-token", 1 },
+        RedirectCase { "SameOriginWithoutAToken", false, false, "Bearer secret-token-2", "Bearer secret-token-3", 3 },
+        RedirectCase { "ElsewhereWithItsToken", true, true, "Bearer redirect-secret-token",
+            "Bearer redirect-secret-token", 1 },
+        RedirectCase { "ElsewhereWithoutAToken", true, false, "", "", 1 }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct RedirectStepCase
+{
+    const char *from;
+    const char *to;
+    const char *refusal; // empty: followed
+};
+
+class HubRedirectStep : public ::testing::TestWithParam<RedirectStepCase>
+{
+};
+
+TEST_P(HubRedirectStep, IsNeverFromHttpsToHttp)
+{
+    const RedirectStepCase &c = GetParam();
+    EXPECT_EQ(hubRedirectRefusal(QUrl(c.from), QUrl(c.to)), QString::fromLatin1(c.refusal)) << c.from << " -> " << c.to;
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, HubRedirectStep,
+    ::testing::Values(RedirectStepCase { "https://api.example.org/hub", "https://hub.example.net/h", "" },
+        RedirectStepCase { "http://127.0.0.1:5000/hub", "http://127.0.0.1:6000/hub", "" },
+        RedirectStepCase { "http://127.0.0.1:5000/hub", "https://hub.example.net/h", "" },
+        RedirectStepCase { "https://api.example.org/hub", "http://api.example.org/hub",
+            "The negotiate answer redirects from https to http." },
+        RedirectStepCase { "HTTPS://api.example.org/hub", "HTTP://hub.example.net/h",
+            "The negotiate answer redirects from https to http." },
+        RedirectStepCase { "https://api.example.org/hub", "ftp://api.example.org/hub",
+            "The negotiate answer redirects to an address that is not http or https." },
+        RedirectStepCase { "https://api.example.org/hub", "/relative/hub",
+            "The negotiate answer redirects to an address that is not http or https." }));
+
+struct BearerCase
+{
+    const char *target;
+    const char *redirectTokenFor; // empty: no answer gave a token
+    HubBearer whose;
+};
+
+class HubBearerOrigin : public ::testing::TestWithParam<BearerCase>
+{
+};
+
+// Origins are scheme, host and port; the configured hub is https://api.example.org/hub.
+TEST_P(HubBearerOrigin, PicksTheTokenOfTheTargetsOrigin)
+{
+    const BearerCase &c = GetParam();
+    const std::optional<QUrl> tokenFor
+        = *c.redirectTokenFor ? std::optional<QUrl>(QUrl(c.redirectTokenFor)) : std::nullopt;
+    EXPECT_EQ(hubBearerFor(QUrl("https://api.example.org/hub"), tokenFor, QUrl(c.target)), c.whose) << c.target;
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, HubBearerOrigin,
+    ::testing::Values(BearerCase { "https://api.example.org/other?x=1", "", HubBearer::Own },
+        BearerCase { "https://API.example.org:443/hub", "", HubBearer::Own },
+        BearerCase { "http://api.example.org/hub", "", HubBearer::None },
+        BearerCase { "https://api.example.org:8443/hub", "", HubBearer::None },
+        BearerCase { "https://hub.example.net/h", "", HubBearer::None },
+        BearerCase { "https://hub.example.net/h2", "https://hub.example.net/h", HubBearer::Redirect },
+        BearerCase { "https://api.example.org/hub", "https://api.example.org/hub?t=1", HubBearer::Redirect },
+        BearerCase { "https://api.example.org/hub", "https://hub.example.net/h", HubBearer::Own },
+        BearerCase { "https://third.example.com/h", "https://hub.example.net/h", HubBearer::None }));
 
 // The bearer token goes to the hub's own address only: an HTTP redirect of
 // the negotiation is a failed start, and the other host sees nothing.

@@ -224,10 +224,12 @@ QWebSocket *HubConnection::newSocket()
 }
 
 QCoro::Task<HubConnection::NextToken> HubConnection::nextToken(
-    std::optional<QString> redirectToken, bool useRedirectToken, quint64 generation)
+    HubBearer whose, std::optional<QString> redirectToken, quint64 generation)
 {
-    if (useRedirectToken)
+    if (whose == HubBearer::Redirect)
         co_return NextToken { redirectToken, QString() };
+    if (whose == HubBearer::None)
+        co_return NextToken {};
     QPointer<HubConnection> self(this);
     const Token t = co_await fetchToken();
     if (!self || m_generation != generation)
@@ -243,16 +245,18 @@ QCoro::Task<QString> HubConnection::connectOnce()
     const quint64 gen = m_generation;
     auto gone = [&] { return !self || m_generation != gen; };
 
-    QUrl url(m_options.url);
+    const QUrl configured(m_options.url);
+    QUrl url = configured;
     if (!isHttpUrl(url))
         co_return QStringLiteral("The hub address is not an absolute http or https address.");
 
-    // A redirect answer may hand us the token for everything after it.
+    // A redirect answer may hand us a token for the address it names.
     std::optional<QString> redirectToken;
-    bool useRedirectToken = false;
+    std::optional<QUrl> redirectTokenFor;
     NegotiateAnswer answer;
     for (int redirects = 0;; ++redirects) {
-        const NextToken next = co_await nextToken(redirectToken, useRedirectToken, gen);
+        const NextToken next
+            = co_await nextToken(hubBearerFor(configured, redirectTokenFor, url), redirectToken, gen);
         if (!next.error.isEmpty())
             co_return next.error;
         const std::optional<QString> token = next.token;
@@ -275,20 +279,21 @@ QCoro::Task<QString> HubConnection::connectOnce()
             break;
         if (redirects >= 100)
             co_return QStringLiteral("Negotiate redirection limit exceeded.");
-        url = QUrl(answer.url);
-        if (!isHttpUrl(url))
-            co_return QStringLiteral("The negotiate answer redirects to an address that is not http or https.");
+        const QUrl named(answer.url);
+        if (const QString refusal = hubRedirectRefusal(url, named); !refusal.isEmpty())
+            co_return refusal;
+        url = named;
         if (!answer.accessToken.isEmpty()) {
             rememberSecret(answer.accessToken);
             redirectToken = answer.accessToken;
-            useRedirectToken = true;
+            redirectTokenFor = url;
         }
         log(QStringLiteral("Negotiation redirected to ") + display(url) + QLatin1Char('.'));
     }
     rememberSecret(answer.connectionToken);
     rememberSecret(answer.connectionId);
 
-    const NextToken next = co_await nextToken(redirectToken, useRedirectToken, gen);
+    const NextToken next = co_await nextToken(hubBearerFor(configured, redirectTokenFor, url), redirectToken, gen);
     if (!next.error.isEmpty())
         co_return next.error;
     const std::optional<QString> token = next.token;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync/signalr/hub_protocol.h"
+
 #include <QCoroTask>
 #include <QHash>
 #include <QJsonArray>
@@ -90,13 +92,14 @@ private:
     QWebSocket *newSocket();
     QCoro::Task<Token> fetchToken();
     // The bearer token of the next request: the one a redirect handed over,
-    // else a fresh one; `error` when none can be had or the attempt ended.
+    // a fresh one of the token source, or none (`whose`); `error` when the
+    // source fails or the attempt ended.
     struct NextToken
     {
         std::optional<QString> token;
         QString error;
     };
-    QCoro::Task<NextToken> nextToken(std::optional<QString> redirectToken, bool useRedirectToken, quint64 generation);
+    QCoro::Task<NextToken> nextToken(HubBearer whose, std::optional<QString> redirectToken, quint64 generation);
     QCoro::Task<void> reconnectLoop(QString error);
 
     void onSocketConnected(QWebSocket *socket);

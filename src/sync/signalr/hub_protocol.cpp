@@ -98,3 +98,30 @@ NegotiateAnswer HubProtocol::parseNegotiate(const QByteArray &body)
     a.kind = NegotiateAnswer::Kind::Connect;
     return a;
 }
+
+QString hubOrigin(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
+    return scheme + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':') + QString::number(port);
+}
+
+HubBearer hubBearerFor(const QUrl &configured, const std::optional<QUrl> &redirectTokenFor, const QUrl &target)
+{
+    const QString origin = hubOrigin(target);
+    if (redirectTokenFor && hubOrigin(*redirectTokenFor) == origin)
+        return HubBearer::Redirect;
+    if (hubOrigin(configured) == origin)
+        return HubBearer::Own;
+    return HubBearer::None;
+}
+
+QString hubRedirectRefusal(const QUrl &from, const QUrl &to)
+{
+    const QString scheme = to.scheme().toLower();
+    if (!to.isValid() || to.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return QStringLiteral("The negotiate answer redirects to an address that is not http or https.");
+    if (from.scheme().toLower() == QLatin1String("https") && scheme == QLatin1String("http"))
+        return QStringLiteral("The negotiate answer redirects from https to http.");
+    return QString();
+}

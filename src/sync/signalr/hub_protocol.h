@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <optional>
 
 // What a negotiate request answered.
@@ -52,3 +53,18 @@ public:
     // Reads a negotiate answer; only the WebSockets transport with text frames is usable.
     static NegotiateAnswer parseNegotiate(const QByteArray &body);
 };
+
+// Whose bearer token a request of the hub connection carries.
+enum class HubBearer {
+    Own, // the token source's: the configured hub's origin only
+    Redirect, // the one a redirect answer gave: the origin of the address it named only
+    None
+};
+
+// Scheme, host and port of an http(s) address, alike for equal origins.
+QString hubOrigin(const QUrl &url);
+// `redirectTokenFor`: the address of the last redirect answer that gave a token.
+HubBearer hubBearerFor(const QUrl &configured, const std::optional<QUrl> &redirectTokenFor, const QUrl &target);
+// Why a redirect answer from `from` to `to` is not followed (it is never
+// followed from https to http); empty when it may be.
+QString hubRedirectRefusal(const QUrl &from, const QUrl &to);
