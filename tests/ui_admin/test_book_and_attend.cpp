@@ -135,7 +135,7 @@ TEST_F(BookAndAttendTest, FailedWriteKeepsThePopupOpenWithAMessage)
     failWrites("Attendance");
     QTest::mouseClick(popup->bookButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !currentSnackBarText(page).isEmpty(); }));
-    EXPECT_EQ(currentSnackBarText(page), StudentActionOptionsWidget::failedText());
+    EXPECT_EQ(currentSnackBarText(page), "The change could not be saved. Please try again.");
     ASSERT_TRUE(waitFor([&] { return !popup->bookButton()->loading(); }));
     EXPECT_TRUE(popup->bookButton()->isEnabled());
     EXPECT_TRUE(popup->attendButton()->isEnabled());

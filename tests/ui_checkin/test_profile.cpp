@@ -319,7 +319,7 @@ TEST_F(Kiosk, ADatabaseErrorShowsAFailureNotTheSuccessSheet)
     QTest::mouseClick(w->registerAllButton(), Qt::LeftButton);
     ASSERT_TRUE(waitAlert());
     EXPECT_EQ(alert()->title(), "Attendance Failed");
-    EXPECT_EQ(alert()->text(), ProfileModel::saveFailedText());
+    EXPECT_EQ(alert()->text(), "The attendance could not be saved. Please try again or see your instructor.");
     QTest::mouseClick(alert()->okButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->model()->allRows.has_value(); }, 5000));
     EXPECT_EQ(w->model()->allSubmitResult, false);

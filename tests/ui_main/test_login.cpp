@@ -106,8 +106,9 @@ TEST_P(LoginOpeningPage, ShowsWhatTheStoredStateCallsFor)
         EXPECT_TRUE(box->isVisible());
         EXPECT_EQ(box->windowTitle(), c.alertTitle);
         EXPECT_TRUE(showsTitleInside(box, QString::fromLatin1(c.alertTitle)));
-        const QString text = QString::fromLatin1(c.alertName) == "SessionExpiredAlert" ? LoginTexts::kSessionExpiredText
-                                                                                       : LoginTexts::kLoginRequiredText;
+        const QString text = QString::fromLatin1(c.alertName) == "SessionExpiredAlert"
+            ? "Your session has expired.\nPlease re-enter your credentials."
+            : "Please login with your password first so the app can complete the initial setup.";
         EXPECT_EQ(box->text(), text);
         auto *ok = box->findChild<QPushButton *>(QString::fromLatin1(c.alertName) + "Ok");
         ASSERT_NE(ok, nullptr);
@@ -229,7 +230,7 @@ TEST_F(LoginWipeKeepsUnsent, TheWholeFileIsKeptAsideBeforeTheDeviceIsEmptied)
     // The page says so, then the device is emptied as for any new start.
     auto *error = loginPage()->findChild<QLabel *>("LoginError");
     EXPECT_TRUE(error->isVisible());
-    EXPECT_EQ(error->text(), LoginTexts::kUnsentKept.arg(kept.first()));
+    EXPECT_EQ(error->text(), "Records not yet sent were kept in a copy of this device's data: " + kept.first());
     EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Person"), 0);
 }

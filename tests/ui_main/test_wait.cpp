@@ -137,7 +137,8 @@ TEST_F(WaitPage, DownloadWithoutSchoolStaysWithAnErrorAndTheButtons)
     server.script("POST", "/api/security", ScriptedReply::withStatus(500));
     proceed(w);
     ASSERT_TRUE(QTest::qWaitFor([&] { return visible(w, "WaitError"); }, 5000));
-    EXPECT_EQ(w->findChild<QLabel *>("WaitError")->text(), WaitTexts::kNoSchool);
+    EXPECT_EQ(w->findChild<QLabel *>("WaitError")->text(),
+        "No school could be downloaded. Check the connection and press Proceed to try again.");
     EXPECT_TRUE(visible(w, "WaitProceed"));
     EXPECT_TRUE(visible(w, "WaitLogOut"));
     EXPECT_FALSE(visible(w, "WaitPleaseWait"));
