@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_routes.h"
-#include "ui/pages/placeholder_page.h"
+#include "support/gui/placeholder_page.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "app/app_routes.h"
 #include "placeholder_routes.h"
 #include "ui/pages/main/initial_page.h"
-#include "ui/pages/placeholder_page.h"
+#include "support/gui/placeholder_page.h"
 #include "ui/tessel/nav/app_state_notifier.h"
 #include "ui/tessel/nav/ff_router.h"
 

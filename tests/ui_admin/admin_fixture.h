@@ -17,7 +17,7 @@
 #include "ui/pages/admin/admin_attendance_widget.h"
 #include "ui/pages/admin/session_select_widget.h"
 #include "ui/pages/admin/student_action_options_widget.h"
-#include "ui/pages/placeholder_page.h"
+#include "support/gui/placeholder_page.h"
 #include "ui/tessel/nav/ff_router.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include "ui/components/result_widgets.h"
 #include "ui/components/snack_bar.h"
 #include "ui/pages/admin_notes/admin_notes_common.h"
-#include "ui/pages/placeholder_page.h"
+#include "support/gui/placeholder_page.h"
 #include "ui/tessel/ff_button_widget.h"
 
 #include <QApplication>

@@ -14,7 +14,7 @@
 #include "ui/pages/checkin/kiosk_alert.h"
 #include "ui/pages/checkin/profile_widget.h"
 #include "ui/pages/checkin/scan_pages.h"
-#include "ui/pages/placeholder_page.h"
+#include "support/gui/placeholder_page.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -8,7 +8,7 @@
 #include "support/placeholder_routes.h"
 #include "support/router_window.h"
 #include "support/run_sync.h"
-#include "ui/pages/placeholder_page.h"
+#include "support/gui/placeholder_page.h"
 #include "ui/tessel/nav/ff_router.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "ui/pages/main/home_widget.h"
 #include "ui/pages/main/school_select_widget.h"
 #include "ui/pages/main/shimmer_overlay.h"
-#include "ui/pages/placeholder_page.h"
+#include "support/gui/placeholder_page.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
 

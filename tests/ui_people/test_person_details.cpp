@@ -4,7 +4,7 @@
 #include "ui/pages/people/consent_given_widget.h"
 #include "ui/pages/people/editable_student_photo_widget.h"
 #include "ui/pages/people/person_details_widget.h"
-#include "ui/pages/placeholder_page.h"
+#include "support/gui/placeholder_page.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
 

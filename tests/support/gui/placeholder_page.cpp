@@ -1,4 +1,4 @@
-#include "ui/pages/placeholder_page.h"
+#include "support/gui/placeholder_page.h"
 
 #include "ui/actions/staff_lock_request.h"
 #include "ui/tessel/tessel_theme.h"

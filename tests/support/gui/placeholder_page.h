@@ -21,9 +21,9 @@ protected:
     void dispose() override;
 };
 
-// Stands in for the page of a route whose screen has not been built yet. Its
-// object name is the route name. It keeps the kiosk footer, the staff's way
-// out through the PIN lock, so that no stand-in is a dead end.
+// Stands in for the page of a route a test is not about. Its object name is
+// the route name. It keeps the kiosk footer, the staff's way out through the
+// PIN lock, so that no stand-in is a dead end.
 class PlaceholderPage : public QWidget
 {
     Q_OBJECT
