@@ -1,12 +1,12 @@
 // Starts of a device in the states a person leaves it in, with the real
 // start-up order and its start-up sync running before the sign-in page
-// decides. Each test is a process of its own (the start-up's singletons and
-// window live for the whole process).
-#include "support/root_window_lookup.h"
+// decides. Each start finds the process as a new one has it (StartUpScope).
 #include "app/root_window.h"
 #include "app/startup.h"
 #include "core/app_state.h"
 #include "demo_school.h"
+#include "support/gui/start_up_scope.h"
+#include "support/root_window_lookup.h"
 #include "support/run_sync.h"
 #include "support/stand_in_server.h"
 #include "support/test_files.h"
@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -43,10 +44,9 @@ protected:
         school = makeDemoSchool(QDateTime::currentDateTime(), 40);
         server.loadData(school.data);
         server.setAccount(school.username, school.password, school.token, school.expires);
-        m_before = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(dir.path())); // the database lives under the working directory
+        m_scope.emplace(dir.path()); // the database lives under the working directory
     }
-    void TearDown() override { QDir::setCurrent(m_before); }
+    void TearDown() override { m_scope.reset(); }
 
     // The installation, pointed at `apiRoot`, and the stored state.
     void install(const QString &apiRoot, const QJsonObject &stored)
@@ -91,7 +91,7 @@ protected:
     QTemporaryDir dir;
     StandInServer server;
     DemoSchool school;
-    QString m_before;
+    std::optional<StartUpScope> m_scope;
 };
 
 // The server does not answer at all: nothing refused the stored sign-in, so a

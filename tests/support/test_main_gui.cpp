@@ -1,5 +1,7 @@
 #include "core/app_scope.h"
+#include "support/gui/start_up_scope.h"
 #include "ui/tessel/tessel_icon.h"
+#include "ui/tessel/tessel_theme.h"
 #include <QApplication>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -15,6 +17,20 @@ public:
             << "icons drawn without their glyph: " << TesselIcon::missingGlyphs().join(QStringLiteral(", ")).toStdString();
     }
 };
+
+// Each test starts as the first one of the process would, whatever ran
+// before: the size class the last view measured is the process's first one
+// again, and no window of an earlier test is left.
+class ProcessStateEachTest : public ::testing::EmptyTestEventListener
+{
+public:
+    ProcessStateEachTest() : m_firstSize(TesselTheme::deviceSize()) { }
+    void OnTestStart(const ::testing::TestInfo &) override { TesselTheme::setDeviceSize(m_firstSize); }
+    void OnTestEnd(const ::testing::TestInfo &) override { deleteLeftoverWindows(); }
+
+private:
+    const DeviceSize m_firstSize;
+};
 }
 
 int main(int argc, char **argv)
@@ -28,5 +44,6 @@ int main(int argc, char **argv)
     // As in the program: what must end before the application ends first.
     AppScope scope;
     ::testing::AddGlobalTestEnvironment(new IconGlyphsDrawn);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateEachTest);
     return RUN_ALL_TESTS();
 }

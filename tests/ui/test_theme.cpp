@@ -10,7 +10,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-// Runs first: the process-wide size class starts as mobile.
+// The process-wide size class starts as mobile (the test main gives each test
+// the process's first one, whatever views measured before).
 TEST(ThemeSizeClass, StartsMobileBeforeAnyViewAsks)
 {
     EXPECT_EQ(TesselTheme::deviceSize(), DeviceSize::mobile);

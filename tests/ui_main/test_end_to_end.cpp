@@ -1,8 +1,7 @@
 // The application started the way main() starts it, against the stand-in
 // server with the demo school: sign in, first download, Home, the kiosk, a
-// barcode check-in and its upload.
-// Its own executable: the start-up's singletons and root window live for the
-// whole process.
+// barcode check-in and its upload. The start finds the process as a new one
+// has it, and what it made ends with the test (StartUpScope).
 
 #include "app/root_window.h"
 #include "app/startup.h"
@@ -11,6 +10,7 @@
 #include "db/sqlite_database.h"
 #include "db/sqlite_manager.h"
 #include "demo_school.h"
+#include "support/gui/start_up_scope.h"
 #include "support/root_window_lookup.h"
 #include "support/run_sync.h"
 #include "support/stand_in_server.h"
@@ -44,10 +44,11 @@ namespace {
 TEST(EndToEnd, SignInDownloadHomeAndTheKiosk)
 {
     static const RunningClock clock(QDateTime(QDate(2026, 12, 16), QTime(10, 20)));
-    Clock::setInstance(&clock);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     StandInServer server;
+    const StartUpScope scope(dir.path()); // the database lives under the working directory
+    Clock::setInstance(&clock);
     ASSERT_TRUE(server.listen());
     const DemoSchool school = makeDemoSchool(clock.nowLocal(), 100); // small: a quick download
     server.loadData(school.data);
@@ -62,8 +63,6 @@ TEST(EndToEnd, SignInDownloadHomeAndTheKiosk)
         QJsonObject { { "DefaultAppPin", "1357" }, { "SecureStore", "file" },
             { "SecureStoreFile", dir.filePath("secure_store.json") }, { "HttpTimeoutSeconds", 5 } });
     qputenv("ROSTELA_ASSET_DIR", assets.toUtf8());
-    const QString before = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir.path())); // the database lives under the working directory
 
     runSync(runStartup());
     RootWindow *root = rootWindow();
@@ -151,7 +150,6 @@ TEST(EndToEnd, SignInDownloadHomeAndTheKiosk)
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return syncState() == QVariant(qint64(1)); }, 10000))
         << syncState().toString().toStdString();
-    QDir::setCurrent(before);
 }
 
 } // namespace
