@@ -25,8 +25,30 @@
 
 namespace {
 
+// The test's whole run stays inside its ctest limit (30 s) with room to
+// spare: every wait from the set-up to the quit request ends by one deadline,
+// the quit has its own limit, and each helper process ends at once when killed.
+constexpr int kStepsMs = 20000;
 constexpr int kQuitMs = 2000; // a kiosk that does not end by then is hung
-constexpr int kStepMs = 15000;
+constexpr int kHelperEndMs = 500; // each of three, after a kill
+constexpr int kProcessMs = 3000; // one helper command (xdotool, pactl) at most
+static_assert(kStepsMs + kQuitMs + 3 * kHelperEndMs <= 25000, "five seconds spare under the 30 s limit");
+
+// The deadline of the steps, and what they reached by when (for the message of a step that did not end in time).
+class Deadline
+{
+public:
+    void start() { m_clock.start(); }
+    // How long a wait that needs at most `most` may take now.
+    int bound(int most) const { return int(qBound<qint64>(0, kStepsMs - m_clock.elapsed(), qint64(most))); }
+    int left() const { return bound(kStepsMs); }
+    void reached(const QString &step) { m_steps << QStringLiteral("%1 at %2 ms").arg(step).arg(m_clock.elapsed()); }
+    std::string steps() const { return "steps: " + m_steps.join(QStringLiteral(", ")).toStdString() + "\n"; }
+
+private:
+    QElapsedTimer m_clock;
+    QStringList m_steps;
+};
 
 // A process of the test's own, ended when the test ends.
 class Helper
@@ -37,8 +59,8 @@ public:
     QByteArray output;
 
     // `output` collects standard output, and standard error too unless `quietErrors`.
-    bool start(const QString &program, const QStringList &args, const QProcessEnvironment &env = {},
-        bool quietErrors = false)
+    bool start(const Deadline &deadline, const QString &program, const QStringList &args,
+        const QProcessEnvironment &env = {}, bool quietErrors = false)
     {
         if (!env.isEmpty())
             process.setProcessEnvironment(env);
@@ -46,14 +68,14 @@ public:
         QObject::connect(&process, &QProcess::readyReadStandardOutput,
             [this] { output += process.readAllStandardOutput(); });
         process.start(program, args);
-        return process.waitForStarted(5000);
+        return process.waitForStarted(deadline.bound(kProcessMs));
     }
     void stop()
     {
         if (process.state() == QProcess::NotRunning)
             return;
         process.kill();
-        process.waitForFinished(5000);
+        process.waitForFinished(kHelperEndMs);
     }
 };
 
@@ -62,10 +84,13 @@ class RealExecutableQuit : public ::testing::TestWithParam<bool>
 protected:
     void SetUp() override
     {
+        deadline.start();
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(startX());
+        ASSERT_TRUE(startX()) << deadline.steps();
+        deadline.reached("X server");
         if (withAudioDevice()) {
-            ASSERT_TRUE(startSoundServer());
+            ASSERT_TRUE(startSoundServer()) << deadline.steps();
+            deadline.reached("sound server");
         }
         ASSERT_TRUE(server.listen());
         school = makeDemoSchool(QDateTime::currentDateTime(), 60);
@@ -91,24 +116,23 @@ protected:
         // No device at all, or the null sink; never a sound server of the machine.
         env.insert("PULSE_SERVER", withAudioDevice() ? "unix:" + dir.filePath("pulse/native") : "unix:/nonexistent");
         kiosk.process.setWorkingDirectory(dir.path());
-        ASSERT_TRUE(kiosk.start(QStringLiteral(ROSTELA_EXE), {}, env));
-        ASSERT_TRUE(waitFor([&] { return !windowId().isEmpty(); })) << output().toStdString();
+        ASSERT_TRUE(kiosk.start(deadline, QStringLiteral(ROSTELA_EXE), {}, env)) << deadline.steps();
+        ASSERT_TRUE(waitFor([&] { return !windowId().isEmpty(); })) << deadline.steps() << output().toStdString();
+        deadline.reached("window");
         xdo({ "windowfocus", "--sync", windowId() });
 
         // The sign-in page once the splash has gone; tried again until it takes.
+        // One xdotool run a field ("type" takes the rest of its command line).
         ASSERT_TRUE(waitFor([&] {
             if (output().contains("-> Wait"))
                 return true;
-            click(640, 418); // user name
-            xdo({ "key", "ctrl+a" });
-            xdo({ "type", "--delay", "2", school.username });
-            click(640, 476); // password
-            xdo({ "key", "ctrl+a" });
-            xdo({ "type", "--delay", "2", school.password });
+            xdo({ "mousemove", "640", "418", "click", "1", "key", "ctrl+a", "type", "--delay", "2", school.username });
+            xdo({ "mousemove", "640", "476", "click", "1", "key", "ctrl+a", "type", "--delay", "2", school.password });
             xdo({ "key", "Return" });
-            return QTest::qWaitFor([&] { return output().contains("-> Wait"); }, 1000);
-        })) << output().toStdString();
-        clickUntil(551, 482, "-> Home"); // "Proceed": the first download, then Home
+            return QTest::qWaitFor([&] { return output().contains("-> Wait"); }, deadline.bound(1000));
+        })) << deadline.steps() << output().toStdString();
+        deadline.reached("signed in");
+        ASSERT_NO_FATAL_FAILURE(clickUntil(551, 482, "-> Home")); // "Proceed": the first download, then Home
     }
 
     // Clicks at (x, y) until the kiosk's output holds `shown` (a page that
@@ -116,13 +140,16 @@ protected:
     void clickUntil(int x, int y, const QString &shown)
     {
         const qsizetype from = kiosk.output.size();
-        EXPECT_TRUE(waitFor([&] {
+        const bool reached = waitFor([&] {
             if (QString::fromUtf8(kiosk.output.mid(from)).contains(shown))
                 return true;
             click(x, y);
-            return QTest::qWaitFor([&] { return QString::fromUtf8(kiosk.output.mid(from)).contains(shown); }, 700);
-        })) << "no " << shown.toStdString() << " after clicks at " << x << "," << y << "\n"
-            << output().toStdString();
+            return QTest::qWaitFor(
+                [&] { return QString::fromUtf8(kiosk.output.mid(from)).contains(shown); }, deadline.bound(700));
+        });
+        ASSERT_TRUE(reached) << "no " << shown.toStdString() << " after clicks at " << x << "," << y << "\n"
+                             << deadline.steps() << output().toStdString();
+        deadline.reached(shown);
     }
 
     // True when the kiosk has ended by itself within the limit, normally.
@@ -147,7 +174,7 @@ protected:
             return output().contains("No audio device detected");
         QProcess pactl;
         pactl.start("pactl", { "-s", "unix:" + dir.filePath("pulse/native"), "list", "short", "sink-inputs" });
-        return pactl.waitForFinished(5000) && !pactl.readAllStandardOutput().trimmed().isEmpty();
+        return pactl.waitForFinished(deadline.bound(kProcessMs)) && !pactl.readAllStandardOutput().trimmed().isEmpty();
     }
 
     // What a window manager's close button sends.
@@ -181,7 +208,10 @@ protected:
     void type(const QString &text) { xdo({ "type", "--delay", "2", text }); }
     void key(const QString &name) { xdo({ "key", name }); }
     QString output() const { return QString::fromUtf8(kiosk.output); }
+    // Until `done`, or the steps' deadline.
+    bool waitFor(const std::function<bool()> &done) const { return QTest::qWaitFor(done, deadline.left()); }
 
+    Deadline deadline;
     QTemporaryDir dir;
     StandInServer server;
     DemoSchool school;
@@ -191,9 +221,10 @@ private:
     bool startX()
     {
         // -displayfd: the server picks a free display and prints its number.
-        if (!m_x.start("Xvfb", { "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp" }, {}, true))
+        if (!m_x.start(
+                deadline, "Xvfb", { "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp" }, {}, true))
             return false;
-        if (!QTest::qWaitFor([&] { return m_x.output.contains('\n'); }, 10000))
+        if (!QTest::qWaitFor([&] { return m_x.output.contains('\n'); }, deadline.left()))
             return false;
         m_display = ":" + QString::fromUtf8(m_x.output.left(m_x.output.indexOf('\n'))).trimmed();
         return true;
@@ -205,13 +236,13 @@ private:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", dir.filePath("pulse"));
         env.insert("XDG_RUNTIME_DIR", dir.filePath("pulse"));
-        if (!m_sound.start("pulseaudio",
+        if (!m_sound.start(deadline, "pulseaudio",
                 { "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
                     "-L", "module-null-sink", "-L",
                     "module-native-protocol-unix auth-anonymous=1 socket=" + dir.filePath("pulse/native") },
                 env))
             return false;
-        return QTest::qWaitFor([&] { return QFile::exists(dir.filePath("pulse/native")); }, 10000);
+        return QTest::qWaitFor([&] { return QFile::exists(dir.filePath("pulse/native")); }, deadline.left());
     }
 
     QString windowId()
@@ -222,7 +253,7 @@ private:
         search.setProcessEnvironment(env);
         // Qt also names an unmapped helper window of the process so.
         search.start("xdotool", { "search", "--onlyvisible", "--name", "^Rostela$" });
-        if (!search.waitForFinished(5000))
+        if (!search.waitForFinished(deadline.bound(kProcessMs)))
             return {};
         return QString::fromUtf8(search.readAllStandardOutput()).section('\n', 0, 0).trimmed();
     }
@@ -234,10 +265,8 @@ private:
         env.insert("DISPLAY", m_display);
         x.setProcessEnvironment(env);
         x.start("xdotool", args);
-        x.waitForFinished(5000);
+        x.waitForFinished(deadline.bound(kProcessMs));
     }
-
-    static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, kStepMs); }
 
     void writeJson(const QString &relative, const QJsonObject &o) { writeJsonFile(dir.filePath(relative), o); }
 
@@ -251,10 +280,11 @@ private:
 TEST_P(RealExecutableQuit, AfterASoundDemonstrationTheWindowCloses)
 {
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
-    clickUntil(1245, 35, "-> SettingsMain"); // the settings icon of Home
-    clickUntil(640, 635, "-> SoundOptions");
+    ASSERT_NO_FATAL_FAILURE(clickUntil(1245, 35, "-> SettingsMain")); // the settings icon of Home
+    ASSERT_NO_FATAL_FAILURE(clickUntil(640, 635, "-> SoundOptions"));
     click(1053, 159); // the success sound's demonstration
-    ASSERT_TRUE(QTest::qWaitFor([&] { return soundPlaying(); }, kStepMs)) << output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return soundPlaying(); })) << deadline.steps() << output().toStdString();
+    deadline.reached("sound");
     closeWindow();
     EXPECT_TRUE(endsAtOnce());
 }
@@ -265,12 +295,13 @@ TEST_P(RealExecutableQuit, AfterAResultSoundATerminationRequestEndsIt)
 {
     ASSERT_FALSE(school.barcodes.isEmpty()); // the demo school offers students to check in now
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
-    clickUntil(640, 333, "-> SelfCheckInModes"); // "Self Check-in"
-    clickUntil(640, 439, "-> BarcodeScan"); // "External Scanner"
+    ASSERT_NO_FATAL_FAILURE(clickUntil(640, 333, "-> SelfCheckInModes")); // "Self Check-in"
+    ASSERT_NO_FATAL_FAILURE(clickUntil(640, 439, "-> BarcodeScan")); // "External Scanner"
     type(school.barcodes.first().section(QStringLiteral(": "), 0, 0));
     key("Return");
     // The scan opens the profile, which checks in at once: the success sheet and its sound.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return soundPlaying(); }, kStepMs)) << output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return soundPlaying(); })) << deadline.steps() << output().toStdString();
+    deadline.reached("sound");
     ::kill(static_cast<pid_t>(kiosk.process.processId()), SIGTERM);
     EXPECT_TRUE(endsAtOnce());
 }
