@@ -434,3 +434,24 @@ TEST_F(SaveTest, AFormClosedDuringTheSheetNavigatesNoMore)
     EXPECT_TRUE(sheet.isNull() || !sheet->isVisible());
     EXPECT_EQ(count("SELECT COUNT(*) FROM Person"), 1);
 }
+
+// The form goes while its save waits on the database: the person it issued
+// is written, and nothing of the form runs after (no sheet, no way out).
+TEST_F(SaveTest, AFormGoneDuringTheWriteShowsNothingAfterIt)
+{
+    CreateNewPersonWidget *form = openFilledForm();
+    ASSERT_NE(form, nullptr);
+    QPointer<CreateNewPersonWidget> alive(form);
+    int sheets = 0;
+    setResultSheetObserver([&](ResultSheet *) { ++sheets; });
+    auto gate = std::make_unique<DatabaseGate>();
+    tapSave(form);
+    m_router->pop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 3000));
+    gate.reset();
+    settleDatabase();
+    setResultSheetObserver({});
+    EXPECT_EQ(sheets, 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Person"), 1);
+    EXPECT_EQ(m_router->stackRouteNames(), QStringList({ "Home" }));
+}

@@ -143,11 +143,14 @@ bool CreateNewPersonModel::isProspect() const
 
 QCoro::Task<CreateNewPersonModel::SaveStop> CreateNewPersonModel::checkForSave(NewPersonTexts texts)
 {
+    QPointer<CreateNewPersonModel> self(this);
     FFAppState &state = FFAppState::instance();
     state.emailError.clear();
     state.mobileError.clear();
     emergencyMobileError = emergencyMobileMessage(texts.contactMobile);
     co_await validateEmailOrMobile(texts.email, texts.mobile);
+    if (!self)
+        co_return SaveStop::Gone;
     // The form's validation: the names' messages show with any other message.
     firstNameError = nameValidator(texts.firstName);
     lastNameError = nameValidator(texts.lastName);

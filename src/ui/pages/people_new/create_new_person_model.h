@@ -46,7 +46,8 @@ public:
     enum class Lookup { School, Gender, ProspectSource, ProspectStage, MedicalConditions };
 
     // Where Save stopped, or None when every check passed.
-    enum class SaveStop { None, FieldMessages, MissingName, ProspectIncomplete, EmergencyContactIncomplete };
+    // Gone: the form went during the check; nothing is saved.
+    enum class SaveStop { None, FieldMessages, MissingName, ProspectIncomplete, EmergencyContactIncomplete, Gone };
 
     static constexpr qint64 kProspectRole = 16;
     static inline const QString kNoRelationship = QStringLiteral("none");
