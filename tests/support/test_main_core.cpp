@@ -1,4 +1,5 @@
 #include "core/app_scope.h"
+#include "own_shard.h"
 #include <QCoreApplication>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -10,5 +11,6 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
     // As in the program: what must end before the application ends first.
     AppScope scope;
+    ::testing::AddGlobalTestEnvironment(new OwnShard);
     return RUN_ALL_TESTS();
 }

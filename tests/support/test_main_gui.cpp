@@ -1,4 +1,5 @@
 #include "core/app_scope.h"
+#include "own_shard.h"
 #include "support/gui/start_up_scope.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
@@ -44,6 +45,7 @@ int main(int argc, char **argv)
     // As in the program: what must end before the application ends first.
     AppScope scope;
     ::testing::AddGlobalTestEnvironment(new IconGlyphsDrawn);
+    ::testing::AddGlobalTestEnvironment(new OwnShard);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateEachTest);
     return RUN_ALL_TESTS();
 }
