@@ -86,6 +86,9 @@ DatabaseStart classify(const std::exception &e)
     const auto *db = dynamic_cast<const DatabaseError *>(&e);
     if (db && db->fileInUse())
         return { DatabaseStart::State::InUse, QString::fromUtf8(e.what()) };
+    // The entry check or a step would have destroyed rows it could not keep.
+    if (dynamic_cast<const NothingDestroyed *>(&e))
+        return { DatabaseStart::State::Unusable, KeptCopyTexts::kNotKept + QLatin1Char('\n') + QString::fromUtf8(e.what()) };
     return { DatabaseStart::State::Unusable, QString::fromUtf8(e.what()) };
 }
 
@@ -180,7 +183,7 @@ QCoro::Task<QString> continueWhenDatabaseFree()
             break;
         } catch (const DatabaseError &e) {
             if (!e.fileInUse())
-                throw;
+                throw std::runtime_error(classify(e).text.toStdString());
         }
         QTimer pause;
         pause.setSingleShot(true);

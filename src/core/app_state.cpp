@@ -92,6 +92,22 @@ QCoro::Task<void> FFAppState::initializePersistedState(std::shared_ptr<SecureSto
 {
     m_store = std::move(store);
     m_readFailed = false;
+    // A restore starts from the first-start values: a key the store lacks
+    // never keeps what an earlier restore in this process read.
+    m_companyLogo.clear();
+    m_crossAxisCount = 6;
+    m_day = 1;
+    m_expires.clear();
+    m_lessonNameFilters = LessonNameFiltersStruct::firstStart();
+    m_loginDetails = LoginDetailsStruct();
+    m_month = 1;
+    m_scannedCodeV2.clear();
+    m_settings = SettingsStruct::firstStart();
+    m_token.clear();
+    m_clientId = 0;
+    m_clientName.clear();
+    m_cameraFacingBack = true;
+    m_initialUploadFinished = false;
     // Each step on its own: a failed read leaves that field at its default.
     const auto read = [this](const QString &key) -> QCoro::Task<std::optional<QString>> {
         try {

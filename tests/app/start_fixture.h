@@ -9,6 +9,7 @@
 #include "app/root_window.h"
 #include "app/startup.h"
 #include "core/app_state.h"
+#include "db/schema.h"
 #include "db/sqlite_database.h"
 #include "db/sqlite_manager.h"
 #include "support/root_window_lookup.h"
@@ -88,13 +89,19 @@ protected:
 
     // A database at version 20 at the kiosk's path, with `waiting` attendance
     // rows not yet sent (and one sent).
-    void makeDatabase(int waiting)
+    // (An older `version` is built by the schema's own steps.)
+    void makeDatabase(int waiting, int version = 20)
     {
-        {
+        if (version == 20) {
             SQLiteManager own;
             runSync(own.initialize(path));
             runSync(own.setupDatabase());
             runSync(own.close());
+        } else {
+            std::unique_ptr<SqliteDatabase> db = SqliteDatabase::open(path);
+            db->executeScript("CREATE TABLE Version (DBVersion integer primary key); INSERT INTO Version VALUES (0)");
+            for (int n = 0; n < version; ++n)
+                performMigrationStep(*db, n);
         }
         std::unique_ptr<SqliteDatabase> db = SqliteDatabase::open(path);
         db->execute("INSERT INTO Attendance (PersonId, SessionId, SessionDate, Attended, Booked, SyncComplete) "

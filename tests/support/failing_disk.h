@@ -63,15 +63,19 @@ public:
     explicit ScopedFileSizeLimit(qint64 bytes)
     {
 #ifdef Q_OS_LINUX
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &m_before), 0);
+        if (::getrlimit(RLIMIT_FSIZE, &m_before) != 0) {
+            ADD_FAILURE() << "the file size limit could not be read";
+            return;
+        }
         m_signal = std::signal(SIGXFSZ, SIG_IGN); // a failed write, not a killed process
         rlimit limited = m_before;
         limited.rlim_cur = rlim_t(bytes);
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-        m_set = true;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+        if (!m_set)
+            ADD_FAILURE() << "the file size limit could not be set";
 #else
         (void)bytes;
-        FAIL() << "no file size limit on this platform";
+        ADD_FAILURE() << "no file size limit on this platform";
 #endif
     }
     ~ScopedFileSizeLimit()
