@@ -108,28 +108,17 @@ void RootWindow::startRouter()
     });
 }
 
-namespace {
-// The students' pages: only the staff lock leaves them.
-bool isKioskRoute(const QString &name)
+bool RootWindow::showsStudentPage() const
 {
-    static const QStringList kiosk { QStringLiteral("SelfCheckInModes"), QStringLiteral("MonthPage"),
-        QStringLiteral("DayPage"), QStringLiteral("Profile"), QStringLiteral("BarcodeScan"),
-        QStringLiteral("ScanModeV2"), QStringLiteral("QRCode"), QStringLiteral("SuccessRegistration"),
-        QStringLiteral("FailedRegistration") };
-    return kiosk.contains(name);
-}
-}
-
-bool RootWindow::showsKioskPage() const
-{
-    return m_router && isKioskRoute(m_router->currentRouteName());
+    const FFRoute *route = m_router ? m_router->route(m_router->currentRouteName()) : nullptr;
+    return route && route->studentPage;
 }
 
 void RootWindow::closeEvent(QCloseEvent *event)
 {
     // A close request (Alt+F4, a window manager's button) is not a way out of
     // the kiosk: it opens the PIN lock, as the footer's double tap does.
-    if (!showsKioskPage()) {
+    if (!showsStudentPage()) {
         QWidget::closeEvent(event);
         return;
     }

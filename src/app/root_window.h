@@ -25,8 +25,9 @@ public:
     RootWindow(DatabaseProblem problem, QWidget *parent = nullptr);
 
     bool showingSplash() const;
-    // The current page is one of the students' pages, which only the staff lock leaves.
-    bool showsKioskPage() const;
+    // The current page is one of the students' pages, which only the staff lock
+    // leaves (as its route is marked in the route table).
+    bool showsStudentPage() const;
     // Makes the router go to "/login" (the sign-in page replaces the stack).
     void goToLogin();
     // Null while a database problem is shown.
