@@ -8,7 +8,8 @@ class FFRouter;
 class SessionExpiryListener;
 
 // The application frame: owns the router for the whole run. The first route
-// shows the splash for two seconds, then the sign-in page.
+// shows the splash for two seconds, then the sign-in page. It opens full-screen
+// on the screen it starts on, unless a developer asks for a window.
 class RootWindow : public QWidget
 {
     Q_OBJECT
@@ -44,6 +45,7 @@ protected:
 
 private:
     void setUpFrame();
+    void placeOnScreen();
     void startRouter();
     QCoro::Task<void> showSessionExpired();
 
