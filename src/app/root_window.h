@@ -8,7 +8,8 @@ class FFRouter;
 class SessionExpiryListener;
 
 // The application frame: owns the router for the whole run. The first route
-// shows the splash for two seconds, then the sign-in page.
+// shows the splash for two seconds, then the sign-in page. It opens full-screen
+// on the screen it starts on, unless a developer asks for a window.
 class RootWindow : public QWidget
 {
     Q_OBJECT
@@ -33,8 +34,9 @@ public:
     void showNotice(const QString &text);
 
     bool showingSplash() const;
-    // The current page is one of the students' pages, which only the staff lock leaves.
-    bool showsKioskPage() const;
+    // The current page is one of the students' pages, which only the staff lock
+    // leaves (as its route is marked in the route table).
+    bool showsStudentPage() const;
     // Makes the router go to "/login" (the sign-in page replaces the stack).
     void goToLogin();
     // Null while a database problem is shown.
@@ -51,6 +53,7 @@ protected:
 
 private:
     void setUpFrame();
+    void placeOnScreen();
     void startRouter();
     QCoro::Task<void> showSessionExpired();
 
