@@ -2,6 +2,7 @@
 #include "memory_secure_store.h"
 #include "platform/file_secure_store.h"
 #include "run_sync.h"
+#include "store_files.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,9 +11,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <chrono>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
 
@@ -217,21 +216,22 @@ TEST(AppState, AFailedWriteIsReportedWithItsKey)
     EXPECT_EQ(state.token(), "t-1"); // kept in memory
 }
 
-// The file on a slow disk: each save takes 300 ms more, longer than the process takes to end.
-class SlowDiskFile : public SecureStoreFile
+TEST(AppState, ASetterReturnsWhileItsWriteIsStillOnItsWayToTheDisk)
 {
-public:
-    explicit SlowDiskFile(const QString &path) : m_real(secureStoreFileAt(path)) { }
-    QJsonObject load() override { return m_real->load(); }
-    void save(const QJsonObject &all) override
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        m_real->save(all);
-    }
-
-private:
-    std::shared_ptr<SecureStoreFile> m_real;
-};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("secure_store.json"));
+    auto file = std::make_shared<GatedStoreFile>(path);
+    FFAppState state;
+    runSync(state.initializePersistedState(makeFileSecureStore(file)));
+    state.setClientId(7);
+    state.setClientName(QStringLiteral("North Dojo"));
+    // Both returned while the disk holds the first write at its gate.
+    ASSERT_TRUE(file->savesBegun(1));
+    EXPECT_FALSE(QFile::exists(path));
+    file->open();
+    runSync(state.waitForWrites());
+    EXPECT_EQ(file->saved().back(), (QJsonObject { { "ff_clientId", "7" }, { "ff_clientName", "North Dojo" } }));
+}
 
 // Not a test of its own (the ChildProcess suites are left out of the test
 // list): the process's app state, on a slow disk, changed just before the
@@ -241,7 +241,7 @@ TEST(ChildProcessAppStateWrites, ChangesAndEnds)
     FFAppState &state = FFAppState::instance();
     const QString path = qEnvironmentVariable("ROSTELA_TEST_STORE_FILE");
     ASSERT_FALSE(path.isEmpty());
-    runSync(state.initializePersistedState(makeFileSecureStore(std::make_shared<SlowDiskFile>(path))));
+    runSync(state.initializePersistedState(makeFileSecureStore(std::make_shared<SlowStoreFile>(path))));
     state.setClientName(QStringLiteral("North Dojo"));
     state.setClientId(12);
     state.setToken(QStringLiteral("t-9"));

@@ -2,85 +2,15 @@
 // changes that come together written as one, nothing left behind.
 #include "platform/file_secure_store.h"
 #include "run_sync.h"
+#include "store_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
-#include <chrono>
-#include <condition_variable>
 #include <gtest/gtest.h>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 namespace {
-
-using namespace std::chrono_literals;
-
-// The real file beneath, each save recorded; saves wait at a gate until the
-// test opens it (or 20 s pass, so a failing test cannot hang the writer).
-class GatedFile : public SecureStoreFile
-{
-public:
-    explicit GatedFile(const QString &path) : m_real(secureStoreFileAt(path)) { }
-
-    QJsonObject load() override { return m_real->load(); }
-
-    void save(const QJsonObject &all) override
-    {
-        {
-            std::unique_lock lock(m_mutex);
-            m_saved.push_back(all);
-            m_changed.notify_all();
-            m_changed.wait_for(lock, 20s, [this] { return m_open; });
-        }
-        m_real->save(all);
-    }
-
-    void open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-
-    // True once `n` saves have begun, within 10 s.
-    bool savesBegun(size_t n)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, 10s, [&] { return m_saved.size() >= n; });
-    }
-
-    std::vector<QJsonObject> saved()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_saved;
-    }
-
-private:
-    std::shared_ptr<SecureStoreFile> m_real;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<QJsonObject> m_saved;
-    bool m_open = false;
-};
-
-// The real file on a slow disk: each save takes 300 ms more.
-class SlowFile : public SecureStoreFile
-{
-public:
-    explicit SlowFile(const QString &path) : m_real(secureStoreFileAt(path)) { }
-    QJsonObject load() override { return m_real->load(); }
-    void save(const QJsonObject &all) override
-    {
-        std::this_thread::sleep_for(300ms);
-        m_real->save(all);
-    }
-
-private:
-    std::shared_ptr<SecureStoreFile> m_real;
-};
 
 class FileStoreWriter : public ::testing::Test
 {
@@ -100,7 +30,7 @@ protected:
 
 TEST_F(FileStoreWriter, ChangesMadeDuringAWriteAreWrittenTogetherInOrder)
 {
-    auto file = std::make_shared<GatedFile>(path());
+    auto file = std::make_shared<GatedStoreFile>(path());
     auto store = makeFileSecureStore(file);
     QCoro::Task<void> first = store->write(QStringLiteral("a"), QStringLiteral("1"));
     ASSERT_TRUE(file->savesBegun(1));
@@ -126,7 +56,7 @@ TEST_F(FileStoreWriter, ChangesMadeDuringAWriteAreWrittenTogetherInOrder)
 
 TEST_F(FileStoreWriter, AReadSeesEveryChangeCalledBeforeIt)
 {
-    auto file = std::make_shared<GatedFile>(path());
+    auto file = std::make_shared<GatedStoreFile>(path());
     auto store = makeFileSecureStore(file);
     QCoro::Task<void> first = store->write(QStringLiteral("ff_token"), QStringLiteral("t1"));
     QCoro::Task<void> second = store->remove(QStringLiteral("ff_token"));
@@ -162,7 +92,7 @@ TEST_F(FileStoreWriter, AFailedWriteFailsEachChangeItCarried)
 
 TEST_F(FileStoreWriter, WaitUntilWrittenReturnsWithTheChangesOnDisk)
 {
-    auto store = makeFileSecureStore(std::make_shared<SlowFile>(path()));
+    auto store = makeFileSecureStore(std::make_shared<SlowStoreFile>(path()));
     QCoro::Task<void> first = store->write(QStringLiteral("a"), QStringLiteral("1"));
     QCoro::Task<void> second = store->write(QStringLiteral("b"), QStringLiteral("2"));
     store->waitUntilWritten();
@@ -171,7 +101,7 @@ TEST_F(FileStoreWriter, WaitUntilWrittenReturnsWithTheChangesOnDisk)
 
 TEST_F(FileStoreWriter, ADestroyedStoreLeavesNoChangeBehind)
 {
-    auto store = makeFileSecureStore(std::make_shared<SlowFile>(path()));
+    auto store = makeFileSecureStore(std::make_shared<SlowStoreFile>(path()));
     QCoro::Task<void> written = store->write(QStringLiteral("ff_clientId"), QStringLiteral("12"));
     store.reset();
     EXPECT_EQ(onDisk(), (QJsonObject { { "ff_clientId", "12" } }));
