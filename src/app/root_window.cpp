@@ -63,12 +63,16 @@ RootWindow::RootWindow(QWidget *parent) : QWidget(parent)
 RootWindow::RootWindow(DatabaseProblem problem, QWidget *parent) : QWidget(parent)
 {
     setUpFrame();
-    auto *page = new DatabaseProblemWidget(problem.reason, std::move(problem.startAgain), this);
+    auto *page = problem.continueWhenFree
+        ? DatabaseProblemWidget::inUse(std::move(problem.continueWhenFree), std::move(problem.startAgain), this)
+        : new DatabaseProblemWidget(problem.reason, std::move(problem.startAgain), this);
     layout()->addWidget(page);
-    connect(page, &DatabaseProblemWidget::startedAgain, this, [this, page] {
+    connect(page, &DatabaseProblemWidget::startedAgain, this, [this, page](const QString &notice) {
         page->hide();
         page->deleteLater();
         startRouter();
+        if (!notice.isEmpty())
+            showNotice(notice);
     });
 }
 
@@ -171,6 +175,18 @@ void RootWindow::goToLogin()
 {
     if (m_router)
         m_router->goLocation(QStringLiteral("/login"));
+}
+
+void RootWindow::showNotice(const QString &text)
+{
+    auto *box = TesselDialog::alert(this, QStringLiteral("DataKeptNotice"), QStringLiteral("Local data kept"), text,
+        QStringLiteral("OK"), true);
+    fireAndForget(
+        [](QPointer<TesselDialog> dialog) -> QCoro::Task<void> {
+            if (dialog)
+                co_await openAndAwait(dialog);
+        }(box),
+        QStringLiteral("data kept notice"));
 }
 
 QCoro::Task<void> RootWindow::showSessionExpired()

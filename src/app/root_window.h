@@ -17,12 +17,20 @@ public:
     explicit RootWindow(QWidget *parent = nullptr);
     // A start whose database could not be opened: the window shows why and
     // offers `startAgain`; once that has made a new database, the router starts.
+    // With `continueWhenFree` the file is only held by another program: the
+    // window says so and runs it, and the router starts once it is done.
+    // Each returns what the window then says (empty: nothing).
     struct DatabaseProblem
     {
         QString reason;
-        std::function<QCoro::Task<void>()> startAgain;
+        std::function<QCoro::Task<QString>()> startAgain;
+        std::function<QCoro::Task<QString>()> continueWhenFree = {};
     };
     RootWindow(DatabaseProblem problem, QWidget *parent = nullptr);
+
+    // One sentence the person should read (a copy of the data kept aside), in
+    // an alert over whatever shows.
+    void showNotice(const QString &text);
 
     bool showingSplash() const;
     // The current page is one of the students' pages, which only the staff lock leaves.
