@@ -9,7 +9,9 @@
 //   - a first download: WaitModel::download against the stand-in server
 //     serving a generated school (the track-3 sync, then the school chosen);
 //   - check-ins: for each, the app-state writes of the scan page opening and
-//     of the sync run the check-in starts (backgroundSync(1)).
+//     of the sync run the check-in starts (backgroundSync(1));
+//   - the same app-state writes alone, without the sync runs (whose lock
+//     file is written on the GUI thread too).
 // Target: no stall over 50 ms. Prints; asserts nothing.
 //
 //     bench_store_writes [people] [check-ins]
@@ -28,6 +30,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -147,6 +150,21 @@ int main(int argc, char **argv)
     runSync(state.waitForWrites());
     heart.stop();
     heart.print(QString::asprintf("%d check-ins", checkIns).toLatin1().constData(), clock.elapsed());
+
+    clock.start();
+    heart.start();
+    for (int i = 0; i < checkIns; ++i) {
+        state.deleteScannedCodeV2();
+        state.setScannedCodeV2(QString());
+        state.setInitialUploadFinished(true);
+        // A while between check-ins, as at the kiosk, the event loop running.
+        QEventLoop loop;
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    runSync(state.waitForWrites());
+    heart.stop();
+    heart.print("their writes only", clock.elapsed());
 
     runSync(SyncSingleton::instance().pause()).reset();
     runSync(SQLiteManager::instance().close());
