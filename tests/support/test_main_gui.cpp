@@ -1,6 +1,7 @@
 #include "core/app_scope.h"
 #include "own_shard.h"
 #include "support/gui/start_up_scope.h"
+#include "run_sync.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
 #include <QApplication>
@@ -42,6 +43,7 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
+    runSyncBound() = std::chrono::seconds(20);
     // As in the program: what must end before the application ends first.
     AppScope scope;
     ::testing::AddGlobalTestEnvironment(new IconGlyphsDrawn);
