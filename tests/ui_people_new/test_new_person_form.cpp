@@ -1,6 +1,7 @@
 // The new-person form: its first values, lists, input rules and date picker.
 #include "people_new_fixture.h"
 
+#include "support/calendar_texts.h"
 #include "support/wheel_events.h"
 
 #include <QComboBox>
@@ -254,6 +255,26 @@ TEST_F(FormTest, NameFieldsStayLevelWhenOneShowsItsMessage)
         EXPECT_EQ(first->height(), last->height()) << typed;
         closeWindow();
     }
+}
+
+// On a machine set up in German the picker names months and days in English,
+// like its buttons, and the picked date keeps its form.
+TEST_F(FormTest, TheDatePickerSpeaksTheApplicationsLanguage)
+{
+    const GermanMachine german;
+    CreateNewPersonWidget *form = openForm(7);
+    ASSERT_NE(form, nullptr);
+    QTest::mouseClick(child<QWidget>(form, "DateOfBirthTap"), Qt::LeftButton);
+    QDialog *picker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = child<QDialog>(form, "BirthDatePicker")) && picker->isVisible(); }));
+    auto *calendar = picker->findChild<QCalendarWidget *>();
+    ASSERT_NE(calendar, nullptr);
+    calendar->setSelectedDate(QDate(2001, 12, 3));
+    EXPECT_EQ(calendarWords(calendar), englishCalendarWords(QStringLiteral("December")));
+    EXPECT_EQ(child<QAbstractButton>(picker, "BirthDatePickerCancel")->text(), QStringLiteral("Cancel"));
+    picker->accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text(form, "DateOfBirth") == QStringLiteral("03/12/2001"); }, 3000))
+        << text(form, "DateOfBirth").toStdString();
 }
 
 // The date picker's month, pressed (its menu opening), keeps the header's

@@ -1,5 +1,6 @@
 #include "ui/tessel/tessel_utils.h"
 
+#include "ui/tessel/ff_localizations.h"
 #include "ui/tessel/tessel_icon.h"
 
 #include <QBoxLayout>
@@ -72,6 +73,10 @@ namespace {
 
 void styleCalendar(QCalendarWidget *cal, const DatePickerTheme &t)
 {
+    // Month and day names in the application's language, beside its English buttons.
+    const QLocale &language = FFLocalizations::of().locale();
+    cal->setLocale(language);
+    cal->setFirstDayOfWeek(language.firstDayOfWeek());
     // Weekday labels in the foreground, at the label size.
     QTextCharFormat header;
     header.setForeground(t.pickerForeground);
@@ -143,6 +148,7 @@ QWidget *wrapInMaterialDatePickerTheme(QWidget *child, const DatePickerTheme &th
     if (auto *cal = qobject_cast<QCalendarWidget *>(child))
         styleCalendar(cal, theme);
     if (auto *edit = qobject_cast<QDateEdit *>(child)) {
+        edit->setLocale(FFLocalizations::of().locale());
         edit->setCalendarPopup(true);
         if (QCalendarWidget *cal = edit->calendarWidget()) {
             cal->setStyleSheet(materialDatePickerStyleSheet(theme));
