@@ -1,5 +1,4 @@
 #include "support/calendar_texts.h"
-#include "ui/tessel/tessel_app_rules.h"
 #include <QDateEdit>
 #include "ui/tessel/animations.h"
 #include "ui/tessel/ff_localizations.h"
@@ -315,17 +314,6 @@ TEST(DatePickerTheme, MonthAndDayNamesAreTheApplicationsWhateverTheMachines)
     ASSERT_NE(edit.calendarWidget(), nullptr);
     EXPECT_EQ(calendarWords(edit.calendarWidget()), englishCalendarWords(QStringLiteral("December")));
     EXPECT_EQ(edit.locale().language(), QLocale::English);
-}
-
-// At the start the application's language becomes the default, whatever the machine speaks.
-TEST(AppRules, TheApplicationsLanguageIsTheDefault)
-{
-    const GermanMachine german;
-    applyTesselAppRules(*qApp);
-    EXPECT_EQ(QLocale().language(), QLocale::English);
-    QCalendarWidget calendar;
-    calendar.setSelectedDate(QDate(2024, 12, 3));
-    EXPECT_EQ(calendarWords(&calendar), englishCalendarWords(QStringLiteral("December")));
 }
 
 // ---- animations ----

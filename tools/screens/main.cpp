@@ -11,6 +11,7 @@
 #include "shots.h"
 
 #include "app/app_routes.h"
+#include "app/rostela_application.h"
 #include "app/root_window.h"
 #include "app/startup.h"
 #include "core/app_scope.h"
@@ -662,7 +663,7 @@ int main(int argc, char **argv)
                 "width": 1280, "height": 1280, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] })");
         qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screenFile).toLocal8Bit());
     }
-    QApplication app(argc, argv);
+    RostelaApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     AppScope scope;
     QCommandLineParser parser;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QPointer>
 #include <QScrollBar>
@@ -14,7 +15,7 @@
 
 namespace {
 
-class WheelGuard : public QObject
+class AppRules : public QObject
 {
 public:
     using QObject::QObject;
@@ -25,6 +26,14 @@ protected:
         const QEvent::Type type = event->type();
         if (type != QEvent::Wheel && type != QEvent::Polish)
             return false;
+        // Before it is first shown, a label that was left to guess shows its text as written: names,
+        // sessions, schools, notes and messages come from the server or a person. Markup is
+        // shown as markup only where a label asks for rich text (its data escaped).
+        if (auto *label = qobject_cast<QLabel *>(watched); label && type == QEvent::Polish) {
+            if (label->textFormat() == Qt::AutoText)
+                label->setTextFormat(Qt::PlainText);
+            return false;
+        }
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget || !wheelChangesValue(widget))
             return false;
@@ -43,10 +52,10 @@ protected:
     }
 };
 
-QPointer<WheelGuard> &installedGuard()
+QPointer<AppRules> &installedRules()
 {
-    static QPointer<WheelGuard> guard;
-    return guard;
+    static QPointer<AppRules> rules;
+    return rules;
 }
 }
 
@@ -63,9 +72,9 @@ void applyTesselAppRules(QApplication &app)
 {
     // Every text is English: so are month and day names, whatever the machine speaks.
     QLocale::setDefault(FFLocalizations::of().locale());
-    QPointer<WheelGuard> &guard = installedGuard();
-    if (!guard) {
-        guard = new WheelGuard(&app);
-        app.installEventFilter(guard);
+    QPointer<AppRules> &rules = installedRules();
+    if (!rules) {
+        rules = new AppRules(&app);
+        app.installEventFilter(rules);
     }
 }

@@ -5,6 +5,8 @@ class QWidget;
 
 // The kit's rules that hold on every page, put on the application once at its
 // start (the tests' application takes them too):
+// - a label shows its text as written, never read as markup, unless it asks
+//   for rich text (text from the server or a person is never markup);
 // - month and day names and date forms follow the application's language,
 //   whatever the machine's;
 // - the mouse wheel over a value field that does not have the focus scrolls

@@ -27,7 +27,6 @@ QLabel *whiteText(const QString &text, QWidget *parent, bool bold = false)
 {
     const TesselTheme &theme = TesselTheme::of(parent);
     auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     QFont f = theme.bodyMedium().font();
     f.setBold(bold);
@@ -150,7 +149,6 @@ QLabel *sectionLabel(const QString &label, QWidget *parent)
 {
     auto *l = new QLabel(label, parent);
     l->setObjectName(QStringLiteral("RecordLabel"));
-    l->setTextFormat(Qt::PlainText);
     QFont f = TesselTheme::of(parent).bodyMedium().font();
     f.setBold(true);
     l->setFont(f);

@@ -90,7 +90,6 @@ LinkLabel::LinkLabel(const QString &text, const TextStyle &style, QWidget *paren
     TextStyle s = style;
     s.underline = true;
     s.color = TesselTheme::of(parent).primary();
-    setTextFormat(Qt::PlainText);
     setFont(s.font());
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, *s.color);

@@ -1,9 +1,15 @@
+#include "support/calendar_texts.h"
 #include "support/qt_printers.h"
 #include "support/wheel_events.h"
+#include "ui/components/page_common.h"
+#include "ui/components/shrink_label.h"
+#include "ui/components/snack_bar.h"
+#include "ui/tessel/tessel_app_rules.h"
 #include "ui/tessel/tessel_drop_down.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -14,8 +20,94 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-// The mouse wheel over a value field that does not have the focus scrolls the
-// page; the field's value stays.
+// The kit's rules on every page: labels show text as written, and the mouse
+// wheel over a value field that does not have the focus scrolls the page.
+
+namespace {
+const QString kMarked = QStringLiteral("<b>Bold</b><img src=x>");
+
+struct LabelCase
+{
+    const char *label;
+    // Puts a label showing `text` on `page` and gives it.
+    std::function<QLabel *(QWidget *page, const QString &text)> make;
+};
+
+class LabelsOnAPage : public ::testing::TestWithParam<LabelCase>
+{
+};
+}
+
+// A label of any kind shows a text with markup as written.
+TEST_P(LabelsOnAPage, ShowMarkupAsWritten)
+{
+    QWidget page;
+    page.resize(400, 300);
+    new QVBoxLayout(&page);
+    QLabel *label = GetParam().make(&page, kMarked);
+    ASSERT_NE(label, nullptr);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), kMarked);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    label->setText(QStringLiteral("<i>Later</i>"));
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << "a text set once shown too";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LabelsOnAPage,
+    ::testing::Values(
+        LabelCase { "QLabel",
+            [](QWidget *page, const QString &text) {
+                auto *l = new QLabel(text, page);
+                page->layout()->addWidget(l);
+                return l;
+            } },
+        LabelCase { "StyledLabel",
+            [](QWidget *page, const QString &text) {
+                QLabel *l = styledLabel(text, TesselTheme::light().bodyMedium(), page);
+                page->layout()->addWidget(l);
+                return l;
+            } },
+        LabelCase { "ShrinkLabel",
+            [](QWidget *page, const QString &text) {
+                auto *l = new ShrinkLabel(text, TesselTheme::light().titleMedium(), 12, 2, page);
+                page->layout()->addWidget(l);
+                return static_cast<QLabel *>(l);
+            } },
+        LabelCase { "SnackBar",
+            [](QWidget *page, const QString &text) {
+                showSnackBar(page, text);
+                QLabel *found = nullptr;
+                for (QLabel *l : page->findChildren<QLabel *>())
+                    if (l->text() == text)
+                        found = l;
+                return found;
+            } }),
+    [](const auto &info) { return std::string(info.param.label); });
+
+// A label that asks for rich text keeps it: the page escapes the data it holds.
+TEST(LabelsOnAPage, ALabelAskingForRichTextKeepsIt)
+{
+    QWidget page;
+    auto *l = new QLabel(QStringLiteral("<b>FULL!</b> ") + kMarked.toHtmlEscaped(), &page);
+    l->setTextFormat(Qt::RichText);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_EQ(l->textFormat(), Qt::RichText);
+}
+
+// At the start the application's language becomes the default, whatever the machine speaks.
+TEST(AppRules, TheApplicationsLanguageIsTheDefault)
+{
+    const GermanMachine german;
+    applyTesselAppRules(*qApp);
+    EXPECT_EQ(QLocale().language(), QLocale::English);
+    QCalendarWidget calendar;
+    calendar.setSelectedDate(QDate(2024, 12, 3));
+    EXPECT_EQ(calendarWords(&calendar), englishCalendarWords(QStringLiteral("December")));
+}
+
 namespace {
 
 struct WheelCase
