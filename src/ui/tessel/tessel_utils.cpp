@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTextCharFormat>
 #include <QSpinBox>
+#include <QTableView>
 #include <QToolButton>
 #include <memory>
 
@@ -98,6 +99,14 @@ void styleCalendar(QCalendarWidget *cal, const DatePickerTheme &t)
     // drew as two stray dashes on the header.
     if (auto *year = cal->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit")))
         year->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    // Sized for fingers: the header's buttons, and each row of days (and the day names' row).
+    for (auto *button : cal->findChildren<QToolButton *>())
+        button->setMinimumHeight(kTouchHeight);
+    if (auto *days = cal->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"))) {
+        const int rows = 7;
+        days->setMinimumHeight(rows * kTouchHeight + 2 * days->frameWidth());
+        days->setMinimumWidth(7 * kTouchHeight + 2 * days->frameWidth());
+    }
 }
 }
 

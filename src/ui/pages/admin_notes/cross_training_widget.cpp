@@ -180,12 +180,14 @@ void CrossTrainingWidget::addControls(QVBoxLayout *column)
     m_prospects->setLayoutDirection(Qt::RightToLeft);
     m_prospects->setFont(ubuntuStyle(16, 400).font());
     m_prospects->setChecked(false);
+    m_prospects->setMinimumHeight(kTouchHeight);
     column->addWidget(m_prospects, 0, Qt::AlignRight);
 
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("CrossTrainingSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search"));
     m_search->setFont(ubuntuStyle(16, 400).font());
+    m_search->setMinimumHeight(kTextFieldHeight);
     m_search->addAction(QIcon(TesselIcon::solid(0xF002, 18).pixmap(theme.primaryText())), QLineEdit::TrailingPosition);
     column->addWidget(m_search);
 

@@ -40,7 +40,7 @@ inline QString shownText(const QLabel *label)
 // The application's pages over a real database whose every name, session,
 // school, location, tag and note holds markup. Today is Thursday 2026-03-12,
 // 09:00; sheets close at once and make no sound.
-class PlainTextFixture : public QueryFixture
+class PagesFixture : public QueryFixture
 {
 public:
     static constexpr const char *kToday = "2026-03-12";

@@ -1,4 +1,4 @@
-#include "plain_text_fixture.h"
+#include "pages_fixture.h"
 
 #include "support/qt_printers.h"
 #include "ui/pages/people/record_parts.h"
@@ -21,7 +21,7 @@ struct PageCase
     std::function<void(FFRouter *)> then = {};
 };
 
-class PlainTextPages : public ::testing::TestWithParam<PageCase>, protected PlainTextFixture
+class PlainTextPages : public ::testing::TestWithParam<PageCase>, protected PagesFixture
 {
 protected:
     void SetUp() override { setUpPages(); }
@@ -39,7 +39,7 @@ void openSections(FFRouter *router)
 
 FFQueryParams registerParams()
 {
-    return { { "sessionId", "5" }, { "sessionDate", PlainTextFixture::kToday }, { "sessionName", marked("Juniors") },
+    return { { "sessionId", "5" }, { "sessionDate", PagesFixture::kToday }, { "sessionName", marked("Juniors") },
         { "clientId", "1" }, { "sessionTime", "09:00 - 10:00" }, { "sessionType", "2" }, { "bookingEnabled", "true" } };
 }
 }
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, PlainTextPages,
         PageCase { "AdminAttendance", "AdminAttendance", registerParams(),
             { marked("Juniors"), QStringLiteral("<b>Ann</b>"), QStringLiteral("<b>Pat</b>") } },
         PageCase { "CrossTraining", "CrossTraining",
-            { { "sessionDate", PlainTextFixture::kToday }, { "sessionId", "5" }, { "sessionName", marked("Juniors") },
+            { { "sessionDate", PagesFixture::kToday }, { "sessionId", "5" }, { "sessionName", marked("Juniors") },
                 { "sessionTime", "09:00 - 10:00" }, { "clientId", "1" } },
             { marked("Cal") + QStringLiteral(" ") + marked("Fox") } },
         PageCase { "AppointmentList", "AppointmentList", { { "showDate", "2026-03-12T12:00:00.000" } },
