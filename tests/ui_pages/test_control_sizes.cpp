@@ -10,8 +10,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-// The staff pages are sized for fingers: where no Part gives a height, every
-// control is at least 40 high, a date picker's days too.
+// The staff pages are sized for fingers: where the page fixes no height, every
+// control is at least 40 high, a date picker's days too; a fixed size holds.
 namespace {
 
 struct StaffPageCase
@@ -37,13 +37,13 @@ protected:
     void TearDown() override { tearDownPages(); }
 };
 
-// Controls whose height a Part gives: the filter panel's consent buttons are 30 high.
-const QStringList kSizedByParts { QStringLiteral("FilterPhotoConsent"), QStringLiteral("FilterNoConsent") };
+// Controls whose height is fixed: the filter panel's consent buttons are 30 high.
+const QStringList kFixedHeights { QStringLiteral("FilterPhotoConsent"), QStringLiteral("FilterNoConsent") };
 
 bool isControl(const QWidget *w)
 {
     // A field's own icon (the eye, the search glass) lies inside its field.
-    if (w->inherits("QLineEditIconButton") || kSizedByParts.contains(w->objectName()))
+    if (w->inherits("QLineEditIconButton") || kFixedHeights.contains(w->objectName()))
         return false;
     return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w)
         || qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w)
@@ -71,9 +71,17 @@ QStringList smallControls()
         if (isControl(w) && w->height() < 40)
             out << describe(w);
         if (auto *days = qobject_cast<QTableView *>(w); days && days->objectName() == "qt_calendar_calendarview")
-            for (int r = 0; r < days->model()->rowCount(); ++r)
+            for (int r = 0; r < days->model()->rowCount(); ++r) {
                 if (days->rowHeight(r) < 40)
                     out << QStringLiteral("calendar row %1: %2").arg(r).arg(days->rowHeight(r));
+                // Each row shows whole inside its calendar.
+                QWidget *calendar = days->parentWidget();
+                const QRect row = days->visualRect(days->model()->index(r, 0));
+                const QRect shown(days->viewport()->mapTo(calendar, row.topLeft()), row.size());
+                if (!calendar->rect().contains(shown))
+                    out << QStringLiteral("calendar row %1 cut: %2 in %3").arg(r).arg(shown.bottom()).arg(
+                               calendar->height());
+            }
     }
     return out;
 }
@@ -156,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(StaffPages, StaffControls,
     [](const auto &info) { return std::string(info.param.label); });
 
 namespace {
-struct PartSizeCase
+struct FixedSizeCase
 {
     const char *label;
     QString route;
@@ -167,7 +175,7 @@ struct PartSizeCase
     int height;
 };
 
-class SizesGivenByParts : public ::testing::TestWithParam<PartSizeCase>, protected PagesFixture
+class FixedSizes : public ::testing::TestWithParam<FixedSizeCase>, protected PagesFixture
 {
 protected:
     void SetUp() override { setUpPages(); }
@@ -175,10 +183,10 @@ protected:
 };
 }
 
-// Where a Part gives a size, the control or picture has it.
-TEST_P(SizesGivenByParts, Hold)
+// Where a page fixes a size, the control or picture has it.
+TEST_P(FixedSizes, Hold)
 {
-    const PartSizeCase &c = GetParam();
+    const FixedSizeCase &c = GetParam();
     FFRouter *router = open(c.route, c.params);
     ASSERT_TRUE(QTest::qWaitFor([&] { return router->currentRouteName() == c.route; }, 5000));
     if (c.then)
@@ -202,17 +210,17 @@ TEST_P(SizesGivenByParts, Hold)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Parts, SizesGivenByParts,
-    ::testing::Values(PartSizeCase { "LoginIcon", "Login", {}, {}, "LoginIcon", 150, 150 },
-        PartSizeCase { "LoginUsername", "Login", {}, {}, "LoginUsername", 400, 0 },
-        PartSizeCase { "LoginPassword", "Login", {}, {}, "LoginPassword", 400, 0 },
-        PartSizeCase { "LoginPoweredBy", "Login", {}, {}, "LoginPoweredBy", 150, 0 },
-        PartSizeCase { "SoundDemo", "SoundOptions", {}, {}, "SuccessSoundDemo", 40, 40 },
-        PartSizeCase { "FilterPanel", "AdminAttendance", registerOpening(), openFilters, "AdminAttendanceFilters", 330,
+INSTANTIATE_TEST_SUITE_P(Pages, FixedSizes,
+    ::testing::Values(FixedSizeCase { "LoginIcon", "Login", {}, {}, "LoginIcon", 150, 150 },
+        FixedSizeCase { "LoginUsername", "Login", {}, {}, "LoginUsername", 400, 0 },
+        FixedSizeCase { "LoginPassword", "Login", {}, {}, "LoginPassword", 400, 0 },
+        FixedSizeCase { "LoginPoweredBy", "Login", {}, {}, "LoginPoweredBy", 150, 0 },
+        FixedSizeCase { "SoundDemo", "SoundOptions", {}, {}, "SuccessSoundDemo", 40, 40 },
+        FixedSizeCase { "FilterPanel", "AdminAttendance", registerOpening(), openFilters, "AdminAttendanceFilters", 330,
             650 },
-        PartSizeCase { "ConsentButton", "AdminAttendance", registerOpening(), openFilters, "FilterPhotoConsent", 0, 30 },
-        PartSizeCase { "NoConsentButton", "AdminAttendance", registerOpening(), openFilters, "FilterNoConsent", 0, 30 },
-        PartSizeCase { "DateOfBirthTap", "CreateNewPerson", { { "currentClientId", "1" } }, {}, "DateOfBirthTap", 0,
+        FixedSizeCase { "ConsentButton", "AdminAttendance", registerOpening(), openFilters, "FilterPhotoConsent", 0, 30 },
+        FixedSizeCase { "NoConsentButton", "AdminAttendance", registerOpening(), openFilters, "FilterNoConsent", 0, 30 },
+        FixedSizeCase { "DateOfBirthTap", "CreateNewPerson", { { "currentClientId", "1" } }, {}, "DateOfBirthTap", 0,
             50 },
-        PartSizeCase { "DropDown", "CreateNewPerson", { { "currentClientId", "1" } }, {}, "Gender", 0, 48 }),
+        FixedSizeCase { "DropDown", "CreateNewPerson", { { "currentClientId", "1" } }, {}, "Gender", 0, 48 }),
     [](const auto &info) { return std::string(info.param.label); });

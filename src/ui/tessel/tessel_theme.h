@@ -13,7 +13,7 @@ class TesselTheme;
 
 enum class DeviceSize { mobile, tablet, desktop };
 
-// The least height of a control where no Part gives one: room for a finger.
+// The least height of a control whose page fixes none: room for a finger.
 constexpr int kTouchHeight = 40;
 // A text field's height on the staff pages, the new-person form's drop-downs' too.
 constexpr int kTextFieldHeight = 48;

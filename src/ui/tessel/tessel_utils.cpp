@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QToolButton>
+#include <algorithm>
 #include <memory>
 
 SpacerFactory fixedSpacer(int width, int height)
@@ -103,9 +104,13 @@ void styleCalendar(QCalendarWidget *cal, const DatePickerTheme &t)
     for (auto *button : cal->findChildren<QToolButton *>())
         button->setMinimumHeight(kTouchHeight);
     if (auto *days = cal->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"))) {
-        const int rows = 7;
-        days->setMinimumHeight(rows * kTouchHeight + 2 * days->frameWidth());
-        days->setMinimumWidth(7 * kTouchHeight + 2 * days->frameWidth());
+        // Seven rows (the day names and six weeks) of seven days. The calendar's own
+        // least size is reckoned from its font: it is told, else it cuts the rows off.
+        const QSize grid(7 * kTouchHeight + 2 * days->frameWidth(), 7 * kTouchHeight + 2 * days->frameWidth());
+        days->setMinimumSize(grid);
+        const QWidget *bar = cal->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"));
+        const int barHeight = bar ? std::max(bar->sizeHint().height(), kTouchHeight) : kTouchHeight;
+        cal->setMinimumSize(std::max(grid.width(), cal->minimumSizeHint().width()), grid.height() + barHeight);
     }
 }
 }
