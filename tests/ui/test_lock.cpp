@@ -3,12 +3,14 @@
 #include "core/installation_settings.h"
 #include "platform/biometric.h"
 #include "router_fixture.h"
+#include "qt_printers.h"
 #include "run_sync.h"
 #include "ui/lock/pin_attempt_limit.h"
 #include "ui/lock/pin_pad_widget.h"
 #include "ui/lock/staff_lock.h"
 
 #include <cmath>
+#include <functional>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -83,6 +85,7 @@ protected:
         return m_router.window()->findChild<PinPadWidget *>(QLatin1String(name));
     }
 
+public:
     static void press(PinPadWidget *p, const QString &name)
     {
         auto *b = p->findChild<QPushButton *>(name);
@@ -97,6 +100,8 @@ protected:
         for (QChar c : digits)
             press(p, QStringLiteral("PinKey") + c);
     }
+
+protected:
 
     QCoro::Task<void> openLock()
     {
@@ -275,6 +280,74 @@ TEST_F(StaffLock, AfterFiveWrongPinsThePadWaitsAndSaysSoEvenWhenOpenedAgain)
     EXPECT_EQ(m_router.router()->stackRouteNames(), (QStringList { "_initialize", "Home" }));
     EXPECT_EQ(PinAttemptLimit::shared().wrongInARow(), 0);
 }
+
+// Nothing on the pad moves when a message line appears under the dots.
+struct MessageCase
+{
+    const char *name;
+    bool create; // the PIN creation screen, else the lock
+    // Brings up the message line; returns its text.
+    std::function<void(PinPadWidget *)> provoke;
+    const char *message;
+};
+
+void PrintTo(const MessageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PinPadMessage : public StaffLock, public ::testing::WithParamInterface<MessageCase>
+{
+};
+
+TEST_P(PinPadMessage, KeepsTheKeypadWhereItWas)
+{
+    const MessageCase &c = GetParam();
+    ManualTime time;
+    PinAttemptLimit::shared().setTimeSource(time.source());
+    auto task = c.create ? navSetPin(m_router.currentPage()) : navBioPin(m_router.currentPage());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return pad() != nullptr; }, 2000));
+    if (c.create)
+        enter(pad(), kDefaultPin);
+    PinPadWidget *p = pad(c.create ? "PinCreateScreen" : "PinLockScreen");
+    ASSERT_NE(p, nullptr);
+    auto *status = p->findChild<QLabel *>("PinStatus");
+    ASSERT_FALSE(status->isVisible());
+    const auto places = [p] {
+        QStringList out;
+        for (const char *name : { "PinTitle", "PinDots", "PinKey1", "PinKey0", "PinCancel" }) {
+            auto *w = p->findChild<QWidget *>(QLatin1String(name));
+            const QPoint at = w ? w->mapTo(p, QPoint(0, 0)) : QPoint(-1, -1);
+            out.append(QStringLiteral("%1 at %2,%3").arg(QLatin1String(name)).arg(at.x()).arg(at.y()));
+        }
+        return out;
+    };
+    const QStringList before = places();
+    c.provoke(p);
+    ASSERT_TRUE(status->isVisible());
+    EXPECT_EQ(status->text(), c.message);
+    QCoreApplication::processEvents(); // the layout settles
+    EXPECT_EQ(places(), before);
+    press(p, "PinCancel");
+    if (c.create)
+        press(pad(), "PinCancel");
+    runSync(std::move(task));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PinPadMessage,
+    ::testing::Values(MessageCase { "TheWaitLine", false,
+                          [](PinPadWidget *p) {
+                              for (int i = 0; i < PinAttemptLimit::kFreeTries; ++i)
+                                  StaffLock::enter(p, "1111");
+                          },
+                          "Too many wrong PINs. Try again in 30 s." },
+        MessageCase { "TheMismatchLine", true,
+            [](PinPadWidget *p) {
+                StaffLock::enter(p, "1111");
+                StaffLock::enter(p, "2222");
+            },
+            "The two PINs were not the same. Please try again." }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct BiometricCase
 {

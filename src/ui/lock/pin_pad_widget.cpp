@@ -188,6 +188,11 @@ void PinPadWidget::build(bool showBiometricKey)
     m_status->setObjectName(QStringLiteral("PinStatus"));
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setStyleSheet(QStringLiteral("color: white;"));
+    // Its line is kept while it is empty: the keypad never moves when a message appears.
+    m_status->setFixedHeight(m_status->fontMetrics().lineSpacing());
+    QSizePolicy keepLine = m_status->sizePolicy();
+    keepLine.setRetainSizeWhenHidden(true);
+    m_status->setSizePolicy(keepLine);
     m_status->hide();
     outer->addWidget(m_status);
     outer->addSpacing(16);
