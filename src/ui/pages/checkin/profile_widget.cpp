@@ -337,7 +337,7 @@ QCoro::Task<void> ProfileWidget::open()
     if (m->todaySessions.isEmpty()) {
         QPointer<ResultSheet> sheet = ResultSheet::open(this, new FailedWidget());
         if (sheet)
-            connect(sheet, &ResultSheet::sheetClosed, this, [this] { refresh(); });
+            connect(sheet, &ResultSheet::overlayClosed, this, [this] { refresh(); });
         QCoro::Task<void> wait = delay(messageDisplaySeconds());
         co_await wait;
         closeResultSheet(sheet);
