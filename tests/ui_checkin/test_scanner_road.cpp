@@ -3,6 +3,7 @@
 #include "core/installation_settings.h"
 #include "support/qt_printers.h"
 #include "support/run_sync.h"
+#include "support/scan_lookups.h"
 #include "ui/lock/pin_pad_widget.h"
 #include "ui/lock/staff_lock.h"
 
@@ -75,7 +76,7 @@ public:
             if (p <= 3)
                 sessionPerson(10, p);
         }
-        setBarcodeLookupObserver([this](const QString &code) { m_lookups.append(code); });
+        m_lookups = std::make_unique<ScanLookups>(router());
         QObject::connect(router(), &FFRouter::locationChanged, router(), [this] {
             if (auto *p = page<ProfileWidget>())
                 m_profiles.append(p->model()->params().studentId.value_or(-1));
@@ -88,7 +89,7 @@ public:
     void tearDownRoad()
     {
         m_scanner.reset();
-        setBarcodeLookupObserver({});
+        m_lookups.reset();
         InstallationSettings::instance().defaultAppPin.clear();
         tearDownKiosk();
     }
@@ -113,7 +114,9 @@ public:
     WedgeScanner &scanner() { return *m_scanner; }
 
     std::unique_ptr<WedgeScanner> m_scanner;
-    QStringList m_lookups;
+    const QStringList &lookups() const { return m_lookups->codes(); }
+
+    std::unique_ptr<ScanLookups> m_lookups;
     QList<qint64> m_profiles;
 };
 
@@ -154,14 +157,14 @@ TEST_P(ScannerRoad, EveryCodeIsLookedUpOnceInOrder)
     scanner().type(m.typed);
 
     const bool settled = QTest::qWaitFor(
-        [&] { return scanner().idle() && m_lookups.size() >= m.lookups.size() && kioskIdle(); }, 15000);
-    ASSERT_TRUE(settled) << "looked up: " << m_lookups.join(',').toStdString();
+        [&] { return scanner().idle() && lookups().size() >= m.lookups.size() && kioskIdle(); }, 15000);
+    ASSERT_TRUE(settled) << "looked up: " << lookups().join(',').toStdString();
     // The last scan comes after everything before it has had its turn.
     scanner().scan("END");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_lookups.endsWith("END") && alert() != nullptr; }, 5000))
-        << "looked up: " << m_lookups.join(',').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lookups().endsWith("END") && alert() != nullptr; }, 5000))
+        << "looked up: " << lookups().join(',').toStdString();
 
-    EXPECT_EQ(m_lookups, m.lookups + QStringList { "END" });
+    EXPECT_EQ(lookups(), m.lookups + QStringList { "END" });
     EXPECT_EQ(m_profiles, m.profiles);
     for (qint64 p : m.profiles)
         EXPECT_EQ(attendedRows(p), p <= 3 ? 1 : 0) << "person " << p;
@@ -239,7 +242,7 @@ TEST_F(ScannerField, AfterBarcodeNotFoundTheNextCodeReplacesTheOld)
     scanner().type("B2");
     ASSERT_TRUE(scanner().waitIdle());
     EXPECT_EQ(field->text(), "B2");
-    EXPECT_EQ(m_lookups, QStringList { "ZZZ9" }); // typing alone looks nothing up
+    EXPECT_EQ(lookups(), QStringList { "ZZZ9" }); // typing alone looks nothing up
 }
 
 // ---- what the capture leaves alone
@@ -258,12 +261,12 @@ TEST_F(ScannerField, KeysForTheStaffLockReachTheLock)
     runSync(std::move(lock));
     EXPECT_EQ(route(), "BarcodeScan");
     EXPECT_TRUE(scanPage()->codeField()->text().isEmpty());
-    EXPECT_TRUE(m_lookups.isEmpty());
+    EXPECT_TRUE(lookups().isEmpty());
     // The lock has gone: the field has the focus again and takes the next scan.
     ASSERT_TRUE(QTest::qWaitFor([&] { return scanPage()->codeField()->hasFocus(); }, 2000));
     scanner().scan("A100");
     ASSERT_TRUE(waitRoute("Profile"));
-    EXPECT_EQ(m_lookups, QStringList { "A100" });
+    EXPECT_EQ(lookups(), QStringList { "A100" });
     ASSERT_TRUE(QTest::qWaitFor([&] { return kioskIdle(); }, 5000));
 }
 

@@ -12,19 +12,6 @@
 #include <QWidget>
 #include <exception>
 
-namespace {
-std::function<void(const QString &)> &lookupObserver()
-{
-    static std::function<void(const QString &)> o;
-    return o;
-}
-}
-
-void setBarcodeLookupObserver(std::function<void(const QString &)> observer)
-{
-    lookupObserver() = std::move(observer);
-}
-
 BarcodeScanModel::BarcodeScanModel(std::optional<qint64> locationId, QObject *parent)
     : TesselModel(parent)
     , m_locationId(locationId)
@@ -47,8 +34,6 @@ QCoro::Task<void> BarcodeScanModel::submitBarcode(QWidget *context)
     QPointer<BarcodeScanModel> self(this);
     QPointer<QWidget> page(context);
     const QString code = txtBarcodeText;
-    if (lookupObserver())
-        lookupObserver()(code);
 
     QList<QryScanBarcodeRow> rows;
     bool failed = false;

@@ -5,7 +5,6 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
-#include <functional>
 #include <optional>
 
 class KioskAlert;
@@ -50,6 +49,3 @@ private:
     int m_lookupsStarted = 0;
     QPointer<KioskAlert> m_alert;
 };
-
-// Tests see each code as its lookup starts; an empty function stops.
-void setBarcodeLookupObserver(std::function<void(const QString &)> observer);
