@@ -181,6 +181,12 @@ INSTANTIATE_TEST_SUITE_P(Moments, ScannerRoad,
                               ASSERT_TRUE(r.waitSheet());
                           },
                           "B200\nC300\n", { "A100", "B200", "C300" }, { 1, 2, 3 } },
+        Moment { "ThreeWhileOneSheetShows", "1 second",
+            [](ScannerRoad &r) {
+                r.scanner().scan("A100");
+                ASSERT_TRUE(r.waitSheet());
+            },
+            "B200\nC300\nD400\n", { "A100", "B200", "C300", "D400" }, { 1, 2, 3, 4 } },
         Moment { "WhileAFailureSheetShows", "1 second",
             [](ScannerRoad &r) {
                 r.scanner().scan("D400");
