@@ -51,8 +51,8 @@ private:
         auto *scan = qobject_cast<BarcodeScanWidget *>(page);
         if (scan && scan != m_scanPage) {
             m_fieldText = scan->codeField()->text();
-            QObject::connect(scan->codeField(), &QLineEdit::textChanged, this,
-                [this](const QString &text) { m_fieldText = text; });
+            QObject::connect(
+                scan->codeField(), &QLineEdit::textChanged, this, [this](const QString &text) { m_fieldText = text; });
         }
         m_scanPage = scan;
     }

@@ -20,7 +20,7 @@
 namespace {
 
 // A page that counts the keys and presses that reach it.
-class CountingPage : public QWidget
+class InputCountingPage : public QWidget
 {
 public:
     int keys = 0;
@@ -53,7 +53,7 @@ void PrintTo(const OverlayCase &c, std::ostream *os)
     *os << c.name;
 }
 
-QWidget *panel()
+QWidget *overlayPanel()
 {
     auto *w = new QWidget;
     w->setFixedSize(200, 120);
@@ -68,7 +68,7 @@ protected:
         m_window.resize(1024, 768);
         auto *layout = new QVBoxLayout(&m_window);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_page = new CountingPage;
+        m_page = new InputCountingPage;
         layout->addWidget(m_page);
         m_field = new QLineEdit(m_page);
         m_window.show();
@@ -76,7 +76,7 @@ protected:
     }
 
     QWidget m_window;
-    CountingPage *m_page = nullptr;
+    InputCountingPage *m_page = nullptr;
     QLineEdit *m_field = nullptr;
 };
 
@@ -116,7 +116,7 @@ TEST_P(Overlays, CoverTheWindowKeepInputFromThePageAndCloseOnce)
     EXPECT_TRUE(!o || !o->isVisible());
 }
 
-TesselOverlay *openDialog(QWidget *page, bool dismissible)
+TesselOverlay *openTestDialog(QWidget *page, bool dismissible)
 {
     auto *d = TesselDialog::alert(page, QStringLiteral("TestAlert"), QStringLiteral("Session Expired"),
         QStringLiteral("Your session has expired."), QStringLiteral("OK"), dismissible);
@@ -125,9 +125,9 @@ TesselOverlay *openDialog(QWidget *page, bool dismissible)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Overlays,
-    ::testing::Values(OverlayCase { "DismissibleDialog", [](QWidget *p) { return openDialog(p, true); }, "TestAlert",
-                          true, TesselOverlay::Cover::staff },
-        OverlayCase { "Dialog", [](QWidget *p) { return openDialog(p, false); }, "TestAlert", false,
+    ::testing::Values(OverlayCase { "DismissibleDialog", [](QWidget *p) { return openTestDialog(p, true); },
+                          "TestAlert", true, TesselOverlay::Cover::staff },
+        OverlayCase { "Dialog", [](QWidget *p) { return openTestDialog(p, false); }, "TestAlert", false,
             TesselOverlay::Cover::staff },
         OverlayCase { "DismissibleKioskAlert",
             [](QWidget *p) -> TesselOverlay * {
@@ -139,13 +139,14 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Overlays,
                 return KioskAlert::open(p, QStringLiteral("Attendance Failed"), QStringLiteral("No allowance."), false);
             },
             "KioskAlert", false, TesselOverlay::Cover::studentTap },
-        OverlayCase { "ResultSheet", [](QWidget *p) -> TesselOverlay * { return ResultSheet::open(p, panel()); },
+        OverlayCase { "ResultSheet", [](QWidget *p) -> TesselOverlay * { return ResultSheet::open(p, overlayPanel()); },
             "ResultSheet", false, TesselOverlay::Cover::timed },
         OverlayCase { "StaffResultSheet",
-            [](QWidget *p) -> TesselOverlay * { return openStaffResultSheet(p, panel()); }, "ResultSheet", true,
+            [](QWidget *p) -> TesselOverlay * { return openStaffResultSheet(p, overlayPanel()); }, "ResultSheet", true,
             TesselOverlay::Cover::timed },
-        OverlayCase { "OverlayDialog", [](QWidget *p) -> TesselOverlay * { return OverlayDialog::open(p, panel()); },
-            "OverlayDialog", false, TesselOverlay::Cover::staff }),
+        OverlayCase { "OverlayDialog",
+            [](QWidget *p) -> TesselOverlay * { return OverlayDialog::open(p, overlayPanel()); }, "OverlayDialog",
+            false, TesselOverlay::Cover::staff }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Only what waits for a student's tap gives way to a newer scan, as its "Ok" would.
@@ -154,9 +155,10 @@ TEST(OverlayScanRule, OnlyAStudentsWaitGivesWayToANewerScan)
     QWidget window;
     window.resize(800, 600);
     window.show();
-    QPointer<KioskAlert> alert = KioskAlert::open(&window, QStringLiteral("Attendance Failed"), QStringLiteral("x"), false);
+    QPointer<KioskAlert> alert
+        = KioskAlert::open(&window, QStringLiteral("Attendance Failed"), QStringLiteral("x"), false);
     QSignalSpy finished(alert.data(), &QDialog::finished);
-    QPointer<ResultSheet> sheet = ResultSheet::open(&window, panel());
+    QPointer<ResultSheet> sheet = ResultSheet::open(&window, overlayPanel());
     EXPECT_FALSE(sheet->giveWayToNewerScan());
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_TRUE(alert->giveWayToNewerScan());

@@ -68,7 +68,7 @@ private:
 };
 
 // The overlays of type T now up over the window of `context`, topmost last.
-template<typename T> QList<T *> openOverlays(const QWidget *context)
+template <typename T> QList<T *> openOverlays(const QWidget *context)
 {
     QList<T *> out;
     for (TesselOverlay *o : TesselOverlay::overWindow(context))
