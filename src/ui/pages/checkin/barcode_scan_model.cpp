@@ -68,20 +68,15 @@ QCoro::Task<void> BarcodeScanModel::submitBarcode(QWidget *context)
     }
 
     if (page) {
-        m_alert = failed
+        // A newer scan closes it as "Ok" would (ScannerKeyCapture).
+        QPointer<KioskAlert> alert = failed
             ? KioskAlert::open(page, QStringLiteral("Barcode Lookup Failed"),
                 QStringLiteral("The barcode could not be looked up. Please try again."), true)
             : KioskAlert::open(page, QStringLiteral("Barcode not found"),
                 QStringLiteral("The scanned barcode does not relate to a known person. Please try again."), true);
-        QCoro::Task<void> closed = KioskAlert::untilClosed(m_alert);
+        QCoro::Task<void> closed = KioskAlert::untilClosed(alert);
         co_await closed;
     }
     if (self)
         self->m_lookupRunning = false;
-}
-
-void BarcodeScanModel::closeAlert()
-{
-    if (m_alert)
-        m_alert->dismiss();
 }

@@ -7,7 +7,6 @@
 #include <QString>
 #include <optional>
 
-class KioskAlert;
 class QWidget;
 class VarnFooterModel;
 
@@ -35,9 +34,6 @@ public:
     // A code was found and "Profile" is opening.
     bool leaving() const { return m_leaving; }
     int lookupsStarted() const { return m_lookupsStarted; }
-    // Closes the alert of the running lookup, if it shows one: a newer scan
-    // needs no answer to the one before it.
-    void closeAlert();
 
 protected:
     void initState(QObject *view) override;
@@ -47,5 +43,4 @@ private:
     bool m_lookupRunning = false;
     bool m_leaving = false;
     int m_lookupsStarted = 0;
-    QPointer<KioskAlert> m_alert;
 };

@@ -362,7 +362,27 @@ QCoro::Task<void> ProfileWidget::open()
     if (self) {
         self->m_openingDone = true;
         emit self->openingFinished();
+        emit self->waitingForTap();
     }
+}
+
+bool ProfileWidget::waitsForTap() const
+{
+    if (!m_openingDone || m_model->submitting() || !routerForOpenPage(this))
+        return false;
+    // A sheet, an alert or the lock over the page is waited for first.
+    for (const QWidget *child : window()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && !child->isAncestorOf(this))
+            return false;
+    return true;
+}
+
+bool ProfileWidget::giveWayToNewerScan()
+{
+    if (!waitsForTap())
+        return false;
+    m_cancel->click();
+    return true;
 }
 
 QCoro::Task<void> ProfileWidget::registerAll()
@@ -411,6 +431,8 @@ QCoro::Task<void> ProfileWidget::submitAndFollow(bool all)
         }
     }
     ProfileModel::requestSync();
-    if (self)
+    if (self) {
         self->refresh();
+        emit self->waitingForTap();
+    }
 }
