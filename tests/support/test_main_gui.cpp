@@ -1,4 +1,5 @@
 #include "core/app_scope.h"
+#include "run_sync.h"
 #include "ui/tessel/tessel_app_rules.h"
 #include "ui/tessel/tessel_icon.h"
 #include <QApplication>
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
+    runSyncBound() = std::chrono::seconds(20);
     // The rules the program's application puts on every page.
     applyTesselAppRules(app);
     // As in the program: what must end before the application ends first.
