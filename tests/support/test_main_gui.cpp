@@ -22,13 +22,18 @@ public:
 };
 
 // Each test starts as the first one of the process would, whatever ran
-// before: the size class the last view measured is the process's first one
-// again, and no window of an earlier test is left.
+// before: the process's shared state as a new process has it, and the size
+// class the last view measured is the process's first one again. No window
+// of a test outlives it.
 class ProcessStateEachTest : public ::testing::EmptyTestEventListener
 {
 public:
     ProcessStateEachTest() : m_firstSize(TesselTheme::deviceSize()) { }
-    void OnTestStart(const ::testing::TestInfo &) override { TesselTheme::setDeviceSize(m_firstSize); }
+    void OnTestStart(const ::testing::TestInfo &) override
+    {
+        putProcessStateBack();
+        TesselTheme::setDeviceSize(m_firstSize);
+    }
     void OnTestEnd(const ::testing::TestInfo &) override { deleteLeftoverWindows(); }
 
 private:

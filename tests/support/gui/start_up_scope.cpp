@@ -36,13 +36,13 @@ StartUpScope::StartUpScope(const QString &workingDirectory)
     , m_hadAssetDir(qEnvironmentVariableIsSet(kAssetDir))
     , m_assetDirBefore(qgetenv(kAssetDir))
 {
-    endWhatTheStartMade();
+    putProcessStateBack();
     QDir::setCurrent(workingDirectory);
 }
 
 StartUpScope::~StartUpScope()
 {
-    endWhatTheStartMade();
+    putProcessStateBack();
     QDir::setCurrent(m_workingDirectoryBefore);
     if (m_hadAssetDir)
         qputenv(kAssetDir, m_assetDirBefore);
@@ -50,7 +50,7 @@ StartUpScope::~StartUpScope()
         qunsetenv(kAssetDir);
 }
 
-void StartUpScope::endWhatTheStartMade()
+void putProcessStateBack()
 {
     // Pages first: they may still ask for data while they go.
     deleteLeftoverWindows();

@@ -7,6 +7,12 @@
 // and what their end posted runs.
 void deleteLeftoverWindows();
 
+// The process's shared state as a new process has it: no window, no sync run
+// and no push hub left; the app state, the database connection, the clock,
+// the installation and environment settings and the router's option at
+// their first values.
+void putProcessStateBack();
+
 // What the application's start-up makes (the database connection, the app
 // state, the sync runner's run, the push hub, the root window, the settings it
 // reads) lives as long as the process. A test that starts the application
@@ -22,8 +28,6 @@ public:
     StartUpScope &operator=(const StartUpScope &) = delete;
 
 private:
-    static void endWhatTheStartMade();
-
     QString m_workingDirectoryBefore;
     bool m_hadAssetDir = false;
     QByteArray m_assetDirBefore;
