@@ -138,6 +138,14 @@ ScriptedReply ScriptedReply::dripping(int ms, std::optional<QByteArray> body)
     return r;
 }
 
+ScriptedReply ScriptedReply::streamed(QByteArray body, qsizetype chunk, bool withLength)
+{
+    ScriptedReply r = dripping(1, std::move(body));
+    r.dripBytes = chunk;
+    r.withoutLength = !withLength;
+    return r;
+}
+
 StandInServer::StandInServer(QObject *parent)
     : QObject(parent)
 {
@@ -350,13 +358,17 @@ void StandInServer::handle(const QHttpServerRequest &request, QHttpServerRespond
 
 namespace {
 
+// A `length` below 0 sends none: the connection's end ends the body.
 void writeReply(QHttpServerResponder &r, int status, const QByteArray &contentType,
     const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body, qint64 length)
 {
     r.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(status));
     if (!contentType.isEmpty())
         r.writeHeader("Content-Type", contentType);
-    r.writeHeader("Content-Length", QByteArray::number(length));
+    if (length >= 0)
+        r.writeHeader("Content-Length", QByteArray::number(length));
+    else
+        r.writeHeader("Connection", "close");
     for (const auto &h : headers)
         r.writeHeader(h.first, h.second);
     r.writeBody(body);
@@ -390,7 +402,8 @@ void StandInServer::answer(QHttpServerResponder &&responder, const ScriptedReply
     }
     if (reply.dripMs > 0) {
         QPointer<QTcpSocket> socket = responder.socket();
-        writeReply(responder, reply.status, reply.contentType, reply.headers, QByteArray(), body.size());
+        writeReply(responder, reply.status, reply.contentType, reply.headers, QByteArray(),
+            reply.withoutLength ? -1 : body.size());
         socket->flush();
         // Owned by the socket: the drip ends with the connection.
         auto *timer = new QTimer(socket);
@@ -403,13 +416,20 @@ void StandInServer::answer(QHttpServerResponder &&responder, const ScriptedReply
             timer->stop();
             timer->deleteLater();
         };
-        connect(timer, &QTimer::timeout, this, [timer, socket, body, sent, end] {
+        connect(timer, &QTimer::timeout, this, [timer, socket, body, sent, end, reply] {
             if (!socket || socket->state() != QAbstractSocket::ConnectedState)
                 return end();
-            socket->write(body.mid(*sent, 1));
+            if (socket->bytesToWrite() > 0)
+                return; // the step before has not left yet
+            const qsizetype step = qMin(reply.dripBytes, body.size() - *sent);
+            socket->write(body.mid(*sent, step));
             socket->flush();
-            if (++*sent >= body.size())
+            *sent += step;
+            if (*sent >= body.size()) {
                 end();
+                if (reply.withoutLength)
+                    socket->disconnectFromHost();
+            }
         });
         connect(socket, &QTcpSocket::disconnected, timer, end);
         timer->start(reply.dripMs);

@@ -52,8 +52,12 @@ struct ScriptedReply
     bool closeUnanswered = false;
     bool abortUnanswered = false;
     // Above 0: the status line and headers (with the whole length) at once,
-    // then the body one byte per this many milliseconds.
+    // then the body `dripBytes` at a time, one step per this many
+    // milliseconds, each once the one before has left.
     int dripMs = 0;
+    qsizetype dripBytes = 1;
+    // No Content-Length: the answer ends when the connection closes.
+    bool withoutLength = false;
 
     static ScriptedReply withStatus(int status, QByteArray body = {});
     static ScriptedReply withBody(QByteArray body, int status = 200);
@@ -66,6 +70,9 @@ struct ScriptedReply
     static ScriptedReply redirect(int status, const QString &location);
     // The usual answer (or `body`), one byte every `ms` milliseconds.
     static ScriptedReply dripping(int ms, std::optional<QByteArray> body = std::nullopt);
+    // `body` a chunk of `chunk` bytes at a time, as fast as the client reads,
+    // with its length sent or not.
+    static ScriptedReply streamed(QByteArray body, qsizetype chunk, bool withLength);
 };
 
 // The management server as tests and the demo see it: serves the endpoints
