@@ -6,8 +6,14 @@ void performCreateQueryIndexes(SqliteDatabase &db)
 {
     static constexpr const char *kIndexes[] = {
         "CREATE INDEX IF NOT EXISTS ixSessionInstanceDate ON SessionInstance (SessionDate)",
-        "CREATE INDEX IF NOT EXISTS ixAttendanceOccurrence ON Attendance (SessionId, SessionDate)",
-        "CREATE INDEX IF NOT EXISTS ixAppointmentOccurrence ON Appointment (SessionId, SessionDate)",
+        // An occurrence's rows with the values the session list and the register read, so they are
+        // read from the index alone; they replace the indexes of the occurrence's keys only.
+        "CREATE INDEX IF NOT EXISTS ixAttendanceOccurrenceRows ON Attendance "
+        "(SessionId, SessionDate, PersonId, Attended, Booked)",
+        "DROP INDEX IF EXISTS ixAttendanceOccurrence",
+        "CREATE INDEX IF NOT EXISTS ixAppointmentOccurrenceRows ON Appointment "
+        "(SessionId, SessionDate, PersonId, Attended)",
+        "DROP INDEX IF EXISTS ixAppointmentOccurrence",
         "CREATE INDEX IF NOT EXISTS ixAppointmentPersonOccurrence ON Appointment (PersonId, SessionId, SessionDate)",
         "CREATE INDEX IF NOT EXISTS ixSessionPersonPerson ON SessionPerson (PersonId)",
         "CREATE INDEX IF NOT EXISTS ixBarcodeCode ON Barcode (Barcode)",
