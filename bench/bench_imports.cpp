@@ -542,6 +542,26 @@ struct Round
     double cpuRatio() const { return sync.cpuMs / bareCpuMs; }
 };
 
+// Each round's bare download and then its sync, into databases of their own
+// in `dir`; none when a sync fails.
+std::vector<Round> pairedRounds(int rounds, const QTemporaryDir &dir, StandInServer &server,
+    const std::vector<BareImport> &imports, const QList<QPair<int, QByteArray>> &bodies)
+{
+    std::vector<Round> done;
+    for (int round = 0; round < rounds; ++round) {
+        const BareFigures bare = bareDownload(dir.filePath(QStringLiteral("bare%1.db").arg(round)), imports, bodies);
+        server.clearRequests(); // each sync asks for the first page of people again
+        const std::optional<ClientFigures> sync
+            = runChild(server.root(), dir.filePath(QStringLiteral("sync%1.db").arg(round)));
+        if (!sync) {
+            std::fprintf(stderr, "the syncing child failed\n");
+            return {};
+        }
+        done.push_back({ bare.ms, bare.cpuMs, *sync });
+    }
+    return done;
+}
+
 double medianOf(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -594,10 +614,66 @@ void printSchool(const QString &bareDb, const QString &syncDb, qint64 bytes)
                 rowsIn(syncDb, t), rowsIn(bareDb, t));
 }
 
+// ---- the slow link
+
+// The first download of the generated school in this process, with the
+// largest answer ("/api/attendance", 8.6 MB at 10,000 people) sent at a
+// steady 150 KB/s and the default limit of 60 s: a limit on silence and
+// crawling lets it complete, a limit on the whole request would end it.
+//
+//     bench_imports --slow-link [people] [bytes per second]
+int runSlowLink(int people, qint64 bytesPerSecond)
+{
+    SchoolDataOptions options;
+    options.people = people;
+    const QJsonObject data = serverAnswers(generateSchoolData(options));
+    StandInServer server;
+    if (!server.listen()) {
+        std::fprintf(stderr, "cannot listen\n");
+        return 1;
+    }
+    server.setAccount("bench", "bench", kToken, "2099-01-01T00:00:00Z");
+    server.loadData(data);
+    server.script("GET", "/api/attendance", ScriptedReply::paced(bytesPerSecond));
+    const qint64 bytes = QJsonDocument(data.value("/api/attendance").toArray()).toJson(QJsonDocument::Compact).size();
+    InstallationSettings::instance().httpTimeoutSeconds = 60;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("slow.db"));
+    runSync(SQLiteManager::instance().initialize(path));
+    runSync(SQLiteManager::instance().setupDatabase());
+    FFDevEnvironmentValues::instance().ApiRoot = server.root();
+    FFAppState &state = FFAppState::instance();
+    runSync(state.initializePersistedState(std::make_shared<MemorySecureStore>()));
+    state.setToken(QString::fromLatin1(kToken));
+    state.setExpires(QStringLiteral("2099-01-01T00:00:00Z"));
+    SyncSingleton::instance().setOnlineCheck([] { return true; });
+
+    QElapsedTimer timer;
+    timer.start();
+    runSync(backgroundSync(3));
+    const double seconds = double(timer.elapsed()) / 1000.0;
+    runSync(SyncSingleton::instance().pause()).reset();
+    runSync(SQLiteManager::instance().close());
+    const bool logged = SqliteDatabase::open(path)
+                            ->scalar("SELECT COUNT(*) FROM SyncLog WHERE SyncTrack = 3 AND SyncDate IS NOT NULL")
+                            .toLongLong()
+        == 1;
+    std::printf("Slow link: \"/api/attendance\" %.2f MB at %.0f KB/s, limit 60 s: the first download %s after %.1f s "
+                "(%lld attendance rows; target: completes)\n",
+        double(bytes) / 1e6, double(bytesPerSecond) / 1e3, logged ? "completed" : "FAILED", seconds,
+        rowsIn(path, "Attendance"));
+    return logged ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc >= 2 && QByteArray(argv[1]) == "--slow-link") {
+        QCoreApplication app(argc, argv);
+        return runSlowLink(argc >= 3 ? qMax(100, atoi(argv[2])) : 10000, argc >= 4 ? atoll(argv[3]) : 150000);
+    }
     if (argc >= 4 && QByteArray(argv[1]) == "--client") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -625,21 +701,11 @@ int main(int argc, char **argv)
         bytes += b.second.size();
 
     QTemporaryDir dir;
-    std::vector<Round> done;
-    QString syncDb, bareDb;
-    for (int round = 0; round < rounds; ++round) {
-        bareDb = dir.filePath(QStringLiteral("bare%1.db").arg(round));
-        syncDb = dir.filePath(QStringLiteral("sync%1.db").arg(round));
-        const BareFigures bare = bareDownload(bareDb, imports, bodies);
-        server.clearRequests(); // each sync asks for the first page of people again
-        const std::optional<ClientFigures> sync = runChild(server.root(), syncDb);
-        if (!sync) {
-            std::fprintf(stderr, "the syncing child failed\n");
-            return 1;
-        }
-        done.push_back({ bare.ms, bare.cpuMs, *sync });
-    }
-    printSchool(bareDb, syncDb, bytes);
+    const std::vector<Round> done = pairedRounds(rounds, dir, server, imports, bodies);
+    if (done.empty())
+        return 1;
+    printSchool(dir.filePath(QStringLiteral("bare%1.db").arg(rounds - 1)),
+        dir.filePath(QStringLiteral("sync%1.db").arg(rounds - 1)), bytes);
     printRounds(done);
     return 0;
 }

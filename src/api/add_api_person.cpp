@@ -20,6 +20,25 @@ QVariantList apiPersonRow(const ApiPersonStruct &p)
         p.hasOutstandingPayment() ? 1 : 0, 1 };
 }
 
+std::optional<QString> missingPersonField(const ApiPersonStruct &p)
+{
+    const std::pair<const char *, bool> fields[] = {
+        { "personId", p.personId.has() },
+        { "firstName", p.firstName.has() },
+        { "lastName", p.lastName.has() },
+        { "personRoles", p.personRoles.has() },
+        { "personStatus", p.personStatus.has() },
+        { "genderId", p.genderId.has() },
+        { "photoConsent", p.photoConsent.has() },
+        { "hasOutstandingPayment", p.hasOutstandingPayment.has() },
+        { "portraitImageUrl", p.portraitImageUrl.has() },
+    };
+    for (const auto &[name, present] : fields)
+        if (!present)
+            return QString::fromLatin1(name);
+    return std::nullopt;
+}
+
 QCoro::Task<void> addApiPerson(ApiPersonStruct person)
 {
     const QVariantList row = apiPersonRow(person);

@@ -385,19 +385,19 @@ QCoro::Task<ApiCallResponse> ApiManager::send(QNetworkRequest request, QByteArra
     QHttpMultiPart *multiPart, qint64 multiPartBytes, AnswerForm form)
 {
     QNetworkAccessManager *nam = network();
-    const std::chrono::milliseconds limit = network_request::limitFor(multiPart ? multiPartBytes : body.size());
     std::unique_ptr<QNetworkReply, QScopedPointerDeleteLater> reply;
+    // The body's size goes with it: the wait for the answer after a large body is longer.
     if (multiPart) {
-        reply.reset(network_request::send(*nam, request, method, multiPart, multiPartBytes, limit));
+        reply.reset(network_request::send(*nam, request, method, multiPart, multiPartBytes));
         multiPart->setParent(reply.get());
     } else if (method == "GET" || method == "DELETE") {
-        reply.reset(network_request::send(*nam, request, method, limit));
+        reply.reset(network_request::send(*nam, request, method));
     } else {
         // A body Qt cannot read twice, never a copy it keeps.
         auto *device = new OneShotBody(body, nullptr);
         request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
         request.setHeader(QNetworkRequest::ContentLengthHeader, qint64(body.size()));
-        reply.reset(network_request::send(*nam, request, method, device, limit));
+        reply.reset(network_request::send(*nam, request, method, device));
         device->setParent(reply.get());
     }
 
@@ -412,8 +412,7 @@ QCoro::Task<ApiCallResponse> ApiManager::send(QNetworkRequest request, QByteArra
         co_await qCoro(r).waitForFinished();
 
     if (network_request::timedOut(r))
-        co_return ApiCallResponse::failure(
-            QStringLiteral("The request did not complete within %1 seconds").arg(limit.count() / 1000), true);
+        co_return ApiCallResponse::failure(network_request::timeoutReason(r), true);
 
     const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError err = r->error();

@@ -47,7 +47,7 @@ private:
         ApiValueMap params, std::optional<QString> body, std::optional<BodyType> bodyType);
     QCoro::Task<ApiCallResponse> multipartRequest(
         ApiCallType callType, QString url, ApiValueMap headers, ApiValueMap params);
-    // Sends one request and waits for its end, within the whole-request limit.
+    // Sends one request and waits for its end, under the time rule on silence and crawling.
     QCoro::Task<ApiCallResponse> send(QNetworkRequest request, QByteArray method, QByteArray body,
         QHttpMultiPart *multiPart, qint64 multiPartBytes, AnswerForm form = AnswerForm::whole);
 

@@ -178,11 +178,26 @@ QCoro::Task<TokenRefreshOutcome> refreshOnce(QString username, QString password)
             co_return TokenRefreshOutcome { kSuccess, true };
     }
 
+    // Nobody has typed a user name and password: there is nothing to sign in
+    // with, and no server is asked (a lenient one would sign in "" as a user).
+    if (username.isEmpty() || password.isEmpty()) {
+        qCDebug(lcApi).noquote() << QStringLiteral("No stored user name and password; no sign-in is tried.");
+        co_return TokenRefreshOutcome { kFailed, false };
+    }
     const ApiCallResponse signIn = co_await ApiSecurityCall::call(username, password);
     if (signIn.statusCode == 401)
         co_return TokenRefreshOutcome { kPasswordChanged, true };
     if (!signIn.succeeded())
         co_return TokenRefreshOutcome { kFailed, signIn.statusCode != -1 };
+    // Only an object with a token is a sign-in: any other 2xx answer (a proxy's
+    // page, an empty body) stores nothing and sends no "Bearer null" after it.
+    const bool holdsToken = signIn.jsonBody && signIn.jsonBody->isObject()
+        && signIn.jsonBody->toObject().value(QLatin1String("token")).isString()
+        && !signIn.jsonBody->toObject().value(QLatin1String("token")).toString().isEmpty();
+    if (!holdsToken) {
+        qCWarning(lcApi).noquote() << QStringLiteral("The sign-in answer holds no token; nothing is stored.");
+        co_return TokenRefreshOutcome { kFailed, true };
+    }
     QString newToken;
     QString newExpires;
     try {

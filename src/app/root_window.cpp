@@ -2,6 +2,7 @@
 #include "ui/tessel/await_dialog.h"
 
 #include "api/login_token_refresh.h"
+#include "app/app_logging.h"
 #include "app/app_routes.h"
 #include "app/session_expiry_listener.h"
 #include "core/app_state.h"
@@ -25,6 +26,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 // The system's text scale: the font DPI against the standard 96.
@@ -32,6 +34,41 @@ double systemTextScale()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->logicalDotsPerInch() / 96.0 : 1.0;
+}
+
+constexpr QSize kDeveloperWindow { 1280, 800 };
+
+// "WxH" (1280x800) as a size; the developer's window when it cannot be read.
+QSize windowSize(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('x'));
+    bool wideOk = false;
+    bool highOk = false;
+    const QSize size = parts.size() == 2 ? QSize(parts.at(0).toInt(&wideOk), parts.at(1).toInt(&highOk)) : QSize();
+    if (wideOk && highOk && size.width() > 0 && size.height() > 0)
+        return size;
+    if (!text.isEmpty())
+        qCWarning(lcApp).noquote() << QStringLiteral("Not a window size (WIDTHxHEIGHT): \"%1\"; the window is %2x%3")
+                                          .arg(text)
+                                          .arg(kDeveloperWindow.width())
+                                          .arg(kDeveloperWindow.height());
+    return kDeveloperWindow;
+}
+
+// The window a developer asked for instead of the full screen: "--window WxH"
+// (or "--window=WxH") among the arguments, else ROSTELA_WINDOW=WxH. None: the full screen.
+std::optional<QSize> requestedWindow(const QStringList &arguments, const QString &environment)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        if (a == QLatin1String("--window"))
+            return windowSize(arguments.value(i + 1));
+        if (a.startsWith(QLatin1String("--window=")))
+            return windowSize(a.mid(int(qstrlen("--window="))));
+    }
+    if (!environment.isEmpty())
+        return windowSize(environment);
+    return std::nullopt;
 }
 }
 
@@ -63,12 +100,16 @@ RootWindow::RootWindow(QWidget *parent) : QWidget(parent)
 RootWindow::RootWindow(DatabaseProblem problem, QWidget *parent) : QWidget(parent)
 {
     setUpFrame();
-    auto *page = new DatabaseProblemWidget(problem.reason, std::move(problem.startAgain), this);
+    auto *page = problem.continueWhenFree
+        ? DatabaseProblemWidget::inUse(std::move(problem.continueWhenFree), std::move(problem.startAgain), this)
+        : new DatabaseProblemWidget(problem.reason, std::move(problem.startAgain), this);
     layout()->addWidget(page);
-    connect(page, &DatabaseProblemWidget::startedAgain, this, [this, page] {
+    connect(page, &DatabaseProblemWidget::startedAgain, this, [this, page](const QString &notice) {
         page->hide();
         page->deleteLater();
         startRouter();
+        if (!notice.isEmpty())
+            showNotice(notice);
     });
 }
 
@@ -76,7 +117,7 @@ void RootWindow::setUpFrame()
 {
     setWindowTitle(QStringLiteral("Rostela"));
     setObjectName(QStringLiteral("RootWindow"));
-    resize(1280, 800);
+    placeOnScreen();
 
     // The theme mode is read once, here; the whole frame follows it.
     TesselTheme::setAppliedThemeMode(TesselTheme::themeMode());
@@ -91,6 +132,27 @@ void RootWindow::setUpFrame()
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The window keeps the screen's size (or the one asked for): a page never
+    // stretches it past the screen's edge.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+}
+
+void RootWindow::placeOnScreen()
+{
+    const std::optional<QSize> window
+        = requestedWindow(QCoreApplication::arguments(), qEnvironmentVariable("ROSTELA_WINDOW"));
+    if (window) {
+        resize(*window);
+        return;
+    }
+    // The kiosk fills the screen new windows open on (the primary one); its
+    // pages' size rules follow that screen. The geometry too, for a system
+    // without a window manager.
+    if (QScreen *s = QGuiApplication::primaryScreen()) {
+        setScreen(s);
+        setGeometry(s->geometry());
+    }
+    setWindowState(windowState() | Qt::WindowFullScreen);
 }
 
 void RootWindow::startRouter()
@@ -108,28 +170,17 @@ void RootWindow::startRouter()
     });
 }
 
-namespace {
-// The students' pages: only the staff lock leaves them.
-bool isKioskRoute(const QString &name)
+bool RootWindow::showsStudentPage() const
 {
-    static const QStringList kiosk { QStringLiteral("SelfCheckInModes"), QStringLiteral("MonthPage"),
-        QStringLiteral("DayPage"), QStringLiteral("Profile"), QStringLiteral("BarcodeScan"),
-        QStringLiteral("ScanModeV2"), QStringLiteral("QRCode"), QStringLiteral("SuccessRegistration"),
-        QStringLiteral("FailedRegistration") };
-    return kiosk.contains(name);
-}
-}
-
-bool RootWindow::showsKioskPage() const
-{
-    return m_router && isKioskRoute(m_router->currentRouteName());
+    const FFRoute *route = m_router ? m_router->route(m_router->currentRouteName()) : nullptr;
+    return route && route->studentPage;
 }
 
 void RootWindow::closeEvent(QCloseEvent *event)
 {
     // A close request (Alt+F4, a window manager's button) is not a way out of
     // the kiosk: it opens the PIN lock, as the footer's double tap does.
-    if (!showsKioskPage()) {
+    if (!showsStudentPage()) {
         QWidget::closeEvent(event);
         return;
     }
@@ -171,6 +222,18 @@ void RootWindow::goToLogin()
 {
     if (m_router)
         m_router->goLocation(QStringLiteral("/login"));
+}
+
+void RootWindow::showNotice(const QString &text)
+{
+    auto *box = TesselDialog::alert(this, QStringLiteral("DataKeptNotice"), QStringLiteral("Local data kept"), text,
+        QStringLiteral("OK"), true);
+    fireAndForget(
+        [](QPointer<TesselDialog> dialog) -> QCoro::Task<void> {
+            if (dialog)
+                co_await openAndAwait(dialog);
+        }(box),
+        QStringLiteral("data kept notice"));
 }
 
 QCoro::Task<void> RootWindow::showSessionExpired()

@@ -8,7 +8,8 @@ class FFRouter;
 class SessionExpiryListener;
 
 // The application frame: owns the router for the whole run. The first route
-// shows the splash for two seconds, then the sign-in page.
+// shows the splash for two seconds, then the sign-in page. It opens full-screen
+// on the screen it starts on, unless a developer asks for a window.
 class RootWindow : public QWidget
 {
     Q_OBJECT
@@ -17,16 +18,25 @@ public:
     explicit RootWindow(QWidget *parent = nullptr);
     // A start whose database could not be opened: the window shows why and
     // offers `startAgain`; once that has made a new database, the router starts.
+    // With `continueWhenFree` the file is only held by another program: the
+    // window says so and runs it, and the router starts once it is done.
+    // Each returns what the window then says (empty: nothing).
     struct DatabaseProblem
     {
         QString reason;
-        std::function<QCoro::Task<void>()> startAgain;
+        std::function<QCoro::Task<QString>()> startAgain;
+        std::function<QCoro::Task<QString>()> continueWhenFree = {};
     };
     RootWindow(DatabaseProblem problem, QWidget *parent = nullptr);
 
+    // One sentence the person should read (a copy of the data kept aside), in
+    // an alert over whatever shows.
+    void showNotice(const QString &text);
+
     bool showingSplash() const;
-    // The current page is one of the students' pages, which only the staff lock leaves.
-    bool showsKioskPage() const;
+    // The current page is one of the students' pages, which only the staff lock
+    // leaves (as its route is marked in the route table).
+    bool showsStudentPage() const;
     // Makes the router go to "/login" (the sign-in page replaces the stack).
     void goToLogin();
     // Null while a database problem is shown.
@@ -43,6 +53,7 @@ protected:
 
 private:
     void setUpFrame();
+    void placeOnScreen();
     void startRouter();
     QCoro::Task<void> showSessionExpired();
 

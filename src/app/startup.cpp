@@ -17,6 +17,7 @@
 #include "platform/secure_store.h"
 #include "sync/sync_service.h"
 #include "ui/actions/log_out.h"
+#include "ui/components/kept_copy_texts.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_theme.h"
 
@@ -28,6 +29,8 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QCoroTimer>
 
 std::shared_ptr<SecureStore> createSecureStore()
 {
@@ -69,6 +72,42 @@ QCoro::Task<void> registerBackgroundTask()
 QPointer<RootWindow> s_rootWindow;
 }
 
+namespace {
+// How the local data came up: ready (with what the page says, if anything),
+// held by another program, or unusable (with the reason).
+struct DatabaseStart
+{
+    enum class State { Ready, InUse, Unusable } state = State::Ready;
+    QString text;
+};
+
+DatabaseStart classify(const std::exception &e)
+{
+    const auto *db = dynamic_cast<const DatabaseError *>(&e);
+    if (db && db->fileInUse())
+        return { DatabaseStart::State::InUse, QString::fromUtf8(e.what()) };
+    // The entry check or a step would have destroyed rows it could not keep.
+    if (dynamic_cast<const NothingDestroyed *>(&e))
+        return { DatabaseStart::State::Unusable, KeptCopyTexts::kNotKept + QLatin1Char('\n') + QString::fromUtf8(e.what()) };
+    return { DatabaseStart::State::Unusable, QString::fromUtf8(e.what()) };
+}
+
+QCoro::Task<QString> setUpSchema()
+{
+    QCoro::Task<GuardOutcome> setting = SQLiteManager::instance().setupDatabase();
+    const GuardOutcome outcome = co_await setting;
+    co_return outcome.keptPath.isEmpty() ? QString() : KeptCopyTexts::kept(outcome.keptPath);
+}
+
+QCoro::Task<void> startSyncing()
+{
+    co_await setupDataUpdate();
+    startup_timing::mark("data update");
+    co_await setupSignalr();
+    startup_timing::mark("push hub");
+}
+}
+
 QCoro::Task<void> runStartup()
 {
     FFRouter::setOptionURLReflectsImperativeAPIs(true);
@@ -76,13 +115,14 @@ QCoro::Task<void> runStartup()
     co_await FFDevEnvironmentValues::instance().initialize();
     startup_timing::mark("settings read");
     // A database that cannot be opened or set up stops no start: the window
-    // then says so and offers to start again with a new one.
-    std::optional<QString> databaseProblem;
+    // then says so and offers to start again with a new one. One that another
+    // program holds is waited for.
+    DatabaseStart database;
     try {
         co_await openDatabase();
         startup_timing::mark("database opened");
     } catch (const std::exception &e) {
-        databaseProblem = QString::fromUtf8(e.what());
+        database = classify(e);
     }
     co_await TesselTheme::initialize();
     startup_timing::mark("theme");
@@ -90,29 +130,36 @@ QCoro::Task<void> runStartup()
     startup_timing::mark("app state read");
     co_await setupRaygunReport();
     startup_timing::mark("crash reporting");
-    if (!databaseProblem) {
+    if (database.state == DatabaseStart::State::Ready) {
         try {
-            co_await setupDatabase();
+            database.text = co_await setUpSchema();
             startup_timing::mark("database set up");
         } catch (const std::exception &e) {
-            databaseProblem = QString::fromUtf8(e.what());
+            database = classify(e);
         }
     }
     co_await setupScreenSleep();
     startup_timing::mark("screen sleep");
-    if (!databaseProblem) {
-        co_await setupDataUpdate();
-        startup_timing::mark("data update");
-        co_await setupSignalr();
-        startup_timing::mark("push hub");
-    }
+    if (database.state == DatabaseStart::State::Ready)
+        co_await startSyncing();
     // A platform without a scheduler must not stop the start.
     fireAndForget(registerBackgroundTask(), QStringLiteral("background task registration"));
-    if (databaseProblem) {
-        qCWarning(lcApp).noquote() << QStringLiteral("The local database could not be opened: ") + *databaseProblem;
-        s_rootWindow = new RootWindow(RootWindow::DatabaseProblem { *databaseProblem, startAgainWithNewDatabase });
-    } else {
+    switch (database.state) {
+    case DatabaseStart::State::Unusable:
+        qCWarning(lcApp).noquote() << QStringLiteral("The local database could not be opened: ") + database.text;
+        s_rootWindow = new RootWindow(RootWindow::DatabaseProblem { database.text, startAgainWithNewDatabase });
+        break;
+    case DatabaseStart::State::InUse:
+        qCWarning(lcApp).noquote() << QStringLiteral("The local database is in use by another program: ")
+                + database.text;
+        s_rootWindow = new RootWindow(
+            RootWindow::DatabaseProblem { database.text, startAgainWithNewDatabase, continueWhenDatabaseFree });
+        break;
+    case DatabaseStart::State::Ready:
         s_rootWindow = new RootWindow;
+        if (!database.text.isEmpty())
+            s_rootWindow->showNotice(database.text);
+        break;
     }
     // The window and its pages end with the application's scope, while the
     // application and its event machinery still exist.
@@ -123,22 +170,39 @@ QCoro::Task<void> runStartup()
     startup_timing::mark("root window shown");
 }
 
-QCoro::Task<void> startAgainWithNewDatabase()
+QCoro::Task<QString> continueWhenDatabaseFree()
 {
     SQLiteManager &db = SQLiteManager::instance();
-    co_await db.close();
-    const QString path = SQLiteManager::defaultDatabasePath();
-    if (QFileInfo::exists(path)) {
-        const QString kept = keptAsidePath(path, Clock::instance().nowLocal());
-        if (!QFile::rename(path, kept))
-            throw std::runtime_error(("the file could not be moved to " + kept).toStdString());
-        qCWarning(lcApp).noquote() << QStringLiteral("The damaged database was kept as ") + kept;
-        // A journal left beside it belongs to the damaged file.
-        QFile::rename(path + QStringLiteral("-journal"), kept + QStringLiteral("-journal"));
+    QString notice;
+    for (;;) {
+        try {
+            // Each try waits up to the busy timeout for the other program.
+            if (!db.isInitialized())
+                co_await openDatabase();
+            notice = co_await setUpSchema();
+            break;
+        } catch (const DatabaseError &e) {
+            if (!e.fileInUse())
+                throw std::runtime_error(classify(e).text.toStdString());
+        }
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(500);
+        co_await pause;
     }
+    qCInfo(lcApp) << "The local database is free again; the start goes on";
+    co_await startSyncing();
+    co_return notice;
+}
+
+QCoro::Task<QString> startAgainWithNewDatabase()
+{
+    SQLiteManager &db = SQLiteManager::instance();
+    QCoro::Task<QString> moving = db.moveFileAside(SQLiteManager::defaultDatabasePath());
+    const QString kept = co_await moving;
     co_await db.initialize();
-    co_await setupDatabase();
+    co_await setUpSchema();
     co_await clearAppState();
-    co_await setupDataUpdate();
-    co_await setupSignalr();
+    co_await startSyncing();
+    co_return kept.isEmpty() ? QString() : KeptCopyTexts::movedAside(kept);
 }

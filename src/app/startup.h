@@ -16,7 +16,13 @@ QCoro::Task<void> openDatabase();
 QCoro::Task<void> runStartup();
 
 // After a database that could not be opened: keeps the damaged file aside
-// (renamed with the date and time, never deleted), makes a new database,
-// resets the app state and requests the start-up sync, so the kiosk starts as
-// a new device. Throws when the file cannot be moved.
-QCoro::Task<void> startAgainWithNewDatabase();
+// with its journals (renamed with the date and time, never deleted) under the
+// data guard, makes a new database, resets the app state and requests the
+// start-up sync, so the kiosk starts as a new device. Throws when the file
+// cannot be moved or another program holds it. Returns what the page says.
+QCoro::Task<QString> startAgainWithNewDatabase();
+
+// A database another program holds: waits until it is free, sets it up and
+// goes on with the start (sync request, push hub). Throws when it fails for
+// any other reason. Returns what the page says (a copy kept, or nothing).
+QCoro::Task<QString> continueWhenDatabaseFree();

@@ -1,5 +1,6 @@
 #include "core/app_state.h"
 
+#include "core/app_scope.h"
 #include "core/async.h"
 #include "core/core_logging.h"
 #include "platform/secure_store.h"
@@ -8,7 +9,6 @@
 #include <QDebug>
 #include <QPointer>
 #include <QJsonDocument>
-#include <deque>
 
 namespace {
 const QString kCompanyLogo = QStringLiteral("ff_companyLogo");
@@ -61,18 +61,6 @@ std::optional<Record> decodeRecord(const QString &text)
 }
 }
 
-// Writes and removals in the order requested, one at a time.
-struct FFAppState::WriteQueue
-{
-    struct Op
-    {
-        QString key;
-        std::optional<QString> text; // nullopt: remove the key
-    };
-    std::deque<Op> pending;
-    bool draining = false;
-};
-
 FFAppState &FFAppState::instance()
 {
     static FFAppState *state = new FFAppState; // lives for the whole process
@@ -80,8 +68,7 @@ FFAppState &FFAppState::instance()
 }
 
 FFAppState::FFAppState()
-    : m_writes(std::make_unique<WriteQueue>()),
-      m_lessonNameFilters(LessonNameFiltersStruct::firstStart()),
+    : m_lessonNameFilters(LessonNameFiltersStruct::firstStart()),
       m_settings(SettingsStruct::firstStart())
 {
 }
@@ -92,6 +79,27 @@ QCoro::Task<void> FFAppState::initializePersistedState(std::shared_ptr<SecureSto
 {
     m_store = std::move(store);
     m_readFailed = false;
+    // A restore starts from the first-start values: a key the store lacks
+    // never keeps what an earlier restore in this process read.
+    m_companyLogo.clear();
+    m_crossAxisCount = 6;
+    m_day = 1;
+    m_expires.clear();
+    m_lessonNameFilters = LessonNameFiltersStruct::firstStart();
+    m_loginDetails = LoginDetailsStruct();
+    m_month = 1;
+    m_scannedCodeV2.clear();
+    m_settings = SettingsStruct::firstStart();
+    m_token.clear();
+    m_clientId = 0;
+    m_clientName.clear();
+    m_cameraFacingBack = true;
+    m_initialUploadFinished = false;
+    // The last writes reach the disk before the process ends, though no event loop runs by then.
+    AppScope::atEnd([written = std::weak_ptr<SecureStore>(m_store)] {
+        if (const std::shared_ptr<SecureStore> store = written.lock())
+            store->waitUntilWritten();
+    });
     // Each step on its own: a failed read leaves that field at its default.
     const auto read = [this](const QString &key) -> QCoro::Task<std::optional<QString>> {
         try {
@@ -157,39 +165,32 @@ void FFAppState::enqueue(const QString &key, const std::optional<QString> &text)
 {
     if (!m_store)
         return; // nothing restored yet, so nothing to write through to
-    m_writes->pending.push_back({key, text});
-    if (m_writes->draining)
-        return;
-    m_writes->draining = true;
-    fireAndForget(drainWrites(), QStringLiteral("app state write"));
+    // Handed over now: the store keeps the order of the calls (a removal
+    // followed by a write of the same key never lands the other way round).
+    QCoro::Task<void> written = text ? m_store->write(key, *text) : m_store->remove(key);
+    ++m_writesInFlight;
+    fireAndForget(awaitWrite(std::move(written), key), QStringLiteral("app state write"));
 }
 
-QCoro::Task<void> FFAppState::drainWrites()
+QCoro::Task<void> FFAppState::awaitWrite(QCoro::Task<void> written, QString key)
 {
     QPointer<FFAppState> self(this);
-    while (self && !m_writes->pending.empty()) {
-        const WriteQueue::Op op = m_writes->pending.front();
-        m_writes->pending.pop_front();
-        try {
-            if (op.text)
-                co_await m_store->write(op.key, *op.text);
-            else
-                co_await m_store->remove(op.key);
-        } catch (const std::exception &e) {
-            // The value stays in memory; a key's content is never printed.
-            qCWarning(lcCore).noquote()
-                << QStringLiteral("Secure store write of %1 failed: %2").arg(op.key, QString::fromUtf8(e.what()));
-        }
+    try {
+        co_await written;
+    } catch (const std::exception &e) {
+        // The value stays in memory; a key's content is never printed.
+        qCWarning(lcCore).noquote()
+            << QStringLiteral("Secure store write of %1 failed: %2").arg(key, QString::fromUtf8(e.what()));
     }
     if (!self)
         co_return;
-    m_writes->draining = false;
-    emit writesIdle();
+    if (--m_writesInFlight == 0)
+        emit writesIdle();
 }
 
 QCoro::Task<void> FFAppState::waitForWrites()
 {
-    if (m_writes->draining)
+    if (m_writesInFlight > 0)
         co_await qCoro(this, &FFAppState::writesIdle);
 }
 

@@ -78,7 +78,9 @@ public:
     bool tokenRefreshFailed = false;
     bool syncInProgress = false;
 
-    // Completes when every store write requested so far has ended.
+    // Completes when every store write requested so far has ended. The
+    // writes themselves never hold this thread: each is handed to the store
+    // at once, which keeps their order and does the disk work elsewhere.
     QCoro::Task<void> waitForWrites();
 
 signals:
@@ -90,11 +92,10 @@ private:
     void persist(const QString &key, const QString &text);
     void removeKey(const QString &key);
     void enqueue(const QString &key, const std::optional<QString> &text);
-    QCoro::Task<void> drainWrites();
+    QCoro::Task<void> awaitWrite(QCoro::Task<void> written, QString key);
 
     std::shared_ptr<SecureStore> m_store;
-    struct WriteQueue;
-    std::unique_ptr<WriteQueue> m_writes;
+    int m_writesInFlight = 0;
     bool m_readFailed = false;
 
     QString m_companyLogo;

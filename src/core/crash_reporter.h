@@ -11,7 +11,7 @@
 // configured endpoint with the API key in "X-ApiKey". Reports that cannot be
 // sent wait on disk (owner-only files) and go again when the network returns.
 // Requests follow the application's rules (network_request): no redirect,
-// a limit on the whole request.
+// a time limit on silence and crawling.
 class CrashReporter : public QObject
 {
     Q_OBJECT

@@ -6,7 +6,7 @@ QCoro::Task<void> setupDatabase()
 {
     // The query indexes come with it: they change no table and no version,
     // so they follow every migration (and come back after one that rebuilt a table).
-    QCoro::Task<void> t = SQLiteManager::instance().setupDatabase();
+    QCoro::Task<GuardOutcome> t = SQLiteManager::instance().setupDatabase();
     co_await t;
 }
 
@@ -16,10 +16,10 @@ QCoro::Task<bool> anyDataToUpload()
     co_return co_await t;
 }
 
-QCoro::Task<void> clearDatabase()
+QCoro::Task<QStringList> clearDatabase()
 {
-    QCoro::Task<void> t = SQLiteManager::instance().clearDatabase();
-    co_await t;
+    QCoro::Task<QStringList> t = SQLiteManager::instance().clearDatabase(DestructiveStep::LogOutClear);
+    co_return co_await t;
 }
 
 QCoro::Task<FFUploadedFile> getDatabaseBackupFile()

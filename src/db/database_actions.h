@@ -3,6 +3,7 @@
 #include "core/param_forms.h"
 
 #include <QCoroTask>
+#include <QStringList>
 
 // The whole-database actions on the process's manager (SQLiteManager::instance()).
 
@@ -13,6 +14,7 @@ QCoro::Task<void> setupDatabase();
 QCoro::Task<bool> anyDataToUpload();
 // Empties the 28 data tables (Version and the view stay); repeats while
 // rows waiting for upload keep arriving, at most 5 rounds, then throws.
-QCoro::Task<void> clearDatabase();
+// Runs under the data guard: returns the copies kept of waiting rows.
+QCoro::Task<QStringList> clearDatabase();
 // A consistent copy of the database as "rostela_backup.db".
 QCoro::Task<FFUploadedFile> getDatabaseBackupFile();

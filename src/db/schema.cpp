@@ -1,9 +1,11 @@
 #include "db/schema.h"
 
+#include "db/data_guard.h"
 #include "db/database_error.h"
 #include "db/queries/query_indexes.h"
 #include "db/sqlite_database.h"
 
+#include <QMap>
 #include <QStringList>
 #include <sqlite3.h>
 #include <string>
@@ -176,31 +178,76 @@ QStringList catalogueNames(SqliteDatabase &db, const char *sql)
     return names;
 }
 
+QStringList columnsOf(SqliteDatabase &db, const QString &table)
+{
+    QStringList names;
+    for (const SqliteRow &row : db.query("SELECT name FROM pragma_table_info(?)", { table }))
+        names << row.data().first().second.toString();
+    return names;
+}
+
+constexpr int kLastStepThatDropsUploadRows = 15;
+
+// What the entry check needs to know, read without the write lock: a file
+// that needs no step must not wait for (or block) a writer elsewhere.
+struct FileState
+{
+    bool usableVersion = false;
+    std::optional<int> version;
+};
+
+FileState readFileState(SqliteDatabase &db)
+{
+    return db.readTransaction([&] {
+        FileState s;
+        s.usableVersion
+            = db.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Version'").toLongLong() != 0
+            && db.scalar("SELECT count(*) FROM Version").toLongLong() != 0;
+        if (s.usableVersion)
+            s.version = readSchemaVersion(db);
+        return s;
+    });
+}
+
 // No Version table: the file is new, from before version tracking or from
 // another program. Its tables and views go (a foreign view would block later
 // steps), then Version starts at 0. An empty Version counts as 0 as well, so
 // the tables beside it go the same way (step 0 would find them in its way).
-void entryCheck(SqliteDatabase &db)
+// Rows of it waiting for upload are kept in a copy first.
+GuardOutcome entryCheck(SqliteDatabase &db, const QDateTime &now)
 {
-    db.transaction([&] {
-        const qint64 hasVersion
-            = db.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Version'").toLongLong();
-        const bool versionEmpty
-            = hasVersion != 0 && db.scalar("SELECT count(*) FROM Version").toLongLong() == 0;
-        if (hasVersion == 0 || versionEmpty) {
-            for (const QString &view : catalogueNames(db, "SELECT name FROM sqlite_master WHERE type = 'view'"))
-                db.executeScript("DROP VIEW IF EXISTS " + quoteIdentifier(view));
-            // SQLite's own tables (sqlite_sequence, sqlite_stat1) cannot or need not be dropped.
-            const QStringList tables = catalogueNames(db,
-                "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'android_metadata' "
-                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
-            for (const QString &table : tables)
-                db.executeScript("DROP TABLE IF EXISTS " + quoteIdentifier(table));
-            db.executeScript("CREATE TABLE Version (DBVersion integer primary key)");
-        }
-        if (db.scalar("SELECT count(*) FROM Version").toLongLong() == 0)
-            db.execute("INSERT INTO Version (DBVersion) VALUES (0)");
-    });
+    return guardedDestroy({ DestructiveStep::ForeignTables, &db, db.path(), [&] {
+        for (const QString &view : catalogueNames(db, "SELECT name FROM sqlite_master WHERE type = 'view'"))
+            db.executeScript("DROP VIEW IF EXISTS " + quoteIdentifier(view));
+        // SQLite's own tables (sqlite_sequence, sqlite_stat1) cannot or need not be dropped.
+        const QStringList tables = catalogueNames(db,
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'android_metadata' "
+            "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+        for (const QString &table : tables)
+            db.executeScript("DROP TABLE IF EXISTS " + quoteIdentifier(table));
+        db.executeScript("CREATE TABLE Version (DBVersion integer primary key)");
+        db.execute("INSERT INTO Version (DBVersion) VALUES (0)");
+    } },
+        now);
+}
+
+// The columns of every table at kSchemaVersion, built once in memory by the steps themselves.
+const QMap<QString, QStringList> &currentTables();
+
+// A file of a later version runs no step and gets no write; it is used as
+// long as it still holds every table and column this code reads.
+void checkNewerFileIsUsable(SqliteDatabase &db, int version)
+{
+    for (auto it = currentTables().begin(); it != currentTables().end(); ++it) {
+        const QStringList have = columnsOf(db, it.key());
+        for (const QString &column : it.value())
+            if (!have.contains(column))
+                throw DatabaseError(QStringLiteral("The database is of version %1, newer than this kiosk's %2, and "
+                                                   "lacks %3.%4")
+                                        .arg(version)
+                                        .arg(kSchemaVersion)
+                                        .arg(it.key(), column));
+    }
 }
 }
 
@@ -245,21 +292,61 @@ void performMigrationStep(SqliteDatabase &db, int step, const MigrationFaultHook
 }
 
 namespace {
-void setUp(SqliteDatabase &db, const MigrationFaultHook &beforeVersionUpdate)
+GuardOutcome setUp(SqliteDatabase &db, const MigrationFaultHook &beforeVersionUpdate, const QDateTime &now)
 {
-    entryCheck(db);
-    std::optional<int> version = readSchemaVersion(db);
-    for (int n = 0; n < kSchemaVersion; ++n) {
-        if (version != n)
-            continue;
-        performMigrationStep(db, n, beforeVersionUpdate);
-        version = readSchemaVersion(db);
+    GuardOutcome outcome;
+    FileState state = readFileState(db);
+    if (!state.usableVersion) {
+        outcome = entryCheck(db, now);
+        state.version = 0;
     }
-    performCreateQueryIndexes(db);
+    if (state.version && *state.version > kSchemaVersion) {
+        checkNewerFileIsUsable(db, *state.version);
+        return outcome;
+    }
+    if (state.version && *state.version >= 0 && *state.version < kSchemaVersion) {
+        const auto runSteps = [&] {
+            std::optional<int> version = state.version;
+            for (int n = 0; n < kSchemaVersion; ++n) {
+                if (version != n)
+                    continue;
+                performMigrationStep(db, n, beforeVersionUpdate);
+                version = readSchemaVersion(db);
+            }
+            state.version = version;
+        };
+        // Steps 7 and 10 drop Appointment (7 Person too) and step 15 deletes
+        // payer contacts: a file that still has them to run goes under the guard.
+        if (*state.version <= kLastStepThatDropsUploadRows) {
+            const GuardOutcome steps = guardedDestroy({ DestructiveStep::SchemaSteps, &db, db.path(), runSteps }, now);
+            if (outcome.keptPath.isEmpty())
+                outcome = steps;
+        } else {
+            runSteps();
+        }
+    }
+    if (state.version == kSchemaVersion)
+        performCreateQueryIndexes(db);
+    return outcome;
+}
+
+const QMap<QString, QStringList> &currentTables()
+{
+    static const QMap<QString, QStringList> tables = [] {
+        std::unique_ptr<SqliteDatabase> memory = SqliteDatabase::openInMemory();
+        setUp(*memory, {}, QDateTime());
+        QMap<QString, QStringList> t;
+        for (const QString &name : catalogueNames(*memory,
+                 "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"))
+            t.insert(name, columnsOf(*memory, name));
+        return t;
+    }();
+    return tables;
 }
 }
 
-void performSetupDatabase(SqliteDatabase &db, const MigrationFaultHook &beforeVersionUpdate)
+GuardOutcome performSetupDatabase(
+    SqliteDatabase &db, const MigrationFaultHook &beforeVersionUpdate, const QDateTime &now)
 {
     // A new file takes the whole schema in one transaction (the steps nest
     // in it as savepoints): one wait for the disk at the first start instead
@@ -268,10 +355,9 @@ void performSetupDatabase(SqliteDatabase &db, const MigrationFaultHook &beforeVe
     // the error names its step, as for any other file.
     if (db.scalar("SELECT count(*) FROM sqlite_master").toLongLong() == 0) {
         try {
-            db.transaction([&] { setUp(db, beforeVersionUpdate); });
-            return;
+            return db.transaction([&] { return setUp(db, beforeVersionUpdate, now); });
         } catch (const std::exception &) {
         }
     }
-    setUp(db, beforeVersionUpdate);
+    return setUp(db, beforeVersionUpdate, now);
 }

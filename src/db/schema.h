@@ -1,5 +1,8 @@
 #pragma once
 
+#include "db/data_guard.h"
+
+#include <QDateTime>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -27,7 +30,12 @@ using MigrationFaultHook = std::function<void(int step)>;
 // every missing step, each one transaction ending with its version, then the
 // query indexes. A new (empty) file gets all of it in one transaction. A
 // failed step leaves the last completed version and throws DatabaseError.
-void performSetupDatabase(SqliteDatabase &db, const MigrationFaultHook &beforeVersionUpdate = {});
+// A file that needs no step is only read. A file of a later version runs no
+// step and gets no write; one that lacks a table or column this code reads
+// throws DatabaseError. The entry check's drop and the steps run under the
+// data guard: the outcome names the copy kept of rows waiting for upload.
+GuardOutcome performSetupDatabase(SqliteDatabase &db, const MigrationFaultHook &beforeVersionUpdate = {},
+    const QDateTime &now = QDateTime::currentDateTime());
 // Runs step n alone in one transaction (the file must be at version n).
 void performMigrationStep(SqliteDatabase &db, int step, const MigrationFaultHook &beforeVersionUpdate = {});
 // The highest DBVersion; nullopt when Version is missing or empty.

@@ -69,6 +69,18 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString &path)
     return db;
 }
 
+std::unique_ptr<SqliteDatabase> SqliteDatabase::openInMemory()
+{
+    sqlite3 *raw = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(raw);
+        throw DatabaseError(QStringLiteral("Cannot open a database in memory"), rc);
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    return std::unique_ptr<SqliteDatabase>(new SqliteDatabase(raw, QStringLiteral(":memory:")));
+}
+
 SqliteDatabase::SqliteDatabase(sqlite3 *db, QString path)
     : m_db(db)
     , m_path(std::move(path))

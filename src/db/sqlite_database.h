@@ -25,6 +25,8 @@ public:
     // busy timeout and a page cache of up to 64 MiB. A file that is not a database, a read-only file or a
     // folder that cannot be created throws DatabaseError.
     static std::unique_ptr<SqliteDatabase> open(const QString &path);
+    // A private database in memory (for comparing a file against the schema).
+    static std::unique_ptr<SqliteDatabase> openInMemory();
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase &) = delete;
     SqliteDatabase &operator=(const SqliteDatabase &) = delete;

@@ -138,10 +138,11 @@ QCoro::Task<QList<GetTableCountsRow>> SQLiteManager::getTableCounts()
     co_return co_await rows;
 }
 
-QCoro::Task<void> SQLiteManager::setupDatabase()
+QCoro::Task<GuardOutcome> SQLiteManager::setupDatabase()
 {
-    QFuture<void> done = run([](SqliteDatabase &db) { performSetupDatabase(db); });
-    co_await done;
+    const QDateTime now = Clock::instance().nowLocal();
+    QFuture<GuardOutcome> done = run([now](SqliteDatabase &db) { return performSetupDatabase(db, {}, now); });
+    co_return co_await done;
 }
 
 QCoro::Task<bool> SQLiteManager::anyDataToUpload()
@@ -184,58 +185,45 @@ void clearAllTables(SqliteDatabase &db)
         "DELETE FROM SyncLog",
         "DELETE FROM Tag",
     };
-    db.transaction([&] {
-        for (const char *sql : kDeletes)
-            db.execute(sql);
-    });
+    for (const char *sql : kDeletes)
+        db.execute(sql);
 }
 }
 
-QCoro::Task<void> SQLiteManager::clearDatabase()
+QCoro::Task<QStringList> SQLiteManager::clearDatabase(DestructiveStep why)
 {
+    QStringList kept;
+    const QDateTime now = Clock::instance().nowLocal();
     for (int round = 0; round < kMaxClearRounds; ++round) {
-        QFuture<void> cleared = run(clearAllTables);
-        co_await cleared;
+        QFuture<GuardOutcome> cleared = run([why, now](SqliteDatabase &db) {
+            return guardedDestroy({ why, &db, db.path(), [&db] { clearAllTables(db); } }, now);
+        });
+        const GuardOutcome outcome = co_await cleared;
+        if (!outcome.keptPath.isEmpty())
+            kept << outcome.keptPath;
         // A separate job: writes issued while the clearing ran are queued
         // before it, so it sees them.
         QCoro::Task<bool> check = anyDataToUpload();
         if (!co_await check)
-            co_return;
+            co_return kept;
     }
     throw DatabaseError(QStringLiteral("The database could not be cleared: rows waiting for upload were still being "
                                        "written after %1 rounds")
                             .arg(kMaxClearRounds));
 }
 
-QString keptAsidePath(const QString &databasePath, const QDateTime &now)
-{
-    const QFileInfo info(databasePath);
-    const QString stem = info.dir().filePath(info.completeBaseName() + QStringLiteral("-kept-")
-                                             + now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
-    QString path = stem + suffix;
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = stem + QStringLiteral("-%1").arg(n) + suffix;
-    return path;
-}
-
-QCoro::Task<QString> SQLiteManager::keepCopyAside()
+QCoro::Task<QString> SQLiteManager::moveFileAside(QString path)
 {
     const QDateTime now = Clock::instance().nowLocal();
-    QFuture<QString> kept = run([now](SqliteDatabase &db) {
-        const QByteArray bytes = db.readTransaction([&] { return db.serialize(); });
-        const QString path = keptAsidePath(db.path(), now);
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            throw DatabaseError(QStringLiteral("The copy %1 could not be made: %2").arg(path, file.errorString()));
-        // Owner only before a byte is written: it holds the same personal data.
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (file.write(bytes) != bytes.size() || !file.commit())
-            throw DatabaseError(QStringLiteral("The copy %1 could not be written: %2").arg(path, file.errorString()));
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        return path;
+    auto moved = std::make_shared<QString>();
+    // On the connection slot: the file is closed before it moves.
+    QFuture<void> done = runOnSlot([this, path, now, moved](std::unique_ptr<SqliteDatabase> &db) {
+        db.reset();
+        m_initialized = false;
+        *moved = guardedDestroy({ DestructiveStep::DamagedFile, nullptr, path, {} }, now).keptPath;
     });
-    co_return co_await kept;
+    co_await done;
+    co_return *moved;
 }
 
 QCoro::Task<FFUploadedFile> SQLiteManager::getDatabaseBackupFile()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/param_forms.h"
+#include "db/data_guard.h"
 #include "db/database_error.h"
 #include "db/database_worker.h"
 #include "db/queries/admin_queries.h"
@@ -80,13 +81,19 @@ public:
     QCoro::Task<QList<GetTableCountsRow>> getTableCounts();
 
     // Whole-database actions (also offered as free functions, database_actions.h).
-    QCoro::Task<void> setupDatabase();
+    // The outcome names the copy kept of rows waiting for upload, if any
+    // (the entry check's drop and the schema steps run under the data guard).
+    QCoro::Task<GuardOutcome> setupDatabase();
     QCoro::Task<bool> anyDataToUpload();
-    QCoro::Task<void> clearDatabase();
+    // Every round runs under the data guard for `why`: the paths of the copies
+    // kept of rows waiting for upload, in order; NothingDestroyed when a copy
+    // could not be made (nothing of that round is deleted).
+    QCoro::Task<QStringList> clearDatabase(DestructiveStep why);
     QCoro::Task<FFUploadedFile> getDatabaseBackupFile();
-    // A consistent copy of the whole file beside it, named with the local date
-    // and time (keptAsidePath), owner-only; returns the copy's path.
-    QCoro::Task<QString> keepCopyAside();
+    // Closes the connection and moves the file (with its journals) aside under
+    // the data guard, for a file that cannot be used; NothingDestroyed when
+    // another program holds it or it cannot be moved. Returns the kept path.
+    QCoro::Task<QString> moveFileAside(QString path);
 
     // Rounds clearDatabase runs while rows waiting for upload keep arriving.
     static constexpr int kMaxClearRounds = 5;
@@ -179,11 +186,6 @@ private:
     std::atomic<bool> m_initialized { false };
     std::unique_ptr<DatabaseWorker> m_worker;
 };
-
-// Where a copy of (or the damaged) database file is kept: beside it, with the
-// date and time in its name ("varnrosteladb-kept-20261216-101500.db"), never
-// over an existing file.
-QString keptAsidePath(const QString &databasePath, const QDateTime &now);
 
 // A job that stays inside its own statements: it may not leave a transaction open.
 void finishJob(SqliteDatabase &db);

@@ -10,7 +10,7 @@ QString SyncLock::lockPathFor(const QString &databasePath)
     return databasePath + QStringLiteral(".sync-lock");
 }
 
-SyncLock::Holder SyncLock::tryAcquire(const QString &databasePath)
+SyncLock::Holder SyncLock::tryAcquire(const QString &databasePath, QString *unavailable)
 {
     const QString path = lockPathFor(databasePath);
     if (Holder held = m_held.value(path).lock())
@@ -20,9 +20,13 @@ SyncLock::Holder SyncLock::tryAcquire(const QString &databasePath)
     // process that is gone.
     file->setStaleLockTime(0);
     if (!file->tryLock(0)) {
-        if (file->error() != QLockFile::LockFailedError)
-            qCWarning(lcSync).noquote()
-                << QStringLiteral("Sync lock %1 could not be created (error %2)").arg(path).arg(int(file->error()));
+        if (file->error() != QLockFile::LockFailedError) {
+            const QString why
+                = QStringLiteral("Sync lock %1 could not be created (error %2)").arg(path).arg(int(file->error()));
+            qCWarning(lcSync).noquote() << why;
+            if (unavailable)
+                *unavailable = why;
+        }
         return nullptr;
     }
     m_held.insert(path, file);

@@ -14,9 +14,10 @@ class SyncLock
 public:
     using Holder = std::shared_ptr<QLockFile>;
 
-    // The held lock of that database, or null when another process holds it.
-    // A lock left behind by a process that died is taken over.
-    Holder tryAcquire(const QString &databasePath);
+    // The held lock of that database, or null when another process holds it
+    // or the lock file cannot be made (`unavailable` then says why, else it
+    // is left empty). A lock left behind by a process that died is taken over.
+    Holder tryAcquire(const QString &databasePath, QString *unavailable = nullptr);
 
     static QString lockPathFor(const QString &databasePath);
 

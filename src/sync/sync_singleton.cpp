@@ -329,7 +329,11 @@ QCoro::Task<std::unique_ptr<SyncPause>> SyncSingleton::pause()
         QElapsedTimer waited;
         waited.start();
         SyncLock::Holder lock;
-        while (!(lock = m_lock.tryAcquire(path))) {
+        QString unavailable;
+        while (!(lock = m_lock.tryAcquire(path, &unavailable))) {
+            // A lock that cannot even be made (a folder that takes no file) is no run to wait for.
+            if (!unavailable.isEmpty())
+                throw std::runtime_error(unavailable.toStdString());
             if (waited.elapsed() > kLockWaitLimitMs)
                 throw std::runtime_error("Another process is still syncing this database");
             QTimer poll;

@@ -239,8 +239,8 @@ TEST_F(ApiServerTest, SilentServerTimesOutAsMinusOne)
     EXPECT_EQ(server.requestsTo("GET", "/api/x").size(), 1);
 }
 
-// A server that keeps the answer coming, one byte at a time, gets no more
-// time for it: the limit is on the whole request.
+// A server that keeps the answer coming, one byte at a time, moves less than
+// the floor over the window: it ends like a silent one.
 struct DripCase
 {
     const char *name;
@@ -298,6 +298,64 @@ TEST(ApiLimit, ABodyOfManyMegabytesGetsMoreTimeNeverNone)
     EXPECT_EQ(network_request::limitFor(-5), std::chrono::seconds(2));
     InstallationSettings::instance().httpTimeoutSeconds = 60;
 }
+
+// Qt counts a body as sent once the socket has taken it, long before a slow
+// link has carried it, so the wait for the answer after a body grows by a
+// second per 128 KiB of it: with a 1 s window, 512 KiB may be answered
+// 4 s later still, a small body only 1 s later. Every way a call sends a
+// body gives its size.
+struct BodyWaitCase
+{
+    const char *name;
+    ApiCallType method;
+    bool multipart;
+    int bodyBytes;
+    int expectedStatus;
+};
+
+void PrintTo(const BodyWaitCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ApiAnswerAfterABody : public ApiServerTest, public ::testing::WithParamInterface<BodyWaitCase>
+{
+};
+
+TEST_P(ApiAnswerAfterABody, IsAwaitedLongerForALargerBody)
+{
+    const BodyWaitCase &c = GetParam();
+    InstallationSettings::instance().httpTimeoutSeconds = 1;
+    const QByteArray method = apiCallTypeName(c.method).toLatin1();
+    // Read whole at once on loopback, then answered 2.5 s later.
+    ScriptedReply reply = ScriptedReply::withBody("[]");
+    reply.delayMs = 2500;
+    server.script(method, "/api/x", reply);
+    FFUploadedFile photo;
+    photo.name = "face.png";
+    photo.bytes = QByteArray(c.bodyBytes, 'p');
+    const ApiValueMap params
+        = c.multipart ? ApiValueMap { { "formFile", QVariant::fromValue(photo) } } : ApiValueMap {};
+    const std::optional<BodyType> bodyType
+        = c.multipart ? std::optional<BodyType>(BodyType::MULTIPART) : std::optional<BodyType>(BodyType::TEXT);
+    const std::optional<QString> body
+        = c.multipart ? std::nullopt : std::optional<QString>(QString(c.bodyBytes, QLatin1Char('b')));
+
+    const ApiCallResponse r = runSync(
+        ApiManager::instance().makeApiCall("Test", server.root() + "/api/x", c.method, {}, params, body, bodyType));
+
+    EXPECT_EQ(r.statusCode, c.expectedStatus);
+    EXPECT_EQ(r.timedOut, c.expectedStatus == -1);
+    ASSERT_EQ(server.requestsTo(method, "/api/x").size(), 1);
+    EXPECT_GE(server.requestsTo(method, "/api/x").first().body.size(), c.bodyBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ApiAnswerAfterABody,
+    ::testing::Values(BodyWaitCase { "LargeText", ApiCallType::POST, false, 512 * 1024, 200 },
+        BodyWaitCase { "LargeMultipart", ApiCallType::PUT, true, 512 * 1024, 200 },
+        BodyWaitCase { "SmallText", ApiCallType::POST, false, 1024, -1 },
+        BodyWaitCase { "SmallMultipart", ApiCallType::PUT, true, 1024, -1 }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ApiServerTest, SlowAnswerWithinTheTimeoutArrives)
 {

@@ -176,14 +176,61 @@ TEST_P(SignInFailure, IsFailedWithNothingStored)
 {
     clock.set(utc("2031-05-04T11:00:00"));
     server.script("POST", "/api/security", GetParam().reply);
-    EXPECT_EQ(runSync(loginTokenRefresh("amy", "pw")), "Failed");
-    EXPECT_EQ(FFAppState::instance().token(), "T-old");
-    EXPECT_EQ(server.requestsTo("POST", "/api/security").size(), 1);
+    EXPECT_EQ(runSync(loginTokenRefresh("amy", "other-pw")), "Failed");
+    FFAppState &s = FFAppState::instance();
+    EXPECT_EQ(s.token(), "T-old");
+    EXPECT_EQ(s.expires(), "2031-05-04T10:00:00");
+    EXPECT_EQ(s.LoginDetails().password(), "pw");
+    EXPECT_TRUE(s.tokenRefreshFailed);
+    // No request follows with whatever the answer held in place of a token.
+    EXPECT_EQ(calls(), QStringList { kSecurity });
 }
 
+// A 2xx answer is a sign-in only when it is a JSON object with a token.
 INSTANTIATE_TEST_SUITE_P(Table, SignInFailure,
     ::testing::Values(FailCase { "ServerError", ScriptedReply::withStatus(500) },
-        FailCase { "Forbidden", ScriptedReply::withStatus(403) }, FailCase { "Dropped", ScriptedReply::dropped() }),
+        FailCase { "Forbidden", ScriptedReply::withStatus(403) }, FailCase { "Dropped", ScriptedReply::dropped() },
+        FailCase { "NotJson", ScriptedReply::withBody("<html><body>Welcome to the hotel network</body></html>") },
+        FailCase { "EmptyBody", ScriptedReply::withBody("") }, FailCase { "JsonArray", ScriptedReply::withBody("[]") },
+        FailCase { "ObjectWithoutToken", ScriptedReply::withBody(R"({"expires":"2031-05-04T12:00:00"})") },
+        FailCase { "TokenNotText", ScriptedReply::withBody(R"({"token":17,"expires":"2031-05-04T12:00:00"})") },
+        FailCase { "EmptyToken", ScriptedReply::withBody(R"({"token":"","expires":"2031-05-04T12:00:00"})") }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Nothing typed, nothing asked: a device with no stored user name or
+// password sends no sign-in, whoever calls (the sync, the push hub, the root
+// view), and its sync is postponed rather than refused.
+struct EmptyCredentials
+{
+    const char *name;
+    const char *user;
+    const char *password;
+};
+void PrintTo(const EmptyCredentials &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SignInWithout : public SignIn, public ::testing::WithParamInterface<EmptyCredentials>
+{
+};
+
+TEST_P(SignInWithout, SendsNoSignIn)
+{
+    clock.set(utc("2031-05-04T11:00:00"));
+    store("", "", GetParam().user, GetParam().password);
+    server.setAccount("", "", "T-lenient", "2031-05-04T12:00:00");
+    const TokenRefreshOutcome outcome
+        = runSync(loginTokenRefreshOutcome(QString::fromUtf8(GetParam().user), QString::fromUtf8(GetParam().password)));
+    EXPECT_EQ(outcome.result, "Failed");
+    EXPECT_FALSE(outcome.answered);
+    EXPECT_TRUE(server.requestsTo("POST", "/api/security").isEmpty());
+    EXPECT_EQ(FFAppState::instance().token(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SignInWithout,
+    ::testing::Values(EmptyCredentials { "NoUserNoPassword", "", "" },
+        EmptyCredentials { "NoPassword", "amy", "" }, EmptyCredentials { "NoUser", "", "pw" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct ReloadCase
@@ -257,14 +304,13 @@ TEST_F(SignIn, WronglyTypedSettingIsSkippedTheRestStored)
     EXPECT_EQ(r[0].intValue("ClientId"), 6);
 }
 
-TEST_F(SignIn, AnswerWithoutTokenStoresTheTextNull)
+TEST_F(SignIn, AnswerWithoutExpiryStoresTheTextNull)
 {
     clock.set(utc("2031-05-04T11:00:00"));
-    server.script("POST", "/api/security", ScriptedReply::withBody("{}"));
-    // The reload with the token "null" is refused by the server.
-    EXPECT_EQ(runSync(loginTokenRefresh("amy", "pw")), "Failed");
+    server.script("POST", "/api/security", ScriptedReply::withBody(R"({"token":"T-new"})"));
+    EXPECT_EQ(runSync(loginTokenRefresh("amy", "pw")), "Success");
     FFAppState &s = FFAppState::instance();
-    EXPECT_EQ(s.token(), "null");
+    EXPECT_EQ(s.token(), "T-new");
     EXPECT_EQ(s.expires(), "null");
     EXPECT_TRUE(isExpired(s.token(), s.expires())) << "the next check signs in again";
 }

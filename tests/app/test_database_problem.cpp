@@ -1,31 +1,16 @@
-// A start whose database file cannot be opened: the window says so instead
-// of the kiosk vanishing, and its one action keeps the damaged file aside and
-// starts again with a new database. Each test is a process of its own (the
-// start-up's singletons and window live for the whole process).
-#include "support/root_window_lookup.h"
-#include "app/root_window.h"
-#include "app/startup.h"
-#include "core/app_state.h"
-#include "db/sqlite_database.h"
-#include "db/sqlite_manager.h"
-#include "support/file_mode.h"
-#include "support/run_sync.h"
-#include "support/test_files.h"
-#include "ui/pages/main/database_problem_widget.h"
+// A start whose database file cannot be used: the window says so instead of
+// the kiosk vanishing, and its one action, behind the staff PIN, keeps the
+// damaged file aside and starts again with a new database. A file another
+// program holds is in use, not damaged: it is waited for.
+#include "start_fixture.h"
+
 #include "ui/pages/main/login_widget.h"
-#include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/nav/app_state_notifier.h"
 #include "ui/tessel/nav/ff_router.h"
+#include "ui/tessel/tessel_dialog.h"
+#include "support/file_mode.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QLabel>
-#include <QTemporaryDir>
-#include <QTest>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -58,29 +43,15 @@ void truncated(const QString &path)
     f.resize(f.size() / 3);
 }
 
-class DatabaseProblemStart : public ::testing::TestWithParam<DamageCase>
+const QString kDamagedTitle = "The local data could not be opened";
+
+class DatabaseProblemStart : public StartFixture, public ::testing::WithParamInterface<DamageCase>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        writeJson("assets/environment_values/environment.json",
-            QJsonObject { { "QRLandingPage", "http://127.0.0.1:9/q" }, { "ApiRoot", "http://127.0.0.1:9" },
-                { "kelvoRoot", "http://127.0.0.1:9" } });
-        writeJson("assets/environment_values/installation.json",
-            QJsonObject { { "SecureStore", "file" }, { "SecureStoreFile", dir.filePath("secure_store.json") },
-                { "HttpTimeoutSeconds", 2 } });
-        // A device that was signed in, with a school of its database.
-        writeJson("secure_store.json",
-            QJsonObject { { "ff_LoginDetails", R"({"Username":"frontdesk","Password":"pw"})" },
-                { "ff_initialUploadFinished", "true" }, { "ff_clientId", "12" } });
-        qputenv("ROSTELA_ASSET_DIR", dir.filePath("assets").toUtf8());
-        m_before = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(dir.path())); // the database lives under the working directory
-        path = SQLiteManager::defaultDatabasePath();
-        runSync(SQLiteManager::instance().initialize());
-        runSync(SQLiteManager::instance().setupDatabase());
-        runSync(SQLiteManager::instance().close());
+        StartFixture::SetUp();
+        makeDatabase(3);
         SqliteDatabase::open(path)->executeScript(
             "CREATE TABLE Filler (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
             "WHERE i < 3000) INSERT INTO Filler SELECT randomblob(100) FROM n");
@@ -89,44 +60,47 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         damaged = f.readAll();
     }
-    void TearDown() override { QDir::setCurrent(m_before); }
 
-    void writeJson(const QString &relative, const QJsonObject &o) { writeJsonFile(dir.filePath(relative), o); }
-
-    QTemporaryDir dir;
-    QString path;
     QByteArray damaged;
-    QString m_before;
 };
 
-TEST_P(DatabaseProblemStart, TheWindowSaysSoAndStartsAgainWithANewDatabase)
+TEST_P(DatabaseProblemStart, TheWindowSaysSoAndStartsAgainBehindThePin)
 {
-    runSync(runStartup());
-    RootWindow *root = rootWindow();
+    RootWindow *root = start();
     ASSERT_NE(root, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
     auto *problem = root->findChild<DatabaseProblemWidget *>();
     ASSERT_NE(problem, nullptr);
     EXPECT_TRUE(problem->isVisible());
     EXPECT_EQ(root->router(), nullptr); // no kiosk over a database it cannot use
-    EXPECT_EQ(problem->findChild<QLabel *>("DatabaseProblemTitle")->text(), DatabaseProblemWidget::kTitle);
-    EXPECT_FALSE(problem->findChild<QLabel *>("DatabaseProblemReason")->text().isEmpty());
+    EXPECT_EQ(labelText(problem, "DatabaseProblemTitle"), kDamagedTitle);
+    EXPECT_FALSE(labelText(problem, "DatabaseProblemReason").isEmpty());
+    EXPECT_EQ(problem->findChild<FFButtonWidget *>("DatabaseProblemStartAgain")->text(),
+        "Keep the damaged file aside and start again");
+    // A log beside it (another program touched the file meanwhile) belongs to it and goes with it.
+    writeTestFile(path + "-wal", "log of the damaged file");
 
-    auto *again = problem->findChild<FFButtonWidget *>("DatabaseProblemStartAgain");
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->text(), DatabaseProblemWidget::kStartAgain);
-    QTest::mouseClick(again, Qt::LeftButton);
+    // A wrong PIN moves nothing.
+    ASSERT_NO_FATAL_FAILURE(keepAsideWithPin(root, "1111"));
+    QTest::keyClick(root->findChild<PinPadWidget *>(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->findChild<PinPadWidget *>() == nullptr; }, 5000));
+    EXPECT_TRUE(keptFiles().isEmpty());
+    EXPECT_EQ(root->router(), nullptr);
+
+    ASSERT_NO_FATAL_FAILURE(keepAsideWithPin(root, kStartPin));
     ASSERT_TRUE(QTest::qWaitFor([&] { return root->router() != nullptr; }, 10000));
 
-    // The damaged file is kept, byte for byte, beside the new one.
-    const QFileInfo db(path);
-    const QStringList kept = db.dir().entryList({ db.completeBaseName() + "-kept-*.db" }, QDir::Files);
-    ASSERT_EQ(kept.size(), 1);
-    QFile old(db.dir().filePath(kept.first()));
+    // The damaged file is kept with its log, byte for byte, beside the new one.
+    const QStringList kept = keptFiles();
+    ASSERT_EQ(kept.size(), 2) << kept.join(", ").toStdString();
+    QFile old(keptPath(kept.at(0)));
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), damaged);
+    EXPECT_EQ(kept.at(1), kept.at(0) + "-wal");
     EXPECT_TRUE(isOwnerOnly(path));
     EXPECT_EQ(SqliteDatabase::open(path)->scalar("SELECT MAX(DBVersion) FROM Version").toInt(), 20);
+    auto *notice = root->findChild<TesselDialog *>("DataKeptNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), "The damaged file was kept aside, unchanged, as " + kept.at(0));
 
     // As a new device: no school and no finished first download, so the
     // sign-in page asks for the password and the first download follows.
@@ -142,5 +116,76 @@ TEST_P(DatabaseProblemStart, TheWindowSaysSoAndStartsAgainWithANewDatabase)
 INSTANTIATE_TEST_SUITE_P(Damage, DatabaseProblemStart,
     ::testing::Values(DamageCase { "RandomBytes", randomBytes }, DamageCase { "Truncated", truncated }),
     [](const auto &info) { return std::string(info.param.name); });
+
+// ---- another program holds the file
+
+using DatabaseInUse = StartFixture;
+
+// The hourly sync, a backup tool or a shell writing while the kiosk starts:
+// a file that needs no step is only read, so the kiosk starts at once and
+// the other program's commit goes through.
+TEST_F(DatabaseInUse, AnUpToDateFileStartsTheKioskWhileAnotherProgramWrites)
+{
+    makeDatabase(40);
+    ASSERT_NO_FATAL_FAILURE(holdWithAnotherProgram());
+    RootWindow *root = start();
+    ASSERT_NE(root, nullptr);
+    EXPECT_NE(root->router(), nullptr);
+    EXPECT_EQ(root->findChild<DatabaseProblemWidget *>(), nullptr);
+    EXPECT_EQ(releaseHolder(), "committed");
+    EXPECT_TRUE(keptFiles().isEmpty());
+    EXPECT_EQ(waitingIn(path), 40);
+}
+
+// A file that needs a step must wait for the write lock: the page says the
+// data is in use, and the kiosk goes on by itself once the file is free.
+TEST_F(DatabaseInUse, AFileThatNeedsAStepWaitsAndGoesOnByItself)
+{
+    makeDatabase(5);
+    SqliteDatabase::open(path)->execute("UPDATE Version SET DBVersion = 19");
+    ASSERT_NO_FATAL_FAILURE(holdWithAnotherProgram());
+    RootWindow *root = start();
+    ASSERT_NE(root, nullptr);
+    auto *page = root->findChild<DatabaseProblemWidget *>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->showsInUse());
+    EXPECT_EQ(labelText(page, "DatabaseProblemTitle"), "The local data is in use by another program");
+    EXPECT_EQ(labelText(page, "DatabaseProblemExplanation"),
+        "Another program is using the file that holds this device's school data. The kiosk will go on by itself "
+        "as soon as the file is free.");
+    EXPECT_FALSE(page->findChild<FFButtonWidget *>("DatabaseProblemStartAgain")->isVisible());
+    EXPECT_EQ(root->router(), nullptr);
+
+    EXPECT_EQ(releaseHolder(), "committed");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->router() != nullptr; }, 15000));
+    EXPECT_EQ(SqliteDatabase::open(path)->scalar("SELECT MAX(DBVersion) FROM Version").toInt(), 20);
+    EXPECT_EQ(waitingIn(path), 5);
+    EXPECT_TRUE(keptFiles().isEmpty());
+}
+
+// A file that cannot be used (a later version lacking a table) while another
+// program works in it: the keep-aside action moves nothing and says why.
+TEST_F(DatabaseInUse, AnUnusableFileHeldByAnotherProgramIsNotMoved)
+{
+    makeDatabase(2);
+    SqliteDatabase::open(path)->executeScript("UPDATE Version SET DBVersion = 25; DROP TABLE Tag");
+    RootWindow *root = start();
+    ASSERT_NE(root, nullptr);
+    auto *page = root->findChild<DatabaseProblemWidget *>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(labelText(page, "DatabaseProblemTitle"), kDamagedTitle);
+    EXPECT_TRUE(labelText(page, "DatabaseProblemReason").contains("version 25")) << labelText(page, "DatabaseProblemReason").toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(holdWithAnotherProgram());
+    ASSERT_NO_FATAL_FAILURE(keepAsideWithPin(root, kStartPin));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QLabel *>("DatabaseProblemError")->isVisible(); },
+        10000));
+    EXPECT_TRUE(labelText(page, "DatabaseProblemError").contains("another program is using the file"))
+        << labelText(page, "DatabaseProblemError").toStdString();
+    EXPECT_TRUE(keptFiles().isEmpty());
+    EXPECT_EQ(root->router(), nullptr);
+    EXPECT_EQ(releaseHolder(), "committed");
+    EXPECT_EQ(waitingIn(path), 2);
+}
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "app/app_routes.h"
 #include "app/root_window.h"
 #include "app/session_expiry_listener.h"
 #include "core/app_state.h"
@@ -147,6 +148,79 @@ TEST(RootWindowTest, ACloseRequestOnAKioskPageOpensThePinLockInstead)
     EXPECT_TRUE(w.close());
     InstallationSettings::instance().defaultAppPin.clear();
 }
+
+// Every route of the table, and whether it is a students' page of the kiosk
+// (only the staff lock leaves it) or a page the window may close on.
+struct CloseCase
+{
+    const char *route;
+    bool studentPage;
+};
+
+void PrintTo(const CloseCase &c, std::ostream *os)
+{
+    *os << c.route;
+}
+
+const CloseCase kCloseCases[] = {
+    { "_initialize", false }, { "Login", false }, { "Home", false }, { "Wait", false }, { "SchoolSelect", false },
+    { "SettingsMain", false }, { "SoundOptions", false }, { "MessageDisplayTime", false }, { "About", false },
+    { "SelfCheckInModes", true }, { "MonthPage", true }, { "DayPage", true }, { "SelectProfile", true },
+    { "SuccessRegistration", true }, { "FailedRegistration", true }, { "QRCodeLocation", false }, { "QRCode", true },
+    { "ScanModeV2", true }, { "Profile", true }, { "BarcodeScan", true }, { "SessionSelect", false },
+    { "AdminAttendance", false }, { "LessonNote", false }, { "CrossTraining", false }, { "StudentNote", false },
+    { "AppointmentList", false }, { "ProspectDetails", false }, { "PersonDetails", false },
+    { "CreateNewPerson", false }, { "Notification", false }, { "Message", false }, { "Conversation", false },
+    { "Sync", false }, { "DiagnosticsPage", false }, { "DevUtilsPage", false },
+};
+
+TEST(RootWindowCloseTable, NamesEveryRouteOfTheTable)
+{
+    QStringList table;
+    for (const CloseCase &c : kCloseCases)
+        table << QString::fromLatin1(c.route);
+    QStringList routes;
+    for (const FFRoute &r : createRoutes())
+        routes << r.name;
+    table.sort();
+    routes.sort();
+    EXPECT_EQ(table, routes);
+}
+
+class RootWindowClose : public ::testing::TestWithParam<CloseCase>
+{
+};
+
+// Alt+F4 or a window manager's close button: on a students' page the PIN
+// lock opens and the window stays; on any other page the window closes.
+TEST_P(RootWindowClose, AStudentsPageOpensThePinLockAnyOtherCloses)
+{
+    const CloseCase c = GetParam();
+    RootWindow w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.showingSplash(); }, 10000));
+    const QString route = QString::fromLatin1(c.route);
+    if (route == QLatin1String("_initialize"))
+        w.router()->goLocation(QStringLiteral("/"));
+    else
+        w.router()->go(route);
+    flushDeletes();
+    ASSERT_EQ(w.router()->currentRouteName(), route);
+    EXPECT_EQ(w.close(), !c.studentPage);
+    EXPECT_EQ(w.isVisible(), c.studentPage);
+    if (c.studentPage) {
+        PinPadWidget *lock = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (lock = w.findChild<PinPadWidget *>()) != nullptr; }, 2000));
+        EXPECT_EQ(lock->title(), QStringLiteral("Enter app PIN"));
+        lock->finish();
+    } else {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.findChild<PinPadWidget *>(), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoute, RootWindowClose, ::testing::ValuesIn(kCloseCases),
+    [](const auto &info) { return std::string(info.param.route[0] == '_' ? "Initialize" : info.param.route); });
 
 TEST(RootWindowTest, SessionExpiredOkOpensTheSignInPage)
 {

@@ -1,8 +1,16 @@
 #include "core/app_state.h"
 #include "memory_secure_store.h"
+#include "platform/file_secure_store.h"
 #include "run_sync.h"
+#include "store_files.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -175,6 +183,88 @@ TEST(AppState, RestoresWhatItWrote)
     EXPECT_EQ(again.lessonNameFilters().photoConsent(), "NoConsent");
     EXPECT_FALSE(again.Settings().soundsIndividual().unsuccessfulAttendance());
     EXPECT_TRUE(again.Settings().soundsIndividual().successfulAttendance());
+}
+
+QStringList g_warnings;
+
+void keepWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg)
+        g_warnings << message;
+}
+
+TEST(AppState, AFailedWriteIsReportedWithItsKey)
+{
+    QTemporaryDir dir;
+    // The store's folder cannot be made: a file holds its name.
+    QFile blocker(dir.filePath(QStringLiteral("store")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    FFAppState state;
+    runSync(state.initializePersistedState(makeFileSecureStore(dir.filePath(QStringLiteral("store/store.json")))));
+    g_warnings.clear();
+    const auto previous = qInstallMessageHandler(keepWarning);
+    state.setToken(QStringLiteral("t-1"));
+    state.setClientId(4);
+    runSync(state.waitForWrites());
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(g_warnings.size(), 2) << g_warnings.join('\n').toStdString();
+    EXPECT_TRUE(g_warnings[0].startsWith(QStringLiteral("Secure store write of ff_token failed: secure store not writable")))
+        << g_warnings[0].toStdString();
+    EXPECT_TRUE(g_warnings[1].startsWith(QStringLiteral("Secure store write of ff_clientId failed: secure store not writable")))
+        << g_warnings[1].toStdString();
+    EXPECT_EQ(state.token(), "t-1"); // kept in memory
+}
+
+TEST(AppState, ASetterReturnsWhileItsWriteIsStillOnItsWayToTheDisk)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("secure_store.json"));
+    auto file = std::make_shared<GatedStoreFile>(path);
+    FFAppState state;
+    runSync(state.initializePersistedState(makeFileSecureStore(file)));
+    state.setClientId(7);
+    state.setClientName(QStringLiteral("North Dojo"));
+    // Both returned while the disk holds the first write at its gate.
+    ASSERT_TRUE(file->savesBegun(1));
+    EXPECT_FALSE(QFile::exists(path));
+    file->open();
+    runSync(state.waitForWrites());
+    EXPECT_EQ(file->saved().back(), (QJsonObject { { "ff_clientId", "7" }, { "ff_clientName", "North Dojo" } }));
+}
+
+// Not a test of its own (the ChildProcess suites are left out of the test
+// list): the process's app state, on a slow disk, changed just before the
+// process ends the ordinary way.
+TEST(ChildProcessAppStateWrites, ChangesAndEnds)
+{
+    FFAppState &state = FFAppState::instance();
+    const QString path = qEnvironmentVariable("ROSTELA_TEST_STORE_FILE");
+    ASSERT_FALSE(path.isEmpty());
+    runSync(state.initializePersistedState(makeFileSecureStore(std::make_shared<SlowStoreFile>(path))));
+    state.setClientName(QStringLiteral("North Dojo"));
+    state.setClientId(12);
+    state.setToken(QStringLiteral("t-9"));
+}
+
+TEST(AppState, TheLastWritesAreOnDiskWhenTheProcessEnds)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("secure_store.json"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ROSTELA_TEST_STORE_FILE"), path);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), { "--gtest_filter=ChildProcessAppStateWrites.ChangesAndEnds" });
+    ASSERT_TRUE(child.waitForFinished(20000)) << "the child did not end";
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(child.exitCode(), 0);
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "nothing was written";
+    EXPECT_EQ(QJsonDocument::fromJson(f.readAll()).object(),
+        (QJsonObject { { "ff_clientName", "North Dojo" }, { "ff_clientId", "12" }, { "ff_token", "t-9" } }));
 }
 
 } // namespace

@@ -55,7 +55,7 @@ TEST_F(Maintenance, ClearingEmptiesEveryDataTableAndKeepsTheSchema)
     ASSERT_EQ(rowsInDataTables(*raw()), 28);
     ASSERT_TRUE(runSync(db().anyDataToUpload()));
 
-    runSync(db().clearDatabase());
+    runSync(db().clearDatabase(DestructiveStep::LogOutClear));
 
     EXPECT_EQ(rowsInDataTables(*raw()), 0);
     for (const auto &r : runSync(db().getTableCounts()))
@@ -70,7 +70,7 @@ TEST_F(Maintenance, ClearingEmptiesEveryDataTableAndKeepsTheSchema)
 TEST_F(Maintenance, AWaitingRowWrittenDuringTheClearingIsClearedByASecondRound)
 {
     seedEveryTable(*raw());
-    QCoro::Task<void> clearing = db().clearDatabase();
+    QCoro::Task<QStringList> clearing = db().clearDatabase(DestructiveStep::LogOutClear);
     // Queued behind the first round's transaction, ahead of its check.
     QFuture<void> lateWrite
         = db().run([](SqliteDatabase &d) { d.execute("INSERT INTO SessionPerson VALUES (5, 5, 0)"); });
@@ -86,7 +86,7 @@ TEST_F(Maintenance, ClearingEndsWithAnErrorWhenWaitingRowsKeepComing)
                          "CREATE TRIGGER Again AFTER DELETE ON StudentNote BEGIN "
                          "INSERT INTO StudentNote VALUES (1, 1, '2026-01-01T00:00:00', 'again', 'u', 0); END");
     try {
-        runSync(db().clearDatabase());
+        runSync(db().clearDatabase(DestructiveStep::LogOutClear));
         FAIL() << "the clearing did not end with an error";
     } catch (const DatabaseError &e) {
         EXPECT_STREQ(e.what(),
@@ -100,7 +100,7 @@ TEST_F(Maintenance, AFailingDeleteEmptiesNoTable)
     seedEveryTable(*raw());
     raw()->executeScript("CREATE TRIGGER Refuse BEFORE DELETE ON Tag BEGIN SELECT RAISE(ABORT, 'tag kept'); END");
     try {
-        runSync(db().clearDatabase());
+        runSync(db().clearDatabase(DestructiveStep::LogOutClear));
         FAIL();
     } catch (const DatabaseError &e) {
         EXPECT_STREQ(e.what(), "tag kept");

@@ -98,12 +98,14 @@ TEST_F(DbFixture, TheDatabaseFolderAndFileAreTheOwnersAlone)
     runSync(db().initialize(file));
     EXPECT_EQ(QFile::permissions(folder) & 0x0077, QFileDevice::Permissions()); // nothing for group or others
     EXPECT_TRUE(isOwnerOnly(file));
-    // The copy kept aside holds the same data, and is the owner's alone too.
-    const QString kept = runSync(db().keepCopyAside());
-    EXPECT_EQ(QFileInfo(kept).absolutePath(), QFileInfo(file).absolutePath());
-    EXPECT_TRUE(QFileInfo(kept).fileName().startsWith("varnrosteladb-kept-"));
-    EXPECT_TRUE(isOwnerOnly(kept));
-    EXPECT_EQ(SqliteDatabase::open(kept)->scalar("SELECT MAX(DBVersion) FROM Version").toInt(), 20);
+    // The copy kept aside of waiting rows holds the same data, and is the owner's alone too.
+    SqliteDatabase::open(file)->execute("INSERT INTO SessionNote VALUES (1, '2026-01-01', 'n', 'u', 0)");
+    const QStringList kept = runSync(db().clearDatabase(DestructiveStep::LogOutClear));
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(QFileInfo(kept.first()).absolutePath(), QFileInfo(file).absolutePath());
+    EXPECT_TRUE(QFileInfo(kept.first()).fileName().startsWith("varnrosteladb-kept-"));
+    EXPECT_TRUE(isOwnerOnly(kept.first()));
+    EXPECT_EQ(SqliteDatabase::open(kept.first())->scalar("SELECT count(*) FROM SessionNote").toInt(), 1);
 }
 
 TEST_F(DbFixture, AFolderThatCannotBeWrittenFailsClearly)

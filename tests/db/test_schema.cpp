@@ -1,4 +1,5 @@
 #include "db_fixture.h"
+#include "support/test_files.h"
 #include "schema_dump.h"
 
 #include "db/database_error.h"
@@ -214,27 +215,75 @@ TEST_F(DbFixture, AnOlderFileCommitsEachStepOnItsOwn)
     sqlite3_commit_hook(db->handle(), commitHook, &commits);
     performSetupDatabase(*db);
     sqlite3_commit_hook(db->handle(), nullptr, nullptr);
-    // The entry check, steps 17, 18 and 19, the indexes.
-    EXPECT_EQ(commits, 5);
+    // Steps 17, 18 and 19, the indexes: the entry check only reads.
+    EXPECT_EQ(commits, 4);
     EXPECT_EQ(readSchemaVersion(*db), 20);
 }
 
-TEST_F(DbFixture, AFileAtVersion20RunsNoStep)
+// A file that needs no step is only read: another program (the hourly
+// sync, a backup tool) may hold its write lock meanwhile, and a file of a
+// later version is not this code's to change.
+struct NoWriteCase
 {
-    openAndSetUp();
-    int stepsRun = 0;
-    runSync(db().run([&stepsRun](SqliteDatabase &d) { performSetupDatabase(d, [&stepsRun](int) { ++stepsRun; }); }));
-    EXPECT_EQ(stepsRun, 0);
-    EXPECT_EQ(versionOf(m_path), 20);
+    const char *name;
+    int version;
+};
+inline void PrintTo(const NoWriteCase &c, std::ostream *os)
+{
+    *os << c.name;
 }
 
-TEST_F(DbFixture, AVersionBeyondTheStepsRunsNoStep)
+class NeedsNoStep : public DbFixture, public ::testing::WithParamInterface<NoWriteCase>
+{
+};
+
+TEST_P(NeedsNoStep, RunsNoStepAndWritesNothingWhileAnotherConnectionWrites)
 {
     buildFixture(m_path, 20);
-    raw()->execute("UPDATE Version SET DBVersion = 25");
+    {
+        auto fixture = raw();
+        performCreateQueryIndexes(*fixture);
+        fixture->execute("UPDATE Version SET DBVersion = ?", { GetParam().version });
+        if (GetParam().version > 20)
+            fixture->execute("DROP INDEX ixBarcodeCode"); // a later version's own choice
+    }
+    const QStringList before = schemaDump(*raw());
+    const quint32 writesBefore = committedWrites(m_path);
+
+    auto other = raw();
+    other->execute("BEGIN IMMEDIATE");
+    other->execute("INSERT INTO LookupGender (GenderId, Description) VALUES (99, 'theirs')");
+    int stepsRun = 0;
+    auto db = SqliteDatabase::open(m_path);
+    EXPECT_NO_THROW(performSetupDatabase(*db, [&stepsRun](int) { ++stepsRun; }));
+    other->execute("COMMIT");
+
+    EXPECT_EQ(stepsRun, 0);
+    EXPECT_EQ(versionOf(m_path), GetParam().version);
+    EXPECT_EQ(committedWrites(m_path), writesBefore + 1); // theirs alone
+    EXPECT_EQ(schemaDump(*raw()), before);
+    EXPECT_EQ(count("SELECT count(*) FROM LookupGender WHERE GenderId = 99"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, NeedsNoStep,
+    ::testing::Values(NoWriteCase { "Current", 20 }, NoWriteCase { "Later", 25 }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A later version that dropped what this code reads cannot be used: it says
+// what is missing, and is left as it is.
+TEST_F(DbFixture, ALaterVersionWithoutATableThisCodeReadsIsRefusedUnchanged)
+{
+    buildFixture(m_path, 20);
+    raw()->executeScript("UPDATE Version SET DBVersion = 21; ALTER TABLE Person DROP COLUMN DateLeft");
+    const QStringList before = schemaDump(*raw());
     runSync(db().initialize(m_path));
-    runSync(db().setupDatabase());
-    EXPECT_EQ(versionOf(m_path), 25);
+    try {
+        runSync(db().setupDatabase());
+        FAIL() << "a file without Person.DateLeft was taken";
+    } catch (const DatabaseError &e) {
+        EXPECT_STREQ(e.what(), "The database is of version 21, newer than this kiosk's 20, and lacks Person.DateLeft");
+    }
+    EXPECT_EQ(schemaDump(*raw()), before);
 }
 
 // ---- every older version --------------------------------------------------

@@ -9,7 +9,8 @@
 #include <QTimer>
 
 // An in-memory secure store for tests: keys can be made to fail on read, and
-// each write can take a while, so that ordering shows.
+// each write can take a while to complete, so that ordering shows. As the
+// store's contract asks, a change takes its place when it is called.
 class MemorySecureStore : public SecureStore
 {
 public:
@@ -30,16 +31,16 @@ public:
 
     QCoro::Task<void> write(QString key, QString value) override
     {
-        co_await pause();
         values.insert(key, value);
         log << QStringLiteral("write %1=%2").arg(key, value);
+        co_await pause();
     }
 
     QCoro::Task<void> remove(QString key) override
     {
-        co_await pause();
         values.remove(key);
         log << QStringLiteral("remove %1").arg(key);
+        co_await pause();
     }
 
 private:

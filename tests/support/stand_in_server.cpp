@@ -2,6 +2,7 @@
 
 #include "hub_test_server.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -143,6 +144,22 @@ ScriptedReply ScriptedReply::streamed(QByteArray body, qsizetype chunk, bool wit
     ScriptedReply r = dripping(1, std::move(body));
     r.dripBytes = chunk;
     r.withoutLength = !withLength;
+    return r;
+}
+
+ScriptedReply ScriptedReply::paced(qint64 bytesPerSecond, std::optional<QByteArray> body)
+{
+    ScriptedReply r;
+    r.paceBytesPerSecond = bytesPerSecond;
+    r.body = std::move(body);
+    return r;
+}
+
+ScriptedReply ScriptedReply::stoppedHalfway(std::optional<QByteArray> body)
+{
+    ScriptedReply r;
+    r.stopHalfway = true;
+    r.body = std::move(body);
     return r;
 }
 
@@ -400,39 +417,8 @@ void StandInServer::answer(QHttpServerResponder &&responder, const ScriptedReply
         socket->abort();
         return;
     }
-    if (reply.dripMs > 0) {
-        QPointer<QTcpSocket> socket = responder.socket();
-        writeReply(responder, reply.status, reply.contentType, reply.headers, QByteArray(),
-            reply.withoutLength ? -1 : body.size());
-        socket->flush();
-        // Owned by the socket: the drip ends with the connection.
-        auto *timer = new QTimer(socket);
-        auto sent = std::make_shared<qsizetype>(0);
-        const auto end = [this, timer, sent, size = body.size()] {
-            if (!timer->isActive())
-                return;
-            if (*sent < size)
-                ++m_cutDrips;
-            timer->stop();
-            timer->deleteLater();
-        };
-        connect(timer, &QTimer::timeout, this, [timer, socket, body, sent, end, reply] {
-            if (!socket || socket->state() != QAbstractSocket::ConnectedState)
-                return end();
-            if (socket->bytesToWrite() > 0)
-                return; // the step before has not left yet
-            const qsizetype step = qMin(reply.dripBytes, body.size() - *sent);
-            socket->write(body.mid(*sent, step));
-            socket->flush();
-            *sent += step;
-            if (*sent >= body.size()) {
-                end();
-                if (reply.withoutLength)
-                    socket->disconnectFromHost();
-            }
-        });
-        connect(socket, &QTcpSocket::disconnected, timer, end);
-        timer->start(reply.dripMs);
+    if (reply.dripMs > 0 || reply.paceBytesPerSecond > 0 || reply.stopHalfway) {
+        trickle(std::move(responder), reply, body);
         return;
     }
     if (reply.delayMs > 0) {
@@ -444,6 +430,61 @@ void StandInServer::answer(QHttpServerResponder &&responder, const ScriptedReply
         return;
     }
     writeReply(responder, reply.status, reply.contentType, reply.headers, body, body.size());
+}
+
+void StandInServer::trickle(QHttpServerResponder &&responder, const ScriptedReply &reply, const QByteArray &body)
+{
+    QPointer<QTcpSocket> socket = responder.socket();
+    writeReply(responder, reply.status, reply.contentType, reply.headers, QByteArray(),
+        reply.withoutLength ? -1 : body.size());
+    socket->flush();
+    struct State
+    {
+        qsizetype sent = 0;
+        bool ended = false;
+        QElapsedTimer clock;
+    };
+    auto state = std::make_shared<State>();
+    state->clock.start();
+    const qsizetype last = reply.stopHalfway ? body.size() / 2 : body.size();
+    // Owned by the socket: the trickle ends with the connection.
+    auto *timer = new QTimer(socket);
+    timer->setTimerType(Qt::PreciseTimer);
+    const auto end = [this, timer, state, size = body.size()] {
+        if (state->ended)
+            return;
+        state->ended = true;
+        if (state->sent < size)
+            ++m_cutDrips;
+        timer->stop();
+        timer->deleteLater();
+    };
+    connect(timer, &QTimer::timeout, this, [timer, socket, body, state, last, reply, end] {
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+            return end();
+        // A stream in chunks waits for the chunk before to leave, as fast as the client reads.
+        if (reply.dripBytes > 1 && socket->bytesToWrite() > 0)
+            return;
+        // What is due by now: a step a tick for a drip; a pace counted from the start, so late ticks catch up.
+        qsizetype due = last;
+        if (reply.paceBytesPerSecond > 0)
+            due = qsizetype(qMin<qint64>(last, state->clock.elapsed() * reply.paceBytesPerSecond / 1000));
+        else if (reply.dripMs > 0)
+            due = qMin(last, state->sent + reply.dripBytes);
+        if (due > state->sent) {
+            socket->write(body.mid(state->sent, due - state->sent));
+            socket->flush();
+            state->sent = due;
+        }
+        if (state->sent >= body.size()) {
+            end();
+            if (reply.withoutLength)
+                socket->disconnectFromHost(); // the end of the body
+        } else if (state->sent >= last)
+            timer->stop(); // stopped halfway: silent, the connection open until the client leaves
+    });
+    connect(socket, &QTcpSocket::disconnected, timer, end);
+    timer->start(reply.dripMs > 0 ? reply.dripMs : 10);
 }
 
 ScriptedReply StandInServer::defaultAnswer(const RecordedRequest &request)

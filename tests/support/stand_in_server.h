@@ -58,6 +58,12 @@ struct ScriptedReply
     qsizetype dripBytes = 1;
     // No Content-Length: the answer ends when the connection closes.
     bool withoutLength = false;
+    // Above 0: the status line and headers at once, then the body at this
+    // many bytes a second, in small pieces and exact on average (a slow link).
+    qint64 paceBytesPerSecond = 0;
+    // The status line, the headers (with the whole length) and the first half
+    // of the body, then nothing more; the connection stays open.
+    bool stopHalfway = false;
 
     static ScriptedReply withStatus(int status, QByteArray body = {});
     static ScriptedReply withBody(QByteArray body, int status = 200);
@@ -73,6 +79,10 @@ struct ScriptedReply
     // `body` a chunk of `chunk` bytes at a time, as fast as the client reads,
     // with its length sent or not.
     static ScriptedReply streamed(QByteArray body, qsizetype chunk, bool withLength);
+    // The usual answer (or `body`) at `bytesPerSecond`.
+    static ScriptedReply paced(qint64 bytesPerSecond, std::optional<QByteArray> body = std::nullopt);
+    // The usual answer (or `body`) up to its middle, then silence.
+    static ScriptedReply stoppedHalfway(std::optional<QByteArray> body = std::nullopt);
 };
 
 // The management server as tests and the demo see it: serves the endpoints
@@ -120,7 +130,7 @@ public:
     void script(const QByteArray &method, const QString &path, const ScriptedReply &reply, int call = 0);
     void clearScripts();
 
-    // Dripping answers whose client left before their last byte.
+    // Dripping, paced or stopped answers whose client left before their last byte.
     int cutDrips() const { return m_cutDrips; }
 
     const QList<RecordedRequest> &requests() const { return m_requests; }
@@ -160,6 +170,8 @@ private:
     std::optional<ScriptedReply> scripted(const QByteArray &method, const QString &path, int call) const;
     ScriptedReply defaultAnswer(const RecordedRequest &request);
     void answer(QHttpServerResponder &&responder, const ScriptedReply &reply, const QByteArray &defaultBody);
+    // The body after the head, a piece per tick, as the reply's drip, pace or stop says.
+    void trickle(QHttpServerResponder &&responder, const ScriptedReply &reply, const QByteArray &body);
     void applyUpload(const RecordedRequest &request, const QByteArray &answerBody);
     static bool pathMatches(const QString &pattern, const QString &path);
 

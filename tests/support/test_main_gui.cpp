@@ -1,4 +1,5 @@
 #include "core/app_scope.h"
+#include "run_sync.h"
 #include "ui/tessel/tessel_icon.h"
 #include <QApplication>
 #include <QStandardPaths>
@@ -25,6 +26,7 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
+    runSyncBound() = std::chrono::seconds(20);
     // As in the program: what must end before the application ends first.
     AppScope scope;
     ::testing::AddGlobalTestEnvironment(new IconGlyphsDrawn);

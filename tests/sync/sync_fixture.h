@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QCoroFuture>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -128,11 +129,20 @@ protected:
         return child;
     }
 
-    // Serves the child's requests until it has ended; its exit code.
+    // Serves the child's requests until it has ended; its exit code. A child
+    // still running after 20 s is ended and fails the test.
     static int finish(QProcess &child)
     {
-        while (child.state() != QProcess::NotRunning)
+        QDeadlineTimer bound(20000);
+        while (child.state() != QProcess::NotRunning) {
+            if (bound.hasExpired()) {
+                child.kill();
+                child.waitForFinished(5000);
+                ADD_FAILURE() << "the background task had not ended after 20 s";
+                return -1;
+            }
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
         if (child.exitCode() != 0)
             ADD_FAILURE() << child.readAllStandardOutput().toStdString() << child.readAllStandardError().toStdString();
         return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;

@@ -355,7 +355,7 @@ TEST_F(SyncFixture, PauseEndsTheRunningSyncAndHoldsLaterRequests)
     std::unique_ptr<SyncPause> pause = runSync(stopSyncForLogOut());
     EXPECT_FALSE(SyncSingleton::instance().running());
     EXPECT_TRUE(running.isReady());
-    runSync(SQLiteManager::instance().clearDatabase());
+    runSync(SQLiteManager::instance().clearDatabase(DestructiveStep::LogOutClear));
 
     // Requests of the old account made during the clear are dropped.
     runSync(backgroundSync(2));

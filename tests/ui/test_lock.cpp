@@ -3,13 +3,17 @@
 #include "core/installation_settings.h"
 #include "platform/biometric.h"
 #include "router_fixture.h"
+#include "qt_printers.h"
 #include "run_sync.h"
+#include "timed_keys.h"
 #include "ui/lock/pin_attempt_limit.h"
 #include "ui/lock/pin_pad_widget.h"
 #include "ui/lock/staff_lock.h"
 
 #include <cmath>
+#include <functional>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -83,6 +87,7 @@ protected:
         return m_router.window()->findChild<PinPadWidget *>(QLatin1String(name));
     }
 
+public:
     static void press(PinPadWidget *p, const QString &name)
     {
         auto *b = p->findChild<QPushButton *>(name);
@@ -97,6 +102,8 @@ protected:
         for (QChar c : digits)
             press(p, QStringLiteral("PinKey") + c);
     }
+
+protected:
 
     QCoro::Task<void> openLock()
     {
@@ -275,6 +282,153 @@ TEST_F(StaffLock, AfterFiveWrongPinsThePadWaitsAndSaysSoEvenWhenOpenedAgain)
     EXPECT_EQ(m_router.router()->stackRouteNames(), (QStringList { "_initialize", "Home" }));
     EXPECT_EQ(PinAttemptLimit::shared().wrongInARow(), 0);
 }
+
+// Nothing on the pad moves when a message line appears under the dots.
+struct MessageCase
+{
+    const char *name;
+    bool create; // the PIN creation screen, else the lock
+    // Brings up the message line; returns its text.
+    std::function<void(PinPadWidget *)> provoke;
+    const char *message;
+};
+
+void PrintTo(const MessageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PinPadMessage : public StaffLock, public ::testing::WithParamInterface<MessageCase>
+{
+};
+
+TEST_P(PinPadMessage, KeepsTheKeypadWhereItWas)
+{
+    const MessageCase &c = GetParam();
+    ManualTime time;
+    PinAttemptLimit::shared().setTimeSource(time.source());
+    auto task = c.create ? navSetPin(m_router.currentPage()) : navBioPin(m_router.currentPage());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return pad() != nullptr; }, 2000));
+    if (c.create)
+        enter(pad(), kDefaultPin);
+    PinPadWidget *p = pad(c.create ? "PinCreateScreen" : "PinLockScreen");
+    ASSERT_NE(p, nullptr);
+    auto *status = p->findChild<QLabel *>("PinStatus");
+    ASSERT_FALSE(status->isVisible());
+    const auto places = [p] {
+        QStringList out;
+        for (const char *name : { "PinTitle", "PinDots", "PinKey1", "PinKey0", "PinCancel" }) {
+            auto *w = p->findChild<QWidget *>(QLatin1String(name));
+            const QPoint at = w ? w->mapTo(p, QPoint(0, 0)) : QPoint(-1, -1);
+            out.append(QStringLiteral("%1 at %2,%3").arg(QLatin1String(name)).arg(at.x()).arg(at.y()));
+        }
+        return out;
+    };
+    const QStringList before = places();
+    c.provoke(p);
+    ASSERT_TRUE(status->isVisible());
+    EXPECT_EQ(status->text(), c.message);
+    QCoreApplication::processEvents(); // the layout settles
+    EXPECT_EQ(places(), before);
+    press(p, "PinCancel");
+    if (c.create)
+        press(pad(), "PinCancel");
+    runSync(std::move(task));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PinPadMessage,
+    ::testing::Values(MessageCase { "TheWaitLine", false,
+                          [](PinPadWidget *p) {
+                              for (int i = 0; i < PinAttemptLimit::kFreeTries; ++i)
+                                  StaffLock::enter(p, "1111");
+                          },
+                          "Too many wrong PINs. Try again in 30 s." },
+        MessageCase { "TheMismatchLine", true,
+            [](PinPadWidget *p) {
+                StaffLock::enter(p, "1111");
+                StaffLock::enter(p, "2222");
+            },
+            "The two PINs were not the same. Please try again." }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// What the keyboard brings to the lock: a person's digits make a PIN; a
+// scanner's code (a burst ended by Enter) or a key that is no digit never does,
+// nor counts as a wrong PIN.
+struct TypingCase
+{
+    const char *name;
+    std::function<void(TimedKeys &)> type;
+    bool unlocks;
+    QStringList scans; // handed on as codes, in order
+};
+
+void PrintTo(const TypingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PinPadTyping : public StaffLock, public ::testing::WithParamInterface<TypingCase>
+{
+};
+
+TEST_P(PinPadTyping, OnlyAPersonsDigitsMakeAPin)
+{
+    const TypingCase &c = GetParam();
+    auto task = openLock();
+    PinPadWidget *lock = pad();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lock->hasFocus(); }, 2000));
+    QPointer<PinPadWidget> guard(lock);
+    QStringList scans;
+    QObject::connect(lock, &PinPadWidget::scanTyped, lock, [&scans](const QString &code) { scans.append(code); });
+    const auto unlocked = [&] {
+        return QTest::qWaitFor([&] { return m_router.router()->currentRouteName() == "Home"; }, 2000);
+    };
+    TimedKeys keys;
+    c.type(keys);
+    EXPECT_EQ(scans, c.scans);
+    if (!c.unlocks) {
+        EXPECT_EQ(m_router.router()->currentRouteName().toStdString(), "BarcodeScan");
+        ASSERT_TRUE(guard);
+        EXPECT_EQ(lock->enteredCount(), 0);
+        EXPECT_EQ(PinAttemptLimit::shared().wrongInARow(), 0);
+        EXPECT_FALSE(lock->waiting());
+        // The lock still takes the PIN from a person.
+        keys.pause(1000);
+        keys.personTypes(kDefaultPin);
+    }
+    EXPECT_TRUE(unlocked());
+    if (guard)
+        guard->finish();
+    runSync(std::move(task));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PinPadTyping,
+    ::testing::Values(TypingCase { "APersonTypesThePin", [](TimedKeys &k) { k.personTypes(kDefaultPin); }, true, {} },
+        TypingCase { "AFastPersonTypesThePin", [](TimedKeys &k) { k.type(kDefaultPin, 60); }, true, {} },
+        TypingCase { "AScanStartingWithThePin", [](TimedKeys &k) { k.scannerTypes(kDefaultPin + "1357\n"); },
+            false, { "24681357" } },
+        TypingCase { "AScanEndingWithThePin", [](TimedKeys &k) { k.scannerTypes("1357" + kDefaultPin + "\n"); },
+            false, { "13572468" } },
+        TypingCase { "ThreeScansOfDigits",
+            [](TimedKeys &k) {
+                for (int i = 0; i < 3; ++i) {
+                    k.pause(1500);
+                    k.scannerTypes("12345678\n");
+                }
+            },
+            false, { "12345678", "12345678", "12345678" } },
+        TypingCase { "AScanWithLetters", [](TimedKeys &k) { k.scannerTypes("A2468B\n"); }, false, { "A2468B" } },
+        TypingCase { "ALetterAtAPersonsPace", [](TimedKeys &k) { k.personTypes("A"); }, false, {} },
+        TypingCase { "AScanInTheMiddleOfAPin",
+            [](TimedKeys &k) {
+                k.personTypes(kDefaultPin.left(2));
+                k.pause(400);
+                k.scannerTypes("99991111\n");
+                k.pause(400);
+                k.personTypes(kDefaultPin.mid(2));
+            },
+            true, { "99991111" } }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct BiometricCase
 {

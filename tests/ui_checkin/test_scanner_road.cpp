@@ -1,121 +1,14 @@
-#include "kiosk_fixture.h"
+#include "scanner_road_fixture.h"
 
-#include "core/installation_settings.h"
 #include "support/qt_printers.h"
 #include "support/run_sync.h"
 #include "ui/lock/pin_pad_widget.h"
 #include "ui/lock/staff_lock.h"
 
 #include <QLineEdit>
-#include <QTimer>
-#include <QWindow>
 #include <functional>
 
 namespace {
-
-// A keyboard-wedge scanner: each key goes to the window a few ms after the
-// one before, the way the platform delivers it (to whatever has the focus).
-class WedgeScanner
-{
-public:
-    explicit WedgeScanner(QWidget *window)
-        : m_window(window->windowHandle())
-    {
-        m_timer.setInterval(3);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { next(); });
-    }
-    // Queues keys; '\n' stands for Enter.
-    void type(const QString &keys)
-    {
-        m_keys += keys;
-        m_timer.start();
-    }
-    void scan(const QString &code) { type(code + QLatin1Char('\n')); }
-    bool idle() const { return m_keys.isEmpty() && !m_typing; }
-    bool waitIdle()
-    {
-        return QTest::qWaitFor([&] { return idle(); }, 10000);
-    }
-
-private:
-    void next()
-    {
-        if (m_keys.isEmpty() || m_typing) {
-            m_timer.stop();
-            return;
-        }
-        m_typing = true;
-        const QChar c = m_keys.front();
-        m_keys.remove(0, 1);
-        if (c == QLatin1Char('\n'))
-            QTest::keyClick(m_window, Qt::Key_Return);
-        else
-            QTest::keyClick(m_window, c.toLatin1());
-        m_typing = false;
-    }
-
-    QWindow *m_window;
-    QTimer m_timer;
-    QString m_keys;
-    bool m_typing = false;
-};
-
-class ScannerRoadFixture : public KioskFixture
-{
-public:
-    void setUpRoad()
-    {
-        setUpKiosk();
-        // One session today for three people; the fourth has none.
-        today(10, "Juniors");
-        const QStringList codes { "A100", "B200", "C300", "D400" };
-        for (qint64 p = 1; p <= 4; ++p) {
-            person(p, "Amy", QString("Pond%1").arg(p));
-            barcode(p, codes[p - 1]);
-            if (p <= 3)
-                sessionPerson(10, p);
-        }
-        setBarcodeLookupObserver([this](const QString &code) { m_lookups.append(code); });
-        QObject::connect(router(), &FFRouter::locationChanged, router(), [this] {
-            if (auto *p = page<ProfileWidget>())
-                m_profiles.append(p->model()->params().studentId.value_or(-1));
-        });
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
-        router()->go("BarcodeScan", { { "locationId", "0" } });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return scanPage() && scanPage()->codeField()->hasFocus(); }, 5000));
-        m_scanner = std::make_unique<WedgeScanner>(window());
-    }
-    void tearDownRoad()
-    {
-        m_scanner.reset();
-        setBarcodeLookupObserver({});
-        InstallationSettings::instance().defaultAppPin.clear();
-        tearDownKiosk();
-    }
-
-    void displayTime(const char *text)
-    {
-        FFAppState::instance().updateSettingsStruct(
-            [text](SettingsStruct &s) { s.MessageDisplayTime = QString::fromLatin1(text); });
-    }
-    BarcodeScanWidget *scanPage() const { return page<BarcodeScanWidget>(); }
-    // Back on the scanner page with nothing running and nothing over it.
-    bool kioskIdle() const
-    {
-        BarcodeScanWidget *p = scanPage();
-        return p && !p->model()->lookupRunning() && openResultSheets(window()).isEmpty() && alert() == nullptr;
-    }
-    bool waitSheet()
-    {
-        return QTest::qWaitFor([&] { return !openResultSheets(window()).isEmpty(); }, 5000);
-    }
-
-    WedgeScanner &scanner() { return *m_scanner; }
-
-    std::unique_ptr<WedgeScanner> m_scanner;
-    QStringList m_lookups;
-    QList<qint64> m_profiles;
-};
 
 // ---- scans at every moment of the road
 
@@ -154,14 +47,14 @@ TEST_P(ScannerRoad, EveryCodeIsLookedUpOnceInOrder)
     scanner().type(m.typed);
 
     const bool settled = QTest::qWaitFor(
-        [&] { return scanner().idle() && m_lookups.size() >= m.lookups.size() && kioskIdle(); }, 15000);
-    ASSERT_TRUE(settled) << "looked up: " << m_lookups.join(',').toStdString();
+        [&] { return scanner().idle() && lookups().size() >= m.lookups.size() && kioskIdle(); }, 15000);
+    ASSERT_TRUE(settled) << "looked up: " << lookups().join(',').toStdString();
     // The last scan comes after everything before it has had its turn.
     scanner().scan("END");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_lookups.endsWith("END") && alert() != nullptr; }, 5000))
-        << "looked up: " << m_lookups.join(',').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lookups().endsWith("END") && alert() != nullptr; }, 5000))
+        << "looked up: " << lookups().join(',').toStdString();
 
-    EXPECT_EQ(m_lookups, m.lookups + QStringList { "END" });
+    EXPECT_EQ(lookups(), m.lookups + QStringList { "END" });
     EXPECT_EQ(m_profiles, m.profiles);
     for (qint64 p : m.profiles)
         EXPECT_EQ(attendedRows(p), p <= 3 ? 1 : 0) << "person " << p;
@@ -178,6 +71,12 @@ INSTANTIATE_TEST_SUITE_P(Moments, ScannerRoad,
                               ASSERT_TRUE(r.waitSheet());
                           },
                           "B200\nC300\n", { "A100", "B200", "C300" }, { 1, 2, 3 } },
+        Moment { "ThreeWhileOneSheetShows", "1 second",
+            [](ScannerRoad &r) {
+                r.scanner().scan("A100");
+                ASSERT_TRUE(r.waitSheet());
+            },
+            "B200\nC300\nD400\n", { "A100", "B200", "C300", "D400" }, { 1, 2, 3, 4 } },
         Moment { "WhileAFailureSheetShows", "1 second",
             [](ScannerRoad &r) {
                 r.scanner().scan("D400");
@@ -239,7 +138,7 @@ TEST_F(ScannerField, AfterBarcodeNotFoundTheNextCodeReplacesTheOld)
     scanner().type("B2");
     ASSERT_TRUE(scanner().waitIdle());
     EXPECT_EQ(field->text(), "B2");
-    EXPECT_EQ(m_lookups, QStringList { "ZZZ9" }); // typing alone looks nothing up
+    EXPECT_EQ(lookups(), QStringList { "ZZZ9" }); // typing alone looks nothing up
 }
 
 // ---- what the capture leaves alone
@@ -253,17 +152,18 @@ TEST_F(ScannerField, KeysForTheStaffLockReachTheLock)
     ASSERT_TRUE(QTest::qWaitFor([&] { return (pad = window()->findChild<PinPadWidget *>()) != nullptr; }, 2000));
     scanner().type("13");
     ASSERT_TRUE(scanner().waitIdle());
-    EXPECT_EQ(pad->enteredCount(), 2);
+    // Digits without an Enter are typing, however fast: they reach the PIN once the burst is over.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pad->enteredCount() == 2; }, 2000));
     QTest::keyClick(window()->windowHandle(), Qt::Key_Escape);
     runSync(std::move(lock));
     EXPECT_EQ(route(), "BarcodeScan");
     EXPECT_TRUE(scanPage()->codeField()->text().isEmpty());
-    EXPECT_TRUE(m_lookups.isEmpty());
+    EXPECT_TRUE(lookups().isEmpty());
     // The lock has gone: the field has the focus again and takes the next scan.
     ASSERT_TRUE(QTest::qWaitFor([&] { return scanPage()->codeField()->hasFocus(); }, 2000));
     scanner().scan("A100");
     ASSERT_TRUE(waitRoute("Profile"));
-    EXPECT_EQ(m_lookups, QStringList { "A100" });
+    EXPECT_EQ(lookups(), QStringList { "A100" });
     ASSERT_TRUE(QTest::qWaitFor([&] { return kioskIdle(); }, 5000));
 }
 

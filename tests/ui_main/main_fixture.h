@@ -92,6 +92,9 @@ protected:
         runSync(s.waitForWrites());
         store = std::make_shared<MemorySecureStore>();
         store->values = values;
+        // The app PIN the tests type, unless the case stores settings of its own.
+        if (!store->values.contains("ff_Settings"))
+            store->values.insert("ff_Settings", QStringLiteral(R"({"PIN":"%1","BiometricAuth":"false"})").arg(kPin));
         store->failAllReads = failReads;
         runSync(s.initializePersistedState(store));
         store->failAllReads = false;

@@ -229,7 +229,7 @@ TEST_F(LoginWipeKeepsUnsent, TheWholeFileIsKeptAsideBeforeTheDeviceIsEmptied)
     // The page says so, then the device is emptied as for any new start.
     auto *error = loginPage()->findChild<QLabel *>("LoginError");
     EXPECT_TRUE(error->isVisible());
-    EXPECT_EQ(error->text(), LoginTexts::kUnsentKept.arg(kept.first()));
+    EXPECT_EQ(error->text(), "Records not yet sent were kept in a copy of this device's data: " + kept.first());
     EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Person"), 0);
 }

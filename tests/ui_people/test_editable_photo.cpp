@@ -33,7 +33,8 @@ protected:
     {
         server.setData("/api/person",
             QJsonArray { QJsonObject { { "personId", id }, { "firstName", "Ada" }, { "lastName", "Lovelace" },
-                { "personRoles", QJsonArray { 14 } }, { "personStatus", 1 }, { "photoConsent", true },
+                { "personRoles", QJsonArray { 14 } }, { "personStatus", 1 }, { "genderId", 2 },
+                { "photoConsent", true }, { "hasOutstandingPayment", false },
                 { "barcodes", QJsonArray { "ADA-1" } } } });
     }
 
@@ -74,6 +75,27 @@ TEST_F(EditablePhotoTest, APersonNotYetUploadedIsRefused)
     EXPECT_EQ(snack(), "A photo can only be added when the person has been registered with the VARN servers.");
     EXPECT_FALSE(picked);
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// The right person's id with fields missing: storing it would blank the
+// person's names, status and consent, so the upload counts as failed.
+TEST_F(EditablePhotoTest, AnAnswerWithoutTheWholeRecordStoresNothingAndSaysSo)
+{
+    EditableStudentPhotoWidget *photo = openPhoto(1234);
+    ASSERT_NE(photo, nullptr);
+    server.script("PUT", "/api/person/1234/photo",
+        ScriptedReply::withBody(R"({"personId": 1234, "portraitImageUrl": "https://photos.example/1234.jpg"})"));
+    const QString path = pictureFile("portrait.png");
+    setFilePickerHook([&](QWidget *, bool) { return path; });
+    tapAndPick(photo);
+
+    EXPECT_EQ(snack(), "Image failed to upload to Kelvo");
+    EXPECT_EQ(photoPuts().size(), 1);
+    EXPECT_EQ(photo->shown(), Shown::placeholder);
+    EXPECT_EQ(scalar("SELECT FirstName || ' ' || Surname FROM Person WHERE PersonId = 1234").toString(),
+        "Ada Lovelace");
+    EXPECT_EQ(scalar("SELECT Status FROM Person WHERE PersonId = 1234").toLongLong(), 1);
+    EXPECT_TRUE(scalar("SELECT ImageUrl FROM Person WHERE PersonId = 1234").isNull());
 }
 
 TEST_F(EditablePhotoTest, AnAcceptedPhotoIsStoredAndShown)

@@ -21,6 +21,11 @@ void PrintTo(const AnswerCase &c, std::ostream *os)
     *os << c.label;
 }
 
+// Every field the person's row is made of.
+const char kWhole[] = R"({"personId": 1234, "firstName": "Ada", "lastName": "Lovelace", "personRoles": [14],
+    "personStatus": 1, "genderId": 2, "photoConsent": true, "hasOutstandingPayment": false,
+    "portraitImageUrl": "https://photos.example/1234.jpg"})";
+
 class PhotoAnswer : public ::testing::TestWithParam<AnswerCase>
 {
 };
@@ -45,7 +50,22 @@ TEST_P(PhotoAnswer, OnlyThisPersonsRecordIsStored)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PhotoAnswer,
-    ::testing::Values(AnswerCase { "ThisPerson", 200, R"({"personId": 1234, "firstName": "Ada"})", Kind::person },
+    ::testing::Values(AnswerCase { "ThisPerson", 200, kWhole, Kind::person },
+        // This person's id, but not the whole record: nothing to write over the local row.
+        AnswerCase { "OnlyTheId", 200, R"({"personId": 1234, "portraitImageUrl": "u"})", Kind::incomplete },
+        AnswerCase { "NoNames", 200,
+            R"({"personId": 1234, "personRoles": [14], "personStatus": 1, "genderId": 2, "photoConsent": true,
+                "hasOutstandingPayment": false, "portraitImageUrl": "u"})",
+            Kind::incomplete },
+        AnswerCase { "NoConsent", 200,
+            R"({"personId": 1234, "firstName": "Ada", "lastName": "Lovelace", "personRoles": [14], "personStatus": 1,
+                "genderId": 2, "hasOutstandingPayment": false, "portraitImageUrl": "u"})",
+            Kind::incomplete },
+        AnswerCase { "StatusAsText", 200,
+            R"({"personId": 1234, "firstName": "Ada", "lastName": "Lovelace", "personRoles": [14], "personStatus": "1",
+                "genderId": 2, "photoConsent": true, "hasOutstandingPayment": false, "portraitImageUrl": "u"})",
+            Kind::incomplete },
+        AnswerCase { "IdAsText", 200, R"({"personId": "1234", "firstName": "Ada"})", Kind::otherPerson },
         AnswerCase { "RefusedRequest", 500, R"({"personId": 1234})", Kind::failed },
         AnswerCase { "Timeout", -1, nullptr, Kind::failed }, AnswerCase { "NoBody", 200, nullptr, Kind::notAPerson },
         AnswerCase { "AText", 200, R"("stored")", Kind::notAPerson },

@@ -17,6 +17,7 @@ struct DemoSchool
 };
 
 // A generated school (the test data generator) with sessions of today around
-// `now` (local time); the barcodes to print are of students whom a scan at
-// the kiosk of the school it opens with checks in at once.
+// `now` (local time). The barcodes to print are those of five demo students
+// of every school, whom a scan at any school's kiosk checks in at once, to the
+// school's practice open all day on every day of the data, once a day.
 DemoSchool makeDemoSchool(const QDateTime &now, int people = 300);

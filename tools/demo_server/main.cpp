@@ -74,7 +74,7 @@ int main(int argc, char **argv)
     out << "  user name: " << school.username << Qt::endl;
     out << "  password:  " << school.password << Qt::endl;
     if (!school.barcodes.isEmpty()) {
-        out << "  barcodes to try:" << Qt::endl;
+        out << "  barcodes to try (at every school, any hour, once a day each):" << Qt::endl;
         for (const QString &b : school.barcodes)
             out << "    " << b << Qt::endl;
     }

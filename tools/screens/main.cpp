@@ -1,10 +1,12 @@
 // rostela-screens: the kiosk as a person sees it. Starts the stand-in server
 // with the demo school in this process, starts the application the way
-// main() does (offscreen), signs in, downloads, then opens every route of the
-// route table with sample parameters and the dialogs it can open, and writes
-// one PNG per route and dialog at 1280x800 and at 800x1280.
+// main() does on an offscreen screen, which its window fills, signs in,
+// downloads, then opens every route of the route table with sample parameters
+// and the dialogs it can open, and writes one PNG per route and dialog. Each
+// screen size runs in a process of its own: 1280x800, 1920x1080 and 800x1280
+// unless --screen says which.
 //
-//   QT_QPA_PLATFORM=offscreen build-test/tools/screens/rostela-screens --out DIR [--route NAME]... [--dark]
+//   build-test/tools/screens/rostela-screens --out DIR [--screen WxH]... [--route NAME]... [--dark]
 //   (--route dialogs: the dialogs only, after the sign-in)
 //   cmake --build build-test --target screens        (writes build-test/screens)
 
@@ -48,6 +50,8 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -55,6 +59,8 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -157,95 +163,114 @@ struct Samples
     QString barcode; // a student whom a scan checks in at once
 };
 
-Samples findSamples(const QString &today, const QString &photoUrl)
+// A lesson of today with people in its register.
+void findSession(Samples &s, const QString &today)
 {
-    Samples s;
-    s.clientId = FFAppState::instance().clientId();
-    s.locationId = scalar("SELECT LocationId FROM SessionLocation WHERE ClientId = ?1 ORDER BY LocationId LIMIT 1",
-        { s.clientId })
-                       .toLongLong();
-    // A lesson of today with people in its register.
     const QList<SqliteRow> session
         = rows("SELECT si.SessionId, si.SessionDate, si.Name, si.Time, si.SessionType, (SELECT COUNT(*) FROM "
                "SessionPerson sp WHERE sp.SessionId = si.SessionId) AS People FROM SessionInstance si WHERE "
                "si.SessionDate = ?1 AND si.ClientId = ?2 ORDER BY si.SessionType = 2 DESC, People DESC LIMIT 1",
             { today, s.clientId });
-    if (!session.isEmpty()) {
-        const SqliteRow &r = session.first();
-        s.sessionId = r.value("SessionId").toLongLong();
-        s.sessionDate = r.value("SessionDate").toString();
-        s.sessionName = r.value("Name").toString();
-        s.sessionTime = r.value("Time").toString();
-        s.sessionType = r.value("SessionType").toLongLong();
-    }
+    if (session.isEmpty())
+        return;
+    const SqliteRow &r = session.first();
+    s.sessionId = r.value("SessionId").toLongLong();
+    s.sessionDate = r.value("SessionDate").toString();
+    s.sessionName = r.value("Name").toString();
+    s.sessionTime = r.value("Time").toString();
+    s.sessionType = r.value("SessionType").toLongLong();
+}
+
+// The touchscreen pickers open on this person's birthday.
+void pickBirthday(const SqliteRow &person)
+{
+    const QDate born = QDate::fromString(person.value("DateOfBirth").toString().left(10), Qt::ISODate);
+    if (!born.isValid())
+        return;
+    FFAppState::instance().setMonth(born.month());
+    FFAppState::instance().setDay(born.day());
+}
+
+QString fullName(const SqliteRow &person)
+{
+    return person.value("FirstName").toString() + QLatin1Char(' ') + person.value("Surname").toString();
+}
+
+void findStudent(Samples &s, const QString &photoUrl)
+{
     const QList<SqliteRow> student
         = rows("SELECT p.PersonId, p.FirstName, p.Surname, p.DateOfBirth FROM Person p JOIN ClientPerson c "
                "ON c.PersonId = p.PersonId WHERE c.ClientId = ?1 AND p.RoleId IN (2, 14, 15) AND p.DateOfBirth "
                "IS NOT NULL ORDER BY p.PersonId LIMIT 1",
             { s.clientId });
-    if (!student.isEmpty()) {
-        const SqliteRow &r = student.first();
-        s.studentId = r.value("PersonId").toLongLong();
-        s.studentName = r.value("FirstName").toString() + QLatin1Char(' ') + r.value("Surname").toString();
-        s.studentImage = photoUrl;
-        const QDate born = QDate::fromString(r.value("DateOfBirth").toString().left(10), Qt::ISODate);
-        if (born.isValid()) {
-            FFAppState::instance().setMonth(born.month());
-            FFAppState::instance().setDay(born.day());
-        }
+    if (student.isEmpty())
+        return;
+    s.studentId = student.first().value("PersonId").toLongLong();
+    s.studentName = fullName(student.first());
+    s.studentImage = photoUrl;
+    pickBirthday(student.first());
+}
+
+const char *kSchoolPeople = "SELECT DISTINCT p.PersonId, p.FirstName, p.Surname, p.DateOfBirth FROM Person p JOIN "
+                            "ClientPerson c ON c.PersonId = p.PersonId WHERE c.ClientId = ?1 AND p.RoleId <> 16 "
+                            "ORDER BY p.PersonId";
+
+// A person whom the check-in page shows choices: more than one session open
+// now, else one that it does not check in at once (full, or to be booked).
+QList<SqliteRow> personWithChoices(SqliteDatabase &db, qint64 clientId)
+{
+    QList<SqliteRow> single;
+    for (const SqliteRow &p : db.query(kSchoolPeople, { clientId })) {
+        const QList<QryProfileRow> open
+            = performQryProfile(db, clientId, 0, p.value("PersonId").toLongLong(), Clock::instance().nowLocal());
+        if (open.size() >= 2)
+            return { p };
+        if (open.size() == 1 && single.isEmpty()
+            && (open.first().isFull() != 0
+                || (open.first().isRegistered() != 1 && open.first().bookingCondition() != 1)))
+            single << p;
     }
-    // A student with more than one session open now: the check-in page lists them.
+    return single;
+}
+
+// When everyone is checked in at once by a single session: the first of them
+// gets every session of today, so that the page lists its choices.
+QList<SqliteRow> giveChoicesToSomeone(SqliteDatabase &db, qint64 clientId)
+{
+    for (const SqliteRow &p : db.query(kSchoolPeople, { clientId })) {
+        const qint64 id = p.value("PersonId").toLongLong();
+        if (performQryProfile(db, clientId, 0, id, Clock::instance().nowLocal()).isEmpty())
+            continue;
+        db.execute("INSERT OR IGNORE INTO SessionPerson (SessionId, PersonId, SyncComplete) SELECT SessionId, "
+                   "?1, 1 FROM SessionInstance WHERE SessionDate = ?2 AND ClientId = ?3",
+            { id, Clock::instance().nowLocal().date().toString(QStringLiteral("yyyy-MM-dd")), clientId });
+        return { p };
+    }
+    return {};
+}
+
+// The student whose check-in page lists sessions to choose from; the profile
+// picker of the touchscreen path lists them too.
+void findCheckInStudent(Samples &s)
+{
     const qint64 clientId = s.clientId;
     QFuture<QList<SqliteRow>> listed = SQLiteManager::instance().run([clientId](SqliteDatabase &db) {
-        // More than one session, else one the page does not check in at once (full, or to be booked).
-        QList<SqliteRow> several, single;
-        for (const SqliteRow &p : db.query("SELECT DISTINCT p.PersonId, p.FirstName, p.Surname, p.DateOfBirth FROM "
-                                           "Person p JOIN ClientPerson c ON c.PersonId = p.PersonId WHERE c.ClientId "
-                                           "= ?1 AND p.RoleId <> 16 ORDER BY p.PersonId",
-                 { clientId })) {
-            const QList<QryProfileRow> open
-                = performQryProfile(db, clientId, 0, p.value("PersonId").toLongLong(), Clock::instance().nowLocal());
-            if (open.size() >= 2) {
-                several << p;
-                break;
-            }
-            if (open.size() == 1 && single.isEmpty()
-                && (open.first().isFull() != 0
-                    || (open.first().isRegistered() != 1 && open.first().bookingCondition() != 1)))
-                single << p;
-        }
-        if (several.isEmpty() && single.isEmpty()) {
-            // Everyone is checked in at once by a single session: give the first of them every
-            // session of today, so that the page lists its choices.
-            for (const SqliteRow &p : db.query("SELECT DISTINCT p.PersonId, p.FirstName, p.Surname, p.DateOfBirth "
-                                               "FROM Person p JOIN ClientPerson c ON c.PersonId = p.PersonId WHERE "
-                                               "c.ClientId = ?1 AND p.RoleId <> 16 ORDER BY p.PersonId",
-                     { clientId })) {
-                const qint64 id = p.value("PersonId").toLongLong();
-                if (performQryProfile(db, clientId, 0, id, Clock::instance().nowLocal()).isEmpty())
-                    continue;
-                db.execute("INSERT OR IGNORE INTO SessionPerson (SessionId, PersonId, SyncComplete) SELECT SessionId, "
-                           "?1, 1 FROM SessionInstance WHERE SessionDate = ?2 AND ClientId = ?3",
-                    { id, Clock::instance().nowLocal().date().toString(QStringLiteral("yyyy-MM-dd")), clientId });
-                several << p;
-                break;
-            }
-        }
-        return several.isEmpty() ? single : several;
+        const QList<SqliteRow> found = personWithChoices(db, clientId);
+        return found.isEmpty() ? giveChoicesToSomeone(db, clientId) : found;
     });
     waitFor([&] { return listed.isFinished(); });
     if (listed.isFinished() && !listed.result().isEmpty()) {
         const SqliteRow &r = listed.result().first();
         s.checkInId = r.value("PersonId").toLongLong();
-        s.checkInName = r.value("FirstName").toString() + QLatin1Char(' ') + r.value("Surname").toString();
-        // The profile picker of the touchscreen path lists this student.
-        const QDate born = QDate::fromString(r.value("DateOfBirth").toString().left(10), Qt::ISODate);
-        if (born.isValid()) {
-            FFAppState::instance().setMonth(born.month());
-            FFAppState::instance().setDay(born.day());
-        }
+        s.checkInName = fullName(r);
+        pickBirthday(r);
     }
     out() << "Check-in student " << s.checkInId << Qt::endl;
+}
+
+// A prospect, and the day with the most appointments.
+void findProspect(Samples &s)
+{
     s.prospectId = scalar("SELECT p.PersonId FROM Person p JOIN ClientPerson c ON c.PersonId = p.PersonId "
                           "WHERE c.ClientId = ?1 AND p.RoleId = 16 ORDER BY p.PersonId LIMIT 1",
         { s.clientId })
@@ -257,6 +282,19 @@ Samples findSamples(const QString &today, const QString &photoUrl)
     s.appointmentDay = QDate::fromString(day, Qt::ISODate).isValid()
         ? QDateTime(QDate::fromString(day, Qt::ISODate), QTime(12, 0))
         : Clock::instance().nowLocal();
+}
+
+Samples findSamples(const QString &today, const QString &photoUrl)
+{
+    Samples s;
+    s.clientId = FFAppState::instance().clientId();
+    s.locationId = scalar("SELECT LocationId FROM SessionLocation WHERE ClientId = ?1 ORDER BY LocationId LIMIT 1",
+        { s.clientId })
+                       .toLongLong();
+    findSession(s, today);
+    findStudent(s, photoUrl);
+    findCheckInStudent(s);
+    findProspect(s);
     // Every photo leads to the stand-in's picture.
     exec("UPDATE Person SET ImageUrl = ?1 WHERE ImageUrl IS NOT NULL AND ImageUrl <> ''", { photoUrl });
     return s;
@@ -339,46 +377,75 @@ void click(QWidget *w)
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
-// Every dialog, sheet, lock, alert and menu the pages open, each over its page.
-void shootDialogs(Shooter &shooter, RootWindow *root, FFRouter *router, StandInServer &server,
-    const Samples &samples, const DemoSchool &school)
-{
-    const auto open = [&](const QString &route) {
-        closeOverlays(root);
-        router->go(route, paramsFor(route, samples));
-        shooter.settle();
-        return router->currentPage();
-    };
-    const auto done = [&](const QString &name) {
-        shooter.shoot(QStringLiteral("dialog-") + name);
-        out() << "dialog " << name << Qt::endl;
-        closeOverlays(root);
-    };
-    // A menu is laid out when it opens: it is opened again at each size.
-    const auto menuDone = [&](const QString &name, TesselDropDownBase *dropDown) {
-        QPointer<TesselDropDownBase> dd(dropDown);
-        shooter.shoot(QStringLiteral("dialog-") + name, [dd] {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->isVisible() && w->windowType() == Qt::Popup)
-                    w->close();
-            QCoreApplication::processEvents();
-            if (!dd)
-                return;
-            // Scrolled into view first, as a person would.
-            for (QWidget *up = dd->parentWidget(); up; up = up->parentWidget())
-                if (auto *area = qobject_cast<QScrollArea *>(up)) {
-                    area->ensureWidgetVisible(dd, 0, 100);
-                    break;
-                }
-            QCoreApplication::processEvents();
-            dd->openMenu();
-        });
-        out() << "dialog " << name << Qt::endl;
-        closeOverlays(root);
-    };
+using Wanted = std::function<bool(const QString &)>;
 
-    // Settings: the log-out question, the biometric question, the PIN change.
-    if (QWidget *page = open("SettingsMain")) {
+// Every dialog, sheet, lock, alert and menu the pages open, each over its page.
+class DialogShots
+{
+public:
+    DialogShots(Shooter &shooter, RootWindow *root, StandInServer &server, const Samples &samples,
+        const DemoSchool &school)
+        : m_shooter(shooter)
+        , m_root(root)
+        , m_server(server)
+        , m_samples(samples)
+        , m_school(school)
+    {
+    }
+
+    void shootAll()
+    {
+        settings();
+        fullSync();
+        newPerson();
+        personPhoto();
+        crossTraining();
+        attendanceRegister();
+        sessionDate();
+        locationMenu();
+        kiosk();
+        signInAlert();
+        sessionExpired(); // last: the stored password no longer works
+    }
+
+private:
+    // Opens a route with its sample parameters, over nothing.
+    QWidget *open(const QString &route)
+    {
+        closeOverlays(m_root);
+        m_root->router()->go(route, paramsFor(route, m_samples));
+        m_shooter.settle();
+        return m_root->router()->currentPage();
+    }
+
+    void done(const QString &name)
+    {
+        m_shooter.shoot(QStringLiteral("dialog-") + name);
+        out() << "dialog " << name << Qt::endl;
+        closeOverlays(m_root);
+    }
+
+    // A drop-down's menu, scrolled into view first, as a person would.
+    void menuDone(const QString &name, TesselDropDownBase *dropDown)
+    {
+        if (!dropDown)
+            return;
+        for (QWidget *up = dropDown->parentWidget(); up; up = up->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(up)) {
+                area->ensureWidgetVisible(dropDown, 0, 100);
+                break;
+            }
+        QCoreApplication::processEvents();
+        dropDown->openMenu();
+        done(name);
+    }
+
+    // The log-out question, the biometric question, the PIN change.
+    void settings()
+    {
+        QWidget *page = open("SettingsMain");
+        if (!page)
+            return;
         fireAndForget(logOut(page), QStringLiteral("screens log-out"));
         if (await<QDialog>("LogOutDialog"))
             done("LogOut");
@@ -387,176 +454,240 @@ void shootDialogs(Shooter &shooter, RootWindow *root, FFRouter *router, StandInS
             done("BiometricAuth");
         click(page->findChild<QWidget *>("SettingsRow_PIN"));
         if (QWidget *pad = await<PinPadWidget>()) {
-            shooter.shoot(QStringLiteral("dialog-PinOld"));
+            m_shooter.shoot(QStringLiteral("dialog-PinOld"));
             QTest::keyClicks(pad, QStringLiteral("1357"));
             if (waitFor([&] {
-                    for (PinPadWidget *p : root->findChildren<PinPadWidget *>())
+                    for (PinPadWidget *p : m_root->findChildren<PinPadWidget *>())
                         if (!p->isFinished() && p->title() == "Set new app PIN")
                             return true;
                     return false;
                 }))
                 done("PinNew");
         }
-        closeOverlays(root);
+        closeOverlays(m_root);
     }
-    if (open("Sync")) {
+
+    void fullSync()
+    {
+        if (!open("Sync"))
+            return;
         click(await<QWidget>("SyncFullSync"));
         if (await<QDialog>("FullSyncDialog"))
             done("FullSync");
     }
+
     // The new-person form: its date picker, its drop-down menus, its field errors and its dialog.
-    if (QWidget *page = open("CreateNewPerson")) {
+    void newPerson()
+    {
+        QWidget *page = open("CreateNewPerson");
+        if (!page)
+            return;
+        birthDatePicker();
+        menuDone("MedicalConditionsMenu", await<TesselDropDownBase>("MedicalConditions"));
+        menuDone("SchoolMenu", await<TesselDropDownBase>("School"));
+        newPersonErrors(page);
+    }
+
+    // The picker, then its month's menu and its year's field, as a tap opens them.
+    void birthDatePicker()
+    {
         click(await<QWidget>("DateOfBirthTap"));
-        if (QDialog *picker = await<QDialog>("BirthDatePicker")) {
-            shooter.shoot(QStringLiteral("dialog-BirthDatePicker"));
-            // The month's menu and the year's field, as a tap opens them.
-            if (auto *month = picker->findChild<QToolButton *>("qt_calendar_monthbutton")) {
-                QTimer::singleShot(400, month, [] {
-                    if (QWidget *menu = QApplication::activePopupWidget())
-                        menu->close();
-                });
-                QTimer::singleShot(200, month, [&shooter] { shooter.saveNow("dialog-BirthDatePickerMonth-landscape.png"); });
-                click(month);
-            }
-            click(picker->findChild<QToolButton *>("qt_calendar_yearbutton"));
-            shooter.shootOnce("dialog-BirthDatePickerYear-landscape.png");
-            closeOverlays(root);
+        QDialog *picker = await<QDialog>("BirthDatePicker");
+        if (!picker)
+            return;
+        m_shooter.shoot(QStringLiteral("dialog-BirthDatePicker"));
+        if (auto *month = picker->findChild<QToolButton *>("qt_calendar_monthbutton")) {
+            // The menu runs its own loop: it is shot, then closed, from timers.
+            QTimer::singleShot(400, month, [] {
+                if (QWidget *menu = QApplication::activePopupWidget())
+                    menu->close();
+            });
+            Shooter &shooter = m_shooter;
+            QTimer::singleShot(200, month, [&shooter] { shooter.saveNow("dialog-BirthDatePickerMonth"); });
+            click(month);
         }
-        if (auto *medical = await<TesselDropDownBase>("MedicalConditions")) {
-            menuDone("MedicalConditionsMenu", medical);
-        }
-        if (auto *school = await<TesselDropDownBase>("School")) {
-            menuDone("SchoolMenu", school);
-        }
+        click(picker->findChild<QToolButton *>("qt_calendar_yearbutton"));
+        m_shooter.shoot("dialog-BirthDatePickerYear");
+        closeOverlays(m_root);
+    }
+
+    // Saved empty, then with a first name only, then with every field but the ones it still asks for.
+    void newPersonErrors(QWidget *page)
+    {
         click(page->findChild<QWidget *>("Save"));
-        shooter.shoot(QStringLiteral("dialog-NewPersonErrors"));
+        m_shooter.shoot(QStringLiteral("dialog-NewPersonErrors"));
         QTest::keyClicks(page->findChild<QLineEdit *>("FirstName"), QStringLiteral("Ann"));
         click(page->findChild<QWidget *>("Save"));
-        shooter.shoot(QStringLiteral("dialog-NewPersonLastNameError"));
+        m_shooter.shoot(QStringLiteral("dialog-NewPersonLastNameError"));
         QTest::keyClicks(page->findChild<QLineEdit *>("LastName"), QStringLiteral("Lee"));
         QTest::keyClicks(page->findChild<QLineEdit *>("Email"), QStringLiteral("ann@example.com"));
         QTest::keyClicks(page->findChild<QLineEdit *>("Mobile"), QStringLiteral("07700900123"));
         click(page->findChild<QWidget *>("Save"));
-        if (await<QDialog>("MissingFields"))
+        if (await<QDialog>("MissingFields")) {
             done("MissingFields");
-        else
-            for (QLabel *l : page->findChildren<QLabel *>())
-                if (l->objectName().endsWith("Error") && l->isVisible())
-                    QTextStream(stderr) << l->objectName() << ": " << l->text() << Qt::endl;
-    }
-    // The record's photo: the source sheet and the camera notice.
-    if (open("PersonDetails")) {
-        if (auto *photo = await<QWidget>("EditableStudentPhoto")) {
-            click(photo);
-            if (QWidget *sheet = await<QDialog>("MediaSourceSheet", 2000)) {
-                shooter.shoot(QStringLiteral("dialog-MediaSource"));
-                click(sheet->findChild<QWidget *>("MediaSourceCamera"));
-            }
-            if (await<QDialog>("CameraUnavailableDialog", 2000))
-                done("CameraUnavailable");
-            closeOverlays(root);
+            return;
         }
+        for (QLabel *l : page->findChildren<QLabel *>())
+            if (l->objectName().endsWith("Error") && l->isVisible())
+                QTextStream(stderr) << l->objectName() << ": " << l->text() << Qt::endl;
     }
-    if (open("CrossTraining")) {
-        QWidget *add = nullptr;
+
+    // The record's photo: the source sheet and the camera notice.
+    void personPhoto()
+    {
+        if (!open("PersonDetails"))
+            return;
+        auto *photo = await<QWidget>("EditableStudentPhoto");
+        if (!photo)
+            return;
+        click(photo);
+        if (QWidget *sheet = await<QDialog>("MediaSourceSheet", 2000)) {
+            m_shooter.shoot(QStringLiteral("dialog-MediaSource"));
+            click(sheet->findChild<QWidget *>("MediaSourceCamera"));
+        }
+        if (await<QDialog>("CameraUnavailableDialog", 2000))
+            done("CameraUnavailable");
+        closeOverlays(m_root);
+    }
+
+    // The first visible widget whose name begins so, once there is one.
+    QWidget *awaitNamed(const QString &prefix)
+    {
+        QWidget *found = nullptr;
         waitFor([&] {
-            for (QWidget *w : root->findChildren<QWidget *>())
-                if (w->objectName().startsWith("CrossTrainingAdd_") && w->isVisible())
-                    return (add = w) != nullptr;
+            for (QWidget *w : m_root->findChildren<QWidget *>())
+                if (w->objectName().startsWith(prefix) && w->isVisible())
+                    return (found = w) != nullptr;
             return false;
         });
-        click(add);
+        return found;
+    }
+
+    void crossTraining()
+    {
+        if (!open("CrossTraining"))
+            return;
+        click(awaitNamed("CrossTrainingAdd_"));
         if (await<QWidget>("CrossTrainingDialog"))
             done("CrossTrainingMark");
     }
-    // The register: its filter panel and the book-and-attend popup.
-    if (open("AdminAttendance")) {
+
+    // The register: its filter panel and the book-and-attend popup of a long press.
+    void attendanceRegister()
+    {
+        if (!open("AdminAttendance"))
+            return;
         click(await<QWidget>("AdminAttendanceFilter"));
         if (await<QWidget>("AdminAttendanceFilters"))
             done("Filters");
-        QWidget *tile = nullptr;
-        waitFor([&] {
-            for (QWidget *w : root->findChildren<QWidget *>())
-                if (w->objectName().startsWith("RegisterTile_") && w->isVisible())
-                    return (tile = w) != nullptr;
-            return false;
-        });
-        if (tile) {
-            QTest::mousePress(tile, Qt::LeftButton, {}, tile->rect().center());
-            if (await<QWidget>("StudentActionOptions", 3000)) {
-                QTest::mouseRelease(tile, Qt::LeftButton, {}, tile->rect().center());
-                done("BookAndAttend");
-            } else {
-                QTest::mouseRelease(tile, Qt::LeftButton, {}, tile->rect().center());
-            }
-        }
+        QWidget *tile = awaitNamed("RegisterTile_");
+        if (!tile)
+            return;
+        QTest::mousePress(tile, Qt::LeftButton, {}, tile->rect().center());
+        const bool popup = await<QWidget>("StudentActionOptions", 3000) != nullptr;
+        QTest::mouseRelease(tile, Qt::LeftButton, {}, tile->rect().center());
+        if (popup)
+            done("BookAndAttend");
     }
-    if (open("SessionSelect")) {
+
+    void sessionDate()
+    {
+        if (!open("SessionSelect"))
+            return;
         click(await<QWidget>("SessionSelectCalendar"));
         if (await<QWidget>("DatePicker", 2000))
             done("SessionDate");
     }
-    if (open("SelfCheckInModes")) {
-        if (auto *locations = await<TesselDropDownBase>("LocationDropDown")) {
-            menuDone("LocationMenu", locations);
-        }
+
+    void locationMenu()
+    {
+        if (open("SelfCheckInModes"))
+            menuDone("LocationMenu", await<TesselDropDownBase>("LocationDropDown"));
     }
-    // The kiosk: an unknown code, then a student who checks in at once.
-    if (open("BarcodeScan")) {
+
+    // An unknown code, then a student who checks in at once.
+    void kiosk()
+    {
+        if (!open("BarcodeScan"))
+            return;
         auto *field = await<QLineEdit>("txtBarcode");
         QTest::keyClicks(field, QStringLiteral("NO-SUCH-CODE"));
         QTest::keyClick(field, Qt::Key_Return);
         if (await<KioskAlert>())
             done("BarcodeNotFound");
-        if (!school.barcodes.isEmpty() && (field = await<QLineEdit>("txtBarcode"))) {
-            FFAppState::instance().updateSettingsStruct(
-                [](SettingsStruct &st) { st.MessageDisplayTime = QStringLiteral("10 seconds"); });
-            field->clear();
-            QTest::keyClicks(field, school.barcodes.first().section(QStringLiteral(": "), 0, 0));
-            QTest::keyClick(field, Qt::Key_Return);
-            if (await<ResultSheet>(QString(), 8000))
-                done("CheckInSuccess");
-        }
+        if (m_school.barcodes.isEmpty() || !(field = await<QLineEdit>("txtBarcode")))
+            return;
+        FFAppState::instance().updateSettingsStruct(
+            [](SettingsStruct &st) { st.MessageDisplayTime = QStringLiteral("10 seconds"); });
+        field->clear();
+        QTest::keyClicks(field, m_school.barcodes.first().section(QStringLiteral(": "), 0, 0));
+        QTest::keyClick(field, Qt::Key_Return);
+        if (await<ResultSheet>(QString(), 8000))
+            done("CheckInSuccess");
     }
-    // The sign-in page's alerts.
-    FFAppState &state = FFAppState::instance();
-    state.setInitialUploadFinished(false);
-    if (open("Login") && await<QDialog>("LoginRequiredAlert"))
-        done("LoginRequired");
-    state.setInitialUploadFinished(true);
-    // Last: the root's session-expired dialog (the stored password no longer works).
-    open("Home");
-    server.setAccount(school.username, QStringLiteral("changed-elsewhere"), school.token, school.expires);
-    state.setExpires(QStringLiteral("2000-01-01T00:00:00Z")); // the check signs in again
-    state.update([&state] { state.tokenRefreshFailed = true; });
-    if (await<QDialog>("SessionExpiredDialog", 8000))
-        done("SessionExpired");
-}
 
-int run(const QDir &outDir, const QStringList &only)
-{
-    static const RunningClock clock(QDateTime(QDate(2026, 12, 16), QTime(10, 20)));
-    Clock::setInstance(&clock);
-    QTemporaryDir dir;
-    StandInServer server;
-    if (!dir.isValid() || !server.listen()) {
-        QTextStream(stderr) << "No temporary folder or no port for the stand-in server" << Qt::endl;
-        return 1;
+    void signInAlert()
+    {
+        FFAppState &state = FFAppState::instance();
+        state.setInitialUploadFinished(false);
+        if (open("Login") && await<QDialog>("LoginRequiredAlert"))
+            done("LoginRequired");
+        state.setInitialUploadFinished(true);
     }
-    const DemoSchool school = makeDemoSchool(clock.nowLocal(), 120);
-    server.loadData(school.data);
-    server.setAccount(school.username, school.password, school.token, school.expires);
+
+    // The root's session-expired dialog: the stored password no longer works.
+    void sessionExpired()
+    {
+        open("Home");
+        FFAppState &state = FFAppState::instance();
+        m_server.setAccount(m_school.username, QStringLiteral("changed-elsewhere"), m_school.token, m_school.expires);
+        state.setExpires(QStringLiteral("2000-01-01T00:00:00Z")); // the check signs in again
+        state.update([&state] { state.tokenRefreshFailed = true; });
+        if (await<QDialog>("SessionExpiredDialog", 8000))
+            done("SessionExpired");
+    }
+
+    Shooter &m_shooter;
+    RootWindow *m_root;
+    StandInServer &m_server;
+    const Samples &m_samples;
+    const DemoSchool &m_school;
+};
+
+// The demo school on the stand-in server, with a logo and a photo to show.
+struct DemoServer
+{
+    StandInServer server;
+    DemoSchool school;
+    QString logoUrl;
+    QString photoUrl;
+};
+
+bool startDemoServer(DemoServer &demo, const QDateTime &now)
+{
+    StandInServer &server = demo.server;
+    if (!server.listen())
+        return false;
+    demo.school = makeDemoSchool(now, 120);
+    server.loadData(demo.school.data);
+    server.setAccount(demo.school.username, demo.school.password, demo.school.token, demo.school.expires);
     server.setApplyUploads(true);
     server.enablePushHub();
-    const QString logoUrl = server.root() + QStringLiteral("/pictures/logo.png");
-    const QString photoUrl = server.root() + QStringLiteral("/pictures/portrait.png");
+    demo.logoUrl = server.root() + QStringLiteral("/pictures/logo.png");
+    demo.photoUrl = server.root() + QStringLiteral("/pictures/portrait.png");
     for (const auto &[path, image] : { std::pair { "/pictures/logo.png", sampleLogo() },
              std::pair { "/pictures/portrait.png", samplePortrait() } }) {
         ScriptedReply picture = ScriptedReply::withBody(png(image));
         picture.contentType = "image/png";
         server.script("GET", QString::fromLatin1(path), picture);
     }
+    return true;
+}
 
+// The installation's assets in `dir`, pointing at the stand-in server; the
+// database goes under `dir` too (it lives under the working directory).
+void installAssets(const QTemporaryDir &dir, const StandInServer &server)
+{
     const QString assets = dir.filePath("assets");
     writeJson(assets + "/environment_values/environment.json",
         QJsonObject { { "QRLandingPage", server.root() + "/checkin" }, { "ApiRoot", server.root() },
@@ -573,26 +704,18 @@ int run(const QDir &outDir, const QStringList &only)
                     { "Email", "support@example.com" }, { "WebSiteText", "example.com" },
                     { "WebSiteAddress", "https://www.example.com" } } } });
     qputenv("ROSTELA_ASSET_DIR", assets.toUtf8());
-    QDir::setCurrent(dir.path()); // the database lives under the working directory
+    QDir::setCurrent(dir.path());
+}
 
-    runSync(runStartup());
-    RootWindow *root = rootWindow();
-    if (!root || !QTest::qWaitForWindowExposed(root)) {
-        QTextStream(stderr) << "The window did not open" << Qt::endl;
-        return 1;
-    }
-    root->resize(Shooter::landscape);
-    FFRouter *router = root->router();
-    Shooter shooter(root, outDir);
-    const auto wanted = [&](const QString &name) { return only.isEmpty() || only.contains(name); };
-
+// The sign-in page empty, refused, then accepted; false when the kiosk did
+// not reach the first download.
+bool signIn(Shooter &shooter, RootWindow *root, const DemoSchool &school, const Wanted &wanted)
+{
     if (wanted("_initialize"))
-        shooter.shootOnce(QStringLiteral("splash-landscape.png"));
+        shooter.shoot(QStringLiteral("splash"));
     waitFor([&] { return !root->showingSplash(); });
     auto *login = root->findChild<LoginWidget *>();
     waitFor([&] { return login && login->openingDone(); });
-
-    // The sign-in: empty, refused, then accepted.
     if (wanted("Login"))
         shooter.shoot(QStringLiteral("Login-empty"));
     auto *user = login->findChild<QLineEdit *>("LoginUsername");
@@ -609,82 +732,204 @@ int run(const QDir &outDir, const QStringList &only)
     password->clear();
     QTest::keyClicks(password, school.password);
     QTest::keyClick(password, Qt::Key_Return);
-    if (!waitFor([&] { return router->currentRouteName() == "Wait"; })) {
-        QTextStream(stderr) << "The sign-in failed" << Qt::endl;
-        return 1;
-    }
-    auto *wait = qobject_cast<WaitWidget *>(router->currentPage());
+    if (waitFor([&] { return root->router()->currentRouteName() == "Wait"; }))
+        return true;
+    QTextStream(stderr) << "The sign-in failed" << Qt::endl;
+    return false;
+}
+
+// "Proceed" on the first-download page; false when it did not end at Home.
+bool firstDownload(Shooter &shooter, RootWindow *root, const Wanted &wanted)
+{
+    auto *wait = qobject_cast<WaitWidget *>(root->router()->currentPage());
     waitFor([&] { return wait->openingDone(); });
     if (wanted("Wait"))
         shooter.shoot(QStringLiteral("Wait-first-download"));
     QTest::mouseClick(wait->findChild<FFButtonWidget *>("WaitProceed"), Qt::LeftButton);
-    if (!waitFor([&] { return router->currentRouteName() == "Home"; }, 30000)) {
-        QTextStream(stderr) << "The first download did not end at Home" << Qt::endl;
-        return 1;
-    }
-    FFAppState::instance().setCompanyLogo(logoUrl);
-    FFAppState::instance().update();
+    if (waitFor([&] { return root->router()->currentRouteName() == "Home"; }, 30000))
+        return true;
+    QTextStream(stderr) << "The first download did not end at Home" << Qt::endl;
+    return false;
+}
 
-    const QString today = clock.nowLocal().date().toString(QStringLiteral("yyyy-MM-dd"));
-    const Samples samples = findSamples(today, photoUrl);
-    out() << "Sample school " << samples.clientId << ", session " << samples.sessionId << " (" << samples.sessionName
-          << "), student " << samples.studentId << ", prospect " << samples.prospectId << Qt::endl;
-
+// Every route of the table, in its order, with its sample parameters.
+void shootRoutes(Shooter &shooter, RootWindow *root, const Samples &samples, const Wanted &wanted)
+{
     const QList<FFRoute> routes = createRoutes();
     for (int i = 0; i < routes.size(); ++i) {
         const QString name = routes.at(i).name;
         if (!wanted(name))
             continue;
         closeOverlays(root);
-        router->go(name, paramsFor(name, samples));
-        const QString file = QStringLiteral("%1-%2").arg(i, 2, 10, QLatin1Char('0')).arg(name);
-        shooter.shoot(file);
+        root->router()->go(name, paramsFor(name, samples));
+        shooter.shoot(QStringLiteral("%1-%2").arg(i, 2, 10, QLatin1Char('0')).arg(name));
         out() << name << Qt::endl;
     }
     closeOverlays(root);
+}
+
+// One screen's pictures: the kiosk started as main() starts it, filling the screen.
+int run(const QDir &outDir, const QString &screen, const QStringList &only)
+{
+    static const RunningClock clock(QDateTime(QDate(2026, 12, 16), QTime(10, 20)));
+    Clock::setInstance(&clock);
+    QTemporaryDir dir;
+    DemoServer demo;
+    if (!dir.isValid() || !startDemoServer(demo, clock.nowLocal())) {
+        QTextStream(stderr) << "No temporary folder or no port for the stand-in server" << Qt::endl;
+        return 1;
+    }
+    installAssets(dir, demo.server);
+
+    runSync(runStartup());
+    RootWindow *root = rootWindow();
+    if (!root || !QTest::qWaitForWindowExposed(root)) {
+        QTextStream(stderr) << "The window did not open" << Qt::endl;
+        return 1;
+    }
+    Shooter shooter(root, outDir, screen);
+    const Wanted wanted = [&](const QString &name) { return only.isEmpty() || only.contains(name); };
+    if (!signIn(shooter, root, demo.school, wanted) || !firstDownload(shooter, root, wanted))
+        return 1;
+    FFAppState::instance().setCompanyLogo(demo.logoUrl);
+    FFAppState::instance().update();
+
+    const QString today = clock.nowLocal().date().toString(QStringLiteral("yyyy-MM-dd"));
+    const Samples samples = findSamples(today, demo.photoUrl);
+    out() << "Sample school " << samples.clientId << ", session " << samples.sessionId << " (" << samples.sessionName
+          << "), student " << samples.studentId << ", prospect " << samples.prospectId << Qt::endl;
+    shootRoutes(shooter, root, samples, wanted);
     if (wanted("dialogs"))
-        shootDialogs(shooter, root, router, server, samples, school);
+        DialogShots(shooter, root, demo.server, samples, demo.school).shootAll();
     out() << "Wrote " << shooter.written().size() << " pictures to " << outDir.absolutePath() << Qt::endl;
     return 0;
+}
+
+// The screens a run shoots on, unless told: the kiosk's own, a larger one and a portrait one.
+const QStringList kScreens { QStringLiteral("1280x800"), QStringLiteral("1920x1080"), QStringLiteral("800x1280") };
+
+struct Options
+{
+    QString out = QStringLiteral("screens");
+    QStringList routes;
+    QStringList screens = kScreens;
+    bool dark = false;
+};
+
+// The options, read before the application exists (the platform takes its
+// screen when it starts); none when the program should end with `code`.
+std::optional<Options> readOptions(const QStringList &arguments, int &code)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Pictures of every screen of the kiosk."));
+    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("This text."));
+    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Folder for the pictures."),
+        QStringLiteral("DIR"), QStringLiteral("screens"));
+    const QCommandLineOption routeOption(
+        QStringLiteral("route"), QStringLiteral("Only this route (repeatable)."), QStringLiteral("NAME"));
+    const QCommandLineOption screenOption(QStringLiteral("screen"),
+        QStringLiteral("Only this screen, WIDTHxHEIGHT (repeatable; 1280x800, 1920x1080 and 800x1280 unless given)."),
+        QStringLiteral("SIZE"));
+    const QCommandLineOption darkOption(QStringLiteral("dark"), QStringLiteral("The dark palette."));
+    parser.addOptions({ help, outOption, routeOption, screenOption, darkOption });
+    if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
+        QTextStream(stderr) << parser.errorText() << Qt::endl << parser.helpText();
+        code = 2;
+        return std::nullopt;
+    }
+    if (parser.isSet(help)) {
+        QTextStream(stdout) << parser.helpText();
+        code = 0;
+        return std::nullopt;
+    }
+    Options o;
+    o.out = parser.value(outOption);
+    o.routes = parser.values(routeOption);
+    o.dark = parser.isSet(darkOption);
+    if (parser.isSet(screenOption))
+        o.screens = parser.values(screenOption);
+    static const QRegularExpression size(QStringLiteral("^[1-9][0-9]{1,4}x[1-9][0-9]{1,4}$"));
+    for (const QString &s : o.screens)
+        if (!size.match(s).hasMatch()) {
+            QTextStream(stderr) << "Not a screen size (WIDTHxHEIGHT): " << s << Qt::endl;
+            code = 2;
+            return std::nullopt;
+        }
+    return o;
+}
+
+// Several screens: one process each, this program again with one screen.
+int runEachScreen(const QStringList &arguments, const Options &options)
+{
+    QStringList common;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--screen")) {
+            ++i;
+            continue;
+        }
+        if (!arguments.at(i).startsWith(QLatin1String("--screen=")))
+            common << arguments.at(i);
+    }
+    int failed = 0;
+    for (const QString &screen : options.screens) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(arguments.first(), common + QStringList { QStringLiteral("--screen"), screen });
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            QTextStream(stderr) << "The pictures at " << screen << " failed" << Qt::endl;
+            failed = 1;
+        }
+    }
+    return failed;
+}
+
+// The offscreen platform with one screen of `size` ("1280x800"), which the kiosk fills.
+void useScreen(const QString &size, const QTemporaryDir &dir)
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && platform != QLatin1String("offscreen"))
+        return;
+    const QString file = dir.filePath(QStringLiteral("screen.json"));
+    QFile f(file);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(QStringLiteral(R"({ "windowFrameMargins": false, "screens": [ { "name": "kiosk", "x": 0, "y": 0,
+            "width": %1, "height": %2, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] })")
+                    .arg(size.section(QLatin1Char('x'), 0, 0), size.section(QLatin1Char('x'), 1, 1))
+                    .toUtf8());
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + file).toLocal8Bit());
+    // The real window, full-screen: no developer's window, no scaling of the machine's.
+    qunsetenv("ROSTELA_WINDOW");
+    qunsetenv("QT_SCALE_FACTOR");
 }
 
 }
 
 int main(int argc, char **argv)
 {
-    // The offscreen screen is 800x600 unless told: menus would be kept inside it.
-    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
-    const QString screenFile = QDir::temp().filePath(QStringLiteral("rostela-screens-offscreen.json"));
-    if (platform.isEmpty() || platform == QLatin1String("offscreen")) {
-        QFile f(screenFile);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(R"({ "windowFrameMargins": false, "screens": [ { "name": "kiosk", "x": 0, "y": 0,
-                "width": 1280, "height": 1280, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] })");
-        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screenFile).toLocal8Bit());
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    int code = 0;
+    const std::optional<Options> options = readOptions(arguments, code);
+    if (!options)
+        return code;
+    if (options->screens.size() > 1) {
+        QCoreApplication app(argc, argv);
+        return runEachScreen(arguments, *options);
     }
+    QTemporaryDir screenDir;
+    useScreen(options->screens.first(), screenDir);
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     AppScope scope;
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Pictures of every screen of the kiosk."));
-    parser.addHelpOption();
-    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Folder for the pictures."),
-        QStringLiteral("DIR"), QStringLiteral("screens"));
-    const QCommandLineOption routeOption(
-        QStringLiteral("route"), QStringLiteral("Only this route (repeatable)."), QStringLiteral("NAME"));
-    const QCommandLineOption darkOption(QStringLiteral("dark"), QStringLiteral("The dark palette."));
-    parser.addOption(outOption);
-    parser.addOption(routeOption);
-    parser.addOption(darkOption);
-    parser.process(app);
-    QDir outDir(QDir::current().absoluteFilePath(parser.value(outOption)));
+    QDir outDir(QDir::current().absoluteFilePath(options->out));
     if (!outDir.mkpath(QStringLiteral("."))) {
         QTextStream(stderr) << "Cannot make " << outDir.path() << Qt::endl;
         return 2;
     }
-    if (parser.isSet(darkOption))
+    if (options->dark)
         TesselTheme::setSystemDarkOverride(true);
-    const int code = run(outDir, parser.values(routeOption));
+    code = run(outDir, options->screens.first(), options->routes);
     QCoreApplication::processEvents();
     return code;
 }

@@ -14,9 +14,10 @@
 #include <QTextStream>
 #include <QWidget>
 
-Shooter::Shooter(QWidget *window, QDir out)
+Shooter::Shooter(QWidget *window, QDir out, QString screen)
     : m_window(window)
     , m_out(std::move(out))
+    , m_screen(std::move(screen))
 {
 }
 
@@ -54,33 +55,19 @@ void Shooter::settle(int maxMs)
     }
 }
 
-void Shooter::shootOnce(const QString &fileName)
+void Shooter::shoot(const QString &name)
 {
     settle();
-    saveNow(fileName);
+    saveNow(name);
 }
 
-void Shooter::saveNow(const QString &fileName)
+void Shooter::saveNow(const QString &name)
 {
-    const QString path = m_out.filePath(fileName);
+    const QString path = m_out.filePath(QStringLiteral("%1-%2.png").arg(name, m_screen));
     if (compose().save(path))
         m_written << path;
     else
         QTextStream(stderr) << "Could not write " << path << Qt::endl;
-}
-
-void Shooter::shoot(const QString &name, const std::function<void()> &again)
-{
-    const QSize before = m_window->size();
-    for (const auto &[size, suffix] : { std::pair { landscape, "landscape" }, std::pair { portrait, "portrait" } }) {
-        m_window->resize(size);
-        QCoreApplication::processEvents();
-        if (again)
-            again();
-        shootOnce(QStringLiteral("%1-%2.png").arg(name, QLatin1String(suffix)));
-    }
-    m_window->resize(before);
-    QCoreApplication::processEvents();
 }
 
 void closeOverlays(QWidget *window)

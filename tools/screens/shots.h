@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QImage>
-#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,22 +10,17 @@ class QWidget;
 
 // Takes pictures of one window as a person sees it: the window with every
 // other visible window of the application (dialogs, menus) painted over it
-// where it stands.
+// where it stands. Each picture is named NAME-SCREEN.png, SCREEN the screen's
+// size ("1280x800"), which the window fills.
 class Shooter
 {
 public:
-    Shooter(QWidget *window, QDir out);
+    Shooter(QWidget *window, QDir out, QString screen);
 
-    static constexpr QSize landscape { 1280, 800 };
-    static constexpr QSize portrait { 800, 1280 };
-
-    // `name`-landscape.png and `name`-portrait.png; `again` runs after each
-    // resize (to reopen what a resize closes), then the window settles.
-    void shoot(const QString &name, const std::function<void()> &again = {});
-    // One picture at the window's current size.
-    void shootOnce(const QString &fileName);
-    // One picture at once, without waiting for the window to settle.
-    void saveNow(const QString &fileName);
+    // `name`-SCREEN.png once the window has settled.
+    void shoot(const QString &name);
+    // `name`-SCREEN.png at once, without waiting for the window to settle.
+    void saveNow(const QString &name);
     // Waits until two pictures in a row are alike (at most `maxMs`: a spinner never rests).
     void settle(int maxMs = 4000);
     QImage compose() const;
@@ -36,6 +30,7 @@ public:
 private:
     QWidget *m_window;
     QDir m_out;
+    QString m_screen;
     QStringList m_written;
 };
 

@@ -2,6 +2,8 @@
 
 #include "db/sqlite_database.h"
 
+#include <QString>
+
 void performCreateQueryIndexes(SqliteDatabase &db)
 {
     static constexpr const char *kIndexes[] = {
@@ -28,6 +30,20 @@ void performCreateQueryIndexes(SqliteDatabase &db)
         "CREATE INDEX IF NOT EXISTS ixPersonBirthday ON Person (CAST(substr(DateOfBirth, 6, 2) AS INTEGER), "
         "CAST(substr(DateOfBirth, 9, 2) AS INTEGER), DateOfBirth)",
     };
+    // A file that has them all is only read: another program may be writing it.
+    const auto missing = [&] {
+        for (const char *sql : kIndexes) {
+            const QString text = QString::fromLatin1(sql);
+            const QString name = text.section(QLatin1Char(' '), 5, 5); // CREATE INDEX IF NOT EXISTS <name> ON
+            if (db.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?", { name })
+                    .toLongLong()
+                == 0)
+                return true;
+        }
+        return false;
+    };
+    if (!db.readTransaction(missing))
+        return;
     db.transaction([&] {
         for (const char *sql : kIndexes)
             db.executeScript(sql);

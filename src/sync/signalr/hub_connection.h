@@ -33,7 +33,7 @@ struct HubConnectionOptions
     AccessTokenFactory accessTokenFactory;
     // Waits before the attempts after an established connection was lost.
     QList<std::chrono::milliseconds> reconnectDelays = defaultReconnectDelays();
-    // The negotiation's whole-request limit, also the time the WebSocket has
+    // The window of the negotiation's time rule, also the time the WebSocket has
     // to open; none: the installation's HTTP limit.
     std::optional<std::chrono::milliseconds> negotiateTimeout;
     std::chrono::milliseconds handshakeTimeout { 15000 };

@@ -5,6 +5,9 @@
 #include "db/sqlite_manager.h"
 #include "sync/sync_service.h"
 #include "ui/actions/confirm_dialog.h"
+#include "ui/components/kept_copy_texts.h"
+#include "ui/components/snack_bar.h"
+#include "ui/tessel/tessel_theme.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/ui_logging.h"
 
@@ -33,7 +36,7 @@ LogOutDatabase database()
 LogOutDatabase LogOutDatabase::fromManager()
 {
     return { []() { return SQLiteManager::instance().anyDataToUpload(); },
-        []() { return SQLiteManager::instance().clearDatabase(); },
+        []() { return SQLiteManager::instance().clearDatabase(DestructiveStep::LogOutClear); },
         []() -> QCoro::Task<std::shared_ptr<void>> {
             QCoro::Task<std::unique_ptr<SyncPause>> stopping = stopSyncForLogOut();
             std::shared_ptr<SyncPause> pause = co_await stopping;
@@ -95,9 +98,10 @@ QCoro::Task<void> logOut(QWidget *context)
     } catch (...) {
         reportError(reportFromCurrentException({ QStringLiteral("Production") }, QStringLiteral("logOut stopSync")));
     }
+    QStringList kept;
     if (syncHeld) {
         try {
-            co_await db.clearDatabase();
+            kept = co_await db.clearDatabase();
         } catch (...) {
             reportError(
                 reportFromCurrentException({ QStringLiteral("Production") }, QStringLiteral("logOut clearDatabase")));
@@ -107,10 +111,14 @@ QCoro::Task<void> logOut(QWidget *context)
     syncHeld.reset();
 
     FFRouter *router = ctx ? FFRouter::of(ctx) : FFRouter::instance();
-    if (router)
-        router->push(QStringLiteral("Login"));
-    else
+    if (!router) {
         qCWarning(lcUi) << "No router to open the sign-in page after log-out";
+        co_return;
+    }
+    router->push(QStringLiteral("Login"));
+    if (!kept.isEmpty())
+        showSnackBar(router->currentPage(), KeptCopyTexts::kept(kept.constFirst()), 8000,
+            TesselTheme::of(router).primaryText(), TesselTheme::of(router).secondaryBackground());
 }
 
 QCoro::Task<void> clearAppState()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -11,7 +12,8 @@ class QWidget;
 struct LogOutDatabase
 {
     std::function<QCoro::Task<bool>()> anyDataToUpload;
-    std::function<QCoro::Task<void>()> clearDatabase;
+    // Empties it under the data guard; the copies kept of waiting rows.
+    std::function<QCoro::Task<QStringList>()> clearDatabase;
     // Ends a running sync and keeps new runs from starting while the returned
     // hold lives; throws when a sync cannot be stopped.
     std::function<QCoro::Task<std::shared_ptr<void>>()> stopSync;
@@ -24,9 +26,12 @@ void setLogOutDatabase(LogOutDatabase database);
 // Asks for confirmation ("Pending Data Uploads" when rows wait for upload,
 // else "About to Log Out"); on "Log Out" forgets the token and the stored
 // credentials, ends a running sync, empties the database, resets the app
-// state and pushes "Login". "Cancel" or Esc changes nothing. A sync that
-// cannot be stopped or a failed clearing is reported; the reset and the
-// sign-in page follow all the same.
+// state and pushes "Login". "Cancel" or Esc changes nothing. Rows waiting
+// for upload are kept in a copy first (the sign-in page then says where);
+// when that copy fails nothing is emptied, and the sign-in page, which finds
+// the device signed out, tries again and says so. A sync that cannot be
+// stopped or a failed clearing is reported; the reset and the sign-in page
+// follow all the same.
 QCoro::Task<void> logOut(QWidget *context);
 
 // The reset of the app state on its own: one notifying update, then one

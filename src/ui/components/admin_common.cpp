@@ -5,7 +5,6 @@
 #include "ui/components/my_circular_progress_indicator.h"
 #include "ui/components/result_sheet.h"
 #include "ui/components/result_widgets.h"
-#include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_theme.h"
 #include "ui/tessel/tessel_utils.h"
 
@@ -51,16 +50,13 @@ void setAdminSyncRequestHook(std::function<void(int)> hook)
 // ---- OverlayDialog
 
 OverlayDialog::OverlayDialog(QWidget *window, QWidget *content)
-    : QWidget(window)
+    : TesselOverlay(window)
     , m_content(content)
 {
     setObjectName(QStringLiteral("OverlayDialog"));
-    setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content, 0, 0, Qt::AlignCenter);
-    window->installEventFilter(this);
-    setGeometry(window->rect());
 }
 
 QPointer<OverlayDialog> OverlayDialog::open(QWidget *context, QWidget *content, int fadeMs)
@@ -71,9 +67,7 @@ QPointer<OverlayDialog> OverlayDialog::open(QWidget *context, QWidget *content, 
     if (!window)
         return nullptr;
     auto *overlay = new OverlayDialog(window, owned.release());
-    overlay->raise();
     overlay->show();
-    overlay->setFocus(Qt::OtherFocusReason);
     if (fadeMs > 0) {
         auto *effect = new QGraphicsOpacityEffect(content);
         content->setGraphicsEffect(effect);
@@ -105,39 +99,11 @@ OverlayDialog *OverlayDialog::of(const QWidget *w)
     return nullptr;
 }
 
-void OverlayDialog::closeOverlay()
-{
-    if (m_closed)
-        return;
-    m_closed = true;
-    hide();
-    emit overlayClosed();
-}
-
-bool OverlayDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
-    return QWidget::eventFilter(watched, event);
-}
-
-void OverlayDialog::mousePressEvent(QMouseEvent *event)
+void OverlayDialog::pressed(QMouseEvent *)
 {
     // A tap outside a field drops the focus (hides an on-screen keyboard).
     if (QWidget *f = focusWidget(); f && f != this)
         f->clearFocus();
-    event->accept();
-}
-
-void OverlayDialog::keyPressEvent(QKeyEvent *event)
-{
-    event->accept();
-}
-
-void OverlayDialog::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    paintBarrier(p, rect());
 }
 
 // ---- result sheet

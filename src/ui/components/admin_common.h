@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/tessel/tessel_overlay.h"
+
 #include <QAbstractButton>
 #include <QCoroTask>
 #include <QDate>
@@ -20,7 +22,7 @@ void setAdminSyncRequestHook(std::function<void(int)> hook);
 // A modal box over the whole window of `context`: the content centred over a
 // dimmed layer that takes every tap and key, so nothing below reacts while it
 // is open. Only the content closes it (closeOverlay).
-class OverlayDialog : public QWidget
+class OverlayDialog : public TesselOverlay
 {
     Q_OBJECT
 
@@ -34,24 +36,16 @@ public:
     static OverlayDialog *of(const QWidget *w);
 
     QWidget *content() const { return m_content; }
-    bool isClosed() const { return m_closed; }
     // A second call does nothing.
-    void closeOverlay();
-
-signals:
-    void overlayClosed();
+    void closeOverlay() { done(QDialog::Rejected); }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    void pressed(QMouseEvent *event) override;
 
 private:
     OverlayDialog(QWidget *window, QWidget *content);
 
     QWidget *m_content = nullptr;
-    bool m_closed = false;
 };
 
 // The staff side's timed result sheet: the check-in's sheet, which a tap

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/tessel/tessel_overlay.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -7,8 +9,9 @@
 // A result shown as a sheet over the whole window: transparent over the
 // dimmed screen, its content drawn at the bottom, not draggable and not
 // dismissed by keys or taps; it takes every tap (which only hides the
-// on-screen keyboard) and the keyboard focus. Whoever opens it closes it.
-class ResultSheet : public QWidget
+// on-screen keyboard) and the keyboard focus. Whoever opens it closes it,
+// after its display time: a scan meanwhile waits for it.
+class ResultSheet : public TesselOverlay
 {
     Q_OBJECT
 
@@ -20,22 +23,15 @@ public:
     QWidget *content() const { return m_content; }
 
     // Closes this sheet (and only it); a second call does nothing.
-    void closeSheet();
-
-signals:
-    void sheetClosed();
+    void closeSheet() { done(QDialog::Accepted); }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    void pressed(QMouseEvent *event) override;
 
 private:
     ResultSheet(QWidget *window, QWidget *content);
 
     QWidget *m_content = nullptr;
-    bool m_closed = false;
 };
 
 // The sheets now open over the window of `context`, topmost last.

@@ -1,10 +1,13 @@
 #include "ui/lock/pin_pad_widget.h"
 
 #include "ui/lock/pin_attempt_limit.h"
+#include "ui/lock/pin_key_pace.h"
 
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/ui_logging.h"
 
+#include <QDebug>
 #include <QEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -163,6 +166,17 @@ PinPadWidget::PinPadWidget(QWidget *window, Mode mode, int digits)
     setFocusPolicy(Qt::StrongFocus);
     setGeometry(window->rect());
     window->installEventFilter(this);
+    m_pace = new PinKeyPace(this);
+    connect(m_pace, &PinKeyPace::digitsTyped, this, [this](const QString &digits) {
+        for (QChar c : digits)
+            if (!m_finished)
+                pressDigit(c.digitValue());
+    });
+    connect(m_pace, &PinKeyPace::scanTyped, this, [this](const QString &code) {
+        qCDebug(lcUi) << "PIN pad: a scan came while it was up; it is no PIN";
+        emit scanTyped(code);
+    });
+    connect(m_pace, &PinKeyPace::dropped, this, [] { qCDebug(lcUi) << "PIN pad: keys that are no PIN were dropped"; });
 }
 
 void PinPadWidget::build(bool showBiometricKey)
@@ -188,6 +202,11 @@ void PinPadWidget::build(bool showBiometricKey)
     m_status->setObjectName(QStringLiteral("PinStatus"));
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setStyleSheet(QStringLiteral("color: white;"));
+    // Its line is kept while it is empty: the keypad never moves when a message appears.
+    m_status->setFixedHeight(m_status->fontMetrics().lineSpacing());
+    QSizePolicy keepLine = m_status->sizePolicy();
+    keepLine.setRetainSizeWhenHidden(true);
+    m_status->setSizePolicy(keepLine);
     m_status->hide();
     outer->addWidget(m_status);
     outer->addSpacing(16);
@@ -308,6 +327,7 @@ void PinPadWidget::finish()
     // Wipe the digits before the page goes.
     m_entered.fill(QLatin1Char('0'));
     m_entered.clear();
+    m_pace->clear();
     emit finished();
     close();
 }
@@ -375,20 +395,22 @@ void PinPadWidget::paintEvent(QPaintEvent *)
 
 void PinPadWidget::keyPressEvent(QKeyEvent *event)
 {
+    // Nothing reaches the page below while the lock is up.
+    event->accept();
     const int key = event->key();
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
-        if (auto *b = findChild<QPushButton *>(QStringLiteral("PinKey%1").arg(key - Qt::Key_0)); b && b->isEnabled())
-            pressDigit(key - Qt::Key_0);
-    } else if (key == Qt::Key_Backspace) {
-        pressDelete();
-    } else if (key == Qt::Key_Escape) {
-        if (!m_finished) {
+    if (key == Qt::Key_Backspace || key == Qt::Key_Escape) {
+        m_pace->settle();
+        if (key == Qt::Key_Backspace) {
+            pressDelete();
+        } else if (!m_finished) {
             emit cancelled();
             finish();
         }
+        return;
     }
-    // Nothing reaches the page below while the lock is up.
-    event->accept();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (enter || !event->text().isEmpty())
+        m_pace->key(enter ? QString() : event->text(), enter, event->timestamp());
 }
 
 bool PinPadWidget::eventFilter(QObject *watched, QEvent *event)

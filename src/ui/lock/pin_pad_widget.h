@@ -7,10 +7,12 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class PinDotsWidget;
+class PinKeyPace;
 
 // The PIN-pad lock page: laid over the whole window of its context behind an
 // 80 % black barrier, with a title, one dot per digit, a keypad with delete
-// and a cancel button. Digits, Backspace and Esc work from the keyboard too.
+// and a cancel button. Digits, Backspace and Esc work from the keyboard too;
+// keys that come as a scan (PinKeyPace) are handed on, never taken as a PIN.
 // The entered digits are never shown, logged or exposed.
 //
 // Verify mode checks the digits against a PIN; Create mode asks for a new PIN
@@ -51,6 +53,8 @@ signals:
     void biometricRequested();
     void cancelled();
     void finished();
+    // A code scanned while the pad was up; whoever holds scans takes it.
+    void scanTyped(const QString &code);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -81,6 +85,7 @@ private:
     bool m_openedSent = false;
     bool m_waiting = false;
     QTimer *m_waitTick = nullptr;
+    PinKeyPace *m_pace = nullptr;
 
     QLabel *m_title = nullptr;
     QLabel *m_status = nullptr;

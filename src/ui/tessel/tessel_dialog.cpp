@@ -48,23 +48,12 @@ QWidget *hostOf(QWidget *context)
     }
     return host ? host : page;
 }
-
-const QColor kBarrier(0, 0, 0, 0x8A);
-}
-
-void paintBarrier(QPainter &painter, const QRect &rect)
-{
-    painter.fillRect(rect, kBarrier);
 }
 
 TesselDialog::TesselDialog(QWidget *context, const QString &title, const QString &text)
-    : QDialog(hostOf(context))
+    : TesselOverlay(hostOf(context))
 {
-    // A part of the window, not a window of its own.
-    if (parentWidget())
-        setWindowFlags(Qt::Widget);
     setWindowTitle(title);
-    setFocusPolicy(Qt::StrongFocus);
     const TesselTheme &theme = TesselTheme::of(context);
     m_cardColor = theme.secondaryBackground();
 
@@ -101,11 +90,6 @@ TesselDialog::TesselDialog(QWidget *context, const QString &title, const QString
     outer->addWidget(m_card);
     setPlacement(Placement::centre);
     styleCard();
-
-    if (QWidget *host = parentWidget()) {
-        host->installEventFilter(this);
-        followHost();
-    }
 }
 
 TesselDialog::~TesselDialog() = default;
@@ -208,7 +192,7 @@ void TesselDialog::followHost()
     QWidget *host = parentWidget();
     if (!host)
         return;
-    setGeometry(host->rect());
+    TesselOverlay::followHost();
     const int room = qMax(0, host->width() - 2 * kEdge);
     if (m_placement == Placement::bottom) {
         m_card->setMinimumWidth(0);
@@ -223,31 +207,8 @@ void TesselDialog::followHost()
     m_card->setMaximumHeight(qMax(0, host->height() - (m_placement == Placement::bottom ? kEdge : 2 * kEdge)));
 }
 
-bool TesselDialog::eventFilter(QObject *watched, QEvent *event)
+void TesselDialog::pressed(QMouseEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        followHost();
-    return QDialog::eventFilter(watched, event);
-}
-
-void TesselDialog::showEvent(QShowEvent *event)
-{
-    // Not QDialog's: it would place the dialog as a window beside its parent.
-    QWidget::showEvent(event);
-    followHost();
-    raise();
-    setFocus(Qt::PopupFocusReason);
-}
-
-void TesselDialog::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    paintBarrier(p, rect());
-}
-
-void TesselDialog::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
     if (m_card->geometry().contains(event->position().toPoint())) {
         // A tap on the card beside its controls hides the on-screen keyboard.
         if (QInputMethod *im = QGuiApplication::inputMethod())
@@ -258,30 +219,13 @@ void TesselDialog::mousePressEvent(QMouseEvent *event)
         reject();
 }
 
-void TesselDialog::keyPressEvent(QKeyEvent *event)
+void TesselDialog::keyPressed(QKeyEvent *event)
 {
-    // Nothing reaches the page below: Esc there would be the back gesture.
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
         if (m_barrierDismissible)
             reject();
     } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        QDialog::keyPressEvent(event);
+        QDialog::keyPressEvent(event); // the default button
+        event->accept();
     }
-    event->accept();
-}
-
-bool TesselDialog::focusNextPrevChild(bool next)
-{
-    // Tab goes round the dialog's own controls, never to the page below.
-    QList<QWidget *> chain;
-    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
-        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
-            chain.append(w);
-    if (chain.isEmpty())
-        return true;
-    const qsizetype at = chain.indexOf(focusWidget());
-    const qsizetype n = chain.size();
-    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
-    chain.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/tessel/tessel_overlay.h"
+
 #include <QColor>
-#include <QDialog>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -9,20 +10,14 @@
 class QFrame;
 class QHBoxLayout;
 class QLabel;
-class QPainter;
 class QPushButton;
 class QVBoxLayout;
 
-// The layer that dims the page under a dialog or a sheet.
-void paintBarrier(QPainter &painter, const QRect &rect);
-
 // The kit's dialog: a card with its title, its text, an optional body and a row
-// of buttons, over a dimmed layer that covers the page and takes every tap and
-// key. It lies inside the application's window, over the page of its context:
-// a kiosk runs without a window manager, which would draw a second window with
-// no title bar and keep nothing above anything. The dialog goes with its page.
-// Open it with openAndAwait(); a button or done() closes it.
-class TesselDialog : public QDialog
+// of buttons, over the dimmed layer of the kit's overlays, laid over the page
+// of its context (so the dialog goes with its page). Open it with
+// openAndAwait(); a button or done() closes it.
+class TesselDialog : public TesselOverlay
 {
     Q_OBJECT
 
@@ -61,15 +56,11 @@ public:
     void setCardColor(const QColor &color);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    bool focusNextPrevChild(bool next) override;
+    void followHost() override;
+    void pressed(QMouseEvent *event) override;
+    void keyPressed(QKeyEvent *event) override;
 
 private:
-    void followHost();
     void styleCard();
 
     QFrame *m_card = nullptr;

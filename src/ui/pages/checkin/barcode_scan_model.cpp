@@ -12,19 +12,6 @@
 #include <QWidget>
 #include <exception>
 
-namespace {
-std::function<void(const QString &)> &lookupObserver()
-{
-    static std::function<void(const QString &)> o;
-    return o;
-}
-}
-
-void setBarcodeLookupObserver(std::function<void(const QString &)> observer)
-{
-    lookupObserver() = std::move(observer);
-}
-
 BarcodeScanModel::BarcodeScanModel(std::optional<qint64> locationId, QObject *parent)
     : TesselModel(parent)
     , m_locationId(locationId)
@@ -47,8 +34,6 @@ QCoro::Task<void> BarcodeScanModel::submitBarcode(QWidget *context)
     QPointer<BarcodeScanModel> self(this);
     QPointer<QWidget> page(context);
     const QString code = txtBarcodeText;
-    if (lookupObserver())
-        lookupObserver()(code);
 
     QList<QryScanBarcodeRow> rows;
     bool failed = false;
@@ -83,20 +68,15 @@ QCoro::Task<void> BarcodeScanModel::submitBarcode(QWidget *context)
     }
 
     if (page) {
-        m_alert = failed
+        // A newer scan closes it as "Ok" would (ScannerKeyCapture).
+        QPointer<KioskAlert> alert = failed
             ? KioskAlert::open(page, QStringLiteral("Barcode Lookup Failed"),
                 QStringLiteral("The barcode could not be looked up. Please try again."), true)
             : KioskAlert::open(page, QStringLiteral("Barcode not found"),
                 QStringLiteral("The scanned barcode does not relate to a known person. Please try again."), true);
-        QCoro::Task<void> closed = KioskAlert::untilClosed(m_alert);
+        QCoro::Task<void> closed = KioskAlert::untilClosed(alert);
         co_await closed;
     }
     if (self)
         self->m_lookupRunning = false;
-}
-
-void BarcodeScanModel::closeAlert()
-{
-    if (m_alert)
-        m_alert->dismiss();
 }

@@ -5,10 +5,8 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
-#include <functional>
 #include <optional>
 
-class KioskAlert;
 class QWidget;
 class VarnFooterModel;
 
@@ -36,9 +34,6 @@ public:
     // A code was found and "Profile" is opening.
     bool leaving() const { return m_leaving; }
     int lookupsStarted() const { return m_lookupsStarted; }
-    // Closes the alert of the running lookup, if it shows one: a newer scan
-    // needs no answer to the one before it.
-    void closeAlert();
 
 protected:
     void initState(QObject *view) override;
@@ -48,8 +43,4 @@ private:
     bool m_lookupRunning = false;
     bool m_leaving = false;
     int m_lookupsStarted = 0;
-    QPointer<KioskAlert> m_alert;
 };
-
-// Tests see each code as its lookup starts; an empty function stops.
-void setBarcodeLookupObserver(std::function<void(const QString &)> observer);

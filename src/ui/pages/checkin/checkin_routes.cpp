@@ -8,15 +8,18 @@
 void registerCheckinRoutes(FFRouteRegistry &registry)
 {
     using P = ParamType;
+    // Every page here is the students': only the staff lock leaves it.
+    constexpr FFAudience students = FFAudience::students;
     const QList<FFRouteParam> location { { QStringLiteral("locationId"), P::Int } };
-    registry.add(QStringLiteral("ScanModeV2"), location, pageFromParams<ScanModeV2Widget>(), FFBack::refused);
+    registry.add(
+        QStringLiteral("ScanModeV2"), location, pageFromParams<ScanModeV2Widget>(), FFBack::refused, students);
     registry.add(QStringLiteral("Profile"),
         { { QStringLiteral("studentId"), P::Int }, { QStringLiteral("studentImage"), P::String },
             { QStringLiteral("studentFullName"), P::String }, { QStringLiteral("previousPage"), P::String },
             { QStringLiteral("locationId"), P::Int }, { QStringLiteral("isProspect"), P::Bool } },
-        pageFromParams<ProfileWidget>(), FFBack::refused);
+        pageFromParams<ProfileWidget>(), FFBack::refused, students);
     // The scanner page's keys are kept for it while it cannot take them.
     registry.add(QStringLiteral("BarcodeScan"), location,
         [](const QVariantMap &params) -> QWidget * { return ScannerKeyCapture::follow(new BarcodeScanWidget(params)); },
-        FFBack::refused);
+        FFBack::refused, students);
 }

@@ -1,26 +1,23 @@
 #include "ui/pages/checkin/kiosk_alert.h"
 
 #include "core/async.h"
-#include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_theme.h"
 
 #include <QCoroSignal>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 KioskAlert::KioskAlert(QWidget *window, const QString &title, const QString &text, bool barrierDismissible)
-    : QWidget(window)
+    : TesselOverlay(window)
     , m_barrierDismissible(barrierDismissible)
 {
     setObjectName(QStringLiteral("KioskAlert"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFocusPolicy(Qt::StrongFocus);
+    setCover(Cover::studentTap);
     const TesselTheme &theme = TesselTheme::of(window);
 
     m_card = new QWidget(this);
@@ -63,11 +60,7 @@ KioskAlert::KioskAlert(QWidget *window, const QString &title, const QString &tex
     outer->addLayout(centre);
     outer->addStretch();
 
-    window->installEventFilter(this);
-    setGeometry(window->rect());
-    raise();
     QWidget::show();
-    m_ok->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<void> KioskAlert::show(QWidget *context, QString title, QString text, bool barrierDismissible)
@@ -84,8 +77,8 @@ KioskAlert *KioskAlert::open(QWidget *context, const QString &title, const QStri
 
 QCoro::Task<void> KioskAlert::untilClosed(QPointer<KioskAlert> alert)
 {
-    if (alert && !alert->m_closed)
-        co_await untilSignalOrGone(alert.data(), &KioskAlert::closed);
+    if (alert && !alert->isClosed())
+        co_await untilSignalOrGone(alert.data(), &KioskAlert::overlayClosed);
 }
 
 QString KioskAlert::title() const
@@ -98,51 +91,26 @@ QString KioskAlert::text() const
     return m_text->text();
 }
 
-void KioskAlert::dismiss()
+void KioskAlert::pressed(QMouseEvent *event)
 {
-    if (m_closed)
-        return;
-    m_closed = true;
-    hide();
-    emit closed();
-    close();
-}
-
-bool KioskAlert::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
-    return QWidget::eventFilter(watched, event);
-}
-
-void KioskAlert::mousePressEvent(QMouseEvent *event)
-{
-    // A tap beside the card closes only an alert that allows it; none reaches the page.
+    // A tap beside the card closes only an alert that allows it.
     if (m_barrierDismissible && !m_card->geometry().contains(event->position().toPoint()))
         dismiss();
-    event->accept();
 }
 
-void KioskAlert::keyPressEvent(QKeyEvent *event)
+void KioskAlert::keyPressed(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         dismiss();
-    event->accept();
 }
 
-void KioskAlert::paintEvent(QPaintEvent *)
+void KioskAlert::showEvent(QShowEvent *event)
 {
-    QPainter p(this);
-    paintBarrier(p, rect());
+    TesselOverlay::showEvent(event);
+    m_ok->setFocus(Qt::OtherFocusReason);
 }
 
 QList<KioskAlert *> openKioskAlerts(const QWidget *context)
 {
-    QList<KioskAlert *> out;
-    if (!context || !context->window())
-        return out;
-    for (KioskAlert *a : context->window()->findChildren<KioskAlert *>(Qt::FindDirectChildrenOnly))
-        if (a->isVisible())
-            out.append(a);
-    return out;
+    return openOverlays<KioskAlert>(context);
 }

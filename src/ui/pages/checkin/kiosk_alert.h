@@ -1,17 +1,19 @@
 #pragma once
 
+#include "ui/tessel/tessel_overlay.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 class QLabel;
 class QPushButton;
 
 // The kiosk's alert: a title, one line of text and one "Ok" button that only
 // closes it. It lies over the whole window, takes every tap and the keyboard
-// focus, so nothing under it reacts while it is up.
-class KioskAlert : public QWidget
+// focus, so nothing under it reacts while it is up. It waits for a student's
+// tap: a newer scan closes it as "Ok" would.
+class KioskAlert : public TesselOverlay
 {
     Q_OBJECT
 
@@ -32,16 +34,12 @@ public:
     QPushButton *okButton() const { return m_ok; }
     bool barrierDismissible() const { return m_barrierDismissible; }
     // Closes the alert (as "Ok" does).
-    void dismiss();
-
-signals:
-    void closed();
+    void dismiss() { done(QDialog::Accepted); }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    void pressed(QMouseEvent *event) override;
+    void keyPressed(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QWidget *m_card = nullptr;
@@ -49,7 +47,6 @@ private:
     QLabel *m_text = nullptr;
     QPushButton *m_ok = nullptr;
     bool m_barrierDismissible = false;
-    bool m_closed = false;
 };
 
 // The alerts now open over the window of `context`, topmost last.

@@ -337,7 +337,7 @@ QCoro::Task<void> ProfileWidget::open()
     if (m->todaySessions.isEmpty()) {
         QPointer<ResultSheet> sheet = ResultSheet::open(this, new FailedWidget());
         if (sheet)
-            connect(sheet, &ResultSheet::sheetClosed, this, [this] { refresh(); });
+            connect(sheet, &ResultSheet::overlayClosed, this, [this] { refresh(); });
         QCoro::Task<void> wait = delay(messageDisplaySeconds());
         co_await wait;
         closeResultSheet(sheet);
@@ -362,7 +362,27 @@ QCoro::Task<void> ProfileWidget::open()
     if (self) {
         self->m_openingDone = true;
         emit self->openingFinished();
+        emit self->waitingForTap();
     }
+}
+
+bool ProfileWidget::waitsForTap() const
+{
+    if (!m_openingDone || m_model->submitting() || !routerForOpenPage(this))
+        return false;
+    // A sheet, an alert or the lock over the page is waited for first.
+    for (const QWidget *child : window()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && !child->isAncestorOf(this))
+            return false;
+    return true;
+}
+
+bool ProfileWidget::giveWayToNewerScan()
+{
+    if (!waitsForTap())
+        return false;
+    m_cancel->click();
+    return true;
 }
 
 QCoro::Task<void> ProfileWidget::registerAll()
@@ -411,6 +431,8 @@ QCoro::Task<void> ProfileWidget::submitAndFollow(bool all)
         }
     }
     ProfileModel::requestSync();
-    if (self)
+    if (self) {
         self->refresh();
+        emit self->waitingForTap();
+    }
 }

@@ -65,9 +65,17 @@ public:
     TesselIconButton *backButton() const { return m_back; }
     // True once the opening steps have ended (for tests and the benchmark).
     bool openingDone() const { return m_openingDone; }
+    // The page waits for the person to choose: nothing runs and nothing is over it.
+    bool waitsForTap() const;
+    // A newer scan came: a page waiting for the person leaves as "Cancel"
+    // does. Returns whether it did.
+    bool giveWayToNewerScan();
 
 signals:
     void openingFinished();
+    // The page has come to wait for the person (after its opening, or after
+    // a submission that stays).
+    void waitingForTap();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

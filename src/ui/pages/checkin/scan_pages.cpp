@@ -242,11 +242,6 @@ void BarcodeScanWidget::prepareForNextCode()
     m_field->selectAll();
 }
 
-void BarcodeScanWidget::giveWayToNextCode()
-{
-    m_model->closeAlert();
-}
-
 void BarcodeScanWidget::setKeyboardVisible(bool visible)
 {
     m_keyboardVisible = visible;

@@ -64,8 +64,6 @@ public:
     // The field takes the focus with its text selected, so that the next
     // code replaces it.
     void prepareForNextCode();
-    // A newer code is waiting: closes the alert of the lookup that runs.
-    void giveWayToNextCode();
 
 signals:
     // A lookup ended and the page stays: it can take the next scan.

@@ -1,10 +1,11 @@
 #include "ui/pages/checkin/scanner_key_capture.h"
 
-#include "ui/components/result_sheet.h"
-#include "ui/pages/checkin/kiosk_alert.h"
+#include "core/clock.h"
+#include "ui/lock/pin_pad_widget.h"
 #include "ui/pages/checkin/profile_widget.h"
 #include "ui/pages/checkin/scan_pages.h"
 #include "ui/tessel/nav/ff_router.h"
+#include "ui/tessel/tessel_overlay.h"
 #include "ui/ui_logging.h"
 
 #include <QCoreApplication>
@@ -49,9 +50,11 @@ ScannerKeyCapture *ScannerKeyCapture::of(const FFRouter *router)
 void ScannerKeyCapture::routeChanged()
 {
     QWidget *page = m_router ? m_router->currentPage() : nullptr;
-    const auto *profile = qobject_cast<const ProfileWidget *>(page);
-    setActive(qobject_cast<const BarcodeScanWidget *>(page)
-        || (profile && profile->model()->params().previousPage == QStringLiteral("BarcodeScan")));
+    auto *profile = qobject_cast<ProfileWidget *>(page);
+    const bool onRoad = profile && profile->model()->params().previousPage == QStringLiteral("BarcodeScan");
+    if (onRoad)
+        connect(profile, &ProfileWidget::waitingForTap, this, &ScannerKeyCapture::schedulePump, Qt::UniqueConnection);
+    setActive(qobject_cast<const BarcodeScanWidget *>(page) || onRoad);
 }
 
 void ScannerKeyCapture::setActive(bool active)
@@ -60,6 +63,7 @@ void ScannerKeyCapture::setActive(bool active)
         m_active = active;
         if (active) {
             QCoreApplication::instance()->installEventFilter(this);
+            watchPads();
         } else {
             QCoreApplication::instance()->removeEventFilter(this);
             // The kiosk will not come back to the scan page: the codes have no page to go to.
@@ -86,8 +90,10 @@ bool ScannerKeyCapture::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Show:
     case QEvent::Hide:
         // A sheet, an alert or the lock came or went over the window.
-        if (m_router && widget->parentWidget() == m_router->window())
+        if (m_router && widget->parentWidget() == m_router->window()) {
+            watchPads();
             schedulePump();
+        }
         return false;
     default:
         return false;
@@ -121,9 +127,28 @@ bool ScannerKeyCapture::takeKey(QWidget *receiver, QKeyEvent *key)
     if (!enter)
         m_started += text;
     else if (!m_started.isEmpty()) // a scanner's doubled Enter ends no second code
-        m_codes.append(std::exchange(m_started, QString()));
+        hold(std::exchange(m_started, QString()));
     schedulePump();
     return true;
+}
+
+void ScannerKeyCapture::hold(const QString &code)
+{
+    if (!m_active)
+        return;
+    HeldCode held;
+    held.code = code;
+    m_codes.append(held);
+    noteCovers();
+    schedulePump();
+}
+
+void ScannerKeyCapture::watchPads()
+{
+    // The lock keeps a scan from its PIN and hands it on, to be held like any other.
+    if (m_router && m_router->window())
+        for (PinPadWidget *pad : m_router->window()->findChildren<PinPadWidget *>(Qt::FindDirectChildrenOnly))
+            connect(pad, &PinPadWidget::scanTyped, this, &ScannerKeyCapture::hold, Qt::UniqueConnection);
 }
 
 bool ScannerKeyCapture::concernsRoad(const QWidget *receiver) const
@@ -132,7 +157,8 @@ bool ScannerKeyCapture::concernsRoad(const QWidget *receiver) const
     if (!window || receiver->window() != window)
         return false;
     for (const QWidget *w = receiver; w; w = w->parentWidget()) {
-        if (w == m_router || qobject_cast<const ResultSheet *>(w) || qobject_cast<const KioskAlert *>(w))
+        // A scanner's Enter presses no button of an overlay over the road.
+        if (w == m_router || qobject_cast<const TesselOverlay *>(w))
             return true;
         if (w == window)
             return w == receiver; // nothing has the focus
@@ -152,18 +178,98 @@ void ScannerKeyCapture::schedulePump()
 void ScannerKeyCapture::pump()
 {
     m_pumpQueued = false;
-    auto *page = m_active && m_router ? qobject_cast<BarcodeScanWidget *>(m_router->currentPage()) : nullptr;
-    if (!page)
-        return; // on "Profile": the codes wait for the way back
-    if (!page->canTakeScan()) {
+    if (!m_active || !m_router)
+        return;
+    noteCovers();
+    dropStaleCodes();
+    auto *page = qobject_cast<BarcodeScanWidget *>(m_router->currentPage());
+    if (page && page->canTakeScan()) {
         if (!m_codes.isEmpty())
-            page->giveWayToNextCode();
+            page->takeScan(m_codes.takeFirst().code);
+        else if (!m_started.isEmpty())
+            page->beginCode(std::exchange(m_started, QString()));
+        else if (!page->codeField()->hasFocus())
+            page->prepareForNextCode();
+    } else if (!m_codes.isEmpty()) {
+        giveWay();
+    }
+}
+
+// The one rule of a waiting code: what waits for a student's tap gives way to
+// it as that tap would; anything else it waits for.
+void ScannerKeyCapture::giveWay()
+{
+    if (QWidget *cover = topCover()) {
+        if (auto *overlay = qobject_cast<TesselOverlay *>(cover))
+            overlay->giveWayToNewerScan();
         return;
     }
-    if (!m_codes.isEmpty())
-        page->takeScan(m_codes.takeFirst());
-    else if (!m_started.isEmpty())
-        page->beginCode(std::exchange(m_started, QString()));
-    else if (!page->codeField()->hasFocus())
-        page->prepareForNextCode();
+    if (auto *profile = qobject_cast<ProfileWidget *>(m_router->currentPage()))
+        profile->giveWayToNewerScan();
+}
+
+// The topmost overlay or lock over the page, if any.
+QWidget *ScannerKeyCapture::topCover() const
+{
+    const QObjectList &children = m_router->window()->children();
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        auto *w = qobject_cast<QWidget *>(*it);
+        if (w && w->isVisible() && (qobject_cast<TesselOverlay *>(w) || qobject_cast<PinPadWidget *>(w)))
+            return w;
+    }
+    if (QWidget *page = m_router->currentPage())
+        for (TesselOverlay *o : page->findChildren<TesselOverlay *>())
+            if (o->isVisible())
+                return o;
+    return nullptr;
+}
+
+bool ScannerKeyCapture::staffCoverUp() const
+{
+    const auto staff = [](QObject *o) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w || !w->isVisible())
+            return false;
+        auto *overlay = qobject_cast<TesselOverlay *>(w);
+        return qobject_cast<PinPadWidget *>(w) || (overlay && overlay->cover() == TesselOverlay::Cover::staff);
+    };
+    const QObjectList &children = m_router->window()->children();
+    if (std::any_of(children.cbegin(), children.cend(), staff))
+        return true;
+    QWidget *page = m_router->currentPage();
+    const QList<TesselOverlay *> ofPage = page ? page->findChildren<TesselOverlay *>() : QList<TesselOverlay *>();
+    return std::any_of(ofPage.cbegin(), ofPage.cend(), staff);
+}
+
+// Keeps each waiting code's time under covers no scan may close.
+void ScannerKeyCapture::noteCovers()
+{
+    if (m_codes.isEmpty() || !m_router)
+        return;
+    const bool staff = staffCoverUp();
+    const QDateTime now = Clock::instance().nowUtc();
+    for (HeldCode &c : m_codes) {
+        if (staff && !c.underStaffSince) {
+            c.underStaffSince = now;
+        } else if (!staff && c.underStaffSince) {
+            c.staffHeldMs += c.underStaffSince->msecsTo(now);
+            c.underStaffSince.reset();
+        }
+    }
+}
+
+void ScannerKeyCapture::dropStaleCodes()
+{
+    const QDateTime now = Clock::instance().nowUtc();
+    const auto stale = [&now](const HeldCode &c) {
+        return c.staffHeldMs + (c.underStaffSince ? c.underStaffSince->msecsTo(now) : 0) > kStaffHoldMs;
+    };
+    const qsizetype dropped = std::count_if(m_codes.cbegin(), m_codes.cend(), stale);
+    if (dropped == 0)
+        return;
+    m_codes.removeIf(stale);
+    qCInfo(lcUi).noquote() << QStringLiteral("Scanner: %1 scan(s) waited more than %2 s under a staff page and were "
+                                             "dropped, not checked in late")
+                                  .arg(dropped)
+                                  .arg(kStaffHoldMs / 1000);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
+#include <optional>
 
 class BarcodeScanWidget;
 class FFRouter;
@@ -15,15 +17,23 @@ class QKeyEvent;
 // then reach a sheet, an alert or a page on its way out, and a code is lost or
 // cut in two. While the kiosk is on the scanner's road ("BarcodeScan", and
 // "Profile" opened from it) this filter takes the keys bound for the road's
-// own widgets whenever the scanner page is not on top and free, keeps them as
-// codes (a burst of keys ended by Enter), and hands each whole code to the
-// page once it can take it, in the order scanned. Keys for anything else over
-// the window (the staff lock, a system dialog) are left alone.
+// own widgets and overlays whenever the scanner page is not on top and free,
+// keeps them as codes (a burst of keys ended by Enter), and hands each whole
+// code to the page once it can take it, in the order scanned. The staff lock
+// tells its own scans from a PIN and hands them here.
+//
+// A waiting code never waits for a person who may have walked away: whatever
+// waits for a student's tap (an alert's "Ok", "Profile" waiting for a choice)
+// gives way to it as that tap would. A sheet that closes by itself is waited
+// for. Under a cover no scan may close (the staff lock, a staff dialog) a code
+// waits at most kStaffHoldMs, and is then dropped rather than checked in late.
 class ScannerKeyCapture : public QObject
 {
     Q_OBJECT
 
 public:
+    static constexpr qint64 kStaffHoldMs = 30'000;
+
     // Starts the capture for the router that holds `page` (one per router)
     // and listens to the page's readiness.
     static void attach(BarcodeScanWidget *page);
@@ -41,17 +51,32 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A whole code and the time it has waited under covers no scan may close.
+    struct HeldCode
+    {
+        QString code;
+        qint64 staffHeldMs = 0;
+        std::optional<QDateTime> underStaffSince;
+    };
+
     explicit ScannerKeyCapture(FFRouter *router);
 
     bool takeKey(QWidget *receiver, QKeyEvent *key);
     bool concernsRoad(const QWidget *receiver) const;
+    void hold(const QString &code);
+    void watchPads();
     void routeChanged();
     void setActive(bool active);
     void schedulePump();
     void pump();
+    void giveWay();
+    QWidget *topCover() const;
+    bool staffCoverUp() const;
+    void noteCovers();
+    void dropStaleCodes();
 
     QPointer<FFRouter> m_router;
-    QStringList m_codes; // whole codes, oldest first
+    QList<HeldCode> m_codes; // oldest first
     QString m_started; // the keys of a code whose Enter has not come yet
     bool m_active = false;
     bool m_pumpQueued = false;

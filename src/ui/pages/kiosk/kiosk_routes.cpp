@@ -32,14 +32,20 @@ FFRoutePageBuilder picker()
 
 void registerKioskRoutes(FFRouteRegistry &registry)
 {
-    registry.add(QStringLiteral("SelfCheckInModes"), kHasLessons, [](const QVariantMap &v) -> QWidget * {
-        return new SelfCheckInModesWidget(v.value(QStringLiteral("hasLessons")).toBool());
-    });
-    registry.add(QStringLiteral("MonthPage"), kPicker, picker<MonthPageWidget>(), FFBack::refused);
-    registry.add(QStringLiteral("DayPage"), kPicker, picker<DayPageWidget>());
-    registry.add(QStringLiteral("SelectProfile"), kPicker, picker<SelectProfileWidget>());
-    registry.add<SuccessRegistrationWidget>(QStringLiteral("SuccessRegistration"));
-    registry.add<FailedRegistrationWidget>(QStringLiteral("FailedRegistration"));
+    // The students' pages (only the staff lock leaves them): all but the
+    // staff's choice of the location whose QR code is shown.
+    constexpr FFAudience students = FFAudience::students;
+    registry.add(
+        QStringLiteral("SelfCheckInModes"), kHasLessons,
+        [](const QVariantMap &v) -> QWidget * {
+            return new SelfCheckInModesWidget(v.value(QStringLiteral("hasLessons")).toBool());
+        },
+        FFBack::allowed, students);
+    registry.add(QStringLiteral("MonthPage"), kPicker, picker<MonthPageWidget>(), FFBack::refused, students);
+    registry.add(QStringLiteral("DayPage"), kPicker, picker<DayPageWidget>(), FFBack::allowed, students);
+    registry.add(QStringLiteral("SelectProfile"), kPicker, picker<SelectProfileWidget>(), FFBack::allowed, students);
+    registry.add<SuccessRegistrationWidget>(QStringLiteral("SuccessRegistration"), FFBack::allowed, students);
+    registry.add<FailedRegistrationWidget>(QStringLiteral("FailedRegistration"), FFBack::allowed, students);
     registry.add(QStringLiteral("QRCodeLocation"), kHasLessons, [](const QVariantMap &v) -> QWidget * {
         return new QRCodeLocationWidget(v.value(QStringLiteral("hasLessons")).toBool());
     });
@@ -47,5 +53,5 @@ void registerKioskRoutes(FFRouteRegistry &registry)
         [](const QVariantMap &v) -> QWidget * {
             return new QRCodeWidget(optionalInt(v.value(QStringLiteral("locationId"))));
         },
-        FFBack::refused);
+        FFBack::refused, students);
 }

@@ -1,20 +1,42 @@
 #include "ui/pages/main/database_problem_widget.h"
 
+#include "core/app_state.h"
+#include "core/async.h"
+#include "ui/lock/pin_pad_widget.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/ui_logging.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 
-const QString DatabaseProblemWidget::kTitle = QStringLiteral("The local data could not be opened");
-const QString DatabaseProblemWidget::kExplanation
+namespace {
+const QString kDamagedTitle = QStringLiteral("The local data could not be opened");
+const QString kDamagedExplanation
     = QStringLiteral("The file that holds this device's school data is damaged or cannot be written. It can be kept "
                      "aside, unchanged, and the kiosk started again with new data: sign in, and the school is "
                      "downloaded again.");
-const QString DatabaseProblemWidget::kStartAgain = QStringLiteral("Keep the damaged file aside and start again");
+const QString kStartAgain = QStringLiteral("Keep the damaged file aside and start again");
+const QString kInUseTitle = QStringLiteral("The local data is in use by another program");
+const QString kInUseExplanation = QStringLiteral(
+    "Another program is using the file that holds this device's school data. The kiosk will go on by itself as "
+    "soon as the file is free.");
 
-DatabaseProblemWidget::DatabaseProblemWidget(const QString &reason, StartAgain startAgain, QWidget *parent)
+QLabel *addLabel(QVBoxLayout *column, const QString &name, const QFont &font, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    column->addWidget(label);
+    return label;
+}
+}
+
+DatabaseProblemWidget::DatabaseProblemWidget(const QString &reason, Step startAgain, QWidget *parent)
     : QWidget(parent)
     , m_startAgain(std::move(startAgain))
 {
@@ -26,24 +48,9 @@ DatabaseProblemWidget::DatabaseProblemWidget(const QString &reason, StartAgain s
 
     auto *column = new QVBoxLayout;
     column->setSpacing(16);
-    auto *title = new QLabel(kTitle, this);
-    title->setObjectName(QStringLiteral("DatabaseProblemTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setWordWrap(true);
-    title->setFont(theme.headlineSmall().font());
-    column->addWidget(title);
-    auto *explanation = new QLabel(kExplanation, this);
-    explanation->setObjectName(QStringLiteral("DatabaseProblemExplanation"));
-    explanation->setAlignment(Qt::AlignCenter);
-    explanation->setWordWrap(true);
-    explanation->setFont(theme.bodyLarge().font());
-    column->addWidget(explanation);
-    auto *why = new QLabel(reason, this);
-    why->setObjectName(QStringLiteral("DatabaseProblemReason"));
-    why->setAlignment(Qt::AlignCenter);
-    why->setWordWrap(true);
-    why->setFont(theme.bodySmall().font());
-    column->addWidget(why);
+    m_title = addLabel(column, QStringLiteral("DatabaseProblemTitle"), theme.headlineSmall().font(), this);
+    m_explanation = addLabel(column, QStringLiteral("DatabaseProblemExplanation"), theme.bodyLarge().font(), this);
+    m_reason = addLabel(column, QStringLiteral("DatabaseProblemReason"), theme.bodySmall().font(), this);
 
     FFButtonOptions o;
     o.height = 48;
@@ -53,24 +60,19 @@ DatabaseProblemWidget::DatabaseProblemWidget(const QString &reason, StartAgain s
     o.textStyle.color = QColor(Qt::white);
     o.borderRadius = FFBorderRadius::circular(8);
     const QPointer<DatabaseProblemWidget> self(this);
-    auto *button = new FFButtonWidget(
+    m_button = new FFButtonWidget(
         kStartAgain, o,
         [self]() -> QCoro::Task<void> {
             if (self)
-                co_await self->runStartAgain();
+                co_await self->askPinThenStartAgain();
         },
         this);
-    button->setObjectName(QStringLiteral("DatabaseProblemStartAgain"));
-    column->addWidget(button, 0, Qt::AlignHCenter);
+    m_button->setObjectName(QStringLiteral("DatabaseProblemStartAgain"));
+    column->addWidget(m_button, 0, Qt::AlignHCenter);
 
-    m_error = new QLabel(this);
-    m_error->setObjectName(QStringLiteral("DatabaseProblemError"));
-    m_error->setAlignment(Qt::AlignCenter);
-    m_error->setWordWrap(true);
-    m_error->setFont(theme.bodyMedium().font());
+    m_error = addLabel(column, QStringLiteral("DatabaseProblemError"), theme.bodyMedium().font(), this);
     m_error->setStyleSheet(QStringLiteral("color: #E21C3D;"));
     m_error->hide();
-    column->addWidget(m_error);
 
     auto *centred = new QHBoxLayout;
     centred->addStretch(1);
@@ -78,24 +80,97 @@ DatabaseProblemWidget::DatabaseProblemWidget(const QString &reason, StartAgain s
     centred->addStretch(1);
     outer->addLayout(centred);
     outer->addStretch(1);
+    showDamaged(reason);
 }
 
-QCoro::Task<void> DatabaseProblemWidget::runStartAgain()
+DatabaseProblemWidget *DatabaseProblemWidget::inUse(Step continueWhenFree, Step startAgain, QWidget *parent)
+{
+    auto *page = new DatabaseProblemWidget(QString(), std::move(startAgain), parent);
+    page->showInUse();
+    fireAndForget(page->waitUntilFree(std::move(continueWhenFree)), QStringLiteral("waiting for the local data"));
+    return page;
+}
+
+void DatabaseProblemWidget::showDamaged(const QString &reason)
+{
+    m_inUse = false;
+    m_title->setText(kDamagedTitle);
+    m_explanation->setText(kDamagedExplanation);
+    m_reason->setText(reason);
+    m_reason->setVisible(!reason.isEmpty());
+    m_button->show();
+}
+
+void DatabaseProblemWidget::showInUse()
+{
+    m_inUse = true;
+    m_title->setText(kInUseTitle);
+    m_explanation->setText(kInUseExplanation);
+    m_reason->hide();
+    m_button->hide();
+}
+
+QCoro::Task<void> DatabaseProblemWidget::waitUntilFree(Step continueWhenFree)
 {
     QPointer<DatabaseProblemWidget> self(this);
+    QString notice;
     QString failure;
     try {
-        QCoro::Task<void> done = m_startAgain();
-        co_await done;
+        QCoro::Task<QString> waiting = continueWhenFree();
+        notice = co_await waiting;
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
     if (!self)
         co_return;
     if (!failure.isEmpty()) {
+        qCWarning(lcUi).noquote() << QStringLiteral("The local database could not be opened: ") + failure;
+        showDamaged(failure);
+        co_return;
+    }
+    emit startedAgain(notice);
+}
+
+QCoro::Task<void> DatabaseProblemWidget::askPinThenStartAgain()
+{
+    if (m_running)
+        co_return;
+    QPointer<DatabaseProblemWidget> self(this);
+    // The damaged file leaves the device: only staff may decide that.
+    QPointer<PinPadWidget> pad
+        = PinPadWidget::openVerify(this, QStringLiteral("Enter app PIN"), FFAppState::instance().Settings().pin(), false);
+    bool unlocked = false;
+    QObject::connect(pad, &PinPadWidget::unlocked, pad, [&unlocked, pad] {
+        unlocked = true;
+        if (pad)
+            pad->finish();
+    });
+    if (pad && !pad->isFinished())
+        co_await untilSignalOrGone(pad.data(), &PinPadWidget::finished);
+    if (!self || !unlocked)
+        co_return;
+    co_await runStartAgain();
+}
+
+QCoro::Task<void> DatabaseProblemWidget::runStartAgain()
+{
+    QPointer<DatabaseProblemWidget> self(this);
+    m_running = true;
+    QString notice;
+    QString failure;
+    try {
+        QCoro::Task<QString> done = m_startAgain();
+        notice = co_await done;
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    m_running = false;
+    if (!failure.isEmpty()) {
         m_error->setText(QStringLiteral("It could not be done: ") + failure);
         m_error->show();
         co_return;
     }
-    emit startedAgain();
+    emit startedAgain(notice);
 }

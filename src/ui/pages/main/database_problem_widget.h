@@ -4,33 +4,51 @@
 #include <QWidget>
 #include <functional>
 
+class FFButtonWidget;
 class QLabel;
 
 // The full page shown instead of the kiosk when the local database cannot be
-// opened (random bytes, a truncated or read-only file): what happened, and one
-// way on. `startAgain` keeps the damaged file aside and makes a new database;
-// it throws with a reason when that fails, and the page says so and stays.
-// Object names: DatabaseProblemTitle, DatabaseProblemReason,
-// DatabaseProblemStartAgain, DatabaseProblemError.
+// used. Two states:
+// - damaged (random bytes, a truncated or read-only file): what happened, and
+//   one way on, which asks for the staff PIN first. `startAgain` keeps the
+//   damaged file aside and makes a new database; it throws with a reason when
+//   that fails, and the page says so and stays.
+// - in use (another program holds the file): the page says so and runs
+//   `continueWhenFree`, which returns once the file is free and the start has
+//   gone on; should it fail for another reason, the page becomes the damaged
+//   one with that reason.
+// Each step returns the sentence the window says next (empty: nothing).
+// Object names: DatabaseProblemTitle, DatabaseProblemExplanation,
+// DatabaseProblemReason, DatabaseProblemStartAgain, DatabaseProblemError.
 class DatabaseProblemWidget : public QWidget
 {
     Q_OBJECT
 
 public:
-    using StartAgain = std::function<QCoro::Task<void>()>;
-    DatabaseProblemWidget(const QString &reason, StartAgain startAgain, QWidget *parent = nullptr);
+    using Step = std::function<QCoro::Task<QString>()>;
+    DatabaseProblemWidget(const QString &reason, Step startAgain, QWidget *parent = nullptr);
+    static DatabaseProblemWidget *inUse(Step continueWhenFree, Step startAgain, QWidget *parent = nullptr);
 
-    static const QString kTitle;
-    static const QString kExplanation;
-    static const QString kStartAgain;
+    bool showsInUse() const { return m_inUse; }
 
 signals:
-    // A new database is open: the kiosk starts as on a new device.
-    void startedAgain();
+    // The database is open and set up: the kiosk starts (as a new device after
+    // a start again). `notice` is what the window says next.
+    void startedAgain(const QString &notice);
 
 private:
+    void showDamaged(const QString &reason);
+    void showInUse();
+    QCoro::Task<void> askPinThenStartAgain();
     QCoro::Task<void> runStartAgain();
+    QCoro::Task<void> waitUntilFree(Step continueWhenFree);
 
-    StartAgain m_startAgain;
+    Step m_startAgain;
+    bool m_inUse = false;
+    bool m_running = false;
+    QLabel *m_title = nullptr;
+    QLabel *m_explanation = nullptr;
+    QLabel *m_reason = nullptr;
+    FFButtonWidget *m_button = nullptr;
     QLabel *m_error = nullptr;
 };

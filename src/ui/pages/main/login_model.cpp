@@ -6,6 +6,7 @@
 #include "core/installation_settings.h"
 #include "db/sqlite_manager.h"
 #include "ui/actions/log_out.h"
+#include "ui/components/kept_copy_texts.h"
 #include "ui/components/snack_bar.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_theme.h"
@@ -110,46 +111,26 @@ QCoro::Task<bool> LoginModel::logIn(QWidget *context, QString username, QString 
     co_return true;
 }
 
-namespace {
-// True when the device may be emptied; `notice` tells what became of the rows not yet sent.
-QCoro::Task<bool> keepUnsentAside(std::optional<QString> &notice)
-{
-    SQLiteManager &db = SQLiteManager::instance();
-    try {
-        QCoro::Task<bool> waiting = db.anyDataToUpload();
-        if (!co_await waiting)
-            co_return true;
-        QCoro::Task<QString> kept = db.keepCopyAside();
-        const QString path = co_await kept;
-        qCWarning(lcUi).noquote() << QStringLiteral("Records not yet sent were kept in ") + path;
-        notice = LoginTexts::kUnsentKept.arg(QFileInfo(path).fileName());
-        co_return true;
-    } catch (const std::exception &e) {
-        qCWarning(lcUi).noquote() << QStringLiteral("The device is not emptied: ") + QString::fromUtf8(e.what());
-        notice = LoginTexts::kUnsentNotKept;
-        co_return false;
-    }
-}
-}
-
 QCoro::Task<void> LoginModel::wipeDevice()
 {
     QPointer<LoginModel> self(this);
-    // Rows not yet sent are never lost: the whole file is kept aside first.
-    std::optional<QString> notice;
-    const bool wipe = co_await keepUnsentAside(notice);
-    if (!self)
-        co_return;
-    if (notice)
-        errorText = *notice;
-    if (!wipe)
-        co_return;
+    // Rows not yet sent are never lost: the data guard keeps the whole file
+    // aside first, and empties nothing when it cannot.
+    QStringList kept;
     try {
-        co_await clearAppState();
-        if (!self)
-            co_return;
-        co_await SQLiteManager::instance().clearDatabase();
+        QCoro::Task<QStringList> clearing = SQLiteManager::instance().clearDatabase(DestructiveStep::SignedOutWipe);
+        kept = co_await clearing;
+    } catch (const NothingDestroyed &e) {
+        qCWarning(lcUi).noquote() << QStringLiteral("The device is not emptied: ") + QString::fromUtf8(e.what());
+        if (self)
+            errorText = KeptCopyTexts::kNotKept;
+        co_return;
     } catch (const std::exception &e) {
         qCWarning(lcUi).noquote() << QStringLiteral("Clearing the device failed: ") + QString::fromUtf8(e.what());
     }
+    if (!self)
+        co_return;
+    if (!kept.isEmpty())
+        errorText = KeptCopyTexts::kept(kept.constFirst());
+    co_await clearAppState();
 }

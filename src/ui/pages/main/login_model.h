@@ -43,10 +43,6 @@ inline const QString kSubmitting = QStringLiteral("Submitting login details...")
 inline const QString kIncorrect = QStringLiteral("Error: The username and/or password is incorrect.");
 inline const QString kStoreUnreadable
     = QStringLiteral("The stored sign-in details could not be read. Nothing has been deleted.");
-// A device signed out with records not yet sent keeps them in a copy before it is emptied.
-inline const QString kUnsentKept = QStringLiteral("Records not yet sent were kept in a copy of this device's data: %1");
-inline const QString kUnsentNotKept
-    = QStringLiteral("Records not yet sent could not be kept in a copy, so nothing has been deleted.");
 inline const QString kSessionExpiredTitle = QStringLiteral("Session Expired ");
 inline const QString kSessionExpiredText
     = QStringLiteral("Your session has expired.\nPlease re-enter your credentials.");

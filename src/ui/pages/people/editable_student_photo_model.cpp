@@ -5,6 +5,7 @@
 #include "core/app_state.h"
 #include "ui/ui_logging.h"
 
+#include <QJsonObject>
 #include <exception>
 
 QCoro::Task<ApiCallResponse> EditableStudentPhotoModel::upload(qint64 clientId, FFUploadedFile file, qint64 personId)
@@ -18,22 +19,30 @@ EditableStudentPhotoModel::Answer EditableStudentPhotoModel::readAnswer(
     using Kind = Answer::Kind;
     if (!response.succeeded())
         return {};
-    std::optional<ApiPersonStruct> person;
-    try {
-        if (response.jsonBody)
-            person = ApiPersonStruct::maybeFromMap(*response.jsonBody);
-    } catch (const std::exception &) {
-        person.reset();
-    }
     // Not a person record: nothing to store, and the old picture stays.
-    if (!person) {
+    if (!response.jsonBody || !response.jsonBody->isObject()) {
         qCWarning(lcUi).noquote() << QStringLiteral("The photo upload's answer is no person record; nothing stored.");
         return { Kind::notAPerson, std::nullopt };
     }
-    if (!person->personId.has() || person->personId() != personId) {
+    const QJsonValue id = response.jsonBody->toObject().value(QLatin1String("personId"));
+    if (!id.isDouble() || id.toInteger(-1) != personId || double(id.toInteger()) != id.toDouble()) {
         qCWarning(lcUi).noquote() << QStringLiteral(
             "The photo upload's answer is not this person's record; nothing stored.");
         return { Kind::otherPerson, std::nullopt };
+    }
+    std::optional<ApiPersonStruct> person;
+    QString problem;
+    try {
+        person = ApiPersonStruct::maybeFromMap(*response.jsonBody);
+        if (const std::optional<QString> missing = missingPersonField(*person))
+            problem = QStringLiteral("\"%1\" is missing").arg(*missing);
+    } catch (const std::exception &e) {
+        problem = QString::fromUtf8(e.what());
+    }
+    if (!problem.isEmpty()) {
+        qCWarning(lcUi).noquote() << QStringLiteral("The photo upload's answer is not a whole person record (")
+                + problem + QStringLiteral("); nothing stored.");
+        return { Kind::incomplete, std::nullopt };
     }
     return { Kind::person, std::move(person) };
 }

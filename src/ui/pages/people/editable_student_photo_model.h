@@ -23,7 +23,7 @@ public:
     // What the server's answer to an upload says.
     struct Answer
     {
-        enum class Kind { failed, notAPerson, otherPerson, person } kind = Kind::failed;
+        enum class Kind { failed, notAPerson, otherPerson, incomplete, person } kind = Kind::failed;
         std::optional<ApiPersonStruct> person; // with `person`
     };
 
@@ -32,7 +32,9 @@ public:
     // A failed request; an answer that is no person record (printed); a
     // record without this person's id (printed: the server did not take the
     // photo for this person, and storing it would put another person's record
-    // over person 0); or this person's record.
+    // over person 0); this person's record with a field missing or of the
+    // wrong type (printed: storing it would blank the person's local row, so
+    // the upload counts as failed); or this person's whole record.
     static Answer readAnswer(const ApiCallResponse &response, qint64 personId);
     // Stores the returned person with its barcodes; false when that failed (printed).
     static QCoro::Task<bool> storePerson(ApiPersonStruct person);

@@ -569,7 +569,7 @@ QCoro::Task<void> CreateNewPersonWidget::save()
     // A tap on the sheet's dimmed part (outside its panel) closes it early.
     QPointer<ResultSheet> sheet = openStaffResultSheet(this, new SuccessWidget(QStringLiteral("You're all set!")));
     if (sheet) {
-        connect(sheet, &ResultSheet::sheetClosed, this, [self] {
+        connect(sheet, &ResultSheet::overlayClosed, this, [self] {
             if (self)
                 self->refresh();
         });

@@ -160,7 +160,7 @@ QCoro::Task<void> DiagnosticsPageWidget::send()
     QPointer<ResultSheet> sheet = ResultSheet::open(this, content);
     if (sheet) {
         sheet->installEventFilter(new CloseOnTapOutside(sheet, panel));
-        connect(sheet, &ResultSheet::sheetClosed, this, &DiagnosticsPageWidget::refresh);
+        connect(sheet, &ResultSheet::overlayClosed, this, &DiagnosticsPageWidget::refresh);
     }
     QCoro::Task<void> waiting = delay(messageDisplaySeconds());
     co_await waiting;

@@ -95,6 +95,9 @@ struct FFRoute
     // Esc and the mouse Back button do not leave this page.
     bool refusesBack = false;
     QList<FFRouteParam> params = {};
+    // A students' page of the kiosk: only the staff lock leaves it, so a
+    // request to close the window opens the lock instead.
+    bool studentPage = false;
 };
 
 // Each of `params` read from `given` with getParam; absent or unreadable

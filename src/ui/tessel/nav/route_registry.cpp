@@ -6,10 +6,11 @@ void FFRouteRegistry::addFirst(const QString &name, FFPageBuilder builder)
     m_routes.append(FFRoute { name, QStringLiteral("/"), std::move(builder), true });
 }
 
-void FFRouteRegistry::add(const QString &name, QList<FFRouteParam> params, FFRoutePageBuilder builder, FFBack back)
+void FFRouteRegistry::add(
+    const QString &name, QList<FFRouteParam> params, FFRoutePageBuilder builder, FFBack back, FFAudience audience)
 {
     FFRoute route { name, QLatin1Char('/') + name.left(1).toLower() + name.mid(1), {}, back == FFBack::refused,
-        std::move(params) };
+        std::move(params), audience == FFAudience::students };
     route.builder = [params = route.params, builder = std::move(builder)](const FFParameters &given) -> QWidget * {
         return builder(readRouteParams(params, given));
     };

@@ -11,6 +11,8 @@
 using FFRoutePageBuilder = std::function<QWidget *(const QVariantMap &params)>;
 
 enum class FFBack { allowed, refused };
+// Who a page is for: the students' pages of the kiosk are left through the staff lock only.
+enum class FFAudience { staff, students };
 
 // A page made from its route's parameters: `new W(params)`.
 template<typename W>
@@ -29,12 +31,12 @@ public:
     // sees the navigation itself.
     void addFirst(const QString &name, FFPageBuilder builder);
     void add(const QString &name, QList<FFRouteParam> params, FFRoutePageBuilder builder,
-        FFBack back = FFBack::allowed);
+        FFBack back = FFBack::allowed, FFAudience audience = FFAudience::staff);
     // A page without parameters, made with its default constructor.
     template<typename W>
-    void add(const QString &name, FFBack back = FFBack::allowed)
+    void add(const QString &name, FFBack back = FFBack::allowed, FFAudience audience = FFAudience::staff)
     {
-        add(name, {}, [](const QVariantMap &) -> QWidget * { return new W; }, back);
+        add(name, {}, [](const QVariantMap &) -> QWidget * { return new W; }, back, audience);
     }
 
     const QList<FFRoute> &routes() const { return m_routes; }

@@ -1,0 +1,166 @@
+#include "db/data_guard.h"
+
+#include "db/db_logging.h"
+#include "db/sqlite_database.h"
+#include "db/sync_states.h"
+#include "platform/database_file_lock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <sqlite3.h>
+
+namespace {
+struct UploadTable
+{
+    const char *name;
+    const char *waitingSql;
+};
+
+// The tables whose rows go up to the server; a file from an older or another
+// program may lack some of them.
+constexpr UploadTable kUploadTables[] = {
+#define UPLOAD_TABLE(t) { t, "SELECT count(*) FROM " t " WHERE SyncComplete IN " ROSTELA_SYNC_WAITING_STATES }
+    UPLOAD_TABLE("Attendance"),
+    UPLOAD_TABLE("Appointment"),
+    UPLOAD_TABLE("EmergencyContact"),
+    UPLOAD_TABLE("MedicalCondition"),
+    UPLOAD_TABLE("Person"),
+    UPLOAD_TABLE("SessionNote"),
+    UPLOAD_TABLE("SessionPerson"),
+    UPLOAD_TABLE("StudentNote"),
+#undef UPLOAD_TABLE
+};
+
+// The sidecar files SQLite may keep beside a database, moved with it.
+const QStringList kSidecars { QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm") };
+
+QString writeCopy(SqliteDatabase &db, const QDateTime &now)
+{
+    const QString path = keptAsidePath(db.path(), now);
+    QByteArray bytes;
+    try {
+        bytes = db.serialize();
+    } catch (const DatabaseError &e) {
+        throw NothingDestroyed(QStringLiteral("The copy %1 could not be made: %2").arg(path, QString::fromUtf8(e.what())),
+            e.code());
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw NothingDestroyed(QStringLiteral("The copy %1 could not be made: %2").arg(path, file.errorString()));
+    // Owner only before a byte is written: it holds the same personal data.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw NothingDestroyed(QStringLiteral("The copy %1 could not be written: %2").arg(path, file.errorString()));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return path;
+}
+
+QString keepIfWaiting(SqliteDatabase &db, const QDateTime &now)
+{
+    const qint64 waiting = waitingRowCount(db);
+    if (waiting == 0)
+        return QString();
+    const QString kept = writeCopy(db, now);
+    qCWarning(lcDb).noquote() << (waiting > 0 ? QStringLiteral("%1 rows waiting for upload were kept in %2")
+                                                    .arg(waiting)
+                                                    .arg(kept)
+                                              : QStringLiteral("The file was kept in %1").arg(kept));
+    return kept;
+}
+
+GuardOutcome moveFileAside(const QString &path, const QDateTime &now)
+{
+    QString why;
+    // Held until every file has moved: no other program begins a transaction meanwhile.
+    const std::unique_ptr<DatabaseFileLock> lock = DatabaseFileLock::tryAcquire(path, &why);
+    if (!lock && !why.isEmpty())
+        throw NothingDestroyed(QStringLiteral("The file %1 was not moved: %2").arg(path, why), SQLITE_BUSY);
+    if (!lock)
+        return {}; // no file: nothing to keep
+    const QString kept = keptAsidePath(path, now);
+    QStringList moved;
+    const auto undo = [&] {
+        for (const QString &from : moved)
+            QFile::rename(kept + from, path + from);
+    };
+    for (const QString &suffix : QStringList { QString() } + kSidecars) {
+        if (!QFileInfo::exists(path + suffix))
+            continue;
+        QFile file(path + suffix);
+        if (!file.rename(kept + suffix)) {
+            const QString reason = file.errorString();
+            undo();
+            throw NothingDestroyed(QStringLiteral("The file %1 could not be moved to %2: %3")
+                                       .arg(path + suffix, kept + suffix, reason));
+        }
+        moved << suffix;
+    }
+    qCWarning(lcDb).noquote() << QStringLiteral("The database file was kept as ") + kept;
+    return { kept };
+}
+}
+
+qint64 waitingRowCount(SqliteDatabase &db)
+{
+    try {
+        qint64 total = 0;
+        for (const UploadTable &t : kUploadTables) {
+            const bool tracked = db.scalar("SELECT count(*) FROM sqlite_master m, pragma_table_info(m.name) c "
+                                           "WHERE m.type = 'table' AND m.name = ? AND c.name = 'SyncComplete'",
+                                       { QString::fromLatin1(t.name) })
+                                     .toLongLong()
+                > 0;
+            if (tracked)
+                total += db.scalar(t.waitingSql).toLongLong();
+        }
+        return total;
+    } catch (const DatabaseError &e) {
+        qCWarning(lcDb).noquote() << QStringLiteral("Rows waiting for upload cannot be counted: ")
+                + QString::fromUtf8(e.what());
+        return -1;
+    }
+}
+
+GuardOutcome guardedDestroy(const Destruction &d, const QDateTime &now)
+{
+    if (d.step == DestructiveStep::DamagedFile)
+        return moveFileAside(d.path, now);
+    SqliteDatabase &db = *d.db;
+    GuardOutcome outcome;
+    if (d.step == DestructiveStep::SchemaSteps) {
+        // The steps commit one by one (a failed step keeps those before it),
+        // so the copy is made under the write lock first.
+        db.transaction([&] { outcome.keptPath = keepIfWaiting(db, now); });
+        d.destroy();
+        return outcome;
+    }
+    // One write transaction: nothing of this or another process is written
+    // between the count, the copy and the destruction.
+    db.transaction([&] {
+        outcome.keptPath = keepIfWaiting(db, now);
+        d.destroy();
+    });
+    return outcome;
+}
+
+QString keptAsidePath(const QString &databasePath, const QDateTime &now)
+{
+    const QFileInfo info(databasePath);
+    const QString stem = info.dir().filePath(info.completeBaseName() + QStringLiteral("-kept-")
+                                             + now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    const auto taken = [&](const QString &p) {
+        if (QFileInfo::exists(p))
+            return true;
+        for (const QString &s : kSidecars)
+            if (QFileInfo::exists(p + s))
+                return true;
+        return false;
+    };
+    QString path = stem + suffix;
+    for (int n = 2; taken(path); ++n)
+        path = stem + QStringLiteral("-%1").arg(n) + suffix;
+    return path;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "db/database_error.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+class SqliteDatabase;
+
+// The one place where the device destroys its local data. Every step that
+// drops, deletes, empties or moves the database file or its rows runs
+// through guardedDestroy. While any row waits for upload (SyncComplete 0 or
+// 2) a complete copy of the file is kept beside it first; when that copy
+// cannot be made, nothing is destroyed and NothingDestroyed says why.
+enum class DestructiveStep {
+    // The entry check drops the tables of a file without a usable Version.
+    ForeignTables,
+    // The schema steps of an older file; some of them drop tables.
+    SchemaSteps,
+    // A file that cannot be used is moved aside whole, with its journals.
+    DamagedFile,
+    // The sign-in page empties a device it finds signed out.
+    SignedOutWipe,
+    // Log-out empties the database.
+    LogOutClear,
+};
+
+struct Destruction
+{
+    DestructiveStep step;
+    // The open file: every step but DamagedFile, which moves `path` with no
+    // connection open on it.
+    SqliteDatabase *db = nullptr;
+    QString path;
+    // What the step destroys; runs after the copy, inside the guard's write
+    // transaction (SchemaSteps commit step by step: their copy is made first).
+    std::function<void()> destroy;
+};
+
+struct GuardOutcome
+{
+    // The complete copy kept before the step (or the moved file itself);
+    // empty when nothing waited and nothing needed keeping.
+    QString keptPath;
+};
+
+// Nothing was destroyed: the copy could not be made, or another program
+// holds the file (code SQLITE_BUSY).
+class NothingDestroyed : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
+
+// Where a copy of (or the unusable) database file is kept: beside it, with
+// the date and time in its name ("varnrosteladb-kept-20261216-101500.db"),
+// never over an existing file or its journals.
+QString keptAsidePath(const QString &databasePath, const QDateTime &now);
+
+// Runs on the database worker. `now` names the copy (keptAsidePath).
+GuardOutcome guardedDestroy(const Destruction &destruction, const QDateTime &now);
+
+// Rows waiting for upload in the upload tables the file holds; -1 when the
+// file cannot tell (it then counts as waiting).
+qint64 waitingRowCount(SqliteDatabase &db);

@@ -1,0 +1,130 @@
+#include "ui/tessel/tessel_overlay.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+const QColor kBarrier(0, 0, 0, 0x8A);
+}
+
+void paintBarrier(QPainter &painter, const QRect &rect)
+{
+    painter.fillRect(rect, kBarrier);
+}
+
+TesselOverlay::TesselOverlay(QWidget *host)
+    : QDialog(host)
+{
+    // A part of the window, not a window of its own: a kiosk runs without a
+    // window manager, which would keep nothing above anything.
+    if (host) {
+        setWindowFlags(Qt::Widget);
+        host->installEventFilter(this);
+        setGeometry(host->rect());
+    }
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+bool TesselOverlay::giveWayToNewerScan()
+{
+    if (m_cover != Cover::studentTap || m_closed)
+        return false;
+    done(QDialog::Accepted);
+    return true;
+}
+
+void TesselOverlay::done(int result)
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    QDialog::done(result);
+    emit overlayClosed();
+}
+
+QList<TesselOverlay *> TesselOverlay::overWindow(const QWidget *context)
+{
+    QList<TesselOverlay *> out;
+    const QWidget *window = context ? context->window() : nullptr;
+    if (!window)
+        return out;
+    for (TesselOverlay *o : window->findChildren<TesselOverlay *>(Qt::FindDirectChildrenOnly))
+        if (o->isVisible())
+            out.append(o);
+    return out;
+}
+
+void TesselOverlay::followHost()
+{
+    if (QWidget *host = parentWidget())
+        setGeometry(host->rect());
+}
+
+void TesselOverlay::pressed(QMouseEvent *)
+{
+}
+
+void TesselOverlay::keyPressed(QKeyEvent *)
+{
+}
+
+void TesselOverlay::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintBarrier(p, rect());
+}
+
+void TesselOverlay::mousePressEvent(QMouseEvent *event)
+{
+    // No tap reaches the page below.
+    event->accept();
+    pressed(event);
+}
+
+void TesselOverlay::keyPressEvent(QKeyEvent *event)
+{
+    // Nothing reaches the page below: Esc there would be the back gesture.
+    event->accept();
+    keyPressed(event);
+}
+
+void TesselOverlay::showEvent(QShowEvent *event)
+{
+    // Not QDialog's: it would place the overlay as a window beside its host.
+    QWidget::showEvent(event);
+    m_closed = false;
+    // Its buttons keep their plain look and take Enter only where the overlay says.
+    for (QPushButton *b : findChildren<QPushButton *>())
+        if (!b->isDefault())
+            b->setAutoDefault(false);
+    followHost();
+    raise();
+    // Keys typed meanwhile (a scanner, Enter) end here, not in the page below.
+    setFocus(Qt::PopupFocusReason);
+}
+
+bool TesselOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        followHost();
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TesselOverlay::focusNextPrevChild(bool next)
+{
+    // Tab goes round the overlay's own controls, never to the page below.
+    QList<QWidget *> chain;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            chain.append(w);
+    if (chain.isEmpty())
+        return true;
+    const qsizetype at = chain.indexOf(focusWidget());
+    const qsizetype n = chain.size();
+    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    chain.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}

@@ -1,0 +1,45 @@
+// Another program inside a write transaction on a database file, as a backup
+// tool, a shell or the background sync can be: it writes, holds the
+// transaction until told, then commits.
+// Usage: db_lock_holder PATH. Prints "held" once the transaction holds the
+// file, reads one line from stdin, commits and prints "committed" (exit 0)
+// or the error (exit 1).
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: db_lock_holder PATH\n");
+        return 2;
+    }
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "open: %s\n", sqlite3_errmsg(db));
+        return 1;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    char *error = nullptr;
+    // A real write: the journal is open and the reserved lock held.
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE Version SET DBVersion = DBVersion", nullptr, nullptr, &error)
+        != SQLITE_OK) {
+        std::fprintf(stderr, "begin: %s\n", error ? error : sqlite3_errmsg(db));
+        return 1;
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+    std::string line;
+    std::getline(std::cin, line);
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, &error) != SQLITE_OK) {
+        std::printf("%s\n", error ? error : sqlite3_errmsg(db));
+        std::fflush(stdout);
+        return 1;
+    }
+    std::printf("committed\n");
+    std::fflush(stdout);
+    sqlite3_close(db);
+    return 0;
+}
