@@ -67,6 +67,7 @@ public:
     bool sheetPainted = false;
     bool photoPainted = false;
     std::optional<qint64> paintedAt; // ns on `clock`
+    qint64 sheetAt = -1, photoAt = -1; // ns on `clock` of each first paint
     QElapsedTimer *clock = nullptr;
 
     // With ROSTELA_BENCH_BREAKDOWN set: the time of each outermost event
@@ -81,10 +82,14 @@ public:
         sheetPainted = false;
         photoPainted = false;
         paintedAt.reset();
+        sheetAt = photoAt = -1;
     }
 
     bool notify(QObject *receiver, QEvent *event) override
     {
+        // Every thread's events pass here; only the GUI thread's are the kiosk's.
+        if (QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
         const bool window = breakdown && clock && clock->isValid() && !paintedAt;
         // Outermost events, and every paint event on its own.
         const bool timed = window && (m_depth == 0 || event->type() == QEvent::Paint);
@@ -113,10 +118,16 @@ private:
     {
         if (event->type() != QEvent::Paint)
             return;
-        if (sheet && receiver == sheet.data())
+        const qint64 now = clock && clock->isValid() ? clock->nsecsElapsed() : -1;
+        if (sheet && receiver == sheet.data() && !sheetPainted) {
             sheetPainted = true;
-        if (auto *photo = qobject_cast<StudentImageWidget *>(receiver))
-            photoPainted = photoPainted || photo->shown() == StudentImageWidget::Shown::photo;
+            sheetAt = now;
+        }
+        auto *photo = qobject_cast<StudentImageWidget *>(receiver);
+        if (photo && !photoPainted && photo->shown() == StudentImageWidget::Shown::photo) {
+            photoPainted = true;
+            photoAt = now;
+        }
     }
 
     int m_depth = 0;
@@ -377,9 +388,12 @@ bool Kiosk::checkIn(const Candidate &c)
     QTest::keyClick(scan->codeField(), Qt::Key_Return);
     if (!waitFor([&] { return m_app.paintedAt.has_value(); })) {
         const QList<KioskAlert *> alerts = openKioskAlerts(&m_window);
-        std::printf("no success sheet with a photo for person %lld (%s; %s; sheet %s, photo %s)\n", c.personId,
-            qPrintable(m_router->currentRouteName()), alerts.isEmpty() ? "no alert" : qPrintable(alerts.last()->text()),
-            m_app.sheetPainted ? "painted" : "not painted", m_app.photoPainted ? "painted" : "not painted");
+        std::printf(
+            "no success sheet with a photo for person %lld (%s; %s; sheet painted at %.1f ms, photo at %.1f ms; "
+            "-1: not painted)\n",
+            c.personId, qPrintable(m_router->currentRouteName()),
+            alerts.isEmpty() ? "no alert" : qPrintable(alerts.last()->text()), double(m_app.sheetAt) / 1e6,
+            double(m_app.photoAt) / 1e6);
         return false;
     }
     times.painted.push_back(double(*m_app.paintedAt) / 1e6);
