@@ -266,3 +266,23 @@ INSTANTIATE_TEST_SUITE_P(Clocks, RewrittenReads,
     ::testing::Values(DayTime { "Morning", QTime(7, 10), 11 }, DayTime { "Noon", QTime(12, 40), 12 },
         DayTime { "Evening", QTime(17, 40), 13 }, DayTime { "Night", QTime(21, 30), 14 }),
     [](const auto &info) { return std::string(info.param.label); });
+
+// A file made before the occurrence indexes held the rows' values gets the
+// new ones in their place, and a second start changes nothing more.
+TEST_F(QueryTest, AnEarlierFilesOccurrenceIndexesAreReplaced)
+{
+    db().executeScript(kEarlierIndexes);
+    performCreateQueryIndexes(db());
+    const auto indexes = [&] {
+        QStringList names;
+        for (const SqliteRow &r : db().query("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE "
+                                             "'ix%Occurrence%' ORDER BY name"))
+            names << r.textValue("name").value();
+        return names;
+    };
+    EXPECT_EQ(indexes(),
+        QStringList({ "ixAppointmentOccurrenceRows", "ixAppointmentPersonOccurrence", "ixAttendanceOccurrenceRows" }));
+    const qint64 before = scalar("PRAGMA schema_version").toLongLong();
+    performCreateQueryIndexes(db());
+    EXPECT_EQ(scalar("PRAGMA schema_version").toLongLong(), before);
+}
