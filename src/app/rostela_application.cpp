@@ -1,6 +1,13 @@
 #include "app/rostela_application.h"
 
 #include "core/error_reporting.h"
+#include "ui/tessel/tessel_app_rules.h"
+
+RostelaApplication::RostelaApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    applyTesselAppRules(*this);
+}
 
 bool RostelaApplication::notify(QObject *receiver, QEvent *event)
 {

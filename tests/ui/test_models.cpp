@@ -1,3 +1,5 @@
+#include "support/calendar_texts.h"
+#include <QDateEdit>
 #include "ui/tessel/animations.h"
 #include "ui/tessel/ff_localizations.h"
 #include "ui/tessel/form_field_controller.h"
@@ -296,6 +298,22 @@ TEST(DatePickerTheme, StylesTheCalendarWithTheGivenColours)
     EXPECT_TRUE(css.contains(QStringLiteral("rgba(236, 119, 0, 0.04)"))); // hover
     EXPECT_TRUE(css.contains(QStringLiteral("rgba(236, 119, 0, 0.12)"))); // pressed
     EXPECT_EQ(cal.headerTextFormat().foreground().color(), QColor(0xFF1D2C51));
+}
+
+// A date picker speaks the application's language on a machine set up in another.
+TEST(DatePickerTheme, MonthAndDayNamesAreTheApplicationsWhateverTheMachines)
+{
+    const GermanMachine german;
+    QCalendarWidget calendar;
+    calendar.setSelectedDate(QDate(2024, 12, 3));
+    wrapInMaterialDatePickerTheme(&calendar, DatePickerTheme {});
+    EXPECT_EQ(calendarWords(&calendar), englishCalendarWords(QStringLiteral("December")));
+
+    QDateEdit edit(QDate(2024, 12, 3));
+    wrapInMaterialDatePickerTheme(&edit, DatePickerTheme {});
+    ASSERT_NE(edit.calendarWidget(), nullptr);
+    EXPECT_EQ(calendarWords(edit.calendarWidget()), englishCalendarWords(QStringLiteral("December")));
+    EXPECT_EQ(edit.locale().language(), QLocale::English);
 }
 
 // ---- animations ----

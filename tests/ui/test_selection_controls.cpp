@@ -150,7 +150,7 @@ TEST_F(SelectionTest, RadioTapChoosesAndTappingTheChosenOneAgainReportsNothing)
     RadioButton *on = r->findChild<RadioButton *>(QStringLiteral("radioOption_On"));
     ASSERT_NE(on, nullptr);
     ASSERT_TRUE(on->isVisible());
-    EXPECT_EQ(on->size(), QSize(140, 32));
+    EXPECT_EQ(on->size(), QSize(140, 40)) << "a finger's height";
     EXPECT_TRUE(r->button(QStringLiteral("Off"))->chosen());
     QTest::mouseClick(on, Qt::LeftButton);
     EXPECT_EQ(reported, QStringList{QStringLiteral("On")});

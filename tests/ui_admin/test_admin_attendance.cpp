@@ -8,6 +8,7 @@
 #include "ui/pages/admin/register_tile.h"
 #include "ui/tessel/tessel_theme.h"
 
+#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -113,18 +114,64 @@ struct WidthCase
 
 class RegisterColumnsTest : public RegisterTest, public ::testing::WithParamInterface<WidthCase>
 {
+protected:
+    // Where a tile's cell stands in the grid, in the grid's coordinates.
+    static QRect cellOf(AdminAttendanceWidget *page, qint64 personId)
+    {
+        QWidget *tile = page->findChild<QWidget *>(QStringLiteral("RegisterTile_%1").arg(personId));
+        QWidget *grid = page->findChild<QWidget *>(QStringLiteral("AdminAttendanceGrid"));
+        if (!tile || !grid || !tile->parentWidget())
+            return {};
+        QWidget *cell = tile->parentWidget();
+        return QRect(cell->mapTo(grid, QPoint(0, 0)), cell->size());
+    }
 };
 
-TEST_P(RegisterColumnsTest, ColumnsFollowTheWidth)
+// The width divided by 180, at least 2: that many square cells side by side
+// from the left edge, however few tiles there are, and a tile that goes to the
+// other side moves none of those before it.
+TEST_P(RegisterColumnsTest, ColumnsAreFixedByTheWidthAndTilesStayInTheirCells)
 {
-    person(1, "Ann", "Lee");
-    sessionPerson(kSession, 1);
+    const int columns = GetParam().columns;
+    for (qint64 id = 1; id <= 3; ++id) {
+        person(id, QStringLiteral("P%1").arg(id), "Lee");
+        sessionPerson(kSession, id);
+    }
     AdminAttendanceWidget *page = openRegister(true, QSize(GetParam().width, 900));
-    EXPECT_EQ(page->columnCount(), GetParam().columns);
+    ASSERT_EQ(shownIds(page), (QList<qint64> { 1, 2, 3 }));
+    EXPECT_EQ(page->columnCount(), columns);
+    QWidget *grid = page->findChild<QWidget *>(QStringLiteral("AdminAttendanceGrid"));
+    ASSERT_TRUE(grid);
+    const QRect first = cellOf(page, 1);
+    ASSERT_TRUE(first.isValid());
+    EXPECT_EQ(first.width(), first.height()) << "square cells";
+    EXPECT_EQ(grid->mapTo(page, QPoint(0, 0)).x() + first.x(), 4) << "the grid starts at the left edge";
+    // `columns` cells and their 1-wide gaps fill the grid's width (to a pixel a column).
+    auto *area = page->findChild<QWidget *>(QStringLiteral("AdminAttendanceArea"));
+    const int across = columns * first.width() + (columns - 1);
+    const int room = qobject_cast<QAbstractScrollArea *>(area)->viewport()->width() - 8;
+    EXPECT_LE(across, room);
+    EXPECT_GT(across, room - columns);
+    for (qint64 id = 1; id <= 3; ++id) {
+        const int index = int(id - 1);
+        const QRect cell = cellOf(page, id);
+        EXPECT_EQ(cell.x(), first.x() + (index % columns) * (first.width() + 1)) << id;
+        EXPECT_EQ(cell.y(), first.y() + (index / columns) * (first.height() + 1)) << id;
+    }
+
+    const QRect before1 = cellOf(page, 1), before2 = cellOf(page, 2);
+    tapAndWait(page, 3);
+    ASSERT_EQ(shownIds(page), (QList<qint64> { 1, 2 }));
+    EXPECT_EQ(cellOf(page, 1), before1);
+    EXPECT_EQ(cellOf(page, 2), before2);
+    tapAndWait(page, 1);
+    ASSERT_EQ(shownIds(page), QList<qint64> { 2 });
+    EXPECT_EQ(cellOf(page, 2), before1) << "the next tile takes the first cell";
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, RegisterColumnsTest,
-    ::testing::Values(WidthCase { "w359", 359, 2 }, WidthCase { "w720", 720, 4 }, WidthCase { "w1080", 1080, 6 }),
+    ::testing::Values(WidthCase { "w359", 359, 2 }, WidthCase { "w720", 720, 4 }, WidthCase { "w800", 800, 4 },
+        WidthCase { "w1080", 1080, 6 }, WidthCase { "w1280", 1280, 7 }, WidthCase { "w1920", 1920, 10 }),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(RegisterTest, BorderColoursFollowThePersonsState)

@@ -1,3 +1,4 @@
+#include "support/calendar_texts.h"
 #include "admin_fixture.h"
 
 #include "ui/components/kiosk_location_field.h"
@@ -178,6 +179,23 @@ TEST_F(SessionSelectTest, ProspectsOnDayPassesTheQueryDate)
     QTest::mouseClick(page->findChild<QWidget *>("ProspectsOnDay"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return route() == "AppointmentList"; }));
     EXPECT_EQ(currentParams().value("showDate").toDateTime().date(), QDate(2026, 3, 20));
+}
+
+// On a machine set up in German the picker names months and days in English, like its buttons.
+TEST_F(SessionSelectTest, TheDatePickerSpeaksTheApplicationsLanguage)
+{
+    const GermanMachine german;
+    SessionSelectWidget *page = openPicker();
+    QTest::mouseClick(page->findChild<QWidget *>("SessionSelectCalendar"), Qt::LeftButton);
+    QCalendarWidget *calendar = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (calendar = m_window->findChild<QCalendarWidget *>("DatePickerCalendar")); }));
+    EXPECT_EQ(calendarWords(calendar), englishCalendarWords(QStringLiteral("March")));
+    QWidget *box = m_window->findChild<QWidget *>("DatePicker");
+    EXPECT_EQ(box->findChild<QPushButton *>("DatePickerCancel")->text(), QStringLiteral("Cancel"));
+    const int before = page->loadsDone();
+    QTest::mouseClick(box->findChild<QPushButton *>("DatePickerOk"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return page->loadsDone() > before; }));
+    EXPECT_EQ(page->dateLineText(), "Selected Date: 12/03/2026");
 }
 
 TEST_F(SessionSelectTest, DatePickerOffersFourWeeksBackAndTwoAheadAndCancelReturnsToToday)

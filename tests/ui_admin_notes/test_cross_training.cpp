@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 #include <cmath>
+#include <functional>
 
 // The cross-training list: who is listed, by what search, in what colour,
 // and which scope an addition takes.
@@ -411,3 +412,93 @@ TEST(SessionOrPermanent, TheUnchosenMarkIsReadableOnLightAndDark)
     }
     TesselTheme::setSystemDarkOverride(std::nullopt);
 }
+
+namespace {
+// One way of asking for the list again once it is shown.
+struct RequeryCase
+{
+    const char *label;
+    std::function<void(CrossTrainingWidget *)> requery;
+    qsizetype listed; // people listed after it
+};
+
+class CrossTrainingRequery : public ::testing::TestWithParam<RequeryCase>, protected CrossTrainingPage
+{
+protected:
+    void SetUp() override { setUpPages(); }
+    void TearDown() override { tearDownPages(); }
+
+    static QList<QFrame *> cards(CrossTrainingWidget *w)
+    {
+        return w->findChildren<QFrame *>(QRegularExpression(QStringLiteral("^CrossTrainingCard_")));
+    }
+    // Scrolled to the end until the whole list is read and every person has a card, then laid out.
+    static bool scrollToEnd(CrossTrainingWidget *w, QScrollBar *bar)
+    {
+        const bool built = QTest::qWaitFor(
+            [&] {
+                bar->setValue(bar->maximum());
+                return w->model()->complete() && cards(w).size() == w->model()->people.size();
+            },
+            10000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        bar->setValue(bar->maximum());
+        return built;
+    }
+};
+}
+
+// A card keeps its height whatever answer it shows, and the whole list can be reached.
+TEST_P(CrossTrainingRequery, CardsKeepTheirHeightAndTheWholeListCanBeReached)
+{
+    occurrence(kSession, kDate, "10:00 - 11:00", "Juniors");
+    // More than a page of students, and prospects who sort first.
+    for (int i = 1; i <= 250; ++i)
+        student(i, QStringLiteral("Pupil%1").arg(i, 3, 10, QLatin1Char('0')), "Long");
+    for (int i = 1; i <= 5; ++i) {
+        person(1000 + i, QStringLiteral("Ada%1").arg(i), "Prospect", QVariant(), 16);
+        role(1000 + i, 16);
+    }
+    window()->resize(1280, 800);
+    CrossTrainingWidget *w = open();
+    ASSERT_NE(w, nullptr);
+    auto *area = w->findChild<QScrollArea *>("CrossTrainingList");
+    QScrollBar *bar = area->verticalScrollBar();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_FALSE(cards(w).isEmpty());
+    const int height = cards(w).first()->height();
+    ASSERT_GE(height, 80) << "a card holds its photo";
+
+    GetParam().requery(w);
+    ASSERT_TRUE(settle(w));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QFrame *card : cards(w))
+        ASSERT_EQ(card->height(), height) << "in sight at once: " << card->objectName().toStdString();
+    ASSERT_TRUE(scrollToEnd(w, bar));
+    EXPECT_EQ(w->model()->people.size(), GetParam().listed);
+    for (QFrame *card : cards(w))
+        ASSERT_EQ(card->height(), height) << "after scrolling: " << card->objectName().toStdString();
+    // Scrolled to the end, the last card lies whole inside the view.
+    QFrame *last = w->findChild<QFrame *>(
+        QStringLiteral("CrossTrainingCard_%1").arg(w->model()->people.last().personId()));
+    ASSERT_NE(last, nullptr);
+    const QRect inView(last->mapTo(area->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(inView)) << inView.y() << " in " << area->viewport()->height();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CrossTrainingRequery,
+    ::testing::Values(
+        RequeryCase { "ProspectsTicked", [](CrossTrainingWidget *w) { w->prospectsBox()->click(); }, 255 },
+        RequeryCase { "ProspectsUnticked",
+            [](CrossTrainingWidget *w) {
+                w->prospectsBox()->click();
+                w->prospectsBox()->click();
+            },
+            250 },
+        RequeryCase { "SearchCleared",
+            [](CrossTrainingWidget *w) {
+                w->searchField()->setText(QStringLiteral("Pupil00"));
+                w->searchField()->clear();
+            },
+            250 }),
+    [](const auto &info) { return std::string(info.param.label); });

@@ -1,4 +1,5 @@
 #include "main_fixture.h"
+#include "support/qt_printers.h"
 #include "support/pixel_checks.h"
 
 #include "db/sqlite_database.h"
@@ -413,8 +414,9 @@ TEST_F(LoginSubmit, BackGestureLeavesThePage)
 
 } // namespace
 
-// The row of buttons is spread evenly: "Login" alone stands in the middle.
-TEST_F(MainRoadTest, TheButtonsAreSpreadEvenly)
+// The row of buttons is spread evenly across the fields' column: "Login" alone
+// stands in its middle, and beside the log-out button both stay inside it.
+TEST_F(MainRoadTest, TheButtonsAreSpreadEvenlyAcrossTheFieldColumn)
 {
     for (const bool userStored : { false, true }) {
         auto *login = openLogin(userStored ? QMap<QString, QString> { { "ff_LoginDetails", kUserOnly } }
@@ -423,20 +425,61 @@ TEST_F(MainRoadTest, TheButtonsAreSpreadEvenly)
         QCoreApplication::sendPostedEvents();
         auto *button = login->findChild<FFButtonWidget *>("LoginButton");
         auto *logOut = login->findChild<TesselIconButton *>("LoginLogOut");
+        auto *field = login->findChild<QLineEdit *>("LoginPassword");
+        const QRect column(field->mapTo(login, QPoint(0, 0)), field->size());
         const QRect b(button->mapTo(login, QPoint(0, 0)), button->size());
+        EXPECT_GE(b.left(), column.left()) << userStored;
+        EXPECT_LE(b.right(), column.right()) << userStored;
         if (!userStored) {
             EXPECT_FALSE(logOut->isVisible());
-            EXPECT_LE(qAbs(b.center().x() - login->width() / 2), 2) << b.center().x() << " in " << login->width();
+            EXPECT_LE(qAbs(b.center().x() - column.center().x()), 2) << b.center().x() << " in " << column.center().x();
         } else {
             ASSERT_TRUE(logOut->isVisible());
             const QRect o(logOut->mapTo(login, QPoint(0, 0)), logOut->size());
-            const QRect row = login->layout()->contentsRect(); // inside the page's margins
-            const int before = o.left() - row.left(), between = b.left() - o.right(), after = row.right() - b.right();
+            EXPECT_GE(o.left(), column.left());
+            const int before = o.left() - column.left(), between = b.left() - o.right(),
+                      after = column.right() - b.right();
             EXPECT_LE(qAbs(before - between), 3) << before << " " << between << " " << after;
             EXPECT_LE(qAbs(between - after), 3) << before << " " << between << " " << after;
         }
         closeWindow();
     }
+}
+
+namespace {
+// Where the form's parts stand on the page.
+QList<QRect> formPlaces(LoginWidget *login)
+{
+    QList<QRect> out;
+    for (const char *name : { "LoginTitle", "LoginUsername", "LoginPassword", "LoginResetPassword", "LoginButton" })
+        if (QWidget *w = login->findChild<QWidget *>(QString::fromLatin1(name)))
+            out << QRect(w->mapTo(login, QPoint(0, 0)), w->size());
+    return out;
+}
+}
+
+// Nothing on the sign-in page moves when a message appears: the fields'
+// "Field is required", or the error of a refused sign-in.
+TEST_F(LoginSubmit, NothingMovesWhenAMessageShows)
+{
+    LoginWidget *login = openFresh();
+    ASSERT_NE(login, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QList<QRect> before = formPlaces(login);
+    ASSERT_EQ(before.size(), 5);
+
+    QTest::mouseClick(login->findChild<FFButtonWidget *>("LoginButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login->findChild<QLabel *>("LoginPasswordError")->isVisible(); }, 2000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_TRUE(login->findChild<QLabel *>("LoginUsernameError")->isVisible());
+    EXPECT_EQ(formPlaces(login), before) << "after the fields' messages";
+
+    type(login, kUser, QStringLiteral("wrong"));
+    QTest::mouseClick(login->findChild<FFButtonWidget *>("LoginButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login->findChild<QLabel *>("LoginError")->isVisible(); }, 5000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(login->findChild<QLabel *>("LoginError")->text(), "PasswordChanged");
+    EXPECT_EQ(formPlaces(login), before) << "after the sign-in's error";
 }
 
 // The user name reads clearly on its field in both palettes, typed or stored

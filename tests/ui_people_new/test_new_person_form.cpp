@@ -1,7 +1,12 @@
 // The new-person form: its first values, lists, input rules and date picker.
 #include "people_new_fixture.h"
 
+#include "support/calendar_texts.h"
+#include "support/wheel_events.h"
+
 #include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionSpinBox>
@@ -252,6 +257,26 @@ TEST_F(FormTest, NameFieldsStayLevelWhenOneShowsItsMessage)
     }
 }
 
+// On a machine set up in German the picker names months and days in English,
+// like its buttons, and the picked date keeps its form.
+TEST_F(FormTest, TheDatePickerSpeaksTheApplicationsLanguage)
+{
+    const GermanMachine german;
+    CreateNewPersonWidget *form = openForm(7);
+    ASSERT_NE(form, nullptr);
+    QTest::mouseClick(child<QWidget>(form, "DateOfBirthTap"), Qt::LeftButton);
+    QDialog *picker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = child<QDialog>(form, "BirthDatePicker")) && picker->isVisible(); }));
+    auto *calendar = picker->findChild<QCalendarWidget *>();
+    ASSERT_NE(calendar, nullptr);
+    calendar->setSelectedDate(QDate(2001, 12, 3));
+    EXPECT_EQ(calendarWords(calendar), englishCalendarWords(QStringLiteral("December")));
+    EXPECT_EQ(child<QAbstractButton>(picker, "BirthDatePickerCancel")->text(), QStringLiteral("Cancel"));
+    picker->accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text(form, "DateOfBirth") == QStringLiteral("03/12/2001"); }, 3000))
+        << text(form, "DateOfBirth").toStdString();
+}
+
 // The date picker's month, pressed (its menu opening), keeps the header's
 // colours: no dark text on a black box.
 TEST_F(FormTest, TheDatePickersMonthStaysOnItsHeaderWhilePressed)
@@ -298,3 +323,47 @@ TEST_F(FormTest, TheDatePickersYearOpensAsTheNumberAlone)
     EXPECT_GE(year->width(), year->fontMetrics().horizontalAdvance(year->text())) << year->width();
     picker->reject();
 }
+
+namespace {
+struct WheelFieldCase
+{
+    const char *dropDown;
+    const char *shown; // what it shows at first
+};
+
+class FormWheelTest : public PeopleNewTest, public ::testing::WithParamInterface<WheelFieldCase>
+{
+};
+}
+
+// A wheel notch over a drop-down that does not have the focus scrolls the form,
+// and the drop-down keeps its value (the person type keeps the prospect fields).
+TEST_P(FormWheelTest, TheWheelOverADropDownScrollsTheForm)
+{
+    CreateNewPersonWidget *form = openForm(7);
+    ASSERT_NE(form, nullptr);
+    auto *area = form->findChild<QScrollArea *>();
+    ASSERT_NE(area, nullptr);
+    QScrollBar *bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    TesselDropDownBase *d = dropDown(form, GetParam().dropDown);
+    ASSERT_NE(d, nullptr);
+    area->ensureWidgetVisible(d, 0, 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(d->displayedText(), QString::fromLatin1(GetParam().shown));
+    const int before = bar->value();
+    const bool up = before == bar->maximum();
+    QWidget *field = d->findChild<QWidget *>(QStringLiteral("dropDownField"));
+    ASSERT_FALSE(field->hasFocus());
+    for (int i = 0; i < 3; ++i)
+        wheelOver(field, up ? 1 : -1);
+    EXPECT_EQ(d->displayedText(), QString::fromLatin1(GetParam().shown));
+    EXPECT_NE(bar->value(), before) << "the form scrolled";
+    EXPECT_TRUE(dropDown(form, "ProspectSource")->isVisibleTo(form)) << "still a prospect";
+}
+
+INSTANTIATE_TEST_SUITE_P(DropDowns, FormWheelTest,
+    ::testing::Values(WheelFieldCase { "PersonType", "Prospect" }, WheelFieldCase { "Gender", "Not Given" },
+        WheelFieldCase { "School", "Riverside Dojo" }, WheelFieldCase { "ProspectSource", "If applicable..." },
+        WheelFieldCase { "Relationship", "Please Select Relationship" }),
+    [](const auto &info) { return std::string(info.param.dropDown); });

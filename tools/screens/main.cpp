@@ -13,6 +13,7 @@
 #include "shots.h"
 
 #include "app/app_routes.h"
+#include "app/rostela_application.h"
 #include "app/root_window.h"
 #include "app/startup.h"
 #include "core/app_scope.h"
@@ -919,7 +920,7 @@ int main(int argc, char **argv)
     }
     QTemporaryDir screenDir;
     useScreen(options->screens.first(), screenDir);
-    QApplication app(argc, argv);
+    RostelaApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     AppScope scope;
     QDir outDir(QDir::current().absoluteFilePath(options->out));

@@ -215,7 +215,9 @@ void AdminSwitch::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(4, 7, -4, -7);
+    // The switch is drawn 30 high across the middle of its tap area.
+    const QRectF band(0, (height() - 30) / 2.0, width(), 30);
+    const QRectF track = band.adjusted(4, 7, -4, -7);
     const QColor thumb = isChecked() ? m_onThumb : QColor(Qt::white);
     QColor trackColour = isChecked() ? m_onThumb : m_offTrack;
     if (isChecked())
@@ -223,11 +225,11 @@ void AdminSwitch::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(trackColour);
     p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-    const double d = height() - 6;
+    const double d = band.height() - 6;
     const double x = isChecked() ? width() - d - 3 : 3;
     p.setBrush(thumb);
     p.setPen(QPen(QColor(0, 0, 0, 40), 1));
-    p.drawEllipse(QRectF(x, 3, d, d));
+    p.drawEllipse(QRectF(x, band.top() + 3, d, d));
 }
 
 // ---- PullToRefreshArea

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/tessel/tessel_overlay.h"
+#include "ui/tessel/tessel_theme.h"
 
 #include <QAbstractButton>
 #include <QCoroTask>
@@ -67,7 +68,7 @@ class AdminSwitch : public QAbstractButton
 
 public:
     AdminSwitch(bool on, QColor onThumb, QColor offTrack, QWidget *parent = nullptr);
-    QSize sizeHint() const override { return QSize(52, 30); }
+    QSize sizeHint() const override { return QSize(52, kTouchHeight); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

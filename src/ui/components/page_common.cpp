@@ -52,7 +52,6 @@ std::optional<QString> optionalText(const QVariant &value)
 QLabel *styledLabel(const QString &text, const TextStyle &style, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
     label->setFont(style.font());
     if (style.color) {
         QPalette pal = label->palette();

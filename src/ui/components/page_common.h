@@ -25,7 +25,7 @@ std::optional<QString> boolParam(bool value);
 std::optional<qint64> optionalInt(const QVariant &value);
 std::optional<QString> optionalText(const QVariant &value);
 
-// A label in the given style; its text is plain text.
+// A label in the given style (its text shown as written, as every label's).
 QLabel *styledLabel(const QString &text, const TextStyle &style, QWidget *parent);
 // The page's background in the theme colour.
 void paintPageBackground(QWidget *page);

@@ -10,7 +10,6 @@
 
 namespace {
 constexpr int kChipPadH = 10;
-constexpr int kChipHeight = 32;
 constexpr int kMaxChipWidth = 260;
 }
 
@@ -33,7 +32,8 @@ QSize TesselChip::sizeHint() const
 {
     const double textW = QFontMetricsF(m_style.textStyle.font()).horizontalAdvance(text());
     const int w = int(std::ceil(kChipPadH * 2 + m_style.iconSize + 6 + textW));
-    return QSize(std::min(w, kMaxChipWidth), kChipHeight + int(std::min(m_style.elevation, 3.0)));
+    // A finger's height, its shadow included.
+    return QSize(std::min(w, kMaxChipWidth), kTouchHeight);
 }
 
 void TesselChip::paintEvent(QPaintEvent *)

@@ -273,7 +273,6 @@ void TesselDropDownBase::buildMultiField(QVBoxLayout *outer, const QString &fram
     m_fieldText = new QLabel(field);
     m_fieldText->setObjectName(QStringLiteral("dropDownText"));
     m_fieldText->setStyleSheet(textCss + QStringLiteral(" border: none; background: transparent;"));
-    m_fieldText->setTextFormat(Qt::PlainText);
     row->addWidget(m_fieldText, 1);
     auto *arrowLabel = new QLabel(field);
     arrowLabel->setObjectName(QStringLiteral("dropDownArrow"));

@@ -1,13 +1,16 @@
 #include "ui/tessel/tessel_radio_button.h"
 
 #include "ui/tessel/flow_layout.h"
+#include "ui/tessel/tessel_theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kCellHeight = 32;
+// A finger's height; the mark keeps its 32-wide box.
+constexpr int kCellHeight = kTouchHeight;
+constexpr int kMarkBox = 32;
 constexpr int kMark = 20;
 }
 
@@ -38,7 +41,7 @@ void RadioButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool markLeft = m_builder.position == RadioButtonPosition::left;
-    const double markBox = kCellHeight; // the mark's touch area
+    const double markBox = kMarkBox;
     const QRectF markArea = markLeft ? QRectF(0, 0, markBox, kCellHeight)
                                      : QRectF(width() - markBox, 0, markBox, kCellHeight);
     const QRectF ring(markArea.center() - QPointF(kMark / 2.0, kMark / 2.0), QSizeF(kMark, kMark));

@@ -31,7 +31,7 @@ struct RadioButtonBuilder
     RadioButtonPosition position = RadioButtonPosition::left;
 };
 
-// One cell of the group: the mark and the text, 32 high.
+// One cell of the group: the mark and the text, a finger's height.
 class RadioButton : public QAbstractButton
 {
     Q_OBJECT

@@ -12,6 +12,11 @@ class QWidget;
 class TesselTheme;
 
 enum class DeviceSize { mobile, tablet, desktop };
+
+// The least height of a control whose page fixes none: room for a finger.
+constexpr int kTouchHeight = 40;
+// A text field's height on the staff pages, the new-person form's drop-downs' too.
+constexpr int kTextFieldHeight = 48;
 enum class ThemeMode { system, light, dark };
 
 struct TextStyleOverrides;

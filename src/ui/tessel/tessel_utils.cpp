@@ -1,5 +1,6 @@
 #include "ui/tessel/tessel_utils.h"
 
+#include "ui/tessel/ff_localizations.h"
 #include "ui/tessel/tessel_icon.h"
 
 #include <QBoxLayout>
@@ -8,7 +9,9 @@
 #include <QRegularExpression>
 #include <QTextCharFormat>
 #include <QSpinBox>
+#include <QTableView>
 #include <QToolButton>
+#include <algorithm>
 #include <memory>
 
 SpacerFactory fixedSpacer(int width, int height)
@@ -72,6 +75,10 @@ namespace {
 
 void styleCalendar(QCalendarWidget *cal, const DatePickerTheme &t)
 {
+    // Month and day names in the application's language, beside its English buttons.
+    const QLocale &language = FFLocalizations::of().locale();
+    cal->setLocale(language);
+    cal->setFirstDayOfWeek(language.firstDayOfWeek());
     // Weekday labels in the foreground, at the label size.
     QTextCharFormat header;
     header.setForeground(t.pickerForeground);
@@ -93,6 +100,18 @@ void styleCalendar(QCalendarWidget *cal, const DatePickerTheme &t)
     // drew as two stray dashes on the header.
     if (auto *year = cal->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit")))
         year->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    // Sized for fingers: the header's buttons, and each row of days (and the day names' row).
+    for (auto *button : cal->findChildren<QToolButton *>())
+        button->setMinimumHeight(kTouchHeight);
+    if (auto *days = cal->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"))) {
+        // Seven rows (the day names and six weeks) of seven days. The calendar's own
+        // least size is reckoned from its font: it is told, else it cuts the rows off.
+        const QSize grid(7 * kTouchHeight + 2 * days->frameWidth(), 7 * kTouchHeight + 2 * days->frameWidth());
+        days->setMinimumSize(grid);
+        const QWidget *bar = cal->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"));
+        const int barHeight = bar ? std::max(bar->sizeHint().height(), kTouchHeight) : kTouchHeight;
+        cal->setMinimumSize(std::max(grid.width(), cal->minimumSizeHint().width()), grid.height() + barHeight);
+    }
 }
 }
 
@@ -143,6 +162,7 @@ QWidget *wrapInMaterialDatePickerTheme(QWidget *child, const DatePickerTheme &th
     if (auto *cal = qobject_cast<QCalendarWidget *>(child))
         styleCalendar(cal, theme);
     if (auto *edit = qobject_cast<QDateEdit *>(child)) {
+        edit->setLocale(FFLocalizations::of().locale());
         edit->setCalendarPopup(true);
         if (QCalendarWidget *cal = edit->calendarWidget()) {
             cal->setStyleSheet(materialDatePickerStyleSheet(theme));

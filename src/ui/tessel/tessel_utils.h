@@ -64,7 +64,8 @@ struct DatePickerTheme
 };
 // Styles a QCalendarWidget, a QDateEdit's calendar popup, or a dialog holding
 // either: header, days and action buttons take the given colours; the selected
-// day's text is 0xFF1C4494; disabled text is the foreground at 30 %.
+// day's text is 0xFF1C4494; disabled text is the foreground at 30 %. Month and
+// day names and the date's form are the application's language's.
 QWidget *wrapInMaterialDatePickerTheme(QWidget *child, const DatePickerTheme &theme);
 // The style sheet wrapInMaterialDatePickerTheme applies.
 QString materialDatePickerStyleSheet(const DatePickerTheme &theme);

@@ -33,6 +33,7 @@
 
 namespace {
 constexpr int kMaxTiles = 75;
+constexpr int kGridMargin = 4; // the grid's inset at each side
 
 const QString kMarkFailed = QStringLiteral("The attendance could not be saved. Please try again.");
 
@@ -189,6 +190,7 @@ PullToRefreshArea *AdminAttendanceWidget::buildGridArea()
     m_gridBox->setObjectName(QStringLiteral("AdminAttendanceGridBox"));
     new QVBoxLayout(m_gridBox);
     m_area->setWidget(m_gridBox);
+    m_area->viewport()->installEventFilter(this);
     return m_area;
 }
 
@@ -333,10 +335,11 @@ void AdminAttendanceWidget::rebuildGrid()
         old->deleteLater();
     }
     m_tiles.clear();
+    m_grid = nullptr;
     m_gridBox = new QWidget;
     m_gridBox->setObjectName(QStringLiteral("AdminAttendanceGridBox"));
     auto *column = new QVBoxLayout(m_gridBox);
-    column->setContentsMargins(4, 0, 4, 0);
+    column->setContentsMargins(kGridMargin, 0, kGridMargin, 0);
     m_shown = filterLessonNames(m_model->rows, m_model->attendedView).mid(0, kMaxTiles);
     if (m_shown.isEmpty()) {
         auto *empty = new NoDataWidget(QStringLiteral("No results to display."));
@@ -350,14 +353,14 @@ void AdminAttendanceWidget::rebuildGrid()
     m_columns = getCrossAxisCount(width());
     auto *gridWidget = new QWidget(m_gridBox);
     gridWidget->setObjectName(QStringLiteral("AdminAttendanceGrid"));
-    auto *grid = new QGridLayout(gridWidget);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(1);
-    const int side = std::max(120, (std::max(width(), 240) - 30 - (m_columns - 1)) / m_columns);
+    m_grid = new QGridLayout(gridWidget);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setSpacing(1);
+    m_side = cellSide();
     for (int i = 0; i < m_shown.size(); ++i) {
         const QryAdminAttendanceRow &row = m_shown[i];
         auto *cell = new QWidget(gridWidget);
-        cell->setFixedSize(side, side);
+        cell->setFixedSize(m_side, m_side);
         auto *cellLayout = new QVBoxLayout(cell);
         cellLayout->setContentsMargins(5, 5, 5, 5);
         StudentImageModel *imageModel
@@ -369,9 +372,12 @@ void AdminAttendanceWidget::rebuildGrid()
             [this](qint64 id) { fireAndForget(longPress(id), QStringLiteral("register long press")); });
         cellLayout->addWidget(tile);
         m_tiles.append({ row.personId(), tile });
-        grid->addWidget(cell, i / m_columns, i % m_columns);
+        m_grid->addWidget(cell, i / m_columns, i % m_columns);
     }
-    column->addWidget(gridWidget, 0, Qt::AlignHCenter | Qt::AlignTop);
+    // Every column keeps its place, filled or not: a tile that leaves moves none before it.
+    for (int c = 0; c < m_columns; ++c)
+        m_grid->setColumnMinimumWidth(c, m_side);
+    column->addWidget(gridWidget, 0, Qt::AlignLeft | Qt::AlignTop);
     column->addStretch(1);
     m_area->setWidget(m_gridBox);
 }
@@ -482,6 +488,34 @@ void AdminAttendanceWidget::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (getCrossAxisCount(width()) != m_columns && !m_shown.isEmpty())
         rebuildGrid();
+}
+
+// Square cells, `m_columns` of them and their 1-wide gaps across the grid's room.
+int AdminAttendanceWidget::cellSide() const
+{
+    const int room = m_area->viewport()->width() - kGridMargin * 2;
+    return std::max(1, (room - (m_columns - 1)) / m_columns);
+}
+
+// The room across changed with the same number of columns: the cells follow it.
+void AdminAttendanceWidget::fitCells()
+{
+    const int side = cellSide();
+    if (!m_grid || side == m_side)
+        return;
+    m_side = side;
+    for (int i = 0; i < m_grid->count(); ++i)
+        if (QWidget *cell = m_grid->itemAt(i)->widget())
+            cell->setFixedSize(side, side);
+    for (int c = 0; c < m_columns; ++c)
+        m_grid->setColumnMinimumWidth(c, side);
+}
+
+bool AdminAttendanceWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_area->viewport() && event->type() == QEvent::Resize)
+        fitCells();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool AdminAttendanceWidget::dialogOpen() const

@@ -14,6 +14,7 @@ class FFButtonWidget;
 class IconBarWidget;
 class OverlayDialog;
 class PullToRefreshArea;
+class QGridLayout;
 class QHBoxLayout;
 class QLineEdit;
 class QStackedLayout;
@@ -63,6 +64,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildSpinnerPage();
@@ -77,6 +79,8 @@ private:
     void redraw();
     void rebuildIconBar();
     void rebuildGrid();
+    int cellSide() const;
+    void fitCells();
     bool dialogOpen() const;
 
     TesselModelHandle<AdminAttendanceModel> m_model;
@@ -95,7 +99,9 @@ private:
     QList<QryAdminAttendanceRow> m_shown;
     QList<std::pair<qint64, QPointer<QWidget>>> m_tiles;
     QPointer<OverlayDialog> m_dialog;
+    QPointer<QGridLayout> m_grid;
     int m_columns = 2;
+    int m_side = 0; // of a grid cell
     int m_reloadsDone = 0;
     QString m_lastSearch;
 };

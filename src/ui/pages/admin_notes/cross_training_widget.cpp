@@ -180,12 +180,14 @@ void CrossTrainingWidget::addControls(QVBoxLayout *column)
     m_prospects->setLayoutDirection(Qt::RightToLeft);
     m_prospects->setFont(ubuntuStyle(16, 400).font());
     m_prospects->setChecked(false);
+    m_prospects->setMinimumHeight(kTouchHeight);
     column->addWidget(m_prospects, 0, Qt::AlignRight);
 
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("CrossTrainingSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search"));
     m_search->setFont(ubuntuStyle(16, 400).font());
+    m_search->setMinimumHeight(kTextFieldHeight);
     m_search->addAction(QIcon(TesselIcon::solid(0xF002, 18).pixmap(theme.primaryText())), QLineEdit::TrailingPosition);
     column->addWidget(m_search);
 
@@ -247,23 +249,29 @@ QCoro::Task<void> CrossTrainingWidget::runQuery(CrossTrainingModel::QueryKind ki
 
 void CrossTrainingWidget::rebuildList()
 {
+    // Swapping the lists changes the scroll range, which asks for cards: none may
+    // be built until the new list is in place and shown. Cards built into it
+    // before that were laid out with their insides still hidden, squeezed, and
+    // the list's layout never heard of their real size.
+    m_cards = nullptr;
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("CrossTrainingRows"));
-    m_cards = new QVBoxLayout(content);
-    m_cards->setContentsMargins(0, 0, 0, 0);
-    m_cards->setSpacing(5);
+    auto *cards = new QVBoxLayout(content);
+    cards->setContentsMargins(0, 0, 0, 0);
+    cards->setSpacing(5);
     m_built = 0;
     if (m_model->people.isEmpty()) {
         auto *empty = new NoDataWidget(QStringLiteral("No results to display."), nullptr, content);
         empty->setObjectName(QStringLiteral("CrossTrainingEmpty"));
-        m_cards->addWidget(empty, 1, Qt::AlignCenter);
+        cards->addWidget(empty, 1, Qt::AlignCenter);
     }
-    m_cards->addStretch(1);
+    cards->addStretch(1);
     QWidget *old = m_scroll->takeWidget();
     m_scroll->setWidget(content);
     if (old)
         old->deleteLater();
     m_scroll->verticalScrollBar()->setValue(0);
+    m_cards = cards;
     buildCardsToView();
 }
 

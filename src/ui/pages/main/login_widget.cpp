@@ -14,6 +14,7 @@
 #include "ui/ui_logging.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,10 +24,18 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 const QColor kErrorRed(0xFFE21C3D);
 constexpr int kFieldWidth = 400;
+
+void keepRoomWhenHidden(QWidget *w)
+{
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(policy);
+}
 
 QLabel *imageLabel(const QString &resource, int width, int height, QWidget *parent)
 {
@@ -73,7 +82,7 @@ LoginWidget::LoginWidget(QWidget *parent)
     column->addWidget(buildErrorRow(), 0, Qt::AlignHCenter);
     addFields(column);
     column->addWidget(buildResetLink(), 0, Qt::AlignHCenter);
-    column->addLayout(buildButtons());
+    column->addWidget(buildButtons(), 0, Qt::AlignHCenter);
 
     // Enter in a field presses "Login": the button ignores presses while it runs.
     connect(m_username, &QLineEdit::returnPressed, m_login, &QAbstractButton::click);
@@ -107,7 +116,11 @@ QWidget *LoginWidget::buildErrorRow()
     m_error->setObjectName(QStringLiteral("LoginError"));
     m_error->setWordWrap(true);
     errorLine->addWidget(m_error, 1);
-    m_errorRow->setFixedWidth(kFieldWidth);
+    // Room for two lines, kept while no message shows: the form stays where it is when one does.
+    m_error->setText(QStringLiteral("M\nM"));
+    m_errorRow->setFixedSize(kFieldWidth, std::max(20, errorLine->heightForWidth(kFieldWidth)));
+    m_error->clear();
+    keepRoomWhenHidden(m_errorRow);
     return m_errorRow;
 }
 
@@ -122,13 +135,16 @@ void LoginWidget::addFields(QVBoxLayout *column)
         field = new QLineEdit(this);
         field->setObjectName(name);
         field->setFixedWidth(kFieldWidth);
+        field->setMinimumHeight(kTextFieldHeight);
         field->setFont(theme.bodyLarge().font());
         column->addWidget(field, 0, Qt::AlignHCenter);
         TextStyle es = theme.bodySmall();
         es.color = kErrorRed;
         error = textLabel(QString(), es, this);
         error->setObjectName(name + QStringLiteral("Error"));
-        error->setFixedWidth(kFieldWidth);
+        // One line of room, kept while no message shows.
+        error->setFixedSize(kFieldWidth, QFontMetrics(es.font()).lineSpacing());
+        keepRoomWhenHidden(error);
         error->hide();
         column->addWidget(error, 0, Qt::AlignHCenter);
     };
@@ -156,6 +172,7 @@ QPushButton *LoginWidget::buildResetLink()
     reset->setFlat(true);
     reset->setCursor(Qt::PointingHandCursor);
     reset->setFocusPolicy(Qt::NoFocus);
+    reset->setMinimumHeight(kTouchHeight);
     TextStyle linkStyle = theme.bodyMedium();
     linkStyle.underline = true;
     reset->setFont(linkStyle.font());
@@ -165,22 +182,29 @@ QPushButton *LoginWidget::buildResetLink()
     return reset;
 }
 
-// Log-out and Login.
-QHBoxLayout *LoginWidget::buildButtons()
+// Log-out and Login, spread evenly across the fields' column.
+QWidget *LoginWidget::buildButtons()
 {
     const TesselTheme &theme = TesselTheme::of(this);
     QPointer<LoginWidget> self(this);
-    auto *buttons = new QHBoxLayout;
+    auto *row = new QWidget(this);
+    row->setObjectName(QStringLiteral("LoginButtons"));
+    row->setFixedWidth(kFieldWidth);
+    auto *buttons = new QHBoxLayout(row);
+    buttons->setContentsMargins(0, 0, 0, 0);
     m_buttonRow = buttons;
     buttons->setSpacing(0); // only the stretches part the buttons
     buttons->addStretch(1);
-    m_logOut = new TesselIconButton(TesselIcon::solid(0xF2F5, 30, theme.primaryText()), [self]() -> QCoro::Task<void> {
-        if (!self)
-            co_return;
-        co_await logOut(self);
-        if (self)
-            self->refresh();
-    });
+    m_logOut = new TesselIconButton(
+        TesselIcon::solid(0xF2F5, 30, theme.primaryText()),
+        [self]() -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            co_await logOut(self);
+            if (self)
+                self->refresh();
+        },
+        row);
     m_logOut->setObjectName(QStringLiteral("LoginLogOut"));
     m_logOut->setToolTip(QStringLiteral("Log Out"));
     buttons->addWidget(m_logOut);
@@ -198,11 +222,11 @@ QHBoxLayout *LoginWidget::buildButtons()
             if (self)
                 co_await self->submit();
         },
-        this);
+        row);
     m_login->setObjectName(QStringLiteral("LoginButton"));
     buttons->addWidget(m_login);
     buttons->addStretch(1);
-    return buttons;
+    return row;
 }
 
 void LoginWidget::refresh()
@@ -227,9 +251,6 @@ void LoginWidget::refresh()
 
     const QString error = m_model->errorText.value_or(QString());
     m_error->setText(error);
-    // As high as its wrapped lines: the page's column gives a centred row only one line.
-    if (const int lines = m_errorRow->layout()->heightForWidth(kFieldWidth); !error.isEmpty() && lines > 0)
-        m_errorRow->setFixedHeight(lines);
     m_errorRow->setVisible(!error.isEmpty());
     update();
 }

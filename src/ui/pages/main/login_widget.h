@@ -48,7 +48,7 @@ private:
     QWidget *buildErrorRow();
     void addFields(QVBoxLayout *column);
     QPushButton *buildResetLink();
-    QHBoxLayout *buildButtons();
+    QWidget *buildButtons();
     void refresh();
     QCoro::Task<void> runOpening();
     void showAlert(const QString &objectName, const QString &title, const QString &text);

@@ -27,7 +27,6 @@ QLabel *whiteText(const QString &text, QWidget *parent, bool bold = false)
 {
     const TesselTheme &theme = TesselTheme::of(parent);
     auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     QFont f = theme.bodyMedium().font();
     f.setBold(bold);
@@ -150,7 +149,6 @@ QLabel *sectionLabel(const QString &label, QWidget *parent)
 {
     auto *l = new QLabel(label, parent);
     l->setObjectName(QStringLiteral("RecordLabel"));
-    l->setTextFormat(Qt::PlainText);
     QFont f = TesselTheme::of(parent).bodyMedium().font();
     f.setBold(true);
     l->setFont(f);
@@ -212,8 +210,9 @@ void fillContacts(RecordPanel *panel, const QList<GetEmergencyContactRow> &conta
         row->addLayout(texts, 1);
         const auto button = [&](const QString &objectName, char32_t glyph, const QString &scheme) {
             const std::optional<QString> link = contactLink(scheme, phone);
+            // The icon 24, its tap area a finger's.
             TesselIconButton::Style style;
-            style.buttonSize = 24;
+            style.buttonSize = kTouchHeight;
             auto *b = new TesselIconButton(
                 TesselIcon::solid(glyph, 24, QColor(Qt::white)),
                 [link]() -> QCoro::Task<void> {
@@ -226,7 +225,8 @@ void fillContacts(RecordPanel *panel, const QList<GetEmergencyContactRow> &conta
             row->addWidget(b);
         };
         button(QStringLiteral("ContactCall"), 0xF095, QStringLiteral("tel"));
-        row->addSpacing(20);
+        // The icons 20 apart: what their tap areas leave of it.
+        row->addSpacing(20 - (kTouchHeight - 24));
         button(QStringLiteral("ContactText"), 0xF7CD, QStringLiteral("sms"));
         panel->body()->addWidget(entry);
         if (i + 1 < contacts.size()) {

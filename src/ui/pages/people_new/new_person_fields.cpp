@@ -79,6 +79,7 @@ QCheckBox *optInRow(QWidget *form, QVBoxLayout *column, const QString &name, QWi
         row->addWidget(field, 1);
     auto *box = new QCheckBox(form);
     box->setObjectName(name);
+    box->setMinimumSize(kTouchHeight, kTouchHeight); // the box's tap area
     row->addWidget(box);
     row->addWidget(styledLabel(QStringLiteral("Opt In   "), TesselTheme::of(form).bodyMedium(), form));
     *indicator = new QLabel(form);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/tessel/tessel_theme.h"
+
 #include <QString>
 
 class QCheckBox;
@@ -12,7 +14,7 @@ class QWidget;
 // parents them and gives the theme.
 namespace NewPersonFields {
 // The height of the form's text fields and drop-downs.
-constexpr int kFieldHeight = 48;
+constexpr int kFieldHeight = kTextFieldHeight;
 // A field's label, with a red star when the field is required.
 QWidget *labelRow(QWidget *form, const QString &text, bool required);
 QLineEdit *textField(QWidget *form, const QString &name, const QString &hint);

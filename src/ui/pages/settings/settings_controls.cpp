@@ -24,7 +24,7 @@ SettingsSwitch::SettingsSwitch(QWidget *parent)
 
 QSize SettingsSwitch::sizeHint() const
 {
-    return QSize(52, 32);
+    return QSize(52, kTouchHeight);
 }
 
 void SettingsSwitch::paintEvent(QPaintEvent *)
@@ -32,7 +32,8 @@ void SettingsSwitch::paintEvent(QPaintEvent *)
     const TesselTheme &theme = TesselTheme::of(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(2, 4, -2, -4);
+    // A 24-high track across the middle of a finger's height.
+    const QRectF track(2, (height() - 24) / 2.0, width() - 4, 24);
     const double radius = track.height() / 2;
     p.setPen(isChecked() ? Qt::NoPen : QPen(theme.secondary(), 1.5));
     p.setBrush(isChecked() ? theme.primary() : theme.accent4());
@@ -54,7 +55,7 @@ RoundCheckBox::RoundCheckBox(QWidget *parent)
 
 QSize RoundCheckBox::sizeHint() const
 {
-    return QSize(32, 32);
+    return QSize(kTouchHeight, kTouchHeight);
 }
 
 void RoundCheckBox::paintEvent(QPaintEvent *)
@@ -62,7 +63,8 @@ void RoundCheckBox::paintEvent(QPaintEvent *)
     const TesselTheme &theme = TesselTheme::of(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle = QRectF(rect()).adjusted(5, 5, -5, -5);
+    // A circle of 22 in the middle of its tap area.
+    const QRectF circle(QPointF(width() / 2.0 - 11, height() / 2.0 - 11), QSizeF(22, 22));
     if (isChecked()) {
         p.setPen(Qt::NoPen);
         p.setBrush(theme.primary());
@@ -90,7 +92,6 @@ LinkLabel::LinkLabel(const QString &text, const TextStyle &style, QWidget *paren
     TextStyle s = style;
     s.underline = true;
     s.color = TesselTheme::of(parent).primary();
-    setTextFormat(Qt::PlainText);
     setFont(s.font());
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, *s.color);

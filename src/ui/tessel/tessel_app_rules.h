@@ -1,0 +1,19 @@
+#pragma once
+
+class QApplication;
+class QWidget;
+
+// The kit's rules that hold on every page, put on the application once at its
+// start (the tests' application takes them too):
+// - a label shows its text as written, never read as markup, unless it asks
+//   for rich text (text from the server or a person is never markup);
+// - month and day names and date forms follow the application's language,
+//   whatever the machine's;
+// - the mouse wheel over a value field that does not have the focus scrolls
+//   the page under it: a value changes only by a deliberate choice.
+// A second call changes nothing.
+void applyTesselAppRules(QApplication &app);
+
+// Whether the wheel over `widget` would change a value it holds: a drop-down,
+// a spin box (dates and times too) or a slider; a scroll bar is no such field.
+bool wheelChangesValue(const QWidget *widget);

@@ -1,0 +1,210 @@
+#include "support/calendar_texts.h"
+#include "support/qt_printers.h"
+#include "support/wheel_events.h"
+#include "ui/components/page_common.h"
+#include "ui/components/shrink_label.h"
+#include "ui/components/snack_bar.h"
+#include "ui/tessel/tessel_app_rules.h"
+#include "ui/tessel/tessel_drop_down.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+#include <QVBoxLayout>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+// The kit's rules on every page: labels show text as written, and the mouse
+// wheel over a value field that does not have the focus scrolls the page.
+
+namespace {
+const QString kMarked = QStringLiteral("<b>Bold</b><img src=x>");
+
+struct LabelCase
+{
+    const char *label;
+    // Puts a label showing `text` on `page` and gives it.
+    std::function<QLabel *(QWidget *page, const QString &text)> make;
+};
+
+class LabelsOnAPage : public ::testing::TestWithParam<LabelCase>
+{
+};
+}
+
+// A label of any kind shows a text with markup as written.
+TEST_P(LabelsOnAPage, ShowMarkupAsWritten)
+{
+    QWidget page;
+    page.resize(400, 300);
+    new QVBoxLayout(&page);
+    QLabel *label = GetParam().make(&page, kMarked);
+    ASSERT_NE(label, nullptr);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), kMarked);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    label->setText(QStringLiteral("<i>Later</i>"));
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << "a text set once shown too";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LabelsOnAPage,
+    ::testing::Values(
+        LabelCase { "QLabel",
+            [](QWidget *page, const QString &text) {
+                auto *l = new QLabel(text, page);
+                page->layout()->addWidget(l);
+                return l;
+            } },
+        LabelCase { "StyledLabel",
+            [](QWidget *page, const QString &text) {
+                QLabel *l = styledLabel(text, TesselTheme::light().bodyMedium(), page);
+                page->layout()->addWidget(l);
+                return l;
+            } },
+        LabelCase { "ShrinkLabel",
+            [](QWidget *page, const QString &text) {
+                auto *l = new ShrinkLabel(text, TesselTheme::light().titleMedium(), 12, 2, page);
+                page->layout()->addWidget(l);
+                return static_cast<QLabel *>(l);
+            } },
+        LabelCase { "SnackBar",
+            [](QWidget *page, const QString &text) {
+                showSnackBar(page, text);
+                QLabel *found = nullptr;
+                for (QLabel *l : page->findChildren<QLabel *>())
+                    if (l->text() == text)
+                        found = l;
+                return found;
+            } }),
+    [](const auto &info) { return std::string(info.param.label); });
+
+// A label that asks for rich text keeps it: the page escapes the data it holds.
+TEST(LabelsOnAPage, ALabelAskingForRichTextKeepsIt)
+{
+    QWidget page;
+    auto *l = new QLabel(QStringLiteral("<b>FULL!</b> ") + kMarked.toHtmlEscaped(), &page);
+    l->setTextFormat(Qt::RichText);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_EQ(l->textFormat(), Qt::RichText);
+}
+
+// At the start the application's language becomes the default, whatever the machine speaks.
+TEST(AppRules, TheApplicationsLanguageIsTheDefault)
+{
+    const GermanMachine german;
+    applyTesselAppRules(*qApp);
+    EXPECT_EQ(QLocale().language(), QLocale::English);
+    QCalendarWidget calendar;
+    calendar.setSelectedDate(QDate(2024, 12, 3));
+    EXPECT_EQ(calendarWords(&calendar), englishCalendarWords(QStringLiteral("December")));
+}
+
+namespace {
+
+struct WheelCase
+{
+    const char *label;
+    // Makes the field, with a first value that the wheel could change either way.
+    std::function<QWidget *()> make;
+    // The value the field holds now, as text.
+    std::function<QString(QWidget *)> value;
+};
+
+FormFieldController<int> *dropDownValue()
+{
+    static FormFieldController<int> controller(2);
+    controller.setValue(2);
+    return &controller;
+}
+
+class WheelOverFields : public ::testing::TestWithParam<WheelCase>
+{
+protected:
+    void SetUp() override
+    {
+        m_window.resize(400, 300);
+        auto *outer = new QVBoxLayout(&m_window);
+        outer->setContentsMargins(0, 0, 0, 0);
+        m_area = new QScrollArea(&m_window);
+        m_area->setWidgetResizable(true);
+        outer->addWidget(m_area);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        m_field = GetParam().make();
+        m_field->setObjectName(QStringLiteral("field"));
+        column->addWidget(m_field);
+        // Room below, so the page can scroll.
+        auto *filler = new QWidget(page);
+        filler->setFixedHeight(1200);
+        column->addWidget(filler);
+        m_area->setWidget(page);
+        m_window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        ASSERT_GT(m_area->verticalScrollBar()->maximum(), 0);
+    }
+
+    QWidget m_window;
+    QScrollArea *m_area = nullptr;
+    QWidget *m_field = nullptr;
+};
+}
+
+TEST_P(WheelOverFields, ScrollsThePageAndKeepsTheValue)
+{
+    const QString before = GetParam().value(m_field);
+    ASSERT_FALSE(m_field->hasFocus());
+    wheelOver(m_field, -1);
+    wheelOver(m_field, 1);
+    wheelOver(m_field, -1);
+    EXPECT_EQ(GetParam().value(m_field), before);
+    EXPECT_GT(m_area->verticalScrollBar()->value(), 0) << "the page scrolled";
+    EXPECT_FALSE(m_field->hasFocus()) << "the wheel gives no focus";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, WheelOverFields,
+    ::testing::Values(
+        WheelCase { "KitDropDown",
+            [] {
+                TesselDropDownStyle style;
+                style.textStyle = TesselTheme::light().bodyMedium();
+                return new TesselDropDown<int>({ 1, 2, 3 }, { "One", "Two", "Three" }, dropDownValue(),
+                    [](const std::optional<int> &) {}, style);
+            },
+            [](QWidget *w) { return static_cast<TesselDropDownBase *>(w)->displayedText(); } },
+        WheelCase { "ComboBox",
+            [] {
+                auto *c = new QComboBox;
+                c->addItems({ "One", "Two", "Three" });
+                c->setCurrentIndex(1);
+                return c;
+            },
+            [](QWidget *w) { return static_cast<QComboBox *>(w)->currentText(); } },
+        WheelCase { "SpinBox",
+            [] {
+                auto *s = new QSpinBox;
+                s->setRange(0, 10);
+                s->setValue(5);
+                return s;
+            },
+            [](QWidget *w) { return QString::number(static_cast<QSpinBox *>(w)->value()); } },
+        WheelCase { "DateEdit",
+            [] { return new QDateEdit(QDate(2024, 6, 10)); },
+            [](QWidget *w) { return static_cast<QDateEdit *>(w)->date().toString(Qt::ISODate); } },
+        WheelCase { "Slider",
+            [] {
+                auto *s = new QSlider(Qt::Horizontal);
+                s->setRange(0, 10);
+                s->setValue(5);
+                return s;
+            },
+            [](QWidget *w) { return QString::number(static_cast<QSlider *>(w)->value()); } }),
+    [](const auto &info) { return std::string(info.param.label); });

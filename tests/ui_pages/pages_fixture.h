@@ -1,0 +1,169 @@
+#pragma once
+
+#include "app/app_routes.h"
+#include "core/app_state.h"
+#include "core/clock.h"
+#include "db/sqlite_manager.h"
+#include "db_queries/query_fixture.h"
+#include "support/memory_secure_store.h"
+#include "support/router_window.h"
+#include "support/run_sync.h"
+#include "ui/components/admin_common.h"
+#include "ui/components/result_sheet.h"
+#include "ui/components/result_sounds.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTest>
+#include <memory>
+
+// Every text a person or the server wrote, marked up as a name could be.
+inline QString marked(const QString &text)
+{
+    return QStringLiteral("<b>") + text + QStringLiteral("</b><img src=x>");
+}
+
+// What a label shows: its text read as markup when it takes it so, else as written.
+inline QString shownText(const QLabel *label)
+{
+    const bool rich = label->textFormat() == Qt::RichText
+        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    return rich ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text();
+}
+
+// The application's pages over a real database whose every name, session,
+// school, location, tag and note holds markup. Today is Thursday 2026-03-12,
+// 09:00; sheets close at once and make no sound.
+class PagesFixture : public QueryFixture
+{
+public:
+    static constexpr const char *kToday = "2026-03-12";
+
+    void setUpPages()
+    {
+        openDatabase();
+        Clock::setInstance(&m_clock);
+        runSync(SQLiteManager::instance().initialize(m_path));
+        m_store = std::make_shared<MemorySecureStore>();
+        FFAppState &s = FFAppState::instance();
+        runSync(s.initializePersistedState(m_store));
+        s.setClientId(1);
+        s.setClientName(marked("North"));
+        s.setMonth(3);
+        s.setDay(9);
+        s.syncCompleted = false;
+        s.syncInProgress = false;
+        s.updateSettingsStruct([](SettingsStruct &st) {
+            st = SettingsStruct();
+            st.MessageDisplayTime = QStringLiteral("0 seconds");
+            st.SoundOptionsEnabled = false;
+        });
+        s.updateLoginDetailsStruct([](LoginDetailsStruct &d) {
+            d.Username = QStringLiteral("frontdesk");
+            d.Password.reset();
+        });
+        setAdminSyncRequestHook([](int) {});
+        setResultSoundObserver([](ResultSound) {});
+        seed();
+    }
+
+    void tearDownPages()
+    {
+        m_window.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        setAdminSyncRequestHook({});
+        setResultSoundObserver({});
+        runSync(SQLiteManager::instance().close());
+        runSync(FFAppState::instance().waitForWrites());
+        Clock::setInstance(nullptr);
+    }
+
+    // Two schools, a hall, today's two sessions with a student (Ann Lee, born
+    // on 9 March), a prospect with an appointment in the first; a student
+    // outside them; a tag, notes, a grade, a contact and the form's lists.
+    void seed()
+    {
+        exec("INSERT INTO Client (ClientId, ClientName, AllowOvertraining) VALUES (1, ?, 0), (2, ?, 0)",
+            { marked("North"), marked("South") });
+        exec("INSERT INTO SessionLocation (LocationId, ClientId, LocationName) VALUES (1, 1, ?)", { marked("Hall") });
+        occurrence(5, kToday, "09:00 - 10:00", marked("Juniors"), 1, 1, QVariant(), 1, 2, 0);
+        occurrence(6, kToday, "09:30 - 10:30", marked("Seniors"), 1, 1, QVariant(), 1, 2, 0);
+        person(1, marked("Ann"), marked("Lee"), "2010-03-09");
+        exec("INSERT INTO ClientPerson (ClientId, PersonId, RoleId) VALUES (1, 1, 14), (1, 2, 16), (1, 3, 14)");
+        sessionPerson(5, 1);
+        sessionPerson(6, 1);
+        exec("INSERT INTO Barcode (PersonId, Barcode) VALUES (1, '1001')");
+        person(2, marked("Pat"), marked("Ray"), QVariant(), 16);
+        appointment(11, 2, 5, kToday, 0, marked("Trial"), "09:00 - 10:00");
+        person(3, marked("Cal"), marked("Fox"));
+        exec("INSERT INTO Tag (PersonId, Description, Colour) VALUES (1, ?, '#FF0000')", { marked("Medal") });
+        exec("INSERT INTO Grade (PersonId, GradeId, Description, Style) VALUES (1, 1, ?, ?)",
+            { marked("Blue belt"), marked("Karate") });
+        exec("INSERT INTO StudentNote (PersonId, ClientId, CreatedDate, Note, UserName, SyncComplete) VALUES "
+             "(1, 1, '2026-03-01T10:00:00', ?, ?, 1)",
+            { marked("Knee"), marked("coach") });
+        exec("INSERT INTO SessionNote (SessionId, CreatedDate, Note, UserName, SyncComplete) VALUES "
+             "(5, '2026-03-01T10:00:00', ?, ?, 1)",
+            { marked("Bring mats"), marked("coach") });
+        exec("INSERT INTO EmergencyContact (EmergencyContactId, PersonId, ContactName, Relation, Phone, SyncComplete) "
+             "VALUES (1, 1, ?, 'Parent/Guardian', '0123', 1)",
+            { marked("Mum") });
+        exec("INSERT INTO LookupGender (GenderId, Description) VALUES (3, ?)", { marked("Not Given") });
+        exec("INSERT INTO LookupMedicalCondition (ClientId, MedicalConditionId, Description) VALUES (1, 31, ?)",
+            { marked("Asthma") });
+        exec("INSERT INTO MedicalCondition (PersonId, MedicalId, SyncComplete) VALUES (1, 31, 1)");
+    }
+
+    // A shown window holding the application's router at `route`, above "Home".
+    FFRouter *open(const QString &route, const FFQueryParams &params)
+    {
+        (void)showRouterWindow(m_window, m_router, createRoutes(), QSize(1280, 900));
+        m_router->go(QStringLiteral("Home"));
+        if (route != QLatin1String("Home"))
+            m_router->push(route, params);
+        return m_router;
+    }
+
+    // Every text the window and its dialogs show now, as shown.
+    QStringList shownTexts() const
+    {
+        QStringList out;
+        for (QWidget *w : QApplication::allWidgets()) {
+            if (!w->isVisible() || !m_window || (w->window() != m_window.get() && !w->window()->isVisible()))
+                continue;
+            if (auto *label = qobject_cast<QLabel *>(w))
+                out << shownText(label);
+            else if (auto *button = qobject_cast<QAbstractButton *>(w))
+                out << button->text();
+            else if (auto *combo = qobject_cast<QComboBox *>(w))
+                out << combo->currentText();
+            else if (auto *edit = qobject_cast<QLineEdit *>(w))
+                out << edit->text();
+            else if (auto *edit = qobject_cast<QPlainTextEdit *>(w))
+                out << edit->toPlainText();
+        }
+        return out;
+    }
+
+    // The shown labels that read markup held in their text.
+    QStringList labelsReadingMarkup() const
+    {
+        QStringList out;
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *label = qobject_cast<QLabel *>(w); label && label->isVisible()
+                && label->text().contains(QStringLiteral("<b>")) && !shownText(label).contains(QStringLiteral("<b>")))
+                out << label->objectName() + QStringLiteral(": ") + label->text();
+        return out;
+    }
+
+    FixedClock m_clock { QDateTime(QDate(2026, 3, 12), QTime(9, 0)) };
+    std::shared_ptr<MemorySecureStore> m_store;
+    std::unique_ptr<QWidget> m_window;
+    FFRouter *m_router = nullptr;
+};
