@@ -9,8 +9,12 @@
 // process parses the very same JSON bodies and inserts the same rows with
 // bare prepared sqlite3 statements, with the same commits (one per page of
 // people, one per hundred attendance records, one per other answer).
-// Targets: sync time <= 3x the bare time; peak resident memory <= 300 MB;
-// no stall of the GUI thread over 50 ms. Prints; asserts nothing.
+// Each round runs the bare download and then the sync, and the ratio is the
+// median of the rounds' own ratios, since the disk's pace moves from one
+// minute to the next. The stand-in sends the same bytes the bare side parses.
+// Targets: sync time <= 1.3x the bare time; peak resident memory <= 250 MB
+// at 100,000 people; no stall of the GUI thread over 50 ms. Prints; asserts
+// nothing.
 //
 //     bench_imports [people] [rounds]
 #include "core/app_state.h"
@@ -30,8 +34,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,7 +47,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <sqlite3.h>
+#if defined(__unix__)
+#include <sys/resource.h>
+#endif
 #include <vector>
 
 namespace {
@@ -66,9 +75,24 @@ long peakRssKb()
     return -1;
 }
 
+// Processor time of this process so far, all its threads, in ms (-1 where
+// not known): unlike the wall time it barely moves when the machine is busy.
+double cpuMs()
+{
+#if defined(__unix__)
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+#else
+    return -1;
+#endif
+}
+
 // ---- the child: the application's own sync
 
-int runClient(const QString &root, const QString &dbPath)
+// An empty database and a signed-in device pointed at the stand-in.
+void prepareClient(const QString &root, const QString &dbPath)
 {
     runSync(SQLiteManager::instance().initialize(dbPath));
     runSync(SQLiteManager::instance().setupDatabase());
@@ -82,7 +106,11 @@ int runClient(const QString &root, const QString &dbPath)
         d.Password = QStringLiteral("bench");
     });
     SyncSingleton::instance().setOnlineCheck([] { return true; });
+}
 
+int runClient(const QString &root, const QString &dbPath)
+{
+    prepareClient(root, dbPath);
     // A window on screen, as at the kiosk, and a heartbeat on its thread.
     QWidget window;
     window.resize(800, 600);
@@ -99,12 +127,14 @@ int runClient(const QString &root, const QString &dbPath)
     });
 
     const long before = peakRssKb();
+    const double cpuBefore = cpuMs();
     QElapsedTimer timer;
     timer.start();
     beat.start();
     heart.start();
     runSync(backgroundSync(3));
     const qint64 elapsed = timer.elapsed();
+    const double cpu = cpuMs() - cpuBefore;
     heart.stop();
     late.push_back(std::max(0.0, double(beat.nsecsElapsed()) / 1e6 - kBeatMs));
     runSync(SyncSingleton::instance().pause()).reset(); // the clean-up, not timed
@@ -112,8 +142,8 @@ int runClient(const QString &root, const QString &dbPath)
     std::sort(late.begin(), late.end());
     const double p99 = late[std::min(late.size() - 1, late.size() * 99 / 100)];
     const long over = long(late.end() - std::upper_bound(late.begin(), late.end(), 50.0));
-    std::printf("client %lld %ld %ld %.1f %.1f %ld\n", static_cast<long long>(elapsed), peakRssKb(), before,
-        late.back(), p99, over);
+    std::printf("client %lld %ld %ld %.1f %.1f %ld %.0f\n", static_cast<long long>(elapsed), peakRssKb(), before,
+        late.back(), p99, over, cpu);
     return 0;
 }
 
@@ -133,8 +163,8 @@ public:
     explicit Bare(const QString &path)
     {
         check(sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr), m_db);
-        check(sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr),
-            m_db);
+        check(
+            sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr), m_db);
     }
     ~Bare()
     {
@@ -204,124 +234,193 @@ struct BareImport
     int commitEvery = 0; // 0: one commit for the answer
 };
 
-std::vector<BareImport> bareImports()
+using KeyDefaults = std::vector<std::pair<const char *, QJsonValue>>;
+
+const QJsonValue kEmpty(QStringLiteral("")), kZero(0);
+
+// The element's values by key (a default for each absent one), as the statement's values.
+BareImport simpleImport(const QString &path, const char *sql, KeyDefaults keys)
 {
-    const QJsonValue empty(QStringLiteral("")), zero(0);
-    std::vector<BareImport> out;
-    auto simple = [&](const QString &path, const char *sql, std::vector<std::pair<const char *, QJsonValue>> keys) {
-        out.push_back({ path, [sql, keys](Bare &b, const QJsonObject &o) {
-                           std::vector<QJsonValue> v;
-                           for (const auto &k : keys)
-                               v.push_back(orDefault(o.value(QLatin1String(k.first)), k.second));
-                           b.run(sql, v);
-                       } });
-    };
-    simple("/api/agreement",
-        "REPLACE INTO Agreement (AgreementRef, StartDate, PayerFirstName, PayerLastName, PayerMobile, PayerEmail) "
-        "VALUES (?, ?, ?, ?, ?, ?)",
-        { { "agreementReference", empty }, { "agreementStartDate", empty }, { "payerFirstName", empty },
-            { "payerLastName", empty }, { "payerMobileNumber", empty }, { "payerEmailAddress", empty } });
-    out.push_back({ "/api/appointment", [](Bare &b, const QJsonObject &o) {
-                       const QString time = hhmm(o.value("startTime"), o.value("endTime"));
-                       for (const QJsonValue &a : o.value("attendees").toArray()) {
-                           const qint64 status = a.toObject().value("status").toInteger();
-                           b.run("REPLACE INTO Appointment (AppointmentId, PersonId, SessionId, ClientId, "
-                                 "AppointmentName, SessionDate, SessionTime, Attended, SyncComplete) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)",
-                               { o.value("appointmentId"), a.toObject().value("personId"), o.value("sessionId"),
-                                   o.value("clientId"), o.value("appointmentName"), o.value("appointmentDate"), time,
-                                   (status == 1 || status == 3) ? 0 : 1 });
-                       }
-                   } });
-    out.push_back({ "/api/attendance",
+    return { path, [sql, keys](Bare &b, const QJsonObject &o) {
+                std::vector<QJsonValue> v;
+                for (const auto &k : keys)
+                    v.push_back(orDefault(o.value(QLatin1String(k.first)), k.second));
+                b.run(sql, v);
+            } };
+}
+
+BareImport appointmentImport()
+{
+    return { "/api/appointment", [](Bare &b, const QJsonObject &o) {
+                const QString time = hhmm(o.value("startTime"), o.value("endTime"));
+                for (const QJsonValue &a : o.value("attendees").toArray()) {
+                    const qint64 status = a.toObject().value("status").toInteger();
+                    b.run("REPLACE INTO Appointment (AppointmentId, PersonId, SessionId, ClientId, "
+                          "AppointmentName, SessionDate, SessionTime, Attended, SyncComplete) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)",
+                        { o.value("appointmentId"), a.toObject().value("personId"), o.value("sessionId"),
+                            o.value("clientId"), o.value("appointmentName"), o.value("appointmentDate"), time,
+                            (status == 1 || status == 3) ? 0 : 1 });
+                }
+            } };
+}
+
+BareImport attendanceImport()
+{
+    return { "/api/attendance",
         [](Bare &b, const QJsonObject &o) {
             b.run("REPLACE INTO Attendance (PersonId, SessionId, SessionDate, Attended, Booked, SyncComplete) "
                   "VALUES (?, ?, ?, ?, ?, 1)",
                 { o.value("personId"), o.value("sessionId"), o.value("sessionDate"), o.value("isAttended").toBool(),
                     o.value("isBooked").toBool() });
         },
-        100 });
-    simple("/api/clientperson", "REPLACE INTO ClientPerson (ClientId, PersonId, RoleId) VALUES (?, ?, ?)",
-        { { "clientId", zero }, { "personId", zero }, { "role", zero } });
-    out.push_back({ "/api/client", [](Bare &b, const QJsonObject &o) {
-                       b.run("REPLACE INTO Client (ClientId, ClientName, AllowOvertraining) VALUES (?, ?, ?)",
-                           { o.value("clientId"), o.value("clientName"), o.value("allowOvertraining").toBool() });
-                   } });
-    simple("/api/emergencycontact",
+        100 };
+}
+
+BareImport clientImport()
+{
+    return { "/api/client", [](Bare &b, const QJsonObject &o) {
+                b.run("REPLACE INTO Client (ClientId, ClientName, AllowOvertraining) VALUES (?, ?, ?)",
+                    { o.value("clientId"), o.value("clientName"), o.value("allowOvertraining").toBool() });
+            } };
+}
+
+BareImport gradeImport()
+{
+    return { "/api/gradeperson", [](Bare &b, const QJsonObject &o) {
+                b.run("DELETE FROM Grade WHERE PersonId = ? AND Style = ?",
+                    { o.value("personId"), o.value("clientStyleName") });
+                b.run("REPLACE INTO Grade (PersonId, GradeId, Description, Style) VALUES (?, ?, ?, ?)",
+                    { o.value("personId"), o.value("gradeId"), o.value("gradeName"), o.value("clientStyleName") });
+            } };
+}
+
+BareImport medicalLookupImport(int school)
+{
+    return { QStringLiteral("/api/client/%1/medicalconditions").arg(school), [school](Bare &b, const QJsonObject &o) {
+                b.run(
+                    "REPLACE INTO LookupMedicalCondition (ClientId, MedicalConditionId, Description) VALUES (?, ?, ?)",
+                    { school, o.value("id"), o.value("name") });
+            } };
+}
+
+void personRow(Bare &b, const QJsonObject &o)
+{
+    const QJsonArray roles = o.value("personRoles").toArray();
+    const bool prospect = roles.contains(16) || roles.contains(18);
+    const QString image = o.value("portraitImageUrl").toString();
+    b.run("REPLACE INTO Person (PersonId, RoleId, FirstName, Surname, DateOfBirth, GenderId, Email, "
+          "EmailOptIn, Phone, PhoneOptIn, AgreementNo, DateAdded, DateLeft, Source, Status, ImageUrl, "
+          "PhotoConsent, MissedPayment, SyncComplete) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, 1)",
+        { o.value("personId"), prospect ? 16 : 14, o.value("firstName").toString(), o.value("lastName").toString(),
+            dashed(o.value("dateOfBirth").toString()), o.value("genderId").toInteger(),
+            o.value("emailAddress").toString(), o.value("phoneNumber").toString(), o.value("agreementRef").toString(),
+            dashed(o.value("startDate").toString()), dashed(o.value("dateLeft").toString()),
+            o.value("source").toString(), o.value("personStatus").toInteger(),
+            image.isEmpty() ? QJsonValue() : QJsonValue(image), o.value("photoConsent").toBool(),
+            o.value("hasOutstandingPayment").toBool() });
+    for (const QJsonValue &code : o.value("barcodes").toArray())
+        b.run("REPLACE INTO Barcode (PersonId, Barcode) VALUES (?, ?)", { o.value("personId"), code });
+}
+
+BareImport sourceImport()
+{
+    return { "/api/source", [](Bare &b, const QJsonObject &o) {
+                const QJsonValue client = o.value("clientId").toInteger() == 0 ? QJsonValue() : o.value("clientId");
+                b.run("REPLACE INTO ProspectSource (SourceId, ClientId, SourceName) VALUES (?, ?, ?)",
+                    { o.value("sourceId"), client, o.value("name") });
+            } };
+}
+
+BareImport sessionInstanceImport()
+{
+    return { "/api/session/instances",
+        [](Bare &b, const QJsonObject &o) {
+            const QJsonValue capacity = o.value("capacity").toInteger() == 0 ? QJsonValue() : o.value("capacity");
+            b.run("REPLACE INTO SessionInstance (ClientId, SessionId, SessionType, SessionDate, Name, Time, "
+                  "LocationId, Capacity, IsOpen, BookingCondition, SyncComplete) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)",
+                { o.value("clientId"), o.value("sessionId"), o.value("sessionType"), o.value("sessionDate"),
+                    o.value("sessionName"), hhmm(o.value("startTime"), o.value("endTime")),
+                    o.value("sessionLocationId"), capacity, o.value("isOpen").toBool(), o.value("bookingCondition") });
+        } };
+}
+
+// The school's own records and links, in the order of the imports' names.
+void recordImports(std::vector<BareImport> &out)
+{
+    out.push_back(simpleImport("/api/agreement",
+        "REPLACE INTO Agreement (AgreementRef, StartDate, PayerFirstName, PayerLastName, PayerMobile, PayerEmail) "
+        "VALUES (?, ?, ?, ?, ?, ?)",
+        { { "agreementReference", kEmpty }, { "agreementStartDate", kEmpty }, { "payerFirstName", kEmpty },
+            { "payerLastName", kEmpty }, { "payerMobileNumber", kEmpty }, { "payerEmailAddress", kEmpty } }));
+    out.push_back(appointmentImport());
+    out.push_back(attendanceImport());
+    out.push_back(
+        simpleImport("/api/clientperson", "REPLACE INTO ClientPerson (ClientId, PersonId, RoleId) VALUES (?, ?, ?)",
+            { { "clientId", kZero }, { "personId", kZero }, { "role", kZero } }));
+    out.push_back(clientImport());
+    out.push_back(simpleImport("/api/emergencycontact",
         "REPLACE INTO EmergencyContact (EmergencyContactId, PersonId, ContactName, Relation, Phone, SyncComplete) "
         "VALUES (?, ?, ?, ?, ?, 1)",
         { { "emergencyContactId", {} }, { "forPersonId", {} }, { "contactName", {} }, { "relation", {} },
-            { "phoneNumber", {} } });
-    out.push_back({ "/api/gradeperson", [](Bare &b, const QJsonObject &o) {
-                       b.run("DELETE FROM Grade WHERE PersonId = ? AND Style = ?",
-                           { o.value("personId"), o.value("clientStyleName") });
-                       b.run("REPLACE INTO Grade (PersonId, GradeId, Description, Style) VALUES (?, ?, ?, ?)",
-                           { o.value("personId"), o.value("gradeId"), o.value("gradeName"), o.value("clientStyleName") });
-                   } });
-    simple("/api/interestperson", "REPLACE INTO Interest (PersonId, Description) VALUES (?, ?)",
-        { { "personId", {} }, { "interestName", {} } });
-    simple("/api/licenceperson", "REPLACE INTO Licence (PersonId, Description, ExpiryDate) VALUES (?, ?, ?)",
-        { { "personId", {} }, { "licenceName", {} }, { "expiryDate", {} } });
-    simple("/api/lookup/gender", "REPLACE INTO LookupGender (GenderId, Description) VALUES (?, ?)",
-        { { "key", zero }, { "value", empty } });
+            { "phoneNumber", {} } }));
+    out.push_back(gradeImport());
+    out.push_back(simpleImport("/api/interestperson", "REPLACE INTO Interest (PersonId, Description) VALUES (?, ?)",
+        { { "personId", {} }, { "interestName", {} } }));
+    out.push_back(
+        simpleImport("/api/licenceperson", "REPLACE INTO Licence (PersonId, Description, ExpiryDate) VALUES (?, ?, ?)",
+            { { "personId", {} }, { "licenceName", {} }, { "expiryDate", {} } }));
+}
+
+// The lookups and packages, in the order of the imports' names.
+void lookupImports(std::vector<BareImport> &out)
+{
+    out.push_back(simpleImport("/api/lookup/gender", "REPLACE INTO LookupGender (GenderId, Description) VALUES (?, ?)",
+        { { "key", kZero }, { "value", kEmpty } }));
     for (int school = 1; school <= 2; ++school)
-        out.push_back({ QStringLiteral("/api/client/%1/medicalconditions").arg(school),
-            [school](Bare &b, const QJsonObject &o) {
-                b.run("REPLACE INTO LookupMedicalCondition (ClientId, MedicalConditionId, Description) VALUES (?, ?, ?)",
-                    { school, o.value("id"), o.value("name") });
-            } });
-    simple("/api/medicalcondition", "REPLACE INTO MedicalCondition (PersonId, MedicalId, SyncComplete) VALUES (?, ?, 1)",
-        { { "personId", {} }, { "medicalConditionId", {} } });
-    simple("/api/package", "REPLACE INTO Package (PackageId, Name, WeeklySessions, MonthlySessions) VALUES (?, ?, ?, ?)",
-        { { "id", zero }, { "name", empty }, { "weeklyLimit", zero }, { "monthlyLimit", zero } });
-    simple("/api/packageperson", "INSERT OR IGNORE INTO PackagePerson (PersonId, PackageId) VALUES (?, ?)",
-        { { "personId", zero }, { "packageId", zero } });
-    simple("/api/packagesession", "INSERT OR IGNORE INTO PackageSession (SessionId, PackageId) VALUES (?, ?)",
-        { { "sessionId", zero }, { "packageId", zero } });
-    out.push_back({ "/api/person",
-        [](Bare &b, const QJsonObject &o) {
-            const QJsonArray roles = o.value("personRoles").toArray();
-            const bool prospect = roles.contains(16) || roles.contains(18);
-            const QString image = o.value("portraitImageUrl").toString();
-            b.run("REPLACE INTO Person (PersonId, RoleId, FirstName, Surname, DateOfBirth, GenderId, Email, "
-                  "EmailOptIn, Phone, PhoneOptIn, AgreementNo, DateAdded, DateLeft, Source, Status, ImageUrl, "
-                  "PhotoConsent, MissedPayment, SyncComplete) "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, 1)",
-                { o.value("personId"), prospect ? 16 : 14, o.value("firstName").toString(),
-                    o.value("lastName").toString(), dashed(o.value("dateOfBirth").toString()),
-                    o.value("genderId").toInteger(), o.value("emailAddress").toString(),
-                    o.value("phoneNumber").toString(), o.value("agreementRef").toString(),
-                    dashed(o.value("startDate").toString()), dashed(o.value("dateLeft").toString()),
-                    o.value("source").toString(), o.value("personStatus").toInteger(),
-                    image.isEmpty() ? QJsonValue() : QJsonValue(image), o.value("photoConsent").toBool(),
-                    o.value("hasOutstandingPayment").toBool() });
-            for (const QJsonValue &code : o.value("barcodes").toArray())
-                b.run("REPLACE INTO Barcode (PersonId, Barcode) VALUES (?, ?)", { o.value("personId"), code });
-        },
-        1000 });
-    out.push_back({ "/api/source", [](Bare &b, const QJsonObject &o) {
-                       const QJsonValue client = o.value("clientId").toInteger() == 0 ? QJsonValue() : o.value("clientId");
-                       b.run("REPLACE INTO ProspectSource (SourceId, ClientId, SourceName) VALUES (?, ?, ?)",
-                           { o.value("sourceId"), client, o.value("name") });
-                   } });
-    simple("/api/stage", "REPLACE INTO ProspectStage (StageId, ClientId, StageName, SortOrder) VALUES (?, ?, ?, ?)",
-        { { "stageId", zero }, { "availableToClientId", zero }, { "name", empty }, { "sortOrder", zero } });
-    out.push_back({ "/api/session/instances", [](Bare &b, const QJsonObject &o) {
-                       const QJsonValue capacity = o.value("capacity").toInteger() == 0 ? QJsonValue() : o.value("capacity");
-                       b.run("REPLACE INTO SessionInstance (ClientId, SessionId, SessionType, SessionDate, Name, Time, "
-                             "LocationId, Capacity, IsOpen, BookingCondition, SyncComplete) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)",
-                           { o.value("clientId"), o.value("sessionId"), o.value("sessionType"), o.value("sessionDate"),
-                               o.value("sessionName"), hhmm(o.value("startTime"), o.value("endTime")),
-                               o.value("sessionLocationId"), capacity, o.value("isOpen").toBool(),
-                               o.value("bookingCondition") });
-                   } });
-    simple("/api/sessionlocation", "REPLACE INTO SessionLocation (LocationId, ClientId, LocationName) VALUES (?, ?, ?)",
-        { { "id", {} }, { "clientId", {} }, { "businessName", QStringLiteral("No location name found") } });
-    simple("/api/sessionperson", "REPLACE INTO SessionPerson (SessionId, PersonId, SyncComplete) VALUES (?, ?, 1)",
-        { { "sessionId", {} }, { "personId", {} } });
-    simple("/api/tagperson", "REPLACE INTO Tag (PersonId, Description, Colour) VALUES (?, ?, ?)",
-        { { "personId", {} }, { "tagName", {} }, { "tagColour", QStringLiteral("#000000") } });
+        out.push_back(medicalLookupImport(school));
+    out.push_back(simpleImport("/api/medicalcondition",
+        "REPLACE INTO MedicalCondition (PersonId, MedicalId, SyncComplete) VALUES (?, ?, 1)",
+        { { "personId", {} }, { "medicalConditionId", {} } }));
+    out.push_back(simpleImport("/api/package",
+        "REPLACE INTO Package (PackageId, Name, WeeklySessions, MonthlySessions) VALUES (?, ?, ?, ?)",
+        { { "id", kZero }, { "name", kEmpty }, { "weeklyLimit", kZero }, { "monthlyLimit", kZero } }));
+    out.push_back(
+        simpleImport("/api/packageperson", "INSERT OR IGNORE INTO PackagePerson (PersonId, PackageId) VALUES (?, ?)",
+            { { "personId", kZero }, { "packageId", kZero } }));
+    out.push_back(
+        simpleImport("/api/packagesession", "INSERT OR IGNORE INTO PackageSession (SessionId, PackageId) VALUES (?, ?)",
+            { { "sessionId", kZero }, { "packageId", kZero } }));
+}
+
+// People, prospects' lookups, the timetable and tags, in the order of the imports' names.
+void peopleAndTimetableImports(std::vector<BareImport> &out)
+{
+    out.push_back({ "/api/person", personRow, 1000 });
+    out.push_back(sourceImport());
+    out.push_back(simpleImport("/api/stage",
+        "REPLACE INTO ProspectStage (StageId, ClientId, StageName, SortOrder) VALUES (?, ?, ?, ?)",
+        { { "stageId", kZero }, { "availableToClientId", kZero }, { "name", kEmpty }, { "sortOrder", kZero } }));
+    out.push_back(sessionInstanceImport());
+    out.push_back(simpleImport("/api/sessionlocation",
+        "REPLACE INTO SessionLocation (LocationId, ClientId, LocationName) VALUES (?, ?, ?)",
+        { { "id", {} }, { "clientId", {} }, { "businessName", QStringLiteral("No location name found") } }));
+    out.push_back(simpleImport("/api/sessionperson",
+        "REPLACE INTO SessionPerson (SessionId, PersonId, SyncComplete) VALUES (?, ?, 1)",
+        { { "sessionId", {} }, { "personId", {} } }));
+    out.push_back(simpleImport("/api/tagperson", "REPLACE INTO Tag (PersonId, Description, Colour) VALUES (?, ?, ?)",
+        { { "personId", {} }, { "tagName", {} }, { "tagColour", QStringLiteral("#000000") } }));
+}
+
+// The same rows the imports write, from the same bodies.
+std::vector<BareImport> bareImports()
+{
+    std::vector<BareImport> out;
+    recordImports(out);
+    lookupImports(out);
+    peopleAndTimetableImports(out);
     return out;
 }
 
@@ -345,14 +444,22 @@ QList<QPair<int, QByteArray>> bodiesOf(const std::vector<BareImport> &imports, c
     return bodies;
 }
 
-double bareDownload(const QString &path, const std::vector<BareImport> &imports,
-    const QList<QPair<int, QByteArray>> &bodies)
+// Wall and processor time of one bare download.
+struct BareFigures
+{
+    double ms = 0;
+    double cpuMs = 0;
+};
+
+BareFigures bareDownload(
+    const QString &path, const std::vector<BareImport> &imports, const QList<QPair<int, QByteArray>> &bodies)
 {
     {
         auto db = SqliteDatabase::open(path);
         performSetupDatabase(*db);
     }
     Bare bare(path);
+    const double cpuBefore = cpuMs();
     QElapsedTimer timer;
     timer.start();
     for (const auto &[index, bytes] : bodies) {
@@ -369,12 +476,142 @@ double bareDownload(const QString &path, const std::vector<BareImport> &imports,
         }
         bare.commit();
     }
-    return double(timer.nsecsElapsed()) / 1e6;
+    return { double(timer.nsecsElapsed()) / 1e6, cpuMs() - cpuBefore };
 }
 
 qint64 rowsIn(const QString &path, const char *table)
 {
     return SqliteDatabase::open(path)->scalar(("SELECT COUNT(*) FROM " + std::string(table)).c_str()).toLongLong();
+}
+
+// The stand-in answers each download with the bytes the bare side parses,
+// made once: its own work per request (turning its data into JSON) is the
+// server's time, not the application's.
+void serveTheSameBodies(StandInServer &server, const QJsonObject &serverData, const std::vector<BareImport> &imports,
+    const QList<QPair<int, QByteArray>> &bodies)
+{
+    QJsonObject rest = serverData;
+    QHash<QString, int> calls;
+    for (const auto &[index, bytes] : bodies) {
+        const QString &path = imports[size_t(index)].path;
+        rest.remove(path);
+        // People come a page a call; every other path answers each call alike.
+        const int call = path == QLatin1String("/api/person") ? ++calls[path] : 0;
+        server.script("GET", path, ScriptedReply::withBody(bytes), call);
+    }
+    // The call after the last full page of people gets none.
+    server.script("GET", "/api/person", ScriptedReply::withBody("[]"), calls.value("/api/person") + 1);
+    server.loadData(rest);
+}
+
+// What the syncing child reports.
+struct ClientFigures
+{
+    double syncMs = 0;
+    long peakKb = 0;
+    long startKb = 0;
+    double longestStallMs = 0;
+    double stallP99Ms = 0;
+    long stallsOver50 = 0;
+    double cpuMs = 0;
+};
+
+std::optional<ClientFigures> runChild(const QString &root, const QString &dbPath)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QEventLoop loop;
+    QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
+    child.start(QCoreApplication::applicationFilePath(), { "--client", root, dbPath });
+    loop.exec();
+    const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    if (child.exitCode() != 0 || out.size() != 8 || out[0] != "client")
+        return std::nullopt;
+    return ClientFigures { out[1].toDouble(), out[2].toLong(), out[3].toLong(), out[4].toDouble(), out[5].toDouble(),
+        out[6].toLong(), out[7].toDouble() };
+}
+
+// One round: the bare download and, right after it, the sync into a database
+// of its own, so that both meet the disk as it is at that moment.
+struct Round
+{
+    double bareMs = 0;
+    double bareCpuMs = 0;
+    ClientFigures sync;
+    double ratio() const { return sync.syncMs / bareMs; }
+    double cpuRatio() const { return sync.cpuMs / bareCpuMs; }
+};
+
+// Each round's bare download and then its sync, into databases of their own
+// in `dir`; none when a sync fails.
+std::vector<Round> pairedRounds(int rounds, const QTemporaryDir &dir, StandInServer &server,
+    const std::vector<BareImport> &imports, const QList<QPair<int, QByteArray>> &bodies)
+{
+    std::vector<Round> done;
+    for (int round = 0; round < rounds; ++round) {
+        const BareFigures bare = bareDownload(dir.filePath(QStringLiteral("bare%1.db").arg(round)), imports, bodies);
+        server.clearRequests(); // each sync asks for the first page of people again
+        const std::optional<ClientFigures> sync
+            = runChild(server.root(), dir.filePath(QStringLiteral("sync%1.db").arg(round)));
+        if (!sync) {
+            std::fprintf(stderr, "the syncing child failed\n");
+            return {};
+        }
+        done.push_back({ bare.ms, bare.cpuMs, *sync });
+    }
+    return done;
+}
+
+double medianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void printRounds(const std::vector<Round> &rounds)
+{
+    std::vector<double> bare, sync, ratios, cpuRatios;
+    long peak = 0, over50 = 0;
+    double longest = 0, p99 = 0;
+    for (const Round &r : rounds) {
+        std::printf("  round: sync %.0f ms, bare %.0f ms, ratio %.2fx; processor time: sync %.0f ms, bare %.0f ms, "
+                    "ratio %.2fx\n",
+            r.sync.syncMs, r.bareMs, r.ratio(), r.sync.cpuMs, r.bareCpuMs, r.cpuRatio());
+        cpuRatios.push_back(r.cpuRatio());
+        bare.push_back(r.bareMs);
+        sync.push_back(r.sync.syncMs);
+        ratios.push_back(r.ratio());
+        // The worst round's figures.
+        peak = std::max(peak, r.sync.peakKb);
+        longest = std::max(longest, r.sync.longestStallMs);
+        p99 = std::max(p99, r.sync.stallP99Ms);
+        over50 = std::max(over50, r.sync.stallsOver50);
+    }
+    std::printf("Full first download (track 3, %zu paired rounds): ratio %.2fx, the median of each round's sync over "
+                "its bare run (target <= 1.30x); medians: sync over loopback %.0f ms, bare parse + prepared inserts "
+                "%.0f ms\n",
+        rounds.size(), medianOf(ratios), medianOf(sync), medianOf(bare));
+    std::printf(
+        "  processor time of the sync (all its threads) over the bare run's, median: %.2fx\n", medianOf(cpuRatios));
+    std::printf("Peak resident memory of the syncing process: %.1f MB (target <= 250 MB at 100,000 people); %.1f MB "
+                "before its sync\n",
+        double(peak) / 1024.0, double(rounds.back().sync.startKb) / 1024.0);
+    std::printf("GUI thread during the sync (a %d ms heartbeat, worst of %zu): longest stall %.1f ms, p99 %.1f ms, "
+                "%ld stalls over 50 ms (target: none)\n",
+        kBeatMs, rounds.size(), longest, p99, over50);
+}
+
+void printSchool(const QString &bareDb, const QString &syncDb, qint64 bytes)
+{
+    std::printf("Generated school: %lld people, %lld session instances, %lld bookings, %lld attendance rows, "
+                "%lld appointments; %lld JSON bytes\n",
+        rowsIn(bareDb, "Person"), rowsIn(bareDb, "SessionInstance"), rowsIn(bareDb, "SessionPerson"),
+        rowsIn(bareDb, "Attendance"), rowsIn(bareDb, "Appointment"), bytes);
+    for (const char *t : { "Person", "Barcode", "SessionInstance", "SessionPerson", "Attendance", "Appointment",
+             "ClientPerson", "Grade", "Tag", "EmergencyContact" })
+        if (rowsIn(bareDb, t) != rowsIn(syncDb, t))
+            std::printf("  note: %s holds %lld rows after the sync, %lld after the bare inserts\n", t,
+                rowsIn(syncDb, t), rowsIn(bareDb, t));
 }
 
 // ---- the slow link
@@ -446,7 +683,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     SchoolDataOptions options;
     options.people = argc >= 2 ? qMax(100, atoi(argv[1])) : 10000;
-    const int rounds = argc >= 3 ? qMax(1, atoi(argv[2])) : 3;
+    const int rounds = argc >= 3 ? qMax(1, atoi(argv[2])) : 5;
 
     const SchoolData school = generateSchoolData(options);
     const QJsonObject serverData = serverAnswers(school);
@@ -456,62 +693,19 @@ int main(int argc, char **argv)
         return 1;
     }
     server.setAccount("bench", "bench", kToken, "2099-01-01T00:00:00Z");
-    server.loadData(serverData);
     const std::vector<BareImport> imports = bareImports();
     const QList<QPair<int, QByteArray>> bodies = bodiesOf(imports, serverData);
+    serveTheSameBodies(server, serverData, imports, bodies);
     qint64 bytes = 0;
     for (const auto &b : bodies)
         bytes += b.second.size();
 
     QTemporaryDir dir;
-    std::vector<double> bareTimes, syncTimes;
-    long peak = 0, startRss = 0, over50 = 0;
-    double longestStall = 0, stallP99 = 0;
-    QString syncDb, bareDb;
-    for (int round = 0; round < rounds; ++round) {
-        bareDb = dir.filePath(QStringLiteral("bare%1.db").arg(round));
-        bareTimes.push_back(bareDownload(bareDb, imports, bodies));
-
-        syncDb = dir.filePath(QStringLiteral("sync%1.db").arg(round));
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QEventLoop loop;
-        QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
-        child.start(QCoreApplication::applicationFilePath(), { "--client", server.root(), syncDb });
-        loop.exec();
-        const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-        if (child.exitCode() != 0 || out.size() != 7 || out[0] != "client") {
-            std::fprintf(stderr, "the syncing child failed\n");
-            return 1;
-        }
-        syncTimes.push_back(out[1].toDouble());
-        peak = std::max(peak, out[2].toLong());
-        startRss = out[3].toLong();
-        // The worst round's figures.
-        longestStall = std::max(longestStall, out[4].toDouble());
-        stallP99 = std::max(stallP99, out[5].toDouble());
-        over50 = std::max(over50, out[6].toLong());
-    }
-
-    std::printf("Generated school: %lld people, %lld session instances, %lld bookings, %lld attendance rows, "
-                "%lld appointments; %lld JSON bytes\n",
-        rowsIn(bareDb, "Person"), rowsIn(bareDb, "SessionInstance"), rowsIn(bareDb, "SessionPerson"),
-        rowsIn(bareDb, "Attendance"), rowsIn(bareDb, "Appointment"), bytes);
-    for (const char *t : { "Person", "Barcode", "SessionInstance", "SessionPerson", "Attendance", "Appointment",
-             "ClientPerson", "Grade", "Tag", "EmergencyContact" })
-        if (rowsIn(bareDb, t) != rowsIn(syncDb, t))
-            std::printf("  note: %s holds %lld rows after the sync, %lld after the bare inserts\n", t,
-                rowsIn(syncDb, t), rowsIn(bareDb, t));
-    std::sort(bareTimes.begin(), bareTimes.end());
-    std::sort(syncTimes.begin(), syncTimes.end());
-    const double bare = bareTimes[bareTimes.size() / 2], sync = syncTimes[syncTimes.size() / 2];
-    std::printf("Full first download (track 3, median of %d): sync over loopback %.0f ms, bare parse + prepared "
-                "inserts %.0f ms, ratio %.2fx (target <= 3.00x)\n",
-        rounds, sync, bare, sync / bare);
-    std::printf("Peak resident memory of the syncing process: %.1f MB (target <= 300 MB); %.1f MB before its sync\n",
-        double(peak) / 1024.0, double(startRss) / 1024.0);
-    std::printf("GUI thread during the sync (a %d ms heartbeat, worst of %d): longest stall %.1f ms, p99 %.1f ms, "
-                "%ld stalls over 50 ms (target: none)\n",
-        kBeatMs, rounds, longestStall, stallP99, over50);
+    const std::vector<Round> done = pairedRounds(rounds, dir, server, imports, bodies);
+    if (done.empty())
+        return 1;
+    printSchool(dir.filePath(QStringLiteral("bare%1.db").arg(rounds - 1)),
+        dir.filePath(QStringLiteral("sync%1.db").arg(rounds - 1)), bytes);
+    printRounds(done);
     return 0;
 }

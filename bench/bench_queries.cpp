@@ -1,9 +1,13 @@
 // Times the kiosk and administration queries on a generated school of
-// 10,000 people, each beside the same statement stepped bare (the same text
-// and values through the C API, no row objects) in the same run.
-// The clock stands still at a fixed hour with sessions open, for the
-// application and for SQLite's own 'now', so the figures do not depend on
-// when it runs. Prints; asserts nothing.
+// 10,000 people (or as many as asked), each beside the same statement
+// stepped bare (the same text and values through the C API, no row objects)
+// in the same run, at several hours of one Wednesday: before the day's
+// sessions, while they run, in the evening and at night when none is open.
+// The clock stands still at each hour, for the application and for SQLite's
+// own 'now'. Each figure is the median of its rounds, in wall time and in
+// processor time (the latter barely moves when the machine is busy).
+// Goals: a kiosk query <= 20 ms, an administration query <= 50 ms. Prints;
+// asserts nothing.
 // Usage: bench_queries [people] [rounds] [database file to keep]
 
 #include "core/clock.h"
@@ -18,39 +22,57 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <sqlite3.h>
 #include <vector>
 
 namespace {
-// The median of a number of rounds. Like a page, the caller keeps the rows of
-// the last round until the next ones arrive, so each round is the time until
-// the rows are there, with the heap as a running application has it.
-template <typename F> double medianMs(int rounds, F f, double *rowCount = nullptr)
+
+constexpr double kKioskGoalMs = 20;
+constexpr double kAdminGoalMs = 50;
+
+// The school is generated around this time; the queries run at each of the hours.
+const QDateTime kGenerated(QDate(2026, 3, 11), QTime(17, 40));
+const QTime kHours[] = { QTime(9, 0), QTime(15, 10), QTime(17, 40), QTime(21, 30) };
+
+struct Timing
 {
-    std::vector<double> times;
+    double wallMs = 0;
+    double cpuMs = 0;
+    double rows = 0;
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The medians of a number of rounds. Like a page, the caller keeps the rows
+// of the last round until the next ones arrive, so each round is the time
+// until the rows are there, with the heap as a running application has it.
+template <typename F> Timing timed(int rounds, F f)
+{
+    std::vector<double> wall, cpu;
     decltype(f(0)) shown {};
     qsizetype rowsSeen = 0;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer t;
+        const std::clock_t c = std::clock();
         t.start();
         auto rows = f(i);
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
+        wall.push_back(double(t.nsecsElapsed()) / 1e6);
+        cpu.push_back(double(std::clock() - c) * 1000.0 / CLOCKS_PER_SEC);
         rowsSeen += rows.size();
         shown = std::move(rows);
     }
-    if (rowCount)
-        *rowCount = double(rowsSeen) / rounds;
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return { median(wall), median(cpu), double(rowsSeen) / rounds };
 }
 
 qint64 intAt(const SqliteRow &r, const char *column)
 {
     return r.intValue(QString::fromLatin1(column)).value_or(0);
 }
-
-// A Wednesday evening: today's sessions have ended, run now and are still to come.
-const QDateTime kNow(QDate(2026, 3, 11), QTime(17, 40));
 
 // SQLite's 'now' (the register's birthday and overtraining rules) from the
 // clock too: the default file system with the clock's time, made the default.
@@ -100,6 +122,21 @@ public:
 
     qsizetype run(const QVariantList &values)
     {
+        bind(values);
+        qsizetype rows = 0;
+        while (sqlite3_step(m_stmt) == SQLITE_ROW) {
+            ++rows;
+            readRow();
+        }
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        return rows;
+    }
+    qint64 sink() const { return m_sink; }
+
+private:
+    void bind(const QVariantList &values)
+    {
         for (int i = 0; i < values.size(); ++i) {
             const QVariant &v = values.at(i);
             if (v.isNull())
@@ -110,186 +147,262 @@ public:
             } else
                 sqlite3_bind_int64(m_stmt, i + 1, v.toLongLong());
         }
-        qsizetype rows = 0;
+    }
+    void readRow()
+    {
         const int columns = sqlite3_column_count(m_stmt);
-        while (sqlite3_step(m_stmt) == SQLITE_ROW) {
-            ++rows;
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(m_stmt, c)) {
-                case SQLITE_INTEGER:
-                    m_sink += sqlite3_column_int64(m_stmt, c);
-                    break;
-                case SQLITE_TEXT:
-                    m_sink += sqlite3_column_bytes(m_stmt, c) + *sqlite3_column_text(m_stmt, c);
-                    break;
-                default:
-                    break;
-                }
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(m_stmt, c)) {
+            case SQLITE_INTEGER:
+                m_sink += sqlite3_column_int64(m_stmt, c);
+                break;
+            case SQLITE_TEXT:
+                m_sink += sqlite3_column_bytes(m_stmt, c) + *sqlite3_column_text(m_stmt, c);
+                break;
+            default:
+                break;
             }
         }
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-        return rows;
     }
-    qint64 sink() const { return m_sink; }
 
-private:
     sqlite3_stmt *m_stmt = nullptr;
     qint64 m_sink = 0;
 };
 
-// Stands in for a row list in medianMs: only its size is read.
+// Stands in for a row list in timed(): only its size is read.
 struct RowCount
 {
     qsizetype n = 0;
     qsizetype size() const { return n; }
 };
+
+// What the kiosk meets at one hour: people with a regular place in a session
+// open now, with their birthdays; and the register of the day's fullest session.
+struct Subject
+{
+    qint64 personId;
+    qint64 sessionId;
+    qint64 month;
+    qint64 day;
+};
+
+struct Hour
+{
+    QDateTime now;
+    QString today;
+    std::vector<Subject> subjects;
+    qint64 registerSession = 0;
+};
+
+std::vector<Subject> subjectsAt(SqliteDatabase &db, const QString &today, const QString &hour)
+{
+    std::vector<Subject> subjects;
+    for (const SqliteRow &r :
+        db.query("SELECT sp.PersonId, sp.SessionId, CAST(substr(p.DateOfBirth, 6, 2) AS INTEGER) AS Month, "
+                 "CAST(substr(p.DateOfBirth, 9, 2) AS INTEGER) AS Day "
+                 "FROM SessionInstance si JOIN SessionPerson sp ON sp.SessionId = si.SessionId "
+                 "JOIN Person p ON p.PersonId = sp.PersonId "
+                 "WHERE si.SessionDate = ?1 AND si.IsOpen = 1 AND p.DateOfBirth IS NOT NULL "
+                 "AND (CASE substr(si.Time, 9, 2) WHEN '00' THEN '24' ELSE substr(si.Time, 9, 2) END) >= ?2 "
+                 "ORDER BY sp.PersonId",
+            { today, hour }))
+        subjects.push_back({ intAt(r, "PersonId"), intAt(r, "SessionId"), intAt(r, "Month"), intAt(r, "Day") });
+    return subjects;
 }
+
+Hour hourOf(SqliteDatabase &db, QTime time)
+{
+    Hour h;
+    h.now = QDateTime(kGenerated.date(), time);
+    h.today = h.now.date().toString("yyyy-MM-dd");
+    h.subjects = subjectsAt(db, h.today, h.now.toString("HH"));
+    h.registerSession = db.scalar("SELECT si.SessionId FROM SessionInstance si "
+                                  "JOIN SessionPerson sp ON sp.SessionId = si.SessionId "
+                                  "WHERE si.SessionDate = ? GROUP BY si.SessionId ORDER BY count(*) DESC LIMIT 1",
+                              { h.today })
+                            .toLongLong();
+    return h;
+}
+
+// Runs each query at one hour beside its bare statement and prints a line each.
+class Report
+{
+public:
+    Report(SqliteDatabase &db, int rounds, QStringList codes)
+        : m_db(db)
+        , m_rounds(rounds)
+        , m_codes(std::move(codes))
+    {
+    }
+    void at(const Hour &hour);
+
+private:
+    // f(i) runs the named read of round i; q(i) gives its text and values for the bare statement.
+    template <typename F, typename Q> void line(const char *name, double goalMs, F f, Q q)
+    {
+        const Timing app = timed(m_rounds, f);
+        BareStatement bare(m_db.handle(), q(0).sql);
+        const Timing raw = timed(m_rounds, [&](int i) { return RowCount { bare.run(q(i).values) }; });
+        const char *verdict = goalMs <= 0 ? "" : (app.wallMs <= goalMs ? "" : "  OVER");
+        std::printf("  %-34s %9.3f %8.3f %9.3f %7.2f %8.1f %6.0f%s%s\n", name, app.wallMs, app.cpuMs, raw.wallMs,
+            app.wallMs / raw.wallMs, app.rows, goalMs, verdict, raw.rows == app.rows ? "" : "  (bare rows differ)");
+    }
+    void kiosk(const Hour &hour);
+    void administration(const Hour &hour);
+    void crossTraining(const Hour &hour);
+    const Subject &subject(const Hour &hour, int i) const
+    {
+        return hour.subjects.at((size_t(i) * 7919) % hour.subjects.size());
+    }
+    QString code(int i) const { return m_codes.at((i * 31) % m_codes.size()); }
+
+    SqliteDatabase &m_db;
+    int m_rounds;
+    QStringList m_codes;
+};
+
+void Report::at(const Hour &hour)
+{
+    std::printf("%s: %zu people with a session open now (SQLite %s UTC); register of session %lld\n",
+        qPrintable(hour.now.toString("ddd yyyy-MM-dd HH:mm")), hour.subjects.size(),
+        qPrintable(m_db.scalar("SELECT datetime('now')").toString()), qlonglong(hour.registerSession));
+    std::printf("  %-34s %9s %8s %9s %7s %8s %6s\n", "query", "wall ms", "cpu ms", "bare ms", "ratio", "rows", "goal");
+    if (!hour.subjects.empty())
+        kiosk(hour);
+    administration(hour);
+    crossTraining(hour);
+    std::printf("\n");
+}
+
+void Report::kiosk(const Hour &h)
+{
+    const QDateTime now = h.now;
+    line(
+        "qryScanBarcode", kKioskGoalMs, [&](int i) { return performQryScanBarcode(m_db, code(i)); },
+        [&](int i) { return qryScanBarcodeQuery(code(i)); });
+    line(
+        "qryProfile", kKioskGoalMs, [&](int i) { return performQryProfile(m_db, 0, 0, subject(h, i).personId, now); },
+        [&](int i) { return qryProfileQuery(0, 0, subject(h, i).personId, now); });
+    line(
+        "qryMonthPage", kKioskGoalMs, [&](int) { return performQryMonthPage(m_db, 0, 0, now); },
+        [&](int) { return qryMonthPageQuery(0, 0, now); });
+    line(
+        "qryDayPage", kKioskGoalMs, [&](int i) { return performQryDayPage(m_db, 0, 0, subject(h, i).month, now); },
+        [&](int i) { return qryDayPageQuery(0, 0, subject(h, i).month, now); });
+    line(
+        "qrySelectProfile", kKioskGoalMs,
+        [&](int i) { return performQrySelectProfile(m_db, 0, subject(h, i).day, 0, subject(h, i).month, now); },
+        [&](int i) { return qrySelectProfileQuery(0, subject(h, i).day, 0, subject(h, i).month, now); });
+    line(
+        "PackagesLogicSessionAllowed", kKioskGoalMs,
+        [&](int i) {
+            return performPackagesLogicSessionAllowed(m_db, subject(h, i).personId, h.today, subject(h, i).sessionId);
+        },
+        [&](int i) {
+            return packagesLogicSessionAllowedQuery(subject(h, i).personId, h.today, subject(h, i).sessionId);
+        });
+    line(
+        "PackagesLogicNonSessionAllowed", kKioskGoalMs,
+        [&](int i) { return performPackagesLogicNonSessionAllowed(m_db, subject(h, i).personId, h.today); },
+        [&](int i) { return packagesLogicNonSessionAllowedQuery(subject(h, i).personId, h.today); });
+}
+
+void Report::administration(const Hour &h)
+{
+    line(
+        "qrySessionSelect", kAdminGoalMs, [&](int) { return performQrySessionSelect(m_db, 0, 0, h.today); },
+        [&](int) { return qrySessionSelectQuery(0, 0, h.today); });
+    line(
+        "qryAdminAttendance", kAdminGoalMs,
+        [&](int) {
+            return performQryAdminAttendance(m_db, "", h.today, h.registerSession, true, true, true, true, true, true,
+                true, true, true, true, true, true);
+        },
+        [&](int) {
+            return qryAdminAttendanceQuery(
+                "", h.today, h.registerSession, true, true, true, true, true, true, true, true, true, true, true, true);
+        });
+    line(
+        "qryAdminAttendance (search)", kAdminGoalMs,
+        [&](int) {
+            return performQryAdminAttendance(m_db, "ol", h.today, h.registerSession, true, true, true, true, true, true,
+                true, true, true, true, true, true);
+        },
+        [&](int) {
+            return qryAdminAttendanceQuery("ol", h.today, h.registerSession, true, true, true, true, true, true, true,
+                true, true, true, true, true);
+        });
+}
+
+// The page reads its list a page at a time: the first one, one from the
+// middle of the whole list, and the same with a search. The whole list, which
+// the page never reads at once, is shown for comparison, without a goal.
+void Report::crossTraining(const Hour &h)
+{
+    const qint64 page = kCrossTrainingPageSize, session = h.registerSession;
+    const auto middleOf = [&](const QString &search) -> std::optional<CrossTrainingKey> {
+        const auto whole = performQryCrossTraining(m_db, 1, search, h.today, session);
+        return whole.isEmpty() ? std::nullopt : std::optional(CrossTrainingKey::of(whole.at(whole.size() / 2)));
+    };
+    for (const QString &search : { QString(), QStringLiteral("ol") }) {
+        const std::optional<CrossTrainingKey> middle = middleOf(search);
+        const QByteArray first = "qryCrossTraining" + QByteArray(search.isEmpty() ? "" : " search") + ", first page";
+        const QByteArray mid = "qryCrossTraining" + QByteArray(search.isEmpty() ? "" : " search") + ", middle page";
+        const QByteArray whole = "qryCrossTraining" + QByteArray(search.isEmpty() ? "" : " search") + ", whole list";
+        line(
+            first.constData(), kAdminGoalMs,
+            [&](int) { return performQryCrossTraining(m_db, 1, search, h.today, session, std::nullopt, page); },
+            [&](int) { return qryCrossTrainingQuery(1, search, h.today, session, std::nullopt, page); });
+        line(
+            mid.constData(), kAdminGoalMs,
+            [&](int) { return performQryCrossTraining(m_db, 1, search, h.today, session, middle, page); },
+            [&](int) { return qryCrossTrainingQuery(1, search, h.today, session, middle, page); });
+        line(
+            whole.constData(), 0, [&](int) { return performQryCrossTraining(m_db, 1, search, h.today, session); },
+            [&](int) { return qryCrossTrainingQuery(1, search, h.today, session); });
+    }
+}
+
+std::unique_ptr<SqliteDatabase> generatedSchool(const QString &path, int people, SchoolData &data)
+{
+    auto db = SqliteDatabase::open(path);
+    performSetupDatabase(*db);
+    SchoolDataOptions options;
+    options.people = people;
+    options.now = kGenerated;
+    data = generateSchoolData(options);
+    QElapsedTimer load;
+    load.start();
+    writeSchoolData(*db, data);
+    std::printf("generated %d people, %lld attendance rows, %lld occurrences; written in %.0f ms\n\n", people,
+        qlonglong(data.table("Attendance").rows.size()), qlonglong(data.table("SessionInstance").rows.size()),
+        double(load.elapsed()));
+    return db;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    FixedClock clock(kNow);
+    FixedClock clock(kGenerated);
     Clock::setInstance(&clock);
     takeSqliteNowFromTheClock();
     const int people = argc > 1 ? std::max(100, atoi(argv[1])) : 10000;
     const int rounds = argc > 2 ? std::max(3, atoi(argv[2])) : 25;
 
     QTemporaryDir dir;
-    auto db = SqliteDatabase::open(argc > 3 ? QString::fromLocal8Bit(argv[3]) : dir.filePath("bench.db"));
-    performSetupDatabase(*db);
-    SchoolDataOptions options;
-    options.people = people;
-    options.now = Clock::instance().nowLocal();
-    const SchoolData data = generateSchoolData(options);
-    QElapsedTimer load;
-    load.start();
-    writeSchoolData(*db, data);
-    std::printf("generated %d people, %lld attendance rows, %lld occurrences; written in %.0f ms\n", people,
-        qlonglong(data.table("Attendance").rows.size()), qlonglong(data.table("SessionInstance").rows.size()),
-        double(load.elapsed()));
-
-    const QDateTime now = data.options.now;
-    const QString today = now.date().toString("yyyy-MM-dd");
-    const QString hour = now.toString("HH");
-
-    // What the kiosk meets: people with a regular place in a session open now,
-    // with their birthdays and the package that covers that session.
-    struct Subject
-    {
-        qint64 personId;
-        qint64 sessionId;
-        qint64 month;
-        qint64 day;
-    };
-    std::vector<Subject> subjects;
-    for (const SqliteRow &r :
-        db->query("SELECT sp.PersonId, sp.SessionId, CAST(substr(p.DateOfBirth, 6, 2) AS INTEGER) AS Month, "
-                  "CAST(substr(p.DateOfBirth, 9, 2) AS INTEGER) AS Day "
-                  "FROM SessionInstance si JOIN SessionPerson sp ON sp.SessionId = si.SessionId "
-                  "JOIN Person p ON p.PersonId = sp.PersonId "
-                  "WHERE si.SessionDate = ?1 AND si.IsOpen = 1 AND p.DateOfBirth IS NOT NULL "
-                  "AND (CASE substr(si.Time, 9, 2) WHEN '00' THEN '24' ELSE substr(si.Time, 9, 2) END) >= ?2 "
-                  "ORDER BY sp.PersonId",
-            { today, hour }))
-        subjects.push_back({ intAt(r, "PersonId"), intAt(r, "SessionId"), intAt(r, "Month"), intAt(r, "Day") });
-    // The register: today's occurrence with the most people linked to it.
-    const qint64 sessionId = db->scalar("SELECT si.SessionId FROM SessionInstance si "
-                                        "JOIN SessionPerson sp ON sp.SessionId = si.SessionId "
-                                        "WHERE si.SessionDate = ? GROUP BY si.SessionId ORDER BY count(*) DESC LIMIT 1",
-                                   { today })
-                                 .toLongLong();
+    SchoolData data;
+    auto db = generatedSchool(argc > 3 ? QString::fromLocal8Bit(argv[3]) : dir.filePath("bench.db"), people, data);
     QStringList codes;
     for (const QVariantList &b : data.table("Barcode").rows)
         codes << b.at(1).toString();
-    if (subjects.empty()) {
-        std::printf("the generated school has no session open now\n");
-        return 1;
+    Report report(*db, rounds, codes);
+    for (const QTime &time : kHours) {
+        const Hour hour = hourOf(*db, time);
+        clock.set(hour.now);
+        report.at(hour);
     }
-    std::printf("%zu people with a session open now (%s, SQLite %s UTC); register of session %lld\n\n", subjects.size(),
-        qPrintable(now.toString("ddd yyyy-MM-dd HH:mm")), qPrintable(db->scalar("SELECT datetime('now')").toString()),
-        qlonglong(sessionId));
-
-    // The administration goals: 50 ms for a school of 10,000 people, 100 ms for 100,000.
-    const double adminTarget = people >= 100000 ? 100 : 50;
-    std::printf("%-32s %9s %9s %8s %7s %9s\n", "query", "median ms", "bare ms", "ratio", "rows", "target");
-    // f(i) runs the named read of round i; q(i) gives its text and values for the bare statement.
-    auto report = [&](const char *name, double targetMs, auto f, auto q) {
-        double rows = 0;
-        const double ms = medianMs(rounds, f, &rows);
-        BareStatement bare(db->handle(), q(0).sql);
-        double bareRows = 0;
-        const double bareMs = medianMs(
-            rounds, [&](int i) { return RowCount { bare.run(q(i).values) }; }, &bareRows);
-        std::printf("%-32s %9.3f %9.3f %8.2f %7.1f %6.0f ms%s%s\n", name, ms, bareMs, ms / bareMs, rows, targetMs,
-            ms <= targetMs ? "" : "  OVER", bareRows == rows ? "" : "  (bare rows differ)");
-    };
-    auto subject = [&](int i) -> const Subject & { return subjects.at((size_t(i) * 7919) % subjects.size()); };
-
-    auto codeAt = [&](int i) { return codes.at((i * 31) % codes.size()); };
-    report(
-        "qryScanBarcode", 20, [&](int i) { return performQryScanBarcode(*db, codeAt(i)); },
-        [&](int i) { return qryScanBarcodeQuery(codeAt(i)); });
-    report(
-        "qryProfile", 20, [&](int i) { return performQryProfile(*db, 0, 0, subject(i).personId, now); },
-        [&](int i) { return qryProfileQuery(0, 0, subject(i).personId, now); });
-    report(
-        "qryMonthPage", 20, [&](int) { return performQryMonthPage(*db, 0, 0, now); },
-        [&](int) { return qryMonthPageQuery(0, 0, now); });
-    report(
-        "qryDayPage", 20, [&](int i) { return performQryDayPage(*db, 0, 0, subject(i).month, now); },
-        [&](int i) { return qryDayPageQuery(0, 0, subject(i).month, now); });
-    report(
-        "qrySelectProfile", 20,
-        [&](int i) { return performQrySelectProfile(*db, 0, subject(i).day, 0, subject(i).month, now); },
-        [&](int i) { return qrySelectProfileQuery(0, subject(i).day, 0, subject(i).month, now); });
-    report(
-        "PackagesLogicSessionAllowed", 20,
-        [&](int i) {
-            return performPackagesLogicSessionAllowed(*db, subject(i).personId, today, subject(i).sessionId);
-        },
-        [&](int i) { return packagesLogicSessionAllowedQuery(subject(i).personId, today, subject(i).sessionId); });
-    report(
-        "PackagesLogicNonSessionAllowed", 20,
-        [&](int i) { return performPackagesLogicNonSessionAllowed(*db, subject(i).personId, today); },
-        [&](int i) { return packagesLogicNonSessionAllowedQuery(subject(i).personId, today); });
-    report(
-        "qrySessionSelect", adminTarget, [&](int) { return performQrySessionSelect(*db, 0, 0, today); },
-        [&](int) { return qrySessionSelectQuery(0, 0, today); });
-    report(
-        "qryAdminAttendance", adminTarget,
-        [&](int) {
-            return performQryAdminAttendance(
-                *db, "", today, sessionId, true, true, true, true, true, true, true, true, true, true, true, true);
-        },
-        [&](int) {
-            return qryAdminAttendanceQuery(
-                "", today, sessionId, true, true, true, true, true, true, true, true, true, true, true, true);
-        });
-    report(
-        "qryCrossTraining", adminTarget, [&](int) { return performQryCrossTraining(*db, 1, "", today, sessionId); },
-        [&](int) { return qryCrossTrainingQuery(1, "", today, sessionId); });
-    report(
-        "qryCrossTraining (search)", adminTarget,
-        [&](int) { return performQryCrossTraining(*db, 1, "ol", today, sessionId); },
-        [&](int) { return qryCrossTrainingQuery(1, "ol", today, sessionId); });
-    // The page reads its list a page at a time: the first one, and one from the middle of the whole list.
-    const qint64 page = kCrossTrainingPageSize;
-    const auto whole = performQryCrossTraining(*db, 1, "", today, sessionId);
-    const std::optional<CrossTrainingKey> middle
-        = whole.isEmpty() ? std::nullopt : std::optional(CrossTrainingKey::of(whole.at(whole.size() / 2)));
-    report(
-        "qryCrossTraining, first page", adminTarget,
-        [&](int) { return performQryCrossTraining(*db, 1, "", today, sessionId, std::nullopt, page); },
-        [&](int) { return qryCrossTrainingQuery(1, "", today, sessionId, std::nullopt, page); });
-    report(
-        "qryCrossTraining, middle page", adminTarget,
-        [&](int) { return performQryCrossTraining(*db, 1, "", today, sessionId, middle, page); },
-        [&](int) { return qryCrossTrainingQuery(1, "", today, sessionId, middle, page); });
-    report(
-        "qryCrossTraining search, page 1", adminTarget,
-        [&](int) { return performQryCrossTraining(*db, 1, "ol", today, sessionId, std::nullopt, page); },
-        [&](int) { return qryCrossTrainingQuery(1, "ol", today, sessionId, std::nullopt, page); });
     Clock::setInstance(nullptr);
     return 0;
 }

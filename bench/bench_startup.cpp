@@ -81,6 +81,22 @@ Run start(const QString &program, const QStringList &arguments, const QString &f
     return run;
 }
 
+// The installation's assets in `dir`: the environment of the build and a
+// file secure store. Empty when they cannot be written.
+QString installationAssets(const QTemporaryDir &dir)
+{
+    const QString assets = dir.filePath("assets");
+    QDir().mkpath(assets + "/environment_values");
+    QFile::copy(QStringLiteral(ROSTELA_ENVIRONMENT_FILE), assets + "/environment_values/environment.json");
+    QFile settings(assets + "/environment_values/installation.json");
+    if (!settings.open(QIODevice::WriteOnly))
+        return {};
+    settings.write(QStringLiteral("{ \"SecureStore\": \"file\", \"SecureStoreFile\": \"%1\" }")
+                       .arg(dir.filePath("secure_store.json"))
+                       .toUtf8());
+    return assets;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -89,20 +105,11 @@ int main(int argc, char **argv)
     const int runs = argc >= 2 ? std::max(1, atoi(argv[1])) : 9;
     const QString kiosk = QStringLiteral(ROSTELA_EXECUTABLE);
     const QString bareWindow = QStringLiteral(BARE_WINDOW_EXECUTABLE);
-    const QString environment = QStringLiteral(ROSTELA_ENVIRONMENT_FILE);
 
     QTemporaryDir dir;
-    // The installation's assets: the environment of the build and a file secure store.
-    const QString assets = dir.filePath("assets");
-    QDir().mkpath(assets + "/environment_values");
-    QFile::copy(environment, assets + "/environment_values/environment.json");
-    QFile settings(assets + "/environment_values/installation.json");
-    if (!settings.open(QIODevice::WriteOnly))
+    const QString assets = installationAssets(dir);
+    if (assets.isEmpty())
         return 1;
-    settings.write(QStringLiteral("{ \"SecureStore\": \"file\", \"SecureStoreFile\": \"%1\" }")
-                       .arg(dir.filePath("secure_store.json"))
-                       .toUtf8());
-    settings.close();
 
     std::vector<double> kioskTimes, bareTimes;
     QMap<QByteArray, std::vector<double>> steps;
@@ -128,8 +135,9 @@ int main(int argc, char **argv)
             steps[what].push_back(ms);
         }
     }
-    std::printf("Start to first frame in a new folder (median of %d, p90): kiosk %.0f ms (%.0f), bare Qt window %.0f ms "
-                "(%.0f); ratio %.2f (target: kiosk <= 500 ms)\n",
+    std::printf(
+        "Start to first frame in a new folder (median of %d, p90): kiosk %.0f ms (%.0f), bare Qt window %.0f ms "
+        "(%.0f); ratio %.2f (target: kiosk <= 500 ms)\n",
         runs, median(kioskTimes), p90(kioskTimes), median(bareTimes), p90(bareTimes),
         median(kioskTimes) / median(bareTimes));
     std::printf("the kiosk's steps, ms from its main() (medians):\n");

@@ -15,15 +15,17 @@ public:
     // Elements decoded at a time by forEach().
     static constexpr qsizetype kPartSize = 500;
 
-    // The parts of `bytes` when they are one JSON array exactly as
-    // QJsonDocument reads it (each part is decoded once here to check it and
-    // dropped); nullopt for anything else: no array, text that is not JSON.
+    // The parts of `bytes` when they are one JSON array; nullopt for anything
+    // else (no array, text that is not JSON). The text is checked here
+    // without building any value, so an answer is decoded once, when its
+    // elements are asked for.
     static std::optional<JsonArrayParts> read(QByteArray bytes);
 
     qsizetype size() const { return qsizetype(m_starts.size()); }
     bool isEmpty() const { return m_starts.empty(); }
 
-    // Elements [from, from + count), decoded now.
+    // Elements [from, from + count), decoded now. Throws std::runtime_error
+    // in the rare case that the decoder refuses text the check passed.
     QJsonArray part(qsizetype from, qsizetype count) const;
     // The element at `index`, decoded now.
     QJsonValue at(qsizetype index) const { return part(index, 1).at(0); }

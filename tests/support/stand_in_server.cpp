@@ -139,6 +139,14 @@ ScriptedReply ScriptedReply::dripping(int ms, std::optional<QByteArray> body)
     return r;
 }
 
+ScriptedReply ScriptedReply::streamed(QByteArray body, qsizetype chunk, bool withLength)
+{
+    ScriptedReply r = dripping(1, std::move(body));
+    r.dripBytes = chunk;
+    r.withoutLength = !withLength;
+    return r;
+}
+
 ScriptedReply ScriptedReply::paced(qint64 bytesPerSecond, std::optional<QByteArray> body)
 {
     ScriptedReply r;
@@ -367,13 +375,17 @@ void StandInServer::handle(const QHttpServerRequest &request, QHttpServerRespond
 
 namespace {
 
+// A `length` below 0 sends none: the connection's end ends the body.
 void writeReply(QHttpServerResponder &r, int status, const QByteArray &contentType,
     const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body, qint64 length)
 {
     r.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(status));
     if (!contentType.isEmpty())
         r.writeHeader("Content-Type", contentType);
-    r.writeHeader("Content-Length", QByteArray::number(length));
+    if (length >= 0)
+        r.writeHeader("Content-Length", QByteArray::number(length));
+    else
+        r.writeHeader("Connection", "close");
     for (const auto &h : headers)
         r.writeHeader(h.first, h.second);
     r.writeBody(body);
@@ -423,7 +435,8 @@ void StandInServer::answer(QHttpServerResponder &&responder, const ScriptedReply
 void StandInServer::trickle(QHttpServerResponder &&responder, const ScriptedReply &reply, const QByteArray &body)
 {
     QPointer<QTcpSocket> socket = responder.socket();
-    writeReply(responder, reply.status, reply.contentType, reply.headers, QByteArray(), body.size());
+    writeReply(responder, reply.status, reply.contentType, reply.headers, QByteArray(),
+        reply.withoutLength ? -1 : body.size());
     socket->flush();
     struct State
     {
@@ -449,20 +462,25 @@ void StandInServer::trickle(QHttpServerResponder &&responder, const ScriptedRepl
     connect(timer, &QTimer::timeout, this, [timer, socket, body, state, last, reply, end] {
         if (!socket || socket->state() != QAbstractSocket::ConnectedState)
             return end();
-        // What is due by now: a byte a tick for a drip; a pace counted from the start, so late ticks catch up.
+        // A stream in chunks waits for the chunk before to leave, as fast as the client reads.
+        if (reply.dripBytes > 1 && socket->bytesToWrite() > 0)
+            return;
+        // What is due by now: a step a tick for a drip; a pace counted from the start, so late ticks catch up.
         qsizetype due = last;
         if (reply.paceBytesPerSecond > 0)
             due = qsizetype(qMin<qint64>(last, state->clock.elapsed() * reply.paceBytesPerSecond / 1000));
         else if (reply.dripMs > 0)
-            due = qMin(last, state->sent + 1);
+            due = qMin(last, state->sent + reply.dripBytes);
         if (due > state->sent) {
             socket->write(body.mid(state->sent, due - state->sent));
             socket->flush();
             state->sent = due;
         }
-        if (state->sent >= body.size())
+        if (state->sent >= body.size()) {
             end();
-        else if (state->sent >= last)
+            if (reply.withoutLength)
+                socket->disconnectFromHost(); // the end of the body
+        } else if (state->sent >= last)
             timer->stop(); // stopped halfway: silent, the connection open until the client leaves
     });
     connect(socket, &QTcpSocket::disconnected, timer, end);

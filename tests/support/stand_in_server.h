@@ -52,8 +52,12 @@ struct ScriptedReply
     bool closeUnanswered = false;
     bool abortUnanswered = false;
     // Above 0: the status line and headers (with the whole length) at once,
-    // then the body one byte per this many milliseconds.
+    // then the body `dripBytes` at a time, one step per this many
+    // milliseconds, each once the one before has left.
     int dripMs = 0;
+    qsizetype dripBytes = 1;
+    // No Content-Length: the answer ends when the connection closes.
+    bool withoutLength = false;
     // Above 0: the status line and headers at once, then the body at this
     // many bytes a second, in small pieces and exact on average (a slow link).
     qint64 paceBytesPerSecond = 0;
@@ -72,6 +76,9 @@ struct ScriptedReply
     static ScriptedReply redirect(int status, const QString &location);
     // The usual answer (or `body`), one byte every `ms` milliseconds.
     static ScriptedReply dripping(int ms, std::optional<QByteArray> body = std::nullopt);
+    // `body` a chunk of `chunk` bytes at a time, as fast as the client reads,
+    // with its length sent or not.
+    static ScriptedReply streamed(QByteArray body, qsizetype chunk, bool withLength);
     // The usual answer (or `body`) at `bytesPerSecond`.
     static ScriptedReply paced(qint64 bytesPerSecond, std::optional<QByteArray> body = std::nullopt);
     // The usual answer (or `body`) up to its middle, then silence.

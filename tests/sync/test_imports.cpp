@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <functional>
+#include <sqlite3.h>
 
 // Readable failure messages for texts.
 namespace {
@@ -533,6 +534,74 @@ INSTANTIATE_TEST_SUITE_P(Tables, WaitingRowsKept, ::testing::Combine(::testing::
     [](const auto &info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param));
     });
+
+// The guard keys a server row by its table's one unique key and writes every
+// column: a second unique key could let the write meet, and drop, another
+// row that waits, and a column left out would keep an old value.
+QStringList uniqueKeys(SqliteDatabase &db, const QString &table)
+{
+    QStringList keys;
+    QStringList primary;
+    for (const SqliteRow &c : db.query(("PRAGMA table_info(" + table.toStdString() + ")").c_str()))
+        if (c.intValue("pk").value_or(0) > 0)
+            primary << c.textValue("name").value();
+    bool primaryIndexed = false;
+    for (const SqliteRow &i : db.query(("PRAGMA index_list(" + table.toStdString() + ")").c_str())) {
+        if (i.intValue("unique").value_or(0) != 1)
+            continue;
+        primaryIndexed = primaryIndexed || i.textValue("origin") == QStringLiteral("pk");
+        QStringList columns;
+        const QString name = i.textValue("name").value();
+        for (const SqliteRow &c : db.query(("PRAGMA index_info(\"" + name.toStdString() + "\")").c_str()))
+            columns << c.textValue("name").value();
+        keys << columns.join(QLatin1Char(','));
+    }
+    if (!primary.isEmpty() && !primaryIndexed)
+        keys << primary.join(QLatin1Char(','));
+    return keys;
+}
+
+bool opensATemporaryTable(SqliteDatabase &db, const char *sql)
+{
+    sqlite3_stmt *st = nullptr;
+    const std::string explained = std::string("EXPLAIN ") + sql;
+    if (sqlite3_prepare_v2(db.handle(), explained.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db.handle()));
+    bool found = false;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        found = found || std::string(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))) == "OpenEphemeral";
+    sqlite3_finalize(st);
+    return found;
+}
+
+TEST_F(ImportFixture, EachUploadRowKeysItsTablesOneUniqueKeyAndWritesEveryColumn)
+{
+    const auto &rows = imports::UploadRow::all();
+    QStringList tables;
+    for (const imports::UploadRow *row : rows) {
+        const QString table = QString::fromLatin1(row->table());
+        tables << table;
+        QStringList key, columns { QStringLiteral("SyncComplete") }, schema;
+        for (const char *k : row->key())
+            key << QString::fromLatin1(k);
+        for (const char *c : row->columns())
+            columns << QString::fromLatin1(c);
+        for (const SqliteRow &c : raw()->query(("PRAGMA table_info(" + table.toStdString() + ")").c_str()))
+            schema << c.textValue("name").value();
+        EXPECT_EQ(uniqueKeys(*raw(), table), QStringList { key.join(QLatin1Char(',')) }) << table.toStdString();
+        columns.sort();
+        schema.sort();
+        EXPECT_EQ(columns, schema) << table.toStdString();
+        // A guard that looked the row up in its own table would make SQLite copy every row through a
+        // temporary table first.
+        for (const char *sql : { row->replace(), row->remove() })
+            EXPECT_FALSE(opensATemporaryTable(*raw(), sql)) << sql;
+    }
+    tables.sort();
+    EXPECT_EQ(tables,
+        QStringList({ "Appointment", "Attendance", "EmergencyContact", "MedicalCondition", "Person", "SessionInstance",
+            "SessionPerson" }));
+}
 
 // ---- the replacing imports
 

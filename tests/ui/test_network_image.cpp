@@ -2,23 +2,70 @@
 #include "run_sync.h"
 #include "stand_in_server.h"
 #include "ui/components/network_image.h"
+#include "ui/components/student_image_widget.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QTest>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
 
+QByteArray encoded(const QImage &img, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray pictureBytes(QSize size, const char *format = "PNG")
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    return encoded(img, format);
+}
+
 QByteArray pngBytes()
 {
-    QImage img(8, 6, QImage::Format_RGB32);
-    img.fill(Qt::blue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return png;
+    return pictureBytes(QSize(8, 6));
+}
+
+quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char c : data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray out(4, '\0');
+    qToBigEndian(quint32(data.size()), out.data());
+    out += type + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian(crc32(type + data), crc.data());
+    return out + crc;
+}
+
+// A whole black picture of one bit a pixel: a few kilobytes that decode to
+// width x height pixels.
+QByteArray bitmapPng(int width, int height)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian(quint32(width), header.data());
+    qToBigEndian(quint32(height), header.data() + 4);
+    header[8] = 1; // bits a pixel; colour type 0 (grey), no interlace
+    const QByteArray rows(qsizetype(height) * (1 + (width + 7) / 8), '\0');
+    const QByteArray zlib = qCompress(rows, 1).mid(4); // without Qt's length prefix
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", zlib)
+        + pngChunk("IEND", {});
 }
 
 class NetworkImage : public ::testing::Test
@@ -46,7 +93,7 @@ protected:
 TEST_F(NetworkImage, FollowsARedirectWithinTheSameServer)
 {
     server.script("GET", "/moved.png", ScriptedReply::redirect(302, server.root() + "/photos/1.png"));
-    const QPixmap picture = runSync(loadNetworkImage(server.root() + "/moved.png"));
+    const QPixmap picture = runSync(loadNetworkImage(server.root() + "/moved.png", QSize(80, 80)));
     EXPECT_EQ(picture.size(), QSize(8, 6));
     EXPECT_EQ(server.requestsTo("GET", "/photos/1.png").size(), 1);
 }
@@ -54,7 +101,7 @@ TEST_F(NetworkImage, FollowsARedirectWithinTheSameServer)
 TEST_F(NetworkImage, DoesNotFollowARedirectToAnotherServer)
 {
     server.script("GET", "/moved.png", ScriptedReply::redirect(302, elsewhere.root() + "/photos/1.png"));
-    const QPixmap picture = runSync(loadNetworkImage(server.root() + "/moved.png"));
+    const QPixmap picture = runSync(loadNetworkImage(server.root() + "/moved.png", QSize(80, 80)));
     EXPECT_TRUE(picture.isNull());
     EXPECT_TRUE(elsewhere.requests().isEmpty());
 }
@@ -63,7 +110,106 @@ TEST_F(NetworkImage, ADrippingPictureEndsAtTheLimit)
 {
     InstallationSettings::instance().httpTimeoutSeconds = 1;
     server.script("GET", "/slow.png", ScriptedReply::dripping(300, pngBytes()));
-    const QPixmap picture = runSync(loadNetworkImage(server.root() + "/slow.png"));
+    const QPixmap picture = runSync(loadNetworkImage(server.root() + "/slow.png", QSize(80, 80)));
     EXPECT_TRUE(picture.isNull());
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.cutDrips() == 1; }, 5000));
+}
+
+// ---- pictures are decoded at the size they are shown, and bounded
+
+struct ShownCase
+{
+    const char *name;
+    QSize picture;
+    const char *format;
+    QSize box;
+    ImageFit fit;
+    QSize decoded;
+};
+
+void PrintTo(const ShownCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DecodedSize : public NetworkImage, public ::testing::WithParamInterface<ShownCase>
+{
+};
+
+TEST_P(DecodedSize, IsTheBoxsAndNeverLarger)
+{
+    const ShownCase &c = GetParam();
+    server.script("GET", "/photos/p", ScriptedReply::withBody(pictureBytes(c.picture, c.format)));
+    const QPixmap picture = runSync(loadNetworkImage(server.root() + "/photos/p", c.box, c.fit));
+    EXPECT_EQ(picture.size(), c.decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DecodedSize,
+    ::testing::Values(ShownCase { "InsideAWideBox", QSize(400, 300), "PNG", QSize(80, 80), ImageFit::inside, QSize(80, 60) },
+        ShownCase { "InsideATallBox", QSize(300, 400), "JPG", QSize(80, 80), ImageFit::inside, QSize(60, 80) },
+        ShownCase { "CoveringTheBox", QSize(400, 300), "PNG", QSize(90, 90), ImageFit::cover, QSize(120, 90) },
+        ShownCase { "ASmallPictureInside", QSize(8, 6), "PNG", QSize(80, 80), ImageFit::inside, QSize(8, 6) },
+        ShownCase { "ASmallPictureCovering", QSize(60, 300), "JPG", QSize(100, 100), ImageFit::cover, QSize(60, 300) }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(NetworkImage, OnePhotoInTwoBoxesIsDecodedForEach)
+{
+    server.script("GET", "/photos/p", ScriptedReply::withBody(pictureBytes(QSize(400, 300))));
+    const QString address = server.root() + "/photos/p";
+    EXPECT_EQ(runSync(loadNetworkImage(address, QSize(80, 80))).size(), QSize(80, 60));
+    EXPECT_EQ(runSync(loadNetworkImage(address, QSize(40, 40))).size(), QSize(40, 30));
+    EXPECT_EQ(runSync(loadNetworkImage(address, QSize(80, 80))).size(), QSize(80, 60));
+}
+
+struct RefusedCase
+{
+    const char *name;
+    std::function<ScriptedReply()> reply;
+    bool cutShort; // the answer is aborted before its end
+};
+
+void PrintTo(const RefusedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RefusedPicture : public NetworkImage, public ::testing::WithParamInterface<RefusedCase>
+{
+};
+
+// A picture of 8 x 6 pixels followed by 40 MiB that no decoder reads.
+QByteArray heavyPicture()
+{
+    return pngBytes() + QByteArray(40 * 1024 * 1024, '\0');
+}
+
+TEST_P(RefusedPicture, ShowsWhatABrokenOneShows)
+{
+    server.script("GET", "/photos/refused.png", GetParam().reply());
+    StudentImageWidget photo(server.root() + "/photos/refused.png");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return photo.shown() != StudentImageWidget::Shown::loading; }, 10000));
+    EXPECT_EQ(photo.shown(), StudentImageWidget::Shown::error);
+    if (GetParam().cutShort) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.cutDrips() == 1; }, 5000));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedPicture,
+    ::testing::Values(
+        RefusedCase { "LargerThanTheCapByItsLength",
+            [] { return ScriptedReply::streamed(heavyPicture(), 256 * 1024, true); }, true },
+        RefusedCase { "LargerThanTheCapAsItArrives",
+            [] { return ScriptedReply::streamed(heavyPicture(), 256 * 1024, false); }, true },
+        RefusedCase { "APixelBomb", [] { return ScriptedReply::withBody(bitmapPng(6000, 5000)); }, false },
+        RefusedCase { "AHugePixelBomb", [] { return ScriptedReply::withBody(bitmapPng(30000, 30000)); }, false },
+        RefusedCase { "NoPicture", [] { return ScriptedReply::withBody("not a picture"); }, false }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(NetworkImage, APictureJustUnderTheCapsIsShown)
+{
+    // 4800 x 4800 pixels in fewer than 16 MiB.
+    server.script("GET", "/photos/large.png",
+        ScriptedReply::streamed(bitmapPng(4800, 4800) + QByteArray(15 * 1024 * 1024, '\0'), 256 * 1024, false));
+    const QPixmap picture = runSync(loadNetworkImage(server.root() + "/photos/large.png", QSize(80, 80)));
+    EXPECT_EQ(picture.size(), QSize(80, 80));
 }

@@ -13,7 +13,9 @@ namespace {
 // the device holds. The location name prefers the occurrence's own school
 // when two schools share a location id, so each occurrence gives one row.
 // Only the people with an attendance or appointment row of the occurrence
-// can have attended or booked; those linked by their regular place alone are
+// can have attended or booked: their rows are read once, with their values,
+// from the occurrence indexes (which hold every column asked), and folded
+// into one status per person. Those linked by their regular place alone are
 // counted, not looked at one by one.
 constexpr const char *kQrySessionSelect = R"sql(
 WITH Occ AS (
@@ -25,29 +27,30 @@ WITH Occ AS (
   FROM SessionInstance si
   WHERE si.SessionDate = ?3 AND (?2 = 0 OR si.LocationId = ?2) AND (?1 = 0 OR si.ClientId = ?1)
 ),
-Touched AS (
-  SELECT o.SessionId, a.PersonId FROM Occ o JOIN Attendance a ON a.SessionId = o.SessionId AND a.SessionDate = ?3
-  UNION
-  SELECT o.SessionId, ap.PersonId FROM Occ o JOIN Appointment ap ON ap.SessionId = o.SessionId AND ap.SessionDate = ?3
+OccurrenceRows AS (
+  SELECT o.SessionId, a.PersonId, a.Attended AS AttAttended, a.Booked AS AttBooked, NULL AS ApAttended
+  FROM Occ o JOIN Attendance a ON a.SessionId = o.SessionId AND a.SessionDate = ?3
+  UNION ALL
+  SELECT o.SessionId, ap.PersonId, NULL, NULL, ap.Attended
+  FROM Occ o JOIN Appointment ap ON ap.SessionId = o.SessionId AND ap.SessionDate = ?3
 ),
--- Materialised: each person's rows are looked up once, not once per count.
-Status AS MATERIALIZED (
-  SELECT l.SessionId, l.PersonId,
-    COALESCE(a.Attended, 0) AS AttAttended, COALESCE(a.Booked, 0) AS AttBooked,
-    (SELECT MAX(ap.Attended) FROM Appointment ap
-      WHERE ap.PersonId = l.PersonId AND ap.SessionId = l.SessionId AND ap.SessionDate = ?3) AS ApAttended,
-    EXISTS (SELECT 1 FROM SessionPerson sp WHERE sp.SessionId = l.SessionId AND sp.PersonId = l.PersonId) AS Regular
-  FROM Touched l
-  JOIN Person p ON p.PersonId = l.PersonId
-  LEFT JOIN Attendance a ON a.PersonId = l.PersonId AND a.SessionId = l.SessionId AND a.SessionDate = ?3
+-- One per person: the attendance row's values (0 without one) and the
+-- highest of the appointment rows (NULL without any).
+Status AS (
+  SELECT SessionId, PersonId, COALESCE(MAX(AttAttended), 0) AS AttAttended, COALESCE(MAX(AttBooked), 0) AS AttBooked,
+    MAX(ApAttended) AS ApAttended
+  FROM OccurrenceRows
+  GROUP BY SessionId, PersonId
 ),
 Counts AS (
-  SELECT SessionId,
-    SUM(CASE WHEN AttAttended = 1 OR ApAttended = 1 THEN 1 ELSE 0 END) AS Attended,
-    SUM(CASE WHEN AttBooked = 1 OR ApAttended IS NOT NULL THEN 1 ELSE 0 END) AS Booked,
-    SUM(CASE WHEN Regular THEN 0 ELSE 1 END) AS LinkedByRowsOnly
-  FROM Status
-  GROUP BY SessionId
+  SELECT s.SessionId,
+    SUM(CASE WHEN s.AttAttended = 1 OR s.ApAttended = 1 THEN 1 ELSE 0 END) AS Attended,
+    SUM(CASE WHEN s.AttBooked = 1 OR s.ApAttended IS NOT NULL THEN 1 ELSE 0 END) AS Booked,
+    SUM(NOT EXISTS (SELECT 1 FROM SessionPerson sp WHERE sp.SessionId = s.SessionId AND sp.PersonId = s.PersonId))
+      AS LinkedByRowsOnly
+  FROM Status s
+  JOIN Person p ON p.PersonId = s.PersonId
+  GROUP BY s.SessionId
 )
 SELECT o.ClientId, o.SessionId, o.Name AS SessionName, o.Time AS SessionTime, o.LocationName, o.SessionType,
   COALESCE(c.Attended, 0) AS Attended, COALESCE(c.Booked, 0) AS Booked,
@@ -159,8 +162,14 @@ SELECT p.PersonId, )sql" DISPLAY_NAME("p") R"sql( AS StudentName, p.ImageUrl,
   CASE WHEN COALESCE(p.AgreementNo, '') <> '' THEN 1 ELSE 0 END AS IsDD,
   p.FirstName, p.Surname
 FROM Person p
-WHERE (?2 = '' OR )sql" DISPLAY_NAME("p") R"sql( LIKE '%' || ?2 || '%')
 )sql";
+// The search ?2 in the display name; an empty one finds everyone.
+constexpr const char *kCrossTrainingInName = "WHERE (?2 = '' OR " DISPLAY_NAME("p") " LIKE '%' || ?2 || '%')\n";
+// The same for a search without a blank or a wildcard: it cannot span the
+// blank between the parts, so the parts are searched alone, without
+// building each whole name.
+constexpr const char *kCrossTrainingInAPart
+    = "WHERE (p.FirstName LIKE '%' || ?2 || '%' OR p.Surname LIKE '%' || ?2 || '%')\n";
 // ?6, ?7, ?8: the first name, surname and id of the last row of the page before.
 constexpr const char *kCrossTrainingAfter = "  AND (p.FirstName, p.Surname, p.PersonId) > (?6, ?7, ?8)\n";
 constexpr const char *kCrossTrainingTail = R"sql(
@@ -174,11 +183,21 @@ ORDER BY p.FirstName, p.Surname, p.PersonId
 LIMIT ?5
 )sql";
 
-std::string_view crossTrainingSql(bool afterKey)
+std::string_view crossTrainingSql(bool afterKey, bool inAPart)
 {
-    static const std::string from = std::string(kCrossTrainingHead) + kCrossTrainingTail;
-    static const std::string after = std::string(kCrossTrainingHead) + kCrossTrainingAfter + kCrossTrainingTail;
-    return afterKey ? after : from;
+    static const std::string texts[2][2] = {
+        { std::string(kCrossTrainingHead) + kCrossTrainingInName + kCrossTrainingTail,
+            std::string(kCrossTrainingHead) + kCrossTrainingInAPart + kCrossTrainingTail },
+        { std::string(kCrossTrainingHead) + kCrossTrainingInName + kCrossTrainingAfter + kCrossTrainingTail,
+            std::string(kCrossTrainingHead) + kCrossTrainingInAPart + kCrossTrainingAfter + kCrossTrainingTail },
+    };
+    return texts[afterKey ? 1 : 0][inAPart ? 1 : 0];
+}
+
+bool searchedInAPart(const QString &search)
+{
+    return !search.isEmpty() && !search.contains(QLatin1Char(' ')) && !search.contains(QLatin1Char('%'))
+        && !search.contains(QLatin1Char('_'));
 }
 
 // ?1 date, ?2 client (0 all). An empty name counts as none.
@@ -219,9 +238,10 @@ BoundQuery qryAdminAttendanceQuery(const QString &search, const QString &session
 BoundQuery qryCrossTrainingQuery(qint64 includeProspects, const QString &search, const QString &sessionDate,
     qint64 sessionId, const std::optional<CrossTrainingKey> &after, qint64 limit)
 {
+    const bool inAPart = searchedInAPart(search);
     if (!after)
-        return { crossTrainingSql(false), { includeProspects, search, sessionDate, sessionId, limit } };
-    return { crossTrainingSql(true),
+        return { crossTrainingSql(false, inAPart), { includeProspects, search, sessionDate, sessionId, limit } };
+    return { crossTrainingSql(true, inAPart),
         { includeProspects, search, sessionDate, sessionId, limit, after->firstName, after->surname,
             after->personId } };
 }

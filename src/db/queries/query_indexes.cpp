@@ -3,13 +3,18 @@
 #include "db/sqlite_database.h"
 
 #include <QString>
+#include <string>
 
 void performCreateQueryIndexes(SqliteDatabase &db)
 {
     static constexpr const char *kIndexes[] = {
         "CREATE INDEX IF NOT EXISTS ixSessionInstanceDate ON SessionInstance (SessionDate)",
-        "CREATE INDEX IF NOT EXISTS ixAttendanceOccurrence ON Attendance (SessionId, SessionDate)",
-        "CREATE INDEX IF NOT EXISTS ixAppointmentOccurrence ON Appointment (SessionId, SessionDate)",
+        // An occurrence's rows with the values the session list and the register read, so they are
+        // read from the index alone.
+        "CREATE INDEX IF NOT EXISTS ixAttendanceOccurrenceRows ON Attendance "
+        "(SessionId, SessionDate, PersonId, Attended, Booked)",
+        "CREATE INDEX IF NOT EXISTS ixAppointmentOccurrenceRows ON Appointment "
+        "(SessionId, SessionDate, PersonId, Attended)",
         "CREATE INDEX IF NOT EXISTS ixAppointmentPersonOccurrence ON Appointment (PersonId, SessionId, SessionDate)",
         "CREATE INDEX IF NOT EXISTS ixSessionPersonPerson ON SessionPerson (PersonId)",
         "CREATE INDEX IF NOT EXISTS ixBarcodeCode ON Barcode (Barcode)",
@@ -18,28 +23,35 @@ void performCreateQueryIndexes(SqliteDatabase &db)
         "CREATE INDEX IF NOT EXISTS ixMedicalConditionId ON LookupMedicalCondition (MedicalConditionId)",
         "CREATE INDEX IF NOT EXISTS ixEmergencyContactPerson ON EmergencyContact (PersonId)",
         // Cross training walks people in name order and shows only these columns.
-        "CREATE INDEX IF NOT EXISTS ixPersonList ON Person (FirstName, Surname, PersonId, ImageUrl, Status, AgreementNo)",
+        "CREATE INDEX IF NOT EXISTS ixPersonList ON Person (FirstName, Surname, PersonId, ImageUrl, Status, "
+        "AgreementNo)",
         // The kiosk's day and profile pickers look people up by birth month and day; the date itself is
         // in it too, so the people who do not qualify are passed over without reading their rows.
         "CREATE INDEX IF NOT EXISTS ixPersonBirthday ON Person (CAST(substr(DateOfBirth, 6, 2) AS INTEGER), "
         "CAST(substr(DateOfBirth, 9, 2) AS INTEGER), DateOfBirth)",
     };
-    // A file that has them all is only read: another program may be writing it.
-    const auto missing = [&] {
-        for (const char *sql : kIndexes) {
-            const QString text = QString::fromLatin1(sql);
-            const QString name = text.section(QLatin1Char(' '), 5, 5); // CREATE INDEX IF NOT EXISTS <name> ON
-            if (db.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?", { name })
-                    .toLongLong()
-                == 0)
+    // Indexes of the occurrence's keys alone, which the ones of its rows above replace.
+    static constexpr const char *kReplaced[] = { "ixAttendanceOccurrence", "ixAppointmentOccurrence" };
+    const auto held = [&](const QString &name) {
+        return db.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?", { name }).toLongLong()
+            > 0;
+    };
+    // A file that has them all, and none of those replaced, is only read: another program may be writing it.
+    const auto toChange = [&] {
+        for (const char *sql : kIndexes)
+            if (!held(QString::fromLatin1(sql).section(QLatin1Char(' '), 5, 5))) // CREATE INDEX IF NOT EXISTS <name>
                 return true;
-        }
+        for (const char *name : kReplaced)
+            if (held(QString::fromLatin1(name)))
+                return true;
         return false;
     };
-    if (!db.readTransaction(missing))
+    if (!db.readTransaction(toChange))
         return;
     db.transaction([&] {
         for (const char *sql : kIndexes)
             db.executeScript(sql);
+        for (const char *name : kReplaced)
+            db.executeScript("DROP INDEX IF EXISTS " + std::string(name));
     });
 }

@@ -3,9 +3,13 @@
 #include "core/app_state.h"
 #include "core/error_reporting.h"
 #include "db/sqlite_manager.h"
+#include "sync/sync_logging.h"
 
+#include <QDebug>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -49,8 +53,8 @@ AnswerArray takeBodyArray(ApiCallResponse &response, const QString &import)
     AnswerArray array = std::move(response.arrayBody);
     if (!array && response.jsonBody && response.jsonBody->isArray()) {
         // An array in another charset, decoded whole: read in parts as UTF-8 all the same.
-        std::optional<JsonArrayParts> parts = JsonArrayParts::read(
-            QJsonDocument(response.jsonBody->toArray()).toJson(QJsonDocument::Compact));
+        std::optional<JsonArrayParts> parts
+            = JsonArrayParts::read(QJsonDocument(response.jsonBody->toArray()).toJson(QJsonDocument::Compact));
         if (parts)
             array = std::make_shared<const JsonArrayParts>(std::move(*parts));
     }
@@ -264,6 +268,192 @@ void ImportRows::add(const char *sql, const QVariantList &values)
         throw Stopped {};
     m_db.execute(sql, values);
     ++m_count;
+}
+
+// ---- statements for the upload tables
+
+namespace {
+
+std::vector<const UploadRow *> &uploadRows()
+{
+    static std::vector<const UploadRow *> all;
+    return all;
+}
+
+// "k1 = ?a AND k2 = ?b": each key column with the place of its value.
+std::string keyCondition(const std::vector<const char *> &key, const std::vector<const char *> &bound)
+{
+    std::string out;
+    for (const char *k : key) {
+        const auto at = std::find_if(bound.begin(), bound.end(), [k](const char *c) { return qstrcmp(c, k) == 0; });
+        if (at == bound.end())
+            throw std::logic_error(std::string("key column ") + k + " is not among the columns");
+        if (!out.empty())
+            out.append(" AND ");
+        out.append(k).append(" = ?").append(std::to_string(at - bound.begin() + 1));
+    }
+    return out;
+}
+
+} // namespace
+
+UploadRow::UploadRow(
+    const char *table, std::initializer_list<const char *> columns, std::initializer_list<const char *> key)
+    : m_table(table)
+    , m_columns(columns)
+    , m_key(key)
+{
+    const std::vector<const char *> &bound = m_columns;
+    std::string names, values, keyNames, updates;
+    for (size_t i = 0; i < bound.size(); ++i) {
+        names.append(bound[i]).append(", ");
+        values.append("?").append(std::to_string(i + 1)).append(", ");
+        if (std::find_if(m_key.begin(), m_key.end(), [&](const char *k) { return qstrcmp(k, bound[i]) == 0; })
+            == m_key.end())
+            updates.append(bound[i]).append(" = excluded.").append(bound[i]).append(", ");
+    }
+    for (const char *k : m_key)
+        keyNames.append(keyNames.empty() ? "" : ", ").append(k);
+    // An upsert rather than a replace guarded by a look-up of the same
+    // table, which SQLite runs through a temporary table for every row: the
+    // table has this one unique key, and every column is written, so the row
+    // comes out as a replace would make it.
+    m_replace.append("INSERT INTO ").append(table).append(" (").append(names).append("SyncComplete) VALUES (");
+    m_replace.append(values).append("1) ON CONFLICT (").append(keyNames).append(") DO UPDATE SET ").append(updates);
+    m_replace.append("SyncComplete = 1 WHERE SyncComplete NOT IN " ROSTELA_SYNC_WAITING_STATES);
+    m_remove.append("DELETE FROM ").append(table).append(" WHERE ").append(keyCondition(m_key, m_key));
+    m_remove.append(" AND SyncComplete NOT IN " ROSTELA_SYNC_WAITING_STATES);
+    keyCondition(m_key, bound); // every key column is among the columns
+    uploadRows().push_back(this);
+}
+
+const std::vector<const UploadRow *> &UploadRow::all()
+{
+    return uploadRows();
+}
+
+ReplacedRange::ReplacedRange(const char *table, const char *within)
+{
+    m_mark.append("UPDATE ").append(table).append(" SET SyncComplete = 4 WHERE SyncComplete = 1");
+    if (*within)
+        m_mark.append(" AND ").append(within);
+    m_sweep.append("DELETE FROM ").append(table).append(" WHERE SyncComplete = 4");
+    m_unmark.append("UPDATE ").append(table).append(" SET SyncComplete = 1 WHERE SyncComplete = 4");
+}
+
+// ---- the shape every import shares
+
+namespace {
+
+// The answer of a strict import, or null when the import ends here (failed
+// request, stop flag). Throws when the body is not an array.
+AnswerArray strictAnswer(SyncRun &run, const QString &name, ApiCallResponse &response)
+{
+    if (!response.succeeded()) {
+        noteFailedRequest(run, name, response);
+        return nullptr;
+    }
+    if (stopRequested(run, name))
+        return nullptr;
+    return takeBodyArray(response, name);
+}
+
+// An empty body is how a server says "none", so the run stays complete; any
+// other text that is not JSON still logs no time.
+AnswerArray lenientAnswer(SyncRun &run, const QString &name, ApiCallResponse &response)
+{
+    if (!response.succeeded()) {
+        qCDebug(lcSync).noquote() << name + QStringLiteral(" failed");
+        noteFailedRequest(run, name, response);
+        return nullptr;
+    }
+    if (stopRequested(run, name))
+        return nullptr;
+    if (!response.jsonBody && !response.arrayBody) {
+        // The bytes, not the decoded text: bytes that do not decode are not empty.
+        const bool empty = !response.httpResponse || response.httpResponse->bodyBytes.trimmed().isEmpty();
+        if (!empty)
+            run.markFailure(name + QStringLiteral(" got a body that is not JSON"));
+        return emptyArray();
+    }
+    return takeBodyArray(response, name);
+}
+
+// Where one transaction's rows ended; -1 (as made by writeRows for a
+// stopped batch) when a stop rolled it back.
+struct BatchEnd
+{
+    qsizetype next = -1;
+};
+
+// The elements from `from` on, until `every` rows are written (0: all).
+// Each element is decoded once: a batch decodes no more elements than it
+// has rows left to write, so none is decoded again by the next batch.
+BatchEnd rowsFrom(ImportRows &out, const JsonArrayParts &answer, const ElementRows &rows, qsizetype from, size_t every)
+{
+    if (from == 0 && rows.before)
+        rows.before(out);
+    qsizetype next = from;
+    if (every == 0) {
+        next = answer.forEach(from, answer.size(), [&](qsizetype i, const QJsonValue &v) {
+            rows.each(out, i, v);
+            return true;
+        });
+    }
+    while (every > 0 && out.size() < every && next < answer.size()) {
+        const qsizetype wanted = qsizetype(every - out.size());
+        const QJsonArray part = answer.part(next, qMin(wanted, JsonArrayParts::kPartSize));
+        for (const QJsonValue &v : part)
+            rows.each(out, next++, v);
+    }
+    if (next == answer.size() && rows.after)
+        rows.after(out, out.skipped.isEmpty());
+    return { next };
+}
+
+} // namespace
+
+ElementRows rawRecords(
+    std::vector<RawColumn> columns, std::function<void(ImportRows &, const QVariantList &, const QJsonValue &)> each)
+{
+    ElementRows out;
+    out.each
+        = [columns = std::move(columns), each = std::move(each)](ImportRows &rows, qsizetype i, const QJsonValue &v) {
+              if (std::optional<QVariantList> values = rawValues(rows.skipped, i, v, columns))
+                  each(rows, *values, v);
+          };
+    return out;
+}
+
+QCoro::Task<std::optional<qsizetype>> importAnswer(
+    SyncRun &run, QString name, ImportRequest request, ImportOptions options, ElementRows rows)
+{
+    if (stopRequested(run, name))
+        co_return std::nullopt;
+    QCoro::Task<ApiCallResponse> call = request();
+    ApiCallResponse response = co_await call;
+    AnswerArray body = options.reading == BodyReading::strict ? strictAnswer(run, name, response)
+                                                              : lenientAnswer(run, name, response);
+    if (!body)
+        co_return std::nullopt;
+    const qsizetype count = body->size();
+    if (count == 0 && options.empty == EmptyAnswer::skip)
+        co_return count;
+    for (qsizetype from = 0;;) {
+        // One transaction: the answer is let go on the worker.
+        QCoro::Task<BatchEnd> written = writeRows(run, name, options.commitEvery == 0 ? std::move(body) : body,
+            [rows, from, every = options.commitEvery](
+                ImportRows &out, const JsonArrayParts &answer) { return rowsFrom(out, answer, rows, from, every); });
+        from = (co_await written).next;
+        if (from < 0) {
+            run.markFailure(name + QStringLiteral(" stopped"));
+            co_return std::nullopt;
+        }
+        if (from >= count)
+            co_return count;
+        if (stopRequested(run, name))
+            co_return std::nullopt; // the transactions committed before stay
+    }
 }
 
 } // namespace imports

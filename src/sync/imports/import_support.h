@@ -10,19 +10,24 @@
 
 #include <QCoroFuture>
 #include <QCoroTask>
-#include <atomic>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <atomic>
 #include <exception>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 // What every import shares: the stop test, the query texts, the reading of
-// an answer and the batch that is committed whole or not at all.
+// an answer, the batch that is committed whole or not at all, the
+// statements of the upload tables with their guard, and the shape of an
+// import from its request to its rows (importAnswer).
 namespace imports {
 
 // True when the import must write nothing more: log-out or a changed
@@ -91,8 +96,7 @@ std::optional<QString> keyIdProblem(const ApiSessionInstanceStruct &r);
 // Typed reading of one element through the record's reader; nullopt, after
 // noting why, for an element that is no object, holds a value of the wrong
 // type or has no real key id.
-template <typename R>
-std::optional<R> readTyped(SkippedElements &skipped, qsizetype index, const QJsonValue &v)
+template <typename R> std::optional<R> readTyped(SkippedElements &skipped, qsizetype index, const QJsonValue &v)
 {
     if (!v.isObject()) {
         skipped.add(index, QStringLiteral("not an object"));
@@ -220,5 +224,129 @@ auto writeRows(SyncRun &run, QString import, AnswerArray body, F convert)
         (void)stopRequested(run, import);
     }
 }
+
+// ---- statements for the upload tables
+
+// A server row of an upload table (one whose rows the device changes and
+// sends up), with the waiting-row guard written in: the device's row under
+// the same key that waits for upload (SyncComplete 0 or 2) is never replaced
+// or deleted. A server row is written in step (SyncComplete 1). No import
+// writes either of these itself.
+class UploadRow
+{
+public:
+    // `columns` in the order their values are bound (?1, ?2, ...): every
+    // column of the table but SyncComplete; `key` is the table's one unique
+    // key, a part of `columns`.
+    UploadRow(const char *table, std::initializer_list<const char *> columns, std::initializer_list<const char *> key);
+    UploadRow(const UploadRow &) = delete;
+    UploadRow &operator=(const UploadRow &) = delete;
+
+    // Insert or replace with the columns' values, unless the row waits.
+    const char *replace() const { return m_replace.c_str(); }
+    // Delete by the key's values (in the key's order), unless the row waits.
+    const char *remove() const { return m_remove.c_str(); }
+    const char *table() const { return m_table; }
+    const std::vector<const char *> &columns() const { return m_columns; }
+    const std::vector<const char *> &key() const { return m_key; }
+
+    // Every one made, so that their keys can be checked against the schema.
+    static const std::vector<const UploadRow *> &all();
+
+private:
+    const char *m_table;
+    std::vector<const char *> m_columns;
+    std::vector<const char *> m_key;
+    std::string m_replace;
+    std::string m_remove;
+};
+
+// A range of an upload table that one answer replaces whole: its rows in
+// step are marked stale (4) before the answer's rows are written (back at
+// 1); what is still stale after the last element is gone from the server:
+// deleted when every element was written, put back in step when one was
+// skipped. Waiting rows are never marked. Mark, rows and sweep are one
+// transaction, so neither a stop nor a crash leaves rows marked.
+class ReplacedRange
+{
+public:
+    // `within` narrows the range (its values bound to mark()), or is empty.
+    ReplacedRange(const char *table, const char *within = "");
+    ReplacedRange(const ReplacedRange &) = delete;
+    ReplacedRange &operator=(const ReplacedRange &) = delete;
+
+    const char *mark() const { return m_mark.c_str(); }
+    const char *sweep() const { return m_sweep.c_str(); }
+    const char *unmark() const { return m_unmark.c_str(); }
+
+private:
+    std::string m_mark;
+    std::string m_sweep;
+    std::string m_unmark;
+};
+
+// ---- the shape every import shares
+
+// How an answer's body is read.
+enum class BodyReading {
+    // Anything but a JSON array is an error of the import.
+    strict,
+    // A body that is not JSON reads as no elements; unless it is empty the
+    // run is marked incomplete, since what the server meant was not read.
+    lenient,
+};
+
+enum class EmptyAnswer { write, skip };
+
+struct ImportOptions
+{
+    BodyReading reading = BodyReading::strict;
+    // skip: an answer of no element writes nothing (no transaction either).
+    EmptyAnswer empty = EmptyAnswer::write;
+    // Above 0: a commit after every this many rows, each in a transaction of
+    // its own (a stop keeps those before); 0: one transaction for the answer.
+    size_t commitEvery = 0;
+};
+
+// What becomes of an answer's elements on the database worker.
+struct ElementRows
+{
+    // First, before any element (may be empty).
+    std::function<void(ImportRows &)> before;
+    // Each element in the order of the answer, with its place in it.
+    std::function<void(ImportRows &, qsizetype, const QJsonValue &)> each;
+    // Last, after every element; `whole` when none was skipped (may be empty).
+    std::function<void(ImportRows &, bool whole)> after;
+};
+
+// Each element read through the record's reader (readTyped), then
+// each(rows, record) or each(rows, record, index).
+template <typename T, typename F> ElementRows records(F each)
+{
+    ElementRows out;
+    out.each = [each](ImportRows &rows, qsizetype i, const QJsonValue &v) {
+        if (const std::optional<T> r = readTyped<T>(rows.skipped, i, v)) {
+            if constexpr (std::is_invocable_v<F &, ImportRows &, const T &, qsizetype>)
+                each(rows, *r, i);
+            else
+                each(rows, *r);
+        }
+    };
+    return out;
+}
+
+// Each element's raw values (rawValues), then each(rows, values, element).
+ElementRows rawRecords(
+    std::vector<RawColumn> columns, std::function<void(ImportRows &, const QVariantList &, const QJsonValue &)> each);
+
+using ImportRequest = std::function<QCoro::Task<ApiCallResponse>()>;
+
+// The stop test, the request, the answer's check and its rows written as
+// `options` say; the elements skipped are reported. Completes with the
+// number of elements of the answer, or nullopt when the import ends here (a
+// failed request, a stop). Throws what the write throws (an answer that is
+// not an array, a database error).
+QCoro::Task<std::optional<qsizetype>> importAnswer(
+    SyncRun &run, QString name, ImportRequest request, ImportOptions options, ElementRows rows);
 
 } // namespace imports

@@ -101,7 +101,7 @@ void CompanyLogoWidget::refresh()
 QCoro::Task<void> CompanyLogoWidget::load(QString address)
 {
     QPointer<CompanyLogoWidget> self(this);
-    const QPixmap picture = co_await loadNetworkImage(address);
+    const QPixmap picture = co_await loadNetworkImage(address, QSize(kSide, kSide), ImageFit::inside);
     // A later change of school may have overtaken this load.
     if (!self || m_wanted != address)
         co_return;

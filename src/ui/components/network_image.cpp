@@ -3,14 +3,22 @@
 #include "core/network_request.h"
 #include "ui/ui_logging.h"
 
+#include <QBuffer>
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QDebug>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QPixmapCache>
+#include <QPromise>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -26,31 +34,129 @@ QNetworkAccessManager &manager()
     }();
     return *nam;
 }
+
+// What an answer brought: its bytes, or why it was refused.
+struct Received
+{
+    QByteArray bytes;
+    bool tooLarge = false;
+};
+
+// Reads `reply` as it arrives and aborts it once it says or shows that it is
+// larger than a picture may be, so a huge answer is never held whole.
+void readCapped(QNetworkReply *reply, const std::shared_ptr<Received> &received)
+{
+    const auto refuse = [reply, received] {
+        received->tooLarge = true;
+        received->bytes.clear();
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse] {
+        bool known = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && length > kNetworkImageMaxBytes)
+            refuse();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, received, refuse] {
+        if (received->tooLarge)
+            return;
+        if (received->bytes.size() + reply->bytesAvailable() > kNetworkImageMaxBytes)
+            return refuse();
+        received->bytes += reply->readAll();
+    });
 }
 
-QCoro::Task<QPixmap> loadNetworkImage(QString address)
+// The size a picture of `size` is decoded at: scaled down into `box` as `fit`
+// says, never enlarged.
+QSize decodedSize(QSize size, QSize box, ImageFit fit)
+{
+    if (size.isEmpty() || box.isEmpty())
+        return size;
+    const double across = double(box.width()) / size.width();
+    const double down = double(box.height()) / size.height();
+    const double scale = fit == ImageFit::inside ? std::min(across, down) : std::max(across, down);
+    if (scale >= 1.0)
+        return size;
+    return QSize(std::max(1, qRound(size.width() * scale)), std::max(1, qRound(size.height() * scale)));
+}
+
+// On a pool thread. The header's size is checked before a pixel is decoded:
+// a small file can claim a picture of gigabytes.
+QImage decodeAtSize(const QByteArray &bytes, QSize box, ImageFit fit)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > kNetworkImageMaxPixels)
+        return QImage();
+    if (const QSize shown = decodedSize(size, box, fit); shown != size)
+        reader.setScaledSize(shown);
+    return reader.read();
+}
+
+QFuture<QImage> decodeOffThisThread(QByteArray bytes, QSize box, ImageFit fit)
+{
+    auto promise = std::make_shared<QPromise<QImage>>();
+    QFuture<QImage> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([bytes = std::move(bytes), box, fit, promise] {
+        promise->addResult(decodeAtSize(bytes, box, fit));
+        promise->finish();
+    });
+    return future;
+}
+
+QCoro::Task<std::shared_ptr<Received>> fetch(QUrl url)
+{
+    QNetworkRequest request = network_request::make(url, network_request::Kind::Image);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+    auto received = std::make_shared<Received>();
+    // Deleted later: the coroutine resumes inside the reply's finished().
+    std::unique_ptr<QNetworkReply, QScopedPointerDeleteLater> reply(
+        network_request::send(manager(), request, "GET"));
+    readCapped(reply.get(), received);
+    if (!reply->isFinished())
+        co_await reply.get();
+    if (received->tooLarge) {
+        qCInfo(lcUi).noquote() << QStringLiteral("Image not loaded: larger than %1 bytes").arg(kNetworkImageMaxBytes);
+        co_return std::shared_ptr<Received>();
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        qCInfo(lcUi).noquote() << QStringLiteral("Image not loaded: %1").arg(reply->errorString());
+        co_return std::shared_ptr<Received>();
+    }
+    if (received->bytes.size() + reply->bytesAvailable() > kNetworkImageMaxBytes)
+        co_return std::shared_ptr<Received>();
+    received->bytes += reply->readAll();
+    co_return received;
+}
+}
+
+QCoro::Task<QPixmap> loadNetworkImage(QString address, QSize box, ImageFit fit)
 {
     const QUrl url(address);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         co_return QPixmap();
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const QSize pixels = (QSizeF(box) * ratio).toSize();
+    // One entry per address and shown size: the same photo in another box is decoded for that box.
+    const QString key = QStringLiteral("%1 %2x%3 %4").arg(address).arg(pixels.width()).arg(pixels.height()).arg(int(fit));
     QPixmap cached;
-    if (QPixmapCache::find(address, &cached))
+    if (QPixmapCache::find(key, &cached))
         co_return cached;
-    QNetworkRequest request = network_request::make(url, network_request::Kind::Image);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    // Deleted later: the coroutine resumes inside the reply's finished().
-    std::unique_ptr<QNetworkReply, QScopedPointerDeleteLater> reply(
-        network_request::send(manager(), request, "GET"));
-    if (!reply->isFinished())
-        co_await reply.get();
-    if (reply->error() != QNetworkReply::NoError) {
-        qCInfo(lcUi).noquote() << QStringLiteral("Image not loaded: %1").arg(reply->errorString());
+    const std::shared_ptr<Received> received = co_await fetch(url);
+    if (!received)
+        co_return QPixmap();
+    const QImage image = co_await decodeOffThisThread(std::move(received->bytes), pixels, fit);
+    if (image.isNull()) {
+        qCInfo(lcUi).noquote() << QStringLiteral("Image not loaded: no picture, or more than %1 pixels")
+                                      .arg(kNetworkImageMaxPixels);
         co_return QPixmap();
     }
-    QPixmap pixmap;
-    if (!pixmap.loadFromData(reply->readAll()))
-        co_return QPixmap();
-    QPixmapCache::insert(address, pixmap);
+    const QPixmap pixmap = QPixmap::fromImage(image);
+    QPixmapCache::insert(key, pixmap);
     co_return pixmap;
 }

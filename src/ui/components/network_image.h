@@ -2,9 +2,24 @@
 
 #include <QCoroTask>
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 
+// How a picture is scaled into the box it is shown in; never enlarged.
+enum class ImageFit {
+    inside, // the whole picture fits the box
+    cover,  // the picture covers the box (its caller crops what is outside)
+};
+
+// The most a picture may weigh, as sent or as counted while it arrives.
+constexpr qint64 kNetworkImageMaxBytes = 16 * 1024 * 1024;
+// The most pixels a picture may have, as its header gives them.
+constexpr qint64 kNetworkImageMaxPixels = 24 * 1000 * 1000;
+
 // A picture from a web address (http and https only), through a disk cache
-// and the pixmap cache. A null pixmap when the address is not http(s), the
-// request fails or the data is no picture; failures are printed only.
-QCoro::Task<QPixmap> loadNetworkImage(QString address);
+// and the pixmap cache, decoded on a pool thread at the size it is shown
+// (`box` in points, times the screen's pixel ratio), so the cache holds that
+// size only. A null pixmap when the address is not http(s), the request
+// fails, the answer or the picture is over its cap, or the data is no
+// picture; failures are printed only.
+QCoro::Task<QPixmap> loadNetworkImage(QString address, QSize box, ImageFit fit = ImageFit::inside);

@@ -68,7 +68,7 @@ QCoro::Task<void> StudentImageWidget::load(QString address)
 {
     QPointer<StudentImageWidget> self(this);
     const int generation = ++m_generation;
-    QCoro::Task<QPixmap> loading = loadNetworkImage(address);
+    QCoro::Task<QPixmap> loading = loadNetworkImage(address, size(), ImageFit::inside);
     QPixmap pixmap = co_await loading;
     if (!self || self->m_generation != generation)
         co_return;

@@ -74,7 +74,7 @@ ProfileTile::ProfileTile(std::optional<QString> imageUrl, const QString &shownNa
 QCoro::Task<void> ProfileTile::loadPhoto(QString address)
 {
     QPointer<ProfileTile> self(this);
-    const QPixmap photo = co_await loadNetworkImage(address);
+    const QPixmap photo = co_await loadNetworkImage(address, QSize(kPhotoSide, kPhotoSide), ImageFit::cover);
     if (!self)
         co_return;
     if (photo.isNull()) {

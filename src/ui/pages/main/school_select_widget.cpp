@@ -84,7 +84,7 @@ private:
     QCoro::Task<void> loadLogo(QString address)
     {
         QPointer<QLabel> logo(m_logo);
-        const QPixmap picture = co_await loadNetworkImage(address);
+        const QPixmap picture = co_await loadNetworkImage(address, QSize(80, 80), ImageFit::inside);
         if (logo && !picture.isNull())
             logo->setPixmap(picture.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }

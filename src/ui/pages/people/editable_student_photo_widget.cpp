@@ -161,7 +161,7 @@ QCoro::Task<void> EditableStudentPhotoWidget::loadNetwork(QString address)
 {
     QPointer<EditableStudentPhotoWidget> self(this);
     const int load = ++m_loads;
-    auto loading = loadNetworkImage(address);
+    auto loading = loadNetworkImage(address, QSize(kSide, kSide), ImageFit::cover);
     const QPixmap picture = co_await loading;
     if (!self || load != m_loads)
         co_return;
