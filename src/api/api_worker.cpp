@@ -22,9 +22,9 @@ Q_GLOBAL_STATIC(Pool, g_pool)
 
 namespace api_worker {
 
-void post(std::function<void()> job)
+QThreadPool &pool()
 {
-    g_pool->start(std::move(job));
+    return *g_pool;
 }
 
 } // namespace api_worker

@@ -2,9 +2,15 @@
 
 #include <QCoroSignal>
 #include <QCoroTask>
+#include <QFuture>
 #include <QObject>
+#include <QPromise>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
+#include <exception>
+#include <memory>
+#include <type_traits>
 
 // Starts a task that nobody waits for. An exception it throws is reported
 // with the tag "Production" and never ends the process.
@@ -12,6 +18,40 @@ void fireAndForget(QCoro::Task<void> task, const QString &label);
 
 // Waits the given number of seconds on the event loop.
 QCoro::Task<void> delay(double seconds);
+
+// Runs `job` on a thread of `pool` and answers with its result or its
+// exception; the caller co_awaits the future and resumes on its own thread.
+// What the job held is released there, on the pool's thread.
+template <typename Job>
+QFuture<std::invoke_result_t<Job &>> runOnPool(QThreadPool &pool, Job job)
+{
+    using Result = std::invoke_result_t<Job &>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    auto shared = std::make_shared<Job>(std::move(job));
+    pool.start([promise, shared]() mutable {
+        try {
+            if constexpr (std::is_void_v<Result>)
+                (*shared)();
+            else
+                promise->addResult((*shared)());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        shared.reset();
+        promise->finish();
+    });
+    return future;
+}
+
+// For what waits for the disk or takes long on a large input, which the GUI
+// thread must not wait for.
+template <typename Job>
+QFuture<std::invoke_result_t<Job &>> onPoolThread(Job job)
+{
+    return runOnPool(*QThreadPool::globalInstance(), std::move(job));
+}
 
 // Completes when `object` emits `signal` or is destroyed, whichever comes
 // first. qCoro(object, signal) resumes through a queued call that dies with

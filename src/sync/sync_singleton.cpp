@@ -132,7 +132,10 @@ QCoro::Task<bool> SyncSingleton::runOnce()
         QCoro::Task<QString> pathTask = databasePath();
         const QString path = co_await pathTask;
         run.throwIfCancelled();
-        m_runLock = m_lock.tryAcquire(path);
+        QCoro::Task<SyncLock::Attempt> locking = m_lock.tryAcquire(path);
+        const SyncLock::Attempt attempt = co_await locking;
+        m_runLock = attempt.held;
+        run.throwIfCancelled();
         if (!m_runLock) {
             qCDebug(lcSync).noquote() << QStringLiteral("Another process is syncing this database; sync skipped");
             keepPending();
@@ -322,12 +325,16 @@ QCoro::Task<std::unique_ptr<SyncPause>> SyncSingleton::pause()
         const QString path = co_await pathTask;
         QElapsedTimer waited;
         waited.start();
-        SyncLock::Holder lock;
-        QString unavailable;
-        while (!(lock = m_lock.tryAcquire(path, &unavailable))) {
+        for (;;) {
+            QCoro::Task<SyncLock::Attempt> locking = m_lock.tryAcquire(path);
+            SyncLock::Attempt attempt = co_await locking;
+            if (attempt.held) {
+                paused->m_lock = std::move(attempt.held);
+                break;
+            }
             // A lock that cannot even be made (a folder that takes no file) is no run to wait for.
-            if (!unavailable.isEmpty())
-                throw std::runtime_error(unavailable.toStdString());
+            if (!attempt.unavailable.isEmpty())
+                throw std::runtime_error(attempt.unavailable.toStdString());
             if (waited.elapsed() > kLockWaitLimitMs)
                 throw std::runtime_error("Another process is still syncing this database");
             QTimer poll;
@@ -335,7 +342,6 @@ QCoro::Task<std::unique_ptr<SyncPause>> SyncSingleton::pause()
             poll.start(kLockPollMs);
             co_await poll;
         }
-        paused->m_lock = std::move(lock);
     } catch (...) {
         // Log-out must still reach the sign-in page; the stuck run is reported.
         reportError(reportFromCurrentException({QStringLiteral("Sync")}, QStringLiteral("pause")));

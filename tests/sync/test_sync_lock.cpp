@@ -1,6 +1,7 @@
 #include "sync/sync_lock.h"
 
 #include "support/file_mode.h"
+#include "support/run_sync.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -54,7 +55,7 @@ TEST_P(SyncLockFile, IsOwnerOnlyWhileHeld)
     }
 
     SyncLock lock;
-    SyncLock::Holder held = lock.tryAcquire(database);
+    SyncLock::Holder held = runSync(lock.tryAcquire(database)).held;
     ASSERT_NE(held, nullptr);
     EXPECT_TRUE(isOwnerOnly(lockPath)) << std::hex << int(QFile::permissions(lockPath));
 }
@@ -62,5 +63,31 @@ TEST_P(SyncLockFile, IsOwnerOnlyWhileHeld)
 INSTANTIATE_TEST_SUITE_P(Files, SyncLockFile,
     ::testing::Values(LockCase { "New", false }, LockCase { "TakenOverFromAnEndedProcess", true }),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The file is made away from the caller's thread, so a second attempt may
+// come while the first is under way: the two share one lock, as a run and
+// its clean-up do, and neither finds it held by "another process".
+TEST(SyncLockAttempts, UnderWayTogetherShareOneLock)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString database = dir.filePath("varnrosteladb.db");
+    SyncLock lock;
+    QCoro::Task<SyncLock::Attempt> first = lock.tryAcquire(database);
+    QCoro::Task<SyncLock::Attempt> second = lock.tryAcquire(database);
+    const SyncLock::Attempt a = runSync(std::move(first));
+    const SyncLock::Attempt b = runSync(std::move(second));
+    ASSERT_NE(a.held, nullptr);
+    EXPECT_EQ(a.held, b.held);
+    EXPECT_EQ(b.unavailable, QString());
+
+    // Held by another lock file, as by another process: refused, and not as a lock that cannot be made.
+    QLockFile other(SyncLock::lockPathFor(dir.filePath("other.db")));
+    ASSERT_TRUE(other.tryLock(0));
+    SyncLock elsewhere;
+    const SyncLock::Attempt c = runSync(elsewhere.tryAcquire(dir.filePath("other.db")));
+    EXPECT_EQ(c.held, nullptr);
+    EXPECT_EQ(c.unavailable, QString());
+}
 
 } // namespace

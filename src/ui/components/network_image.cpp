@@ -1,5 +1,6 @@
 #include "ui/components/network_image.h"
 
+#include "core/async.h"
 #include "core/network_request.h"
 #include "ui/ui_logging.h"
 
@@ -14,9 +15,7 @@
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QPixmapCache>
-#include <QPromise>
 #include <QStandardPaths>
-#include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
 #include <memory>
@@ -80,9 +79,11 @@ QSize decodedSize(QSize size, QSize box, ImageFit fit)
     return QSize(std::max(1, qRound(size.width() * scale)), std::max(1, qRound(size.height() * scale)));
 }
 
-// On a pool thread. The header's size is checked before a pixel is decoded:
-// a small file can claim a picture of gigabytes.
-QImage decodeAtSize(const QByteArray &bytes, QSize box, ImageFit fit)
+} // namespace
+
+// The header's size is checked before a pixel is decoded: a small file can
+// claim a picture of gigabytes.
+QImage decodeBoundedImage(const QByteArray &bytes, QSize box, ImageFit fit)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -96,17 +97,7 @@ QImage decodeAtSize(const QByteArray &bytes, QSize box, ImageFit fit)
     return reader.read();
 }
 
-QFuture<QImage> decodeOffThisThread(QByteArray bytes, QSize box, ImageFit fit)
-{
-    auto promise = std::make_shared<QPromise<QImage>>();
-    QFuture<QImage> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([bytes = std::move(bytes), box, fit, promise] {
-        promise->addResult(decodeAtSize(bytes, box, fit));
-        promise->finish();
-    });
-    return future;
-}
+namespace {
 
 QCoro::Task<std::shared_ptr<Received>> fetch(QUrl url)
 {
@@ -150,7 +141,9 @@ QCoro::Task<QPixmap> loadNetworkImage(QString address, QSize box, ImageFit fit)
     const std::shared_ptr<Received> received = co_await fetch(url);
     if (!received)
         co_return QPixmap();
-    const QImage image = co_await decodeOffThisThread(std::move(received->bytes), pixels, fit);
+    QFuture<QImage> decoding = onPoolThread(
+        [bytes = std::move(received->bytes), pixels, fit] { return decodeBoundedImage(bytes, pixels, fit); });
+    const QImage image = co_await decoding;
     if (image.isNull()) {
         qCInfo(lcUi).noquote() << QStringLiteral("Image not loaded: no picture, or more than %1 pixels")
                                       .arg(kNetworkImageMaxPixels);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
@@ -15,6 +16,11 @@ enum class ImageFit {
 constexpr qint64 kNetworkImageMaxBytes = 16 * 1024 * 1024;
 // The most pixels a picture may have, as its header gives them.
 constexpr qint64 kNetworkImageMaxPixels = 24 * 1000 * 1000;
+
+// A picture decoded at the size it is shown in `box` (in pixels), or a null
+// image when it is over kNetworkImageMaxPixels or no picture. Takes long on a
+// large picture: for a pool thread.
+QImage decodeBoundedImage(const QByteArray &bytes, QSize box, ImageFit fit);
 
 // A picture from a web address (http and https only), through a disk cache
 // and the pixmap cache, decoded on a pool thread at the size it is shown

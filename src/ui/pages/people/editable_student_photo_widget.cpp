@@ -19,39 +19,31 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QPromise>
 #include <QSysInfo>
-#include <QThreadPool>
 
 namespace {
 constexpr int kSide = 100;
 constexpr double kRadius = 8;
 constexpr int kSnackMs = 4000;
 
-// Decoding and scaling a camera-sized picture takes long: it runs on a pool thread.
-QFuture<QImage> decodeCover(QByteArray bytes)
+// Decoding and scaling a camera-sized picture takes long: it runs on a pool
+// thread, with the cap of any picture shown.
+QImage decodeCover(const QByteArray &bytes)
 {
-    auto promise = std::make_shared<QPromise<QImage>>();
-    QFuture<QImage> future = promise->future();
-    QThreadPool::globalInstance()->start([bytes = std::move(bytes), promise]() {
-        promise->start();
-        QImage out;
-        const QImage source = QImage::fromData(bytes);
-        if (!source.isNull()) {
-            const QImage scaled = source.scaled(kSide, kSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            out = QImage(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
-            out.fill(Qt::transparent);
-            QPainter p(&out);
-            p.setRenderHint(QPainter::Antialiasing);
-            QPainterPath clip;
-            clip.addRoundedRect(QRectF(0, 0, kSide, kSide), kRadius, kRadius);
-            p.setClipPath(clip);
-            p.drawImage((kSide - scaled.width()) / 2, (kSide - scaled.height()) / 2, scaled);
-        }
-        promise->addResult(out);
-        promise->finish();
-    });
-    return future;
+    QImage out;
+    const QImage source = decodeBoundedImage(bytes, QSize(kSide, kSide), ImageFit::cover);
+    if (!source.isNull()) {
+        const QImage scaled = source.scaled(kSide, kSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        out = QImage(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        QPainter p(&out);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(0, 0, kSide, kSide), kRadius, kRadius);
+        p.setClipPath(clip);
+        p.drawImage((kSide - scaled.width()) / 2, (kSide - scaled.height()) / 2, scaled);
+    }
+    return out;
 }
 
 bool pickWithFileSelector()
@@ -180,7 +172,8 @@ QCoro::Task<void> EditableStudentPhotoWidget::decodeShown(QByteArray bytes)
 {
     QPointer<EditableStudentPhotoWidget> self(this);
     const int load = m_loads;
-    const QImage image = co_await decodeCover(std::move(bytes));
+    QFuture<QImage> decoding = onPoolThread([bytes = std::move(bytes)] { return decodeCover(bytes); });
+    const QImage image = co_await decoding;
     if (!self || load != m_loads)
         co_return;
     if (image.isNull()) {
