@@ -69,21 +69,26 @@ void paintPageBackground(QWidget *page)
     page->setPalette(pal);
 }
 
-QPixmap roundedCover(const QPixmap &source, int side, double radius)
+QImage roundedCover(const QImage &source, int side, double radius)
 {
-    QPixmap out(side, side);
+    QImage out(side, side, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     if (source.isNull())
         return out;
-    const QPixmap scaled = source.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QImage scaled = source.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     QPainter p(&out);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
     p.setClipPath(clip);
-    p.drawPixmap((side - scaled.width()) / 2, (side - scaled.height()) / 2, scaled);
+    p.drawImage((side - scaled.width()) / 2, (side - scaled.height()) / 2, scaled);
     return out;
+}
+
+QPixmap roundedCover(const QPixmap &source, int side, double radius)
+{
+    return QPixmap::fromImage(roundedCover(source.toImage(), side, radius));
 }
 
 QPixmap kioskImage(const QString &name, int side, double radius)

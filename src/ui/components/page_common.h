@@ -3,6 +3,7 @@
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_theme.h"
 
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 #include <QVariant>
@@ -34,7 +35,9 @@ void paintPageBackground(QWidget *page);
 // to fill and clipped to rounded corners. A drawn stand-in takes the place of
 // an image the build does not carry.
 QPixmap kioskImage(const QString &name, int side, double radius);
-// A picture cropped to fill a `side` square with rounded corners.
+// A picture cropped to fill a `side` square with rounded corners; the image
+// form may run on any thread.
+QImage roundedCover(const QImage &source, int side, double radius);
 QPixmap roundedCover(const QPixmap &source, int side, double radius);
 
 // A text style of the "Ubuntu" family.

@@ -17,7 +17,6 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QSysInfo>
 
@@ -30,20 +29,8 @@ constexpr int kSnackMs = 4000;
 // thread, with the cap of any picture shown.
 QImage decodeCover(const QByteArray &bytes)
 {
-    QImage out;
     const QImage source = decodeBoundedImage(bytes, QSize(kSide, kSide), ImageFit::cover);
-    if (!source.isNull()) {
-        const QImage scaled = source.scaled(kSide, kSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        out = QImage(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
-        out.fill(Qt::transparent);
-        QPainter p(&out);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(0, 0, kSide, kSide), kRadius, kRadius);
-        p.setClipPath(clip);
-        p.drawImage((kSide - scaled.width()) / 2, (kSide - scaled.height()) / 2, scaled);
-    }
-    return out;
+    return source.isNull() ? QImage() : roundedCover(source, kSide, kRadius);
 }
 
 bool pickWithFileSelector()
