@@ -10,8 +10,7 @@
 //     serving a generated school (the track-3 sync, then the school chosen);
 //   - check-ins: for each, the app-state writes of the scan page opening and
 //     of the sync run the check-in starts (backgroundSync(1));
-//   - the same app-state writes alone, without the sync runs (whose lock
-//     file is written on the GUI thread too).
+//   - the same app-state writes alone, without the sync runs.
 // Target: no stall over 50 ms. Prints; asserts nothing.
 //
 //     bench_store_writes [people] [check-ins]

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -221,6 +222,12 @@ private:
     bool startX()
     {
         // -displayfd: the server picks a free display and prints its number.
+        // Two servers that pick at once can take the same number, and the
+        // second then removes the first one's socket: the pick is one at a
+        // time across the processes of the suite.
+        QLockFile picking(QDir::temp().filePath(QStringLiteral("rostela-tests-xvfb-display.lock")));
+        if (!picking.tryLock(deadline.left()))
+            return false;
         if (!m_x.start(
                 deadline, "Xvfb", { "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp" }, {}, true))
             return false;
