@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "db/sqlite_manager.h"
 #include "db_queries/query_fixture.h"
+#include "support/front_desk_state.h"
 #include "placeholder_routes.h"
 #include "run_sync.h"
 #include "ui/components/result_sheet.h"
@@ -39,15 +40,7 @@ public:
         FFAppState &s = FFAppState::instance();
         s.setClientId(1);
         s.crossTrainingSessionOnly = true;
-        s.updateSettingsStruct([](SettingsStruct &st) {
-            st = SettingsStruct();
-            st.MessageDisplayTime = QStringLiteral("0 seconds");
-            st.SoundOptionsEnabled = false;
-        });
-        s.updateLoginDetailsStruct([](LoginDetailsStruct &d) {
-            d.Username = QStringLiteral("frontdesk");
-            d.Password.reset();
-        });
+        setQuietFrontDesk(s);
         setAdminSyncRequestHook([this](int track) { m_syncRequests.append(track); });
         setResultSheetObserver([this](ResultSheet *sheet) {
             if (auto *panel = qobject_cast<ResultPanelWidget *>(sheet->content()))

@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "db/sqlite_manager.h"
 #include "db_queries/query_fixture.h"
+#include "support/front_desk_state.h"
 #include "support/memory_secure_store.h"
 #include "support/router_window.h"
 #include "support/run_sync.h"
@@ -59,15 +60,7 @@ public:
         s.setDay(9);
         s.syncCompleted = false;
         s.syncInProgress = false;
-        s.updateSettingsStruct([](SettingsStruct &st) {
-            st = SettingsStruct();
-            st.MessageDisplayTime = QStringLiteral("0 seconds");
-            st.SoundOptionsEnabled = false;
-        });
-        s.updateLoginDetailsStruct([](LoginDetailsStruct &d) {
-            d.Username = QStringLiteral("frontdesk");
-            d.Password.reset();
-        });
+        setQuietFrontDesk(s);
         setAdminSyncRequestHook([](int) {});
         setResultSoundObserver([](ResultSound) {});
         seed();
