@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -29,8 +30,9 @@ void flushDeletes()
 }
 }
 
-// Runs first in this binary: the splash ends once for the whole process.
-TEST(RootWindowTest, SplashThenTheSignInPageAtTheFirstRoute)
+// Not a test of its own (the ChildProcess suites are left out of the test
+// list): the first window of a new process, which alone shows the splash.
+TEST(ChildProcessRootWindow, SplashThenTheSignInPageAtTheFirstRoute)
 {
     RootWindow w;
     w.show();
@@ -47,6 +49,21 @@ TEST(RootWindowTest, SplashThenTheSignInPageAtTheFirstRoute)
     EXPECT_TRUE(login->isVisible());
     EXPECT_EQ(w.router()->currentLocation(), QStringLiteral("/")); // no navigation happened
     EXPECT_EQ(w.router()->depth(), 1);
+}
+
+// The splash ends once for the whole process, so the first window of a
+// process of its own is looked at, whatever ran before in this one.
+TEST(RootWindowTest, SplashThenTheSignInPageAtTheFirstRoute)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_filter=ChildProcessRootWindow.SplashThenTheSignInPageAtTheFirstRoute") });
+    ASSERT_TRUE(child.waitForFinished(25000));
+    const std::string output = QString::fromLocal8Bit(child.readAll()).toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
 TEST(RootWindowTest, GoToLoginReplacesTheWholeStack)
