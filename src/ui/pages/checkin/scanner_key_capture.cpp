@@ -199,8 +199,8 @@ void ScannerKeyCapture::pump()
 // it as that tap would; anything else it waits for.
 void ScannerKeyCapture::giveWay()
 {
-    if (QWidget *cover = topCover()) {
-        if (auto *overlay = qobject_cast<TesselOverlay *>(cover))
+    if (const QList<QWidget *> over = covers(); !over.isEmpty()) {
+        if (auto *overlay = qobject_cast<TesselOverlay *>(over.first()))
             overlay->giveWayToNewerScan();
         return;
     }
@@ -208,37 +208,32 @@ void ScannerKeyCapture::giveWay()
         profile->giveWayToNewerScan();
 }
 
-// The topmost overlay or lock over the page, if any.
-QWidget *ScannerKeyCapture::topCover() const
+// The overlays and the lock now over the page: those over the whole window,
+// topmost first, then those the page holds.
+QList<QWidget *> ScannerKeyCapture::covers() const
 {
+    QList<QWidget *> out;
     const QObjectList &children = m_router->window()->children();
     for (auto it = children.crbegin(); it != children.crend(); ++it) {
         auto *w = qobject_cast<QWidget *>(*it);
         if (w && w->isVisible() && (qobject_cast<TesselOverlay *>(w) || qobject_cast<PinPadWidget *>(w)))
-            return w;
+            out.append(w);
     }
     if (QWidget *page = m_router->currentPage())
         for (TesselOverlay *o : page->findChildren<TesselOverlay *>())
             if (o->isVisible())
-                return o;
-    return nullptr;
+                out.append(o);
+    return out;
 }
 
 bool ScannerKeyCapture::staffCoverUp() const
 {
-    const auto staff = [](QObject *o) {
-        auto *w = qobject_cast<QWidget *>(o);
-        if (!w || !w->isVisible())
-            return false;
+    const QList<QWidget *> over = covers();
+    return std::any_of(over.cbegin(), over.cend(), [](QWidget *w) {
+        // The lock, or an overlay no scan may close.
         auto *overlay = qobject_cast<TesselOverlay *>(w);
-        return qobject_cast<PinPadWidget *>(w) || (overlay && overlay->cover() == TesselOverlay::Cover::staff);
-    };
-    const QObjectList &children = m_router->window()->children();
-    if (std::any_of(children.cbegin(), children.cend(), staff))
-        return true;
-    QWidget *page = m_router->currentPage();
-    const QList<TesselOverlay *> ofPage = page ? page->findChildren<TesselOverlay *>() : QList<TesselOverlay *>();
-    return std::any_of(ofPage.cbegin(), ofPage.cend(), staff);
+        return !overlay || overlay->cover() == TesselOverlay::Cover::staff;
+    });
 }
 
 // Keeps each waiting code's time under covers no scan may close.

@@ -70,7 +70,7 @@ private:
     void schedulePump();
     void pump();
     void giveWay();
-    QWidget *topCover() const;
+    QList<QWidget *> covers() const;
     bool staffCoverUp() const;
     void noteCovers();
     void dropStaleCodes();
