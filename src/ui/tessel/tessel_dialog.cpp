@@ -66,7 +66,6 @@ TesselDialog::TesselDialog(QWidget *context, const QString &title, const QString
 
     m_title = new QLabel(title, m_card);
     m_title->setObjectName(QStringLiteral("TesselDialogTitle"));
-    m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
     m_title->setStyleSheet(theme.headlineSmall().override({ .color = theme.primaryText() }).styleSheet());
     m_title->setVisible(!title.isEmpty());
@@ -74,7 +73,6 @@ TesselDialog::TesselDialog(QWidget *context, const QString &title, const QString
 
     m_text = new QLabel(text, m_card);
     m_text->setObjectName(QStringLiteral("TesselDialogText"));
-    m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     m_text->setStyleSheet(theme.bodyMedium().override({ .color = theme.primaryText() }).styleSheet());
     m_text->setVisible(!text.isEmpty());
