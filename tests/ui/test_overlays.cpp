@@ -3,6 +3,7 @@
 // only the way it says, and closes once.
 #include "ui/components/admin_common.h"
 #include "ui/components/result_sheet.h"
+#include "ui/pages/admin_notes/cross_training_mark_widget.h"
 #include "ui/pages/checkin/kiosk_alert.h"
 #include "ui/tessel/tessel_dialog.h"
 
@@ -146,7 +147,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Overlays,
             TesselOverlay::Cover::timed },
         OverlayCase { "OverlayDialog",
             [](QWidget *p) -> TesselOverlay * { return OverlayDialog::open(p, overlayPanel()); }, "OverlayDialog",
-            false, TesselOverlay::Cover::staff }),
+            false, TesselOverlay::Cover::staff },
+        OverlayCase { "CrossTrainingDialog",
+            [](QWidget *p) -> TesselOverlay * {
+                return CrossTrainingDialog::open(p, new CrossTrainingMarkWidget(CrossTrainingMarkParams {}));
+            },
+            "CrossTrainingDialog", true, TesselOverlay::Cover::staff }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Only what waits for a student's tap gives way to a newer scan, as its "Ok" would.

@@ -3,12 +3,10 @@
 #include "ui/components/page_common.h"
 #include "ui/pages/admin_notes/admin_notes_common.h"
 #include "ui/tessel/ff_button_widget.h"
-#include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
 
 #include <QCoroSignal>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -95,15 +93,13 @@ void CrossTrainingMarkWidget::paintEvent(QPaintEvent *)
 }
 
 CrossTrainingDialog::CrossTrainingDialog(QWidget *window, CrossTrainingMarkWidget *content)
-    : QWidget(window)
+    : TesselOverlay(window)
     , m_content(content)
 {
     setObjectName(QStringLiteral("CrossTrainingDialog"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content, 0, Qt::AlignCenter);
-    window->installEventFilter(this);
-    setGeometry(window->rect());
     connect(content, &CrossTrainingMarkWidget::closeRequested, this, &CrossTrainingDialog::closeDialog);
 }
 
@@ -115,38 +111,20 @@ QPointer<CrossTrainingDialog> CrossTrainingDialog::open(QWidget *context, CrossT
     if (!window)
         return nullptr;
     auto *dialog = new CrossTrainingDialog(window, owned.release());
-    dialog->raise();
     dialog->show();
     return dialog;
-}
-
-void CrossTrainingDialog::closeDialog()
-{
-    if (m_closed)
-        return;
-    m_closed = true;
-    hide();
-    emit dialogClosed();
 }
 
 QCoro::Task<void> CrossTrainingDialog::waitClosed(QPointer<CrossTrainingDialog> dialog)
 {
     if (!dialog || dialog->isClosed())
         co_return;
-    co_await qCoro(dialog.data(), &CrossTrainingDialog::dialogClosed);
+    co_await qCoro(dialog.data(), &CrossTrainingDialog::overlayClosed);
 }
 
-bool CrossTrainingDialog::eventFilter(QObject *watched, QEvent *event)
+void CrossTrainingDialog::pressed(QMouseEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
-    return QWidget::eventFilter(watched, event);
-}
-
-void CrossTrainingDialog::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (QWidget *f = focusWidget())
+    if (QWidget *f = focusWidget(); f && f != this)
         f->clearFocus();
     // Outside the content: the dialog goes without writing; a save under way keeps it.
     if (!m_content->geometry().contains(event->position().toPoint()) && !m_content->model()->busy()
@@ -154,19 +132,7 @@ void CrossTrainingDialog::mousePressEvent(QMouseEvent *event)
         closeDialog();
 }
 
-void CrossTrainingDialog::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    paintBarrier(p, rect());
-}
-
 QList<CrossTrainingDialog *> openCrossTrainingDialogs(const QWidget *context)
 {
-    QList<CrossTrainingDialog *> out;
-    if (!context || !context->window())
-        return out;
-    for (CrossTrainingDialog *d : context->window()->findChildren<CrossTrainingDialog *>(Qt::FindDirectChildrenOnly))
-        if (!d->isClosed())
-            out.append(d);
-    return out;
+    return openOverlays<CrossTrainingDialog>(context);
 }

@@ -2,6 +2,7 @@
 
 #include "ui/pages/admin_notes/cross_training_mark_model.h"
 #include "ui/tessel/tessel_model.h"
+#include "ui/tessel/tessel_overlay.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -40,7 +41,7 @@ private:
 
 // A centred dialog over the whole window on a transparent background: a tap
 // outside its content closes it; so does its content's closeRequested.
-class CrossTrainingDialog : public QWidget
+class CrossTrainingDialog : public TesselOverlay
 {
     Q_OBJECT
 
@@ -49,25 +50,18 @@ public:
     static QPointer<CrossTrainingDialog> open(QWidget *context, CrossTrainingMarkWidget *content);
 
     CrossTrainingMarkWidget *content() const { return m_content; }
-    bool isClosed() const { return m_closed; }
     // Closes this dialog; a second call does nothing. The opener deletes it.
-    void closeDialog();
+    void closeDialog() { done(QDialog::Rejected); }
     // Completes when the dialog has closed (at once when it already has).
     static QCoro::Task<void> waitClosed(QPointer<CrossTrainingDialog> dialog);
 
-signals:
-    void dialogClosed();
-
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    void pressed(QMouseEvent *event) override;
 
 private:
     CrossTrainingDialog(QWidget *window, CrossTrainingMarkWidget *content);
 
     CrossTrainingMarkWidget *m_content = nullptr;
-    bool m_closed = false;
 };
 
 // The dialogs now open over the window of `context`.
