@@ -1,10 +1,6 @@
 #include "shots.h"
 
 #include "ui/lock/pin_pad_widget.h"
-#include "ui/components/admin_common.h"
-#include "ui/pages/admin_notes/cross_training_mark_widget.h"
-#include "ui/pages/checkin/kiosk_alert.h"
-#include "ui/components/result_sheet.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -79,23 +75,7 @@ void closeOverlays(QWidget *window)
                 pad->finish();
                 any = true;
             }
-        for (KioskAlert *a : openKioskAlerts(window)) {
-            a->dismiss();
-            any = true;
-        }
-        for (ResultSheet *s : openResultSheets(window)) {
-            s->closeSheet();
-            any = true;
-        }
-        for (OverlayDialog *o : window->findChildren<OverlayDialog *>())
-            if (!o->isClosed()) {
-                o->closeOverlay();
-                any = true;
-            }
-        for (CrossTrainingDialog *d : openCrossTrainingDialogs(window)) {
-            d->closeDialog();
-            any = true;
-        }
+        // The kit's overlays (alerts, sheets, dialogs) are dialogs: each closes once.
         for (QWidget *w : QApplication::allWidgets()) {
             if (w == window || !w->isVisible())
                 continue;
