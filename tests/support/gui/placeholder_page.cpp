@@ -1,6 +1,7 @@
 #include "support/gui/placeholder_page.h"
 
 #include "ui/actions/staff_lock_request.h"
+#include "ui/components/page_common.h"
 #include "ui/tessel/tessel_theme.h"
 
 #include <QLabel>
@@ -25,10 +26,7 @@ PlaceholderPage::PlaceholderPage(const QString &routeName, const QVariantMap &pa
     m_model->params = params;
 
     const TesselTheme &theme = TesselTheme::of(this);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, theme.primaryBackground());
-    setPalette(pal);
+    paintPageBackground(this);
 
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(routeName, this);

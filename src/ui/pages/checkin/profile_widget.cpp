@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/business_functions.h"
 #include "ui/components/loading_spinner_widget.h"
+#include "ui/components/page_common.h"
 #include "ui/components/result_sheet.h"
 #include "ui/components/result_widgets.h"
 #include "ui/components/shrink_label.h"
@@ -139,10 +140,7 @@ ProfileWidget::ProfileWidget(ProfileParams params, QWidget *parent)
 {
     setObjectName(QStringLiteral("Profile"));
     const TesselTheme &theme = TesselTheme::of(this);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, theme.primaryBackground());
-    setPalette(pal);
+    paintPageBackground(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);

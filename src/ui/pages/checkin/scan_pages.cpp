@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "ui/actions/staff_lock_request.h"
 #include "ui/components/mobile_scan.h"
+#include "ui/components/page_common.h"
 #include "ui/components/varn_footer_widget.h"
 #include "ui/pages/checkin/kiosk_nav.h"
 #include "ui/tessel/ff_button_widget.h"
@@ -36,14 +37,6 @@ QLabel *iconLabel(char32_t codePoint, double size, QWidget *parent)
     l->setPixmap(TesselIcon::solid(codePoint, size).pixmap(TesselTheme::of(parent).primaryText()));
     l->setAlignment(Qt::AlignCenter);
     return l;
-}
-
-void applyBackground(QWidget *page)
-{
-    page->setAutoFillBackground(true);
-    QPalette pal = page->palette();
-    pal.setColor(QPalette::Window, TesselTheme::of(page).primaryBackground());
-    page->setPalette(pal);
 }
 
 void dropFocus(QWidget *page)
@@ -94,7 +87,7 @@ BarcodeScanWidget::BarcodeScanWidget(const QVariantMap &params, QWidget *parent)
           this, nullptr, [&] { return new BarcodeScanModel(optionalInt(params.value(QStringLiteral("locationId")))); }))
 {
     setObjectName(QStringLiteral("BarcodeScan"));
-    applyBackground(this);
+    paintPageBackground(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 50, 16, 0);
@@ -281,7 +274,7 @@ ScanModeV2Widget::ScanModeV2Widget(const QVariantMap &params, QWidget *parent)
     , m_locationId(optionalInt(params.value(QStringLiteral("locationId"))))
 {
     setObjectName(QStringLiteral("ScanModeV2"));
-    applyBackground(this);
+    paintPageBackground(this);
     const TesselTheme &theme = TesselTheme::of(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 50, 16, 0);
