@@ -26,14 +26,7 @@ struct StaffPageCase
 class StaffControls : public ::testing::TestWithParam<StaffPageCase>, protected PagesFixture
 {
 protected:
-    void SetUp() override
-    {
-        setUpPages();
-        FFAppState::instance().updateLoginDetailsStruct([](LoginDetailsStruct &d) {
-            d.Username = QStringLiteral("frontdesk");
-            d.Password.reset();
-        });
-    }
+    void SetUp() override { setUpPages(); }
     void TearDown() override { tearDownPages(); }
 };
 
