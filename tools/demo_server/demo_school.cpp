@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
-#include <stdexcept>
 
 namespace {
 // The people whose codes the demo prints: at every school, each checks in
@@ -25,14 +24,6 @@ struct DemoPerson
 };
 const DemoPerson kDemoPeople[] = { { "Alex", "Morgan", "2012-03-14" }, { "Sam", "Bennett", "2011-07-02" },
     { "Jo", "Foster", "2013-11-21" }, { "Robin", "Clarke", "2010-05-09" }, { "Kim", "Ashby", "2014-01-30" } };
-
-GeneratedTable &tableOf(SchoolData &data, const QString &name)
-{
-    for (GeneratedTable &t : data.tables)
-        if (t.name == name)
-            return t;
-    throw std::out_of_range("no generated table " + name.toStdString());
-}
 
 // A row of `t` with the given columns set and the others null.
 void addRow(GeneratedTable &t, const QList<std::pair<QString, QVariant>> &values)
@@ -62,7 +53,7 @@ QMap<qint64, qint64> firstLocations(const SchoolData &data)
 // Returns the session ids.
 QList<qint64> addAllDayPractice(SchoolData &data)
 {
-    GeneratedTable &instances = tableOf(data, QStringLiteral("SessionInstance"));
+    GeneratedTable &instances = data.table(QStringLiteral("SessionInstance"));
     QList<qint64> sessions;
     const QMap<qint64, qint64> locations = firstLocations(data);
     for (auto it = locations.cbegin(); it != locations.cend(); ++it) {
@@ -82,10 +73,10 @@ QList<qint64> addAllDayPractice(SchoolData &data)
 // practice; their barcodes are "DEMO1" to "DEMO5". Returns the "code: name" lines.
 QStringList addDemoPeople(SchoolData &data, const QList<qint64> &practices)
 {
-    GeneratedTable &people = tableOf(data, QStringLiteral("Person"));
-    GeneratedTable &members = tableOf(data, QStringLiteral("ClientPerson"));
-    GeneratedTable &barcodes = tableOf(data, QStringLiteral("Barcode"));
-    GeneratedTable &places = tableOf(data, QStringLiteral("SessionPerson"));
+    GeneratedTable &people = data.table(QStringLiteral("Person"));
+    GeneratedTable &members = data.table(QStringLiteral("ClientPerson"));
+    GeneratedTable &barcodes = data.table(QStringLiteral("Barcode"));
+    GeneratedTable &places = data.table(QStringLiteral("SessionPerson"));
     const GeneratedTable &sessions = data.table(QStringLiteral("SessionInstance"));
     QStringList lines;
     qint64 id = data.options.people;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <utility>
 
 class SqliteDatabase;
 
@@ -46,6 +47,10 @@ struct SchoolData
     QList<GeneratedTable> tables;
 
     const GeneratedTable &table(const QString &name) const;
+    GeneratedTable &table(const QString &name)
+    {
+        return const_cast<GeneratedTable &>(std::as_const(*this).table(name));
+    }
     // Each table as an array of objects keyed by column name.
     QJsonObject toJson() const;
 };
