@@ -3,47 +3,15 @@
 #include "core/async.h"
 #include "db/queries/local_writes.h"
 #include "db/sqlite_manager.h"
+#include "ui/components/admin_common.h"
 #include "ui/components/page_common.h"
 #include "ui/components/result_sheet.h"
 #include "ui/components/result_widgets.h"
 #include "ui/pages/admin_notes/admin_notes_common.h"
 
-#include <QEvent>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
 #include <exception>
-
-namespace {
-// A tap on the success sheet outside its panel closes the sheet early.
-class CloseOnTapOutside : public QObject
-{
-public:
-    explicit CloseOnTapOutside(ResultSheet *sheet)
-        : QObject(sheet)
-        , m_sheet(sheet)
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_sheet && event->type() == QEvent::MouseButtonPress) {
-            auto *panelWidget = qobject_cast<ResultPanelWidget *>(m_sheet->content());
-            QWidget *panel = panelWidget ? panelWidget->panel() : nullptr;
-            const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
-            if (!panel || !panel->geometry().contains(panel->parentWidget()->mapFrom(m_sheet, at))) {
-                m_sheet->closeSheet();
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    ResultSheet *m_sheet;
-};
-}
 
 QCoro::Task<bool> CrossTrainingMarkModel::mark(CrossTrainingMarkParams params, bool attended, QWidget *context)
 {
@@ -78,10 +46,9 @@ QCoro::Task<bool> CrossTrainingMarkModel::mark(CrossTrainingMarkParams params, b
         emit self->written();
     }
 
-    QPointer<ResultSheet> sheet
-        = ctx ? ResultSheet::open(ctx, new SuccessWidget(QStringLiteral("You're all set!"))) : QPointer<ResultSheet>();
-    if (sheet)
-        sheet->installEventFilter(new CloseOnTapOutside(sheet));
+    // A tap on the success sheet outside its panel closes the sheet early.
+    QPointer<ResultSheet> sheet = ctx ? openStaffResultSheet(ctx, new SuccessWidget(QStringLiteral("You're all set!")))
+                                      : QPointer<ResultSheet>();
     QCoro::Task<void> wait = delay(messageDisplaySeconds());
     co_await wait;
     closeResultSheet(sheet);

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/async.h"
+#include "ui/components/admin_common.h"
 #include "ui/components/page_common.h"
 #include "ui/components/result_sheet.h"
 #include "ui/components/result_widgets.h"
@@ -17,39 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QVBoxLayout>
-
-namespace {
-// A tap on the dimmed part of the sheet, outside its panel, closes it early.
-class CloseOnTapOutside : public QObject
-{
-public:
-    CloseOnTapOutside(ResultSheet *sheet, QWidget *panel)
-        : QObject(sheet)
-        , m_sheet(sheet)
-        , m_panel(panel)
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() != QEvent::MouseButtonPress || !m_sheet || !m_panel)
-            return false;
-        const QPoint at = m_panel->mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
-        if (!m_panel->rect().contains(at)) {
-            m_sheet->closeSheet();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    QPointer<ResultSheet> m_sheet;
-    QPointer<QWidget> m_panel;
-};
-}
 
 DiagnosticsPageWidget::DiagnosticsPageWidget(QWidget *parent)
     : QWidget(parent)
@@ -156,12 +125,10 @@ QCoro::Task<void> DiagnosticsPageWidget::send()
     QWidget *content = answer == DiagnosticsTexts::kSuccess
         ? static_cast<QWidget *>(new SuccessWidget(DiagnosticsTexts::kSent))
         : static_cast<QWidget *>(new FailedWidget());
-    QWidget *panel = static_cast<ResultPanelWidget *>(content)->panel();
-    QPointer<ResultSheet> sheet = ResultSheet::open(this, content);
-    if (sheet) {
-        sheet->installEventFilter(new CloseOnTapOutside(sheet, panel));
+    // A tap on the dimmed part of the sheet, outside its panel, closes it early.
+    QPointer<ResultSheet> sheet = openStaffResultSheet(this, content);
+    if (sheet)
         connect(sheet, &ResultSheet::overlayClosed, this, &DiagnosticsPageWidget::refresh);
-    }
     QCoro::Task<void> waiting = delay(messageDisplaySeconds());
     co_await waiting;
     closeResultSheet(sheet);
