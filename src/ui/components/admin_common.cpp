@@ -108,41 +108,12 @@ void OverlayDialog::pressed(QMouseEvent *)
 
 // ---- result sheet
 
-namespace {
-// Closes its sheet at a press outside the panel.
-class TapOutsideCloser : public QObject
-{
-public:
-    TapOutsideCloser(ResultSheet *sheet, QWidget *panel)
-        : QObject(sheet)
-        , m_sheet(sheet)
-        , m_panel(panel)
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() != QEvent::MouseButtonPress || !m_sheet)
-            return false;
-        const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
-        if (!m_panel || !m_panel->rect().contains(m_panel->mapFromGlobal(global)))
-            closeResultSheet(m_sheet);
-        return false;
-    }
-
-private:
-    QPointer<ResultSheet> m_sheet;
-    QPointer<QWidget> m_panel;
-};
-}
-
 QPointer<ResultSheet> openStaffResultSheet(QWidget *context, QWidget *content)
 {
     auto *panelWidget = qobject_cast<ResultPanelWidget *>(content);
     QPointer<ResultSheet> sheet = ResultSheet::open(context, content);
     if (sheet)
-        sheet->installEventFilter(new TapOutsideCloser(sheet, panelWidget ? panelWidget->panel() : content));
+        sheet->closeOnTapOutside(panelWidget ? panelWidget->panel() : content);
     return sheet;
 }
 

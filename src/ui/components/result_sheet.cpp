@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -49,8 +50,13 @@ QPointer<ResultSheet> ResultSheet::open(QWidget *context, QWidget *content)
     return sheet;
 }
 
-void ResultSheet::pressed(QMouseEvent *)
+void ResultSheet::pressed(QMouseEvent *event)
 {
+    if (m_tapOutsideCloses) {
+        const QPoint global = event->globalPosition().toPoint();
+        if (!m_panel || !m_panel->rect().contains(m_panel->mapFromGlobal(global)))
+            closeSheet();
+    }
     if (QInputMethod *im = QGuiApplication::inputMethod())
         im->hide();
 }

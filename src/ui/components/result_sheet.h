@@ -24,6 +24,12 @@ public:
 
     // Closes this sheet (and only it); a second call does nothing.
     void closeSheet() { done(QDialog::Accepted); }
+    // From now a tap outside `panel` (on the dimmed part) closes it early.
+    void closeOnTapOutside(QWidget *panel)
+    {
+        m_tapOutsideCloses = true;
+        m_panel = panel;
+    }
 
 protected:
     void pressed(QMouseEvent *event) override;
@@ -32,6 +38,8 @@ private:
     ResultSheet(QWidget *window, QWidget *content);
 
     QWidget *m_content = nullptr;
+    bool m_tapOutsideCloses = false;
+    QPointer<QWidget> m_panel;
 };
 
 // The sheets now open over the window of `context`, topmost last.
