@@ -5,6 +5,7 @@
 #include "ui/components/shrink_label.h"
 #include "ui/components/snack_bar.h"
 #include "ui/tessel/tessel_app_rules.h"
+#include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_drop_down.h"
 
 #include <QComboBox>
@@ -74,6 +75,18 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LabelsOnAPage,
                 auto *l = new ShrinkLabel(text, TesselTheme::light().titleMedium(), 12, 2, page);
                 page->layout()->addWidget(l);
                 return static_cast<QLabel *>(l);
+            } },
+        LabelCase { "DialogTitle",
+            [](QWidget *page, const QString &text) {
+                TesselDialog::alert(page, QStringLiteral("TestAlert"), text, QString(), QStringLiteral("Ok"), false)
+                    ->open();
+                return page->findChild<QLabel *>(QStringLiteral("TesselDialogTitle"));
+            } },
+        LabelCase { "DialogText",
+            [](QWidget *page, const QString &text) {
+                TesselDialog::alert(page, QStringLiteral("TestAlert"), QString(), text, QStringLiteral("Ok"), false)
+                    ->open();
+                return page->findChild<QLabel *>(QStringLiteral("TesselDialogText"));
             } },
         LabelCase { "SnackBar",
             [](QWidget *page, const QString &text) {
