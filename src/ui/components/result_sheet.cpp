@@ -52,11 +52,8 @@ QPointer<ResultSheet> ResultSheet::open(QWidget *context, QWidget *content)
 
 void ResultSheet::pressed(QMouseEvent *event)
 {
-    if (m_tapOutsideCloses) {
-        const QPoint global = event->globalPosition().toPoint();
-        if (!m_panel || !m_panel->rect().contains(m_panel->mapFromGlobal(global)))
-            closeSheet();
-    }
+    if (m_panel && !m_panel->rect().contains(m_panel->mapFromGlobal(event->globalPosition().toPoint())))
+        closeSheet();
     if (QInputMethod *im = QGuiApplication::inputMethod())
         im->hide();
 }

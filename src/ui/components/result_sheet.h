@@ -25,11 +25,7 @@ public:
     // Closes this sheet (and only it); a second call does nothing.
     void closeSheet() { done(QDialog::Accepted); }
     // From now a tap outside `panel` (on the dimmed part) closes it early.
-    void closeOnTapOutside(QWidget *panel)
-    {
-        m_tapOutsideCloses = true;
-        m_panel = panel;
-    }
+    void closeOnTapOutside(QWidget *panel) { m_panel = panel; }
 
 protected:
     void pressed(QMouseEvent *event) override;
@@ -38,8 +34,7 @@ private:
     ResultSheet(QWidget *window, QWidget *content);
 
     QWidget *m_content = nullptr;
-    bool m_tapOutsideCloses = false;
-    QPointer<QWidget> m_panel;
+    QPointer<QWidget> m_panel; // none: no tap closes it
 };
 
 // The sheets now open over the window of `context`, topmost last.
