@@ -15,6 +15,17 @@
 
 namespace {
 
+// Whether the wheel over `widget` would change a value it holds: a drop-down,
+// a spin box (dates and times too) or a slider; a scroll bar is no such field.
+bool wheelChangesValue(const QWidget *widget)
+{
+    if (!widget)
+        return false;
+    if (qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget))
+        return true;
+    return qobject_cast<const QAbstractSlider *>(widget) && !qobject_cast<const QScrollBar *>(widget);
+}
+
 class AppRules : public QObject
 {
 public:
@@ -57,15 +68,6 @@ QPointer<AppRules> &installedRules()
     static QPointer<AppRules> rules;
     return rules;
 }
-}
-
-bool wheelChangesValue(const QWidget *widget)
-{
-    if (!widget)
-        return false;
-    if (qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget))
-        return true;
-    return qobject_cast<const QAbstractSlider *>(widget) && !qobject_cast<const QScrollBar *>(widget);
 }
 
 void applyTesselAppRules(QApplication &app)

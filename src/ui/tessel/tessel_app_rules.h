@@ -1,7 +1,6 @@
 #pragma once
 
 class QApplication;
-class QWidget;
 
 // The kit's rules that hold on every page, put on the application once at its
 // start (the tests' application takes them too):
@@ -13,7 +12,3 @@ class QWidget;
 //   the page under it: a value changes only by a deliberate choice.
 // A second call changes nothing.
 void applyTesselAppRules(QApplication &app);
-
-// Whether the wheel over `widget` would change a value it holds: a drop-down,
-// a spin box (dates and times too) or a slider; a scroll bar is no such field.
-bool wheelChangesValue(const QWidget *widget);
