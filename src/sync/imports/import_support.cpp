@@ -413,18 +413,6 @@ BatchEnd rowsFrom(ImportRows &out, const JsonArrayParts &answer, const ElementRo
 
 } // namespace
 
-ElementRows rawRecords(
-    std::vector<RawColumn> columns, std::function<void(ImportRows &, const QVariantList &, const QJsonValue &)> each)
-{
-    ElementRows out;
-    out.each
-        = [columns = std::move(columns), each = std::move(each)](ImportRows &rows, qsizetype i, const QJsonValue &v) {
-              if (std::optional<QVariantList> values = rawValues(rows.skipped, i, v, columns))
-                  each(rows, *values, v);
-          };
-    return out;
-}
-
 QCoro::Task<std::optional<qsizetype>> importAnswer(
     SyncRun &run, QString name, ImportRequest request, ImportOptions options, ElementRows rows)
 {

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // What every import shares: the stop test, the query texts, the reading of
@@ -335,9 +336,21 @@ template <typename T, typename F> ElementRows records(F each)
     return out;
 }
 
-// Each element's raw values (rawValues), then each(rows, values, element).
-ElementRows rawRecords(
-    std::vector<RawColumn> columns, std::function<void(ImportRows &, const QVariantList &, const QJsonValue &)> each);
+// Each element's raw values (rawValues), then each(rows, values, element)
+// or each(rows, values, element, index).
+template <typename F> ElementRows rawRecords(std::vector<RawColumn> columns, F each)
+{
+    ElementRows out;
+    out.each = [columns = std::move(columns), each](ImportRows &rows, qsizetype i, const QJsonValue &v) {
+        if (const std::optional<QVariantList> values = rawValues(rows.skipped, i, v, columns)) {
+            if constexpr (std::is_invocable_v<F &, ImportRows &, const QVariantList &, const QJsonValue &, qsizetype>)
+                each(rows, *values, v, i);
+            else
+                each(rows, *values, v);
+        }
+    };
+    return out;
+}
 
 using ImportRequest = std::function<QCoro::Task<ApiCallResponse>()>;
 

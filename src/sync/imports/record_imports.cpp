@@ -301,15 +301,10 @@ void tagRow(ImportRows &rows, const QVariantList &values, const QJsonValue &elem
 
 QCoro::Task<void> importTags(SyncRun &run, QString token, std::optional<QString> lastSync)
 {
-    const std::vector<RawColumn> columns = { { "personId", RawNeed::id }, { "tagName", RawNeed::required },
-        { "tagColour", RawNeed::optional }, { "isActive", RawNeed::optional } };
-    ElementRows rows;
-    rows.each = [columns](ImportRows &out, qsizetype i, const QJsonValue &v) {
-        if (const std::optional<QVariantList> values = rawValues(out.skipped, i, v, columns))
-            tagRow(out, *values, v, i);
-    };
     return importList(
         run, QStringLiteral("importTags"),
         [=] { return ApiGetTagsCall::call(token, sinceKey(lastSync, true), kParts); }, EmptyAnswer::skip,
-        std::move(rows));
+        rawRecords({ { "personId", RawNeed::id }, { "tagName", RawNeed::required },
+                       { "tagColour", RawNeed::optional }, { "isActive", RawNeed::optional } },
+            tagRow));
 }
