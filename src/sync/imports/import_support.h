@@ -39,22 +39,12 @@ bool stopRequested(SyncRun &run, const QString &import);
 // "?editedsince=T" (or "&..." after fixed keys) when a last-sync time exists.
 QString sinceKey(const std::optional<QString> &lastSync, bool first, const char *key = "editedsince");
 
-// A request without a usable answer: the run logs no time.
-void noteFailedRequest(SyncRun &run, const QString &import, const ApiCallResponse &response);
-
 // A server element that could not be stored: reported (tag "Sync") and the
 // run marked incomplete, so the next run asks for it again.
 void noteSkippedElement(SyncRun &run, const QString &import, qsizetype index, const QString &why);
 
 // An answer's elements, read a part at a time.
 using AnswerArray = std::shared_ptr<const JsonArrayParts>;
-
-// The body as a JSON array, taken out of `response` (which is emptied, so
-// the answer's bytes live only as long as the array); anything else is an
-// error of the import.
-AnswerArray takeBodyArray(ApiCallResponse &response, const QString &import);
-// An array of no elements.
-AnswerArray emptyArray();
 
 // The elements an import skipped and why, in order: found where the rows are
 // made (the database worker), reported on the run's thread afterwards.
