@@ -13,6 +13,7 @@
 // Goals: kiosk <= 3x bare (medians), kiosk p99 <= 50 ms. Prints; asserts nothing.
 // Usage: bench_checkin [people] [check-ins]
 
+#include "bench_figures.h"
 #include "app/app_routes.h"
 #include "core/app_state.h"
 #include "core/clock.h"
@@ -166,11 +167,9 @@ struct Stats
     double median, p90, p99, max;
 };
 
-Stats stats(std::vector<double> v)
+Stats stats(const std::vector<double> &v)
 {
-    std::sort(v.begin(), v.end());
-    const auto at = [&](size_t percent) { return v[std::min(v.size() - 1, v.size() * percent / 100)]; };
-    return { v[v.size() / 2], at(90), at(99), v.back() };
+    return { median(v), percentile(v, 90), percentile(v, 99), percentile(v, 100) };
 }
 
 void printStats(const char *what, const std::vector<double> &v)
