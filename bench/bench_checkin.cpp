@@ -23,6 +23,7 @@
 #include "db/schema.h"
 #include "db/sqlite_database.h"
 #include "db/sqlite_manager.h"
+#include "support/run_sync.h"
 #include "support/stand_in_server.h"
 #include "ui/components/result_sheet.h"
 #include "ui/components/student_image_widget.h"
@@ -155,11 +156,6 @@ bool waitFor(const std::function<bool()> &done, int ms = 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
-}
-
-void runSync(QCoro::Task<void> task)
-{
-    QCoro::waitFor(std::move(task));
 }
 
 struct Stats
