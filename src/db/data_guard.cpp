@@ -21,17 +21,19 @@ struct UploadTable
 // The tables whose rows go up to the server; a file from an older or another
 // program may lack some of them.
 constexpr UploadTable kUploadTables[] = {
-#define UPLOAD_TABLE(t) { t, "SELECT count(*) FROM " t " WHERE SyncComplete IN " ROSTELA_SYNC_WAITING_STATES }
-    UPLOAD_TABLE("Attendance"),
-    UPLOAD_TABLE("Appointment"),
-    UPLOAD_TABLE("EmergencyContact"),
-    UPLOAD_TABLE("MedicalCondition"),
-    UPLOAD_TABLE("Person"),
-    UPLOAD_TABLE("SessionNote"),
-    UPLOAD_TABLE("SessionPerson"),
-    UPLOAD_TABLE("StudentNote"),
+#define UPLOAD_TABLE(t) { t, "SELECT count(*) FROM " t " WHERE SyncComplete IN " ROSTELA_SYNC_WAITING_STATES },
+    ROSTELA_FOR_EACH_UPLOAD_TABLE(UPLOAD_TABLE)
 #undef UPLOAD_TABLE
 };
+
+// Those of them the file holds with a SyncComplete column.
+constexpr const char *kTrackedUploadTablesSql
+    = "SELECT m.name FROM sqlite_master m, pragma_table_info(m.name) c WHERE m.type = 'table' "
+      "AND c.name = 'SyncComplete' AND m.name IN (''"
+#define COMMA_NAME(t) ", '" t "'"
+    ROSTELA_FOR_EACH_UPLOAD_TABLE(COMMA_NAME)
+#undef COMMA_NAME
+    ")";
 
 // The sidecar files SQLite may keep beside a database, moved with it.
 const QStringList kSidecars { QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm") };
@@ -105,16 +107,13 @@ GuardOutcome moveFileAside(const QString &path, const QDateTime &now)
 qint64 waitingRowCount(SqliteDatabase &db)
 {
     try {
+        QStringList tracked;
+        for (const SqliteRow &row : db.query(kTrackedUploadTablesSql))
+            tracked << row.data().first().second.toString();
         qint64 total = 0;
-        for (const UploadTable &t : kUploadTables) {
-            const bool tracked = db.scalar("SELECT count(*) FROM sqlite_master m, pragma_table_info(m.name) c "
-                                           "WHERE m.type = 'table' AND m.name = ? AND c.name = 'SyncComplete'",
-                                       { QString::fromLatin1(t.name) })
-                                     .toLongLong()
-                > 0;
-            if (tracked)
+        for (const UploadTable &t : kUploadTables)
+            if (tracked.contains(QString::fromLatin1(t.name)))
                 total += db.scalar(t.waitingSql).toLongLong();
-        }
         return total;
     } catch (const DatabaseError &e) {
         qCWarning(lcDb).noquote() << QStringLiteral("Rows waiting for upload cannot be counted: ")
