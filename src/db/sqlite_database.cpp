@@ -11,6 +11,12 @@ namespace {
 constexpr int kBusyTimeoutMs = 5000;
 }
 
+bool DatabaseError::fileInUse() const
+{
+    const int primary = m_code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString &path)
 {
     const QFileInfo info(path);
