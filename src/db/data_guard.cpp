@@ -107,9 +107,7 @@ GuardOutcome moveFileAside(const QString &path, const QDateTime &now)
 qint64 waitingRowCount(SqliteDatabase &db)
 {
     try {
-        QStringList tracked;
-        for (const SqliteRow &row : db.query(kTrackedUploadTablesSql))
-            tracked << row.data().first().second.toString();
+        const QStringList tracked = db.firstColumn(kTrackedUploadTablesSql);
         qint64 total = 0;
         for (const UploadTable &t : kUploadTables)
             if (tracked.contains(QString::fromLatin1(t.name)))

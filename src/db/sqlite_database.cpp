@@ -159,6 +159,14 @@ QVariant SqliteDatabase::scalar(std::string_view sql, const QVariantList &values
     return row.data().isEmpty() ? QVariant() : row.data().first().second;
 }
 
+QStringList SqliteDatabase::firstColumn(std::string_view sql, const QVariantList &values)
+{
+    QStringList texts;
+    for (const SqliteRow &row : query(sql, values))
+        texts << row.data().first().second.toString();
+    return texts;
+}
+
 void SqliteDatabase::executeBatch(std::string_view sql, const QList<QVariantList> &rows)
 {
     transaction([&] {

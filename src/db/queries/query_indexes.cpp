@@ -33,9 +33,7 @@ void performCreateQueryIndexes(SqliteDatabase &db)
     // Indexes of the occurrence's keys alone, which the ones of its rows above replace.
     static constexpr const char *kReplaced[] = { "ixAttendanceOccurrence", "ixAppointmentOccurrence" };
     // A file that has them all, and none of those replaced, is only read: another program may be writing it.
-    QStringList held;
-    for (const SqliteRow &row : db.query("SELECT name FROM sqlite_master WHERE type = 'index'"))
-        held << row.data().first().second.toString();
+    const QStringList held = db.firstColumn("SELECT name FROM sqlite_master WHERE type = 'index'");
     const auto toChange = [&] {
         // CREATE INDEX IF NOT EXISTS <name>
         for (const char *sql : kIndexes)
