@@ -38,6 +38,47 @@ constexpr const char *kTrackedUploadTablesSql
 // The sidecar files SQLite may keep beside a database, moved with it.
 const QStringList kSidecars { QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm") };
 
+// Where a copy of (or the unusable) database file is kept: beside it, with
+// the date and time in its name ("varnrosteladb-kept-20261216-101500.db"),
+// never over an existing file or its journals.
+QString keptAsidePath(const QString &databasePath, const QDateTime &now)
+{
+    const QFileInfo info(databasePath);
+    const QString stem = info.dir().filePath(info.completeBaseName() + QStringLiteral("-kept-")
+                                             + now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    const auto taken = [&](const QString &p) {
+        if (QFileInfo::exists(p))
+            return true;
+        for (const QString &s : kSidecars)
+            if (QFileInfo::exists(p + s))
+                return true;
+        return false;
+    };
+    QString path = stem + suffix;
+    for (int n = 2; taken(path); ++n)
+        path = stem + QStringLiteral("-%1").arg(n) + suffix;
+    return path;
+}
+
+// Rows waiting for upload in the upload tables the file holds; -1 when the
+// file cannot tell (it then counts as waiting).
+qint64 waitingRowCount(SqliteDatabase &db)
+{
+    try {
+        const QStringList tracked = db.firstColumn(kTrackedUploadTablesSql);
+        qint64 total = 0;
+        for (const UploadTable &t : kUploadTables)
+            if (tracked.contains(QString::fromLatin1(t.name)))
+                total += db.scalar(t.waitingSql).toLongLong();
+        return total;
+    } catch (const DatabaseError &e) {
+        qCWarning(lcDb).noquote() << QStringLiteral("Rows waiting for upload cannot be counted: ")
+                + QString::fromUtf8(e.what());
+        return -1;
+    }
+}
+
 QString writeCopy(SqliteDatabase &db, const QDateTime &now)
 {
     const QString path = keptAsidePath(db.path(), now);
@@ -104,22 +145,6 @@ GuardOutcome moveFileAside(const QString &path, const QDateTime &now)
 }
 }
 
-qint64 waitingRowCount(SqliteDatabase &db)
-{
-    try {
-        const QStringList tracked = db.firstColumn(kTrackedUploadTablesSql);
-        qint64 total = 0;
-        for (const UploadTable &t : kUploadTables)
-            if (tracked.contains(QString::fromLatin1(t.name)))
-                total += db.scalar(t.waitingSql).toLongLong();
-        return total;
-    } catch (const DatabaseError &e) {
-        qCWarning(lcDb).noquote() << QStringLiteral("Rows waiting for upload cannot be counted: ")
-                + QString::fromUtf8(e.what());
-        return -1;
-    }
-}
-
 GuardOutcome guardedDestroy(const Destruction &d, const QDateTime &now)
 {
     if (d.step == DestructiveStep::DamagedFile)
@@ -140,24 +165,4 @@ GuardOutcome guardedDestroy(const Destruction &d, const QDateTime &now)
         d.destroy();
     });
     return outcome;
-}
-
-QString keptAsidePath(const QString &databasePath, const QDateTime &now)
-{
-    const QFileInfo info(databasePath);
-    const QString stem = info.dir().filePath(info.completeBaseName() + QStringLiteral("-kept-")
-                                             + now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
-    const auto taken = [&](const QString &p) {
-        if (QFileInfo::exists(p))
-            return true;
-        for (const QString &s : kSidecars)
-            if (QFileInfo::exists(p + s))
-                return true;
-        return false;
-    };
-    QString path = stem + suffix;
-    for (int n = 2; taken(path); ++n)
-        path = stem + QStringLiteral("-%1").arg(n) + suffix;
-    return path;
 }
