@@ -13,6 +13,7 @@
 // Goals: kiosk <= 3x bare (medians), kiosk p99 <= 50 ms. Prints; asserts nothing.
 // Usage: bench_checkin [people] [check-ins]
 
+#include "bench_figures.h"
 #include "app/app_routes.h"
 #include "core/app_state.h"
 #include "core/clock.h"
@@ -22,6 +23,7 @@
 #include "db/schema.h"
 #include "db/sqlite_database.h"
 #include "db/sqlite_manager.h"
+#include "support/run_sync.h"
 #include "support/stand_in_server.h"
 #include "ui/components/result_sheet.h"
 #include "ui/components/student_image_widget.h"
@@ -156,21 +158,14 @@ bool waitFor(const std::function<bool()> &done, int ms = 10000)
     return true;
 }
 
-void runSync(QCoro::Task<void> task)
-{
-    QCoro::waitFor(std::move(task));
-}
-
 struct Stats
 {
     double median, p90, p99, max;
 };
 
-Stats stats(std::vector<double> v)
+Stats stats(const std::vector<double> &v)
 {
-    std::sort(v.begin(), v.end());
-    const auto at = [&](size_t percent) { return v[std::min(v.size() - 1, v.size() * percent / 100)]; };
-    return { v[v.size() / 2], at(90), at(99), v.back() };
+    return { median(v), percentile(v, 90), percentile(v, 99), percentile(v, 100) };
 }
 
 void printStats(const char *what, const std::vector<double> &v)

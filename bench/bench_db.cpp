@@ -2,6 +2,7 @@
 //  1. a 10,000-row REPLACE batch through SQLiteManager against bare prepared
 //     sqlite3 inserts of the same rows (target: within 1.5x);
 //  2. setupDatabase on a file already at version 20 (target: under 20 ms).
+#include "bench_figures.h"
 #include "db/schema.h"
 #include "db/sqlite_database.h"
 #include "db/sqlite_manager.h"
@@ -34,12 +35,6 @@ struct PersonRow
 double ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 QCoro::Task<void> awaitVoid(QFuture<void> f)

@@ -17,6 +17,7 @@
 // nothing.
 //
 //     bench_imports [people] [rounds]
+#include "bench_figures.h"
 #include "core/app_state.h"
 #include "core/environment_values.h"
 #include "core/installation_settings.h"
@@ -562,12 +563,6 @@ std::vector<Round> pairedRounds(int rounds, const QTemporaryDir &dir, StandInSer
     return done;
 }
 
-double medianOf(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void printRounds(const std::vector<Round> &rounds)
 {
     std::vector<double> bare, sync, ratios, cpuRatios;
@@ -590,9 +585,9 @@ void printRounds(const std::vector<Round> &rounds)
     std::printf("Full first download (track 3, %zu paired rounds): ratio %.2fx, the median of each round's sync over "
                 "its bare run (target <= 1.30x); medians: sync over loopback %.0f ms, bare parse + prepared inserts "
                 "%.0f ms\n",
-        rounds.size(), medianOf(ratios), medianOf(sync), medianOf(bare));
+        rounds.size(), median(ratios), median(sync), median(bare));
     std::printf(
-        "  processor time of the sync (all its threads) over the bare run's, median: %.2fx\n", medianOf(cpuRatios));
+        "  processor time of the sync (all its threads) over the bare run's, median: %.2fx\n", median(cpuRatios));
     std::printf("Peak resident memory of the syncing process: %.1f MB (target <= 250 MB at 100,000 people); %.1f MB "
                 "before its sync\n",
         double(peak) / 1024.0, double(rounds.back().sync.startKb) / 1024.0);

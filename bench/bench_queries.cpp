@@ -10,6 +10,7 @@
 // asserts nothing.
 // Usage: bench_queries [people] [rounds] [database file to keep]
 
+#include "bench_figures.h"
 #include "core/clock.h"
 #include "data/school_data.h"
 #include "db/queries/admin_queries.h"
@@ -41,12 +42,6 @@ struct Timing
     double cpuMs = 0;
     double rows = 0;
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // The medians of a number of rounds. Like a page, the caller keeps the rows
 // of the last round until the next ones arrive, so each round is the time

@@ -6,6 +6,8 @@
 // medians). Prints; asserts nothing.
 // Usage: bench_startup [runs]
 
+#include "bench_figures.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,22 +22,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double p90(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, v.size() * 9 / 10)];
-}
 
 struct Run
 {
@@ -138,7 +124,7 @@ int main(int argc, char **argv)
     std::printf(
         "Start to first frame in a new folder (median of %d, p90): kiosk %.0f ms (%.0f), bare Qt window %.0f ms "
         "(%.0f); ratio %.2f (target: kiosk <= 500 ms)\n",
-        runs, median(kioskTimes), p90(kioskTimes), median(bareTimes), p90(bareTimes),
+        runs, median(kioskTimes), percentile(kioskTimes, 90), median(bareTimes), percentile(bareTimes, 90),
         median(kioskTimes) / median(bareTimes));
     std::printf("the kiosk's steps, ms from its main() (medians):\n");
     for (const QByteArray &what : order)

@@ -14,6 +14,7 @@
 // Target: no stall over 50 ms. Prints; asserts nothing.
 //
 //     bench_store_writes [people] [check-ins]
+#include "bench_figures.h"
 #include "core/app_state.h"
 #include "core/environment_values.h"
 #include "core/installation_settings.h"
@@ -72,7 +73,7 @@ public:
         std::sort(late.begin(), late.end());
         const long over = long(late.end() - std::upper_bound(late.begin(), late.end(), 50.0));
         std::printf("%-16s %6lld ms: longest GUI stall %6.1f ms, p99 %5.1f ms, %ld stalls over 50 ms (target: none)\n",
-            phase, static_cast<long long>(ms), late.back(), late[std::min(late.size() - 1, late.size() * 99 / 100)],
+            phase, static_cast<long long>(ms), late.back(), percentile(late, 99),
             over);
     }
 

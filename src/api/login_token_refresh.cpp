@@ -191,10 +191,10 @@ QCoro::Task<TokenRefreshOutcome> refreshOnce(QString username, QString password)
         co_return TokenRefreshOutcome { kFailed, signIn.statusCode != -1 };
     // Only an object with a token is a sign-in: any other 2xx answer (a proxy's
     // page, an empty body) stores nothing and sends no "Bearer null" after it.
-    const bool holdsToken = signIn.jsonBody && signIn.jsonBody->isObject()
-        && signIn.jsonBody->toObject().value(QLatin1String("token")).isString()
-        && !signIn.jsonBody->toObject().value(QLatin1String("token")).toString().isEmpty();
-    if (!holdsToken) {
+    const QJsonValue token = signIn.jsonBody && signIn.jsonBody->isObject()
+        ? signIn.jsonBody->toObject().value(QLatin1String("token"))
+        : QJsonValue();
+    if (!token.isString() || token.toString().isEmpty()) {
         qCWarning(lcApi).noquote() << QStringLiteral("The sign-in answer holds no token; nothing is stored.");
         co_return TokenRefreshOutcome { kFailed, true };
     }

@@ -67,11 +67,7 @@ FFAppState &FFAppState::instance()
     return *state;
 }
 
-FFAppState::FFAppState()
-    : m_lessonNameFilters(LessonNameFiltersStruct::firstStart()),
-      m_settings(SettingsStruct::firstStart())
-{
-}
+FFAppState::FFAppState() = default;
 
 FFAppState::~FFAppState() = default;
 
@@ -81,20 +77,7 @@ QCoro::Task<void> FFAppState::initializePersistedState(std::shared_ptr<SecureSto
     m_readFailed = false;
     // A restore starts from the first-start values: a key the store lacks
     // never keeps what an earlier restore in this process read.
-    m_companyLogo.clear();
-    m_crossAxisCount = 6;
-    m_day = 1;
-    m_expires.clear();
-    m_lessonNameFilters = LessonNameFiltersStruct::firstStart();
-    m_loginDetails = LoginDetailsStruct();
-    m_month = 1;
-    m_scannedCodeV2.clear();
-    m_settings = SettingsStruct::firstStart();
-    m_token.clear();
-    m_clientId = 0;
-    m_clientName.clear();
-    m_cameraFacingBack = true;
-    m_initialUploadFinished = false;
+    m_persisted = Persisted();
     // The last writes reach the disk before the process ends, though no event loop runs by then.
     AppScope::atEnd([written = std::weak_ptr<SecureStore>(m_store)] {
         if (const std::shared_ptr<SecureStore> store = written.lock())
@@ -110,36 +93,36 @@ QCoro::Task<void> FFAppState::initializePersistedState(std::shared_ptr<SecureSto
         }
     };
     if (auto v = co_await read(kCompanyLogo))
-        m_companyLogo = *v;
+        m_persisted.companyLogo = *v;
     if (auto v = co_await read(kCrossAxisCount))
-        m_crossAxisCount = decimal(*v).value_or(6);
+        m_persisted.crossAxisCount = decimal(*v).value_or(m_persisted.crossAxisCount);
     if (auto v = co_await read(kDay))
-        m_day = decimal(*v).value_or(1);
+        m_persisted.day = decimal(*v).value_or(m_persisted.day);
     if (auto v = co_await read(kExpires))
-        m_expires = *v;
+        m_persisted.expires = *v;
     if (auto v = co_await read(kLessonNameFilters))
         if (auto r = decodeRecord<LessonNameFiltersStruct>(*v))
-            m_lessonNameFilters = *r;
+            m_persisted.lessonNameFilters = *r;
     if (auto v = co_await read(kLoginDetails))
         if (auto r = decodeRecord<LoginDetailsStruct>(*v))
-            m_loginDetails = *r;
+            m_persisted.loginDetails = *r;
     if (auto v = co_await read(kMonth))
-        m_month = decimal(*v).value_or(1);
+        m_persisted.month = decimal(*v).value_or(m_persisted.month);
     if (auto v = co_await read(kScannedCodeV2))
-        m_scannedCodeV2 = *v;
+        m_persisted.scannedCodeV2 = *v;
     if (auto v = co_await read(kSettings))
         if (auto r = decodeRecord<SettingsStruct>(*v))
-            m_settings = *r;
+            m_persisted.settings = *r;
     if (auto v = co_await read(kToken))
-        m_token = *v;
+        m_persisted.token = *v;
     if (auto v = co_await read(kClientId))
-        m_clientId = decimal(*v).value_or(0);
+        m_persisted.clientId = decimal(*v).value_or(m_persisted.clientId);
     if (auto v = co_await read(kClientName))
-        m_clientName = *v;
+        m_persisted.clientName = *v;
     if (auto v = co_await read(kCameraFacingBack))
-        m_cameraFacingBack = *v == QLatin1String("true");
+        m_persisted.cameraFacingBack = *v == QLatin1String("true");
     if (auto v = co_await read(kInitialUploadFinished))
-        m_initialUploadFinished = *v == QLatin1String("true");
+        m_persisted.initialUploadFinished = *v == QLatin1String("true");
 }
 
 void FFAppState::update(const std::function<void()> &change)
@@ -196,25 +179,25 @@ QCoro::Task<void> FFAppState::waitForWrites()
 
 void FFAppState::setCompanyLogo(const QString &v)
 {
-    m_companyLogo = v;
+    m_persisted.companyLogo = v;
     persist(kCompanyLogo, v);
 }
 
 void FFAppState::setCrossAxisCount(int v)
 {
-    m_crossAxisCount = v;
+    m_persisted.crossAxisCount = v;
     persist(kCrossAxisCount, QString::number(v));
 }
 
 void FFAppState::setDay(int v)
 {
-    m_day = v;
+    m_persisted.day = v;
     persist(kDay, QString::number(v));
 }
 
 void FFAppState::setExpires(const QString &v)
 {
-    m_expires = v;
+    m_persisted.expires = v;
     persist(kExpires, v);
 }
 
@@ -225,14 +208,14 @@ void FFAppState::deleteExpires()
 
 void FFAppState::setLessonNameFilters(const LessonNameFiltersStruct &v)
 {
-    m_lessonNameFilters = v;
+    m_persisted.lessonNameFilters = v;
     persist(kLessonNameFilters, QString::fromUtf8(v.serialize()));
 }
 
 void FFAppState::updateLessonNameFiltersStruct(const std::function<void(LessonNameFiltersStruct &)> &change)
 {
-    change(m_lessonNameFilters);
-    persist(kLessonNameFilters, QString::fromUtf8(m_lessonNameFilters.serialize()));
+    change(m_persisted.lessonNameFilters);
+    persist(kLessonNameFilters, QString::fromUtf8(m_persisted.lessonNameFilters.serialize()));
 }
 
 void FFAppState::deleteLessonNameFilters()
@@ -242,19 +225,19 @@ void FFAppState::deleteLessonNameFilters()
 
 void FFAppState::updateLoginDetailsStruct(const std::function<void(LoginDetailsStruct &)> &change)
 {
-    change(m_loginDetails);
-    persist(kLoginDetails, QString::fromUtf8(m_loginDetails.serialize()));
+    change(m_persisted.loginDetails);
+    persist(kLoginDetails, QString::fromUtf8(m_persisted.loginDetails.serialize()));
 }
 
 void FFAppState::setMonth(int v)
 {
-    m_month = v;
+    m_persisted.month = v;
     persist(kMonth, QString::number(v));
 }
 
 void FFAppState::setScannedCodeV2(const QString &v)
 {
-    m_scannedCodeV2 = v;
+    m_persisted.scannedCodeV2 = v;
     persist(kScannedCodeV2, v);
 }
 
@@ -265,13 +248,13 @@ void FFAppState::deleteScannedCodeV2()
 
 void FFAppState::updateSettingsStruct(const std::function<void(SettingsStruct &)> &change)
 {
-    change(m_settings);
-    persist(kSettings, QString::fromUtf8(m_settings.serialize()));
+    change(m_persisted.settings);
+    persist(kSettings, QString::fromUtf8(m_persisted.settings.serialize()));
 }
 
 void FFAppState::setToken(const QString &v)
 {
-    m_token = v;
+    m_persisted.token = v;
     persist(kToken, v);
 }
 
@@ -282,24 +265,24 @@ void FFAppState::deleteToken()
 
 void FFAppState::setClientId(int v)
 {
-    m_clientId = v;
+    m_persisted.clientId = v;
     persist(kClientId, QString::number(v));
 }
 
 void FFAppState::setClientName(const QString &v)
 {
-    m_clientName = v;
+    m_persisted.clientName = v;
     persist(kClientName, v);
 }
 
 void FFAppState::setCameraFacingBack(bool v)
 {
-    m_cameraFacingBack = v;
+    m_persisted.cameraFacingBack = v;
     persist(kCameraFacingBack, flagText(v));
 }
 
 void FFAppState::setInitialUploadFinished(bool v)
 {
-    m_initialUploadFinished = v;
+    m_persisted.initialUploadFinished = v;
     persist(kInitialUploadFinished, flagText(v));
 }

@@ -34,38 +34,38 @@ public:
     void update(const std::function<void()> &change = {});
 
     // Persisted fields.
-    QString companyLogo() const { return m_companyLogo; }
+    QString companyLogo() const { return m_persisted.companyLogo; }
     void setCompanyLogo(const QString &v);
-    int crossAxisCount() const { return m_crossAxisCount; }
+    int crossAxisCount() const { return m_persisted.crossAxisCount; }
     void setCrossAxisCount(int v);
-    int day() const { return m_day; }
+    int day() const { return m_persisted.day; }
     void setDay(int v);
-    QString expires() const { return m_expires; }
+    QString expires() const { return m_persisted.expires; }
     void setExpires(const QString &v);
     void deleteExpires();
-    const LessonNameFiltersStruct &lessonNameFilters() const { return m_lessonNameFilters; }
+    const LessonNameFiltersStruct &lessonNameFilters() const { return m_persisted.lessonNameFilters; }
     void setLessonNameFilters(const LessonNameFiltersStruct &v);
     void updateLessonNameFiltersStruct(const std::function<void(LessonNameFiltersStruct &)> &change);
     void deleteLessonNameFilters();
-    const LoginDetailsStruct &LoginDetails() const { return m_loginDetails; }
+    const LoginDetailsStruct &LoginDetails() const { return m_persisted.loginDetails; }
     void updateLoginDetailsStruct(const std::function<void(LoginDetailsStruct &)> &change);
-    int month() const { return m_month; }
+    int month() const { return m_persisted.month; }
     void setMonth(int v);
-    QString scannedCodeV2() const { return m_scannedCodeV2; }
+    QString scannedCodeV2() const { return m_persisted.scannedCodeV2; }
     void setScannedCodeV2(const QString &v);
     void deleteScannedCodeV2();
-    const SettingsStruct &Settings() const { return m_settings; }
+    const SettingsStruct &Settings() const { return m_persisted.settings; }
     void updateSettingsStruct(const std::function<void(SettingsStruct &)> &change);
-    QString token() const { return m_token; }
+    QString token() const { return m_persisted.token; }
     void setToken(const QString &v);
     void deleteToken();
-    int clientId() const { return m_clientId; }
+    int clientId() const { return m_persisted.clientId; }
     void setClientId(int v);
-    QString clientName() const { return m_clientName; }
+    QString clientName() const { return m_persisted.clientName; }
     void setClientName(const QString &v);
-    bool cameraFacingBack() const { return m_cameraFacingBack; }
+    bool cameraFacingBack() const { return m_persisted.cameraFacingBack; }
     void setCameraFacingBack(bool v);
-    bool initialUploadFinished() const { return m_initialUploadFinished; }
+    bool initialUploadFinished() const { return m_persisted.initialUploadFinished; }
     void setInitialUploadFinished(bool v);
 
     // Memory only; a write notifies nobody.
@@ -98,18 +98,23 @@ private:
     int m_writesInFlight = 0;
     bool m_readFailed = false;
 
-    QString m_companyLogo;
-    int m_crossAxisCount = 6;
-    int m_day = 1;
-    QString m_expires;
-    LessonNameFiltersStruct m_lessonNameFilters;
-    LoginDetailsStruct m_loginDetails;
-    int m_month = 1;
-    QString m_scannedCodeV2;
-    SettingsStruct m_settings;
-    QString m_token;
-    int m_clientId = 0;
-    QString m_clientName;
-    bool m_cameraFacingBack = true;
-    bool m_initialUploadFinished = false;
+    // The persisted fields, at their first-start values until restored.
+    struct Persisted
+    {
+        QString companyLogo;
+        int crossAxisCount = 6;
+        int day = 1;
+        QString expires;
+        LessonNameFiltersStruct lessonNameFilters = LessonNameFiltersStruct::firstStart();
+        LoginDetailsStruct loginDetails;
+        int month = 1;
+        QString scannedCodeV2;
+        SettingsStruct settings = SettingsStruct::firstStart();
+        QString token;
+        int clientId = 0;
+        QString clientName;
+        bool cameraFacingBack = true;
+        bool initialUploadFinished = false;
+    };
+    Persisted m_persisted;
 };

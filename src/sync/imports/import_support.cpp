@@ -30,11 +30,6 @@ QString sinceKey(const std::optional<QString> &lastSync, bool first, const char 
     return QLatin1Char(first ? '?' : '&') + QLatin1String(key) + QLatin1Char('=') + *lastSync;
 }
 
-void noteFailedRequest(SyncRun &run, const QString &import, const ApiCallResponse &response)
-{
-    run.markFailure(QStringLiteral("%1 answered %2").arg(import).arg(response.statusCode));
-}
-
 void noteSkippedElement(SyncRun &run, const QString &import, qsizetype index, const QString &why)
 {
     ErrorReport report;
@@ -46,28 +41,6 @@ void noteSkippedElement(SyncRun &run, const QString &import, qsizetype index, co
     report.customData.insert(QStringLiteral("element"), qint64(index));
     reportError(report);
     run.markFailure(import + QStringLiteral(" skipped an element"));
-}
-
-AnswerArray takeBodyArray(ApiCallResponse &response, const QString &import)
-{
-    AnswerArray array = std::move(response.arrayBody);
-    if (!array && response.jsonBody && response.jsonBody->isArray()) {
-        // An array in another charset, decoded whole: read in parts as UTF-8 all the same.
-        std::optional<JsonArrayParts> parts
-            = JsonArrayParts::read(QJsonDocument(response.jsonBody->toArray()).toJson(QJsonDocument::Compact));
-        if (parts)
-            array = std::make_shared<const JsonArrayParts>(std::move(*parts));
-    }
-    response = ApiCallResponse();
-    if (!array)
-        throw std::runtime_error((import + QStringLiteral(": the answer is not a JSON array")).toStdString());
-    return array;
-}
-
-AnswerArray emptyArray()
-{
-    static const AnswerArray empty = std::make_shared<const JsonArrayParts>(*JsonArrayParts::read("[]"));
-    return empty;
 }
 
 void SkippedElements::report(SyncRun &run, const QString &import) const
@@ -345,6 +318,38 @@ ReplacedRange::ReplacedRange(const char *table, const char *within)
 
 namespace {
 
+// A request without a usable answer: the run logs no time.
+void noteFailedRequest(SyncRun &run, const QString &import, const ApiCallResponse &response)
+{
+    run.markFailure(QStringLiteral("%1 answered %2").arg(import).arg(response.statusCode));
+}
+
+// The body as a JSON array, taken out of `response` (which is emptied, so
+// the answer's bytes live only as long as the array); anything else is an
+// error of the import.
+AnswerArray takeBodyArray(ApiCallResponse &response, const QString &import)
+{
+    AnswerArray array = std::move(response.arrayBody);
+    if (!array && response.jsonBody && response.jsonBody->isArray()) {
+        // An array in another charset, decoded whole: read in parts as UTF-8 all the same.
+        std::optional<JsonArrayParts> parts
+            = JsonArrayParts::read(QJsonDocument(response.jsonBody->toArray()).toJson(QJsonDocument::Compact));
+        if (parts)
+            array = std::make_shared<const JsonArrayParts>(std::move(*parts));
+    }
+    response = ApiCallResponse();
+    if (!array)
+        throw std::runtime_error((import + QStringLiteral(": the answer is not a JSON array")).toStdString());
+    return array;
+}
+
+// An array of no elements.
+AnswerArray emptyArray()
+{
+    static const AnswerArray empty = std::make_shared<const JsonArrayParts>(*JsonArrayParts::read("[]"));
+    return empty;
+}
+
 // The answer of a strict import, or null when the import ends here (failed
 // request, stop flag). Throws when the body is not an array.
 AnswerArray strictAnswer(SyncRun &run, const QString &name, ApiCallResponse &response)
@@ -412,18 +417,6 @@ BatchEnd rowsFrom(ImportRows &out, const JsonArrayParts &answer, const ElementRo
 }
 
 } // namespace
-
-ElementRows rawRecords(
-    std::vector<RawColumn> columns, std::function<void(ImportRows &, const QVariantList &, const QJsonValue &)> each)
-{
-    ElementRows out;
-    out.each
-        = [columns = std::move(columns), each = std::move(each)](ImportRows &rows, qsizetype i, const QJsonValue &v) {
-              if (std::optional<QVariantList> values = rawValues(rows.skipped, i, v, columns))
-                  each(rows, *values, v);
-          };
-    return out;
-}
 
 QCoro::Task<std::optional<qsizetype>> importAnswer(
     SyncRun &run, QString name, ImportRequest request, ImportOptions options, ElementRows rows)

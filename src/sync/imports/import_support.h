@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // What every import shares: the stop test, the query texts, the reading of
@@ -38,22 +39,12 @@ bool stopRequested(SyncRun &run, const QString &import);
 // "?editedsince=T" (or "&..." after fixed keys) when a last-sync time exists.
 QString sinceKey(const std::optional<QString> &lastSync, bool first, const char *key = "editedsince");
 
-// A request without a usable answer: the run logs no time.
-void noteFailedRequest(SyncRun &run, const QString &import, const ApiCallResponse &response);
-
 // A server element that could not be stored: reported (tag "Sync") and the
 // run marked incomplete, so the next run asks for it again.
 void noteSkippedElement(SyncRun &run, const QString &import, qsizetype index, const QString &why);
 
 // An answer's elements, read a part at a time.
 using AnswerArray = std::shared_ptr<const JsonArrayParts>;
-
-// The body as a JSON array, taken out of `response` (which is emptied, so
-// the answer's bytes live only as long as the array); anything else is an
-// error of the import.
-AnswerArray takeBodyArray(ApiCallResponse &response, const QString &import);
-// An array of no elements.
-AnswerArray emptyArray();
 
 // The elements an import skipped and why, in order: found where the rows are
 // made (the database worker), reported on the run's thread afterwards.
@@ -335,9 +326,21 @@ template <typename T, typename F> ElementRows records(F each)
     return out;
 }
 
-// Each element's raw values (rawValues), then each(rows, values, element).
-ElementRows rawRecords(
-    std::vector<RawColumn> columns, std::function<void(ImportRows &, const QVariantList &, const QJsonValue &)> each);
+// Each element's raw values (rawValues), then each(rows, values, element)
+// or each(rows, values, element, index).
+template <typename F> ElementRows rawRecords(std::vector<RawColumn> columns, F each)
+{
+    ElementRows out;
+    out.each = [columns = std::move(columns), each](ImportRows &rows, qsizetype i, const QJsonValue &v) {
+        if (const std::optional<QVariantList> values = rawValues(rows.skipped, i, v, columns)) {
+            if constexpr (std::is_invocable_v<F &, ImportRows &, const QVariantList &, const QJsonValue &, qsizetype>)
+                each(rows, *values, v, i);
+            else
+                each(rows, *values, v);
+        }
+    };
+    return out;
+}
 
 using ImportRequest = std::function<QCoro::Task<ApiCallResponse>()>;
 

@@ -27,9 +27,11 @@ QString appToken()
 constexpr AnswerForm kParts = AnswerForm::arrayInParts;
 
 // One request, its answer in one transaction.
-QCoro::Task<void> importList(SyncRun &run, QString name, ImportRequest request, EmptyAnswer empty, ElementRows rows)
+QCoro::Task<void> importList(SyncRun &run, QString name, ImportRequest request, EmptyAnswer empty, ElementRows rows,
+    BodyReading reading = BodyReading::strict)
 {
     ImportOptions options;
+    options.reading = reading;
     options.empty = empty;
     QCoro::Task<std::optional<qsizetype>> imported
         = importAnswer(run, std::move(name), std::move(request), options, std::move(rows));
@@ -218,25 +220,10 @@ QCoro::Task<void> importPackages(SyncRun &run, QString token, std::optional<QStr
         }));
 }
 
-namespace {
-
-// The package imports read a body that is not JSON as an empty list.
-QCoro::Task<void> importPackageList(
-    SyncRun &run, QString name, ImportRequest request, EmptyAnswer empty, ElementRows rows)
-{
-    ImportOptions options;
-    options.reading = BodyReading::lenient;
-    options.empty = empty;
-    QCoro::Task<std::optional<qsizetype>> imported
-        = importAnswer(run, std::move(name), std::move(request), options, std::move(rows));
-    co_await imported;
-}
-
-} // namespace
-
 QCoro::Task<void> importPackagePerson(SyncRun &run, QString token, std::optional<QString> lastSync)
 {
-    return importPackageList(
+    // The package imports read a body that is not JSON as an empty list.
+    return importList(
         run, QStringLiteral("importPackagePerson"),
         [=] { return ApiGetPackagePersonCall::call(token, sinceKey(lastSync, true), kParts); }, EmptyAnswer::skip,
         records<ApiPackagePersonStruct>([](ImportRows &rows, const ApiPackagePersonStruct &m) {
@@ -246,18 +233,20 @@ QCoro::Task<void> importPackagePerson(SyncRun &run, QString token, std::optional
             else
                 rows.add(
                     "DELETE FROM PackagePerson WHERE PersonId = ? AND PackageId = ?", { m.personId(), m.packageId() });
-        }));
+        }),
+        BodyReading::lenient);
 }
 
 QCoro::Task<void> importPackageSession(SyncRun &run, QString token, std::optional<QString> lastSync)
 {
-    return importPackageList(
+    return importList(
         run, QStringLiteral("importPackageSession"),
         [=] { return ApiGetPackageSessionCall::call(token, sinceKey(lastSync, true), kParts); }, EmptyAnswer::write,
         records<ApiPackageSessionStruct>([](ImportRows &rows, const ApiPackageSessionStruct &l) {
             rows.add("INSERT OR IGNORE INTO PackageSession (SessionId, PackageId) VALUES (?, ?)",
                 { l.sessionId(), l.packageId() });
-        }));
+        }),
+        BodyReading::lenient);
 }
 
 QCoro::Task<void> importProspectSource(SyncRun &run)
@@ -301,15 +290,10 @@ void tagRow(ImportRows &rows, const QVariantList &values, const QJsonValue &elem
 
 QCoro::Task<void> importTags(SyncRun &run, QString token, std::optional<QString> lastSync)
 {
-    const std::vector<RawColumn> columns = { { "personId", RawNeed::id }, { "tagName", RawNeed::required },
-        { "tagColour", RawNeed::optional }, { "isActive", RawNeed::optional } };
-    ElementRows rows;
-    rows.each = [columns](ImportRows &out, qsizetype i, const QJsonValue &v) {
-        if (const std::optional<QVariantList> values = rawValues(out.skipped, i, v, columns))
-            tagRow(out, *values, v, i);
-    };
     return importList(
         run, QStringLiteral("importTags"),
         [=] { return ApiGetTagsCall::call(token, sinceKey(lastSync, true), kParts); }, EmptyAnswer::skip,
-        std::move(rows));
+        rawRecords({ { "personId", RawNeed::id }, { "tagName", RawNeed::required },
+                       { "tagColour", RawNeed::optional }, { "isActive", RawNeed::optional } },
+            tagRow));
 }

@@ -33,12 +33,6 @@ QNetworkRequest bearerRequest(const QUrl &address, const std::optional<QString> 
     return request;
 }
 
-bool isHttpUrl(const QUrl &url)
-{
-    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-        && !url.host().isEmpty();
-}
-
 // Addresses in the log never show their query: it carries the connection id.
 QString display(const QUrl &url)
 {

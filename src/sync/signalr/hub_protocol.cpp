@@ -116,12 +116,18 @@ HubBearer hubBearerFor(const QUrl &configured, const std::optional<QUrl> &redire
     return HubBearer::None;
 }
 
+bool isHttpUrl(const QUrl &url)
+{
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+        && !url.host().isEmpty();
+}
+
 QString hubRedirectRefusal(const QUrl &from, const QUrl &to)
 {
-    const QString scheme = to.scheme().toLower();
-    if (!to.isValid() || to.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (!isHttpUrl(to))
         return QStringLiteral("The negotiate answer redirects to an address that is not http or https.");
-    if (from.scheme().toLower() == QLatin1String("https") && scheme == QLatin1String("http"))
+    // QUrl keeps a scheme in lower case, however it was written.
+    if (from.scheme() == QLatin1String("https") && to.scheme() == QLatin1String("http"))
         return QStringLiteral("The negotiate answer redirects from https to http.");
     return QString();
 }

@@ -61,6 +61,8 @@ enum class HubBearer {
     None
 };
 
+// An absolute http or https address, with a host.
+bool isHttpUrl(const QUrl &url);
 // Scheme, host and port of an http(s) address, alike for equal origins.
 QString hubOrigin(const QUrl &url);
 // `redirectTokenFor`: the address of the last redirect answer that gave a token.
