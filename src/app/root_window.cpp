@@ -228,12 +228,9 @@ void RootWindow::showNotice(const QString &text)
 {
     auto *box = TesselDialog::alert(this, QStringLiteral("DataKeptNotice"), QStringLiteral("Local data kept"), text,
         QStringLiteral("OK"), true);
-    fireAndForget(
-        [](QPointer<TesselDialog> dialog) -> QCoro::Task<void> {
-            if (dialog)
-                co_await openAndAwait(dialog);
-        }(box),
-        QStringLiteral("data kept notice"));
+    // Nothing waits for its answer.
+    connect(box, &QDialog::finished, box, &QObject::deleteLater);
+    box->open();
 }
 
 QCoro::Task<void> RootWindow::showSessionExpired()

@@ -6,11 +6,9 @@
 #include "core/app_scope.h"
 #include "core/app_state.h"
 #include "core/async.h"
-#include "core/clock.h"
 #include "core/crash_reporting.h"
 #include "core/environment_values.h"
 #include "core/installation_settings.h"
-#include "db/database_actions.h"
 #include "db/sqlite_manager.h"
 #include "platform/background_scheduler.h"
 #include "platform/keep_awake.h"
@@ -23,14 +21,9 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonObject>
 #include <QPointer>
 #include <QStandardPaths>
-#include <QTimer>
-#include <QCoroTimer>
 
 std::shared_ptr<SecureStore> createSecureStore()
 {
@@ -185,9 +178,7 @@ QCoro::Task<QString> continueWhenDatabaseFree()
             if (!e.fileInUse())
                 throw std::runtime_error(classify(e).text.toStdString());
         }
-        QTimer pause;
-        pause.setSingleShot(true);
-        pause.start(500);
+        QCoro::Task<void> pause = delay(0.5);
         co_await pause;
     }
     qCInfo(lcApp) << "The local database is free again; the start goes on";

@@ -21,20 +21,63 @@ struct UploadTable
 // The tables whose rows go up to the server; a file from an older or another
 // program may lack some of them.
 constexpr UploadTable kUploadTables[] = {
-#define UPLOAD_TABLE(t) { t, "SELECT count(*) FROM " t " WHERE SyncComplete IN " ROSTELA_SYNC_WAITING_STATES }
-    UPLOAD_TABLE("Attendance"),
-    UPLOAD_TABLE("Appointment"),
-    UPLOAD_TABLE("EmergencyContact"),
-    UPLOAD_TABLE("MedicalCondition"),
-    UPLOAD_TABLE("Person"),
-    UPLOAD_TABLE("SessionNote"),
-    UPLOAD_TABLE("SessionPerson"),
-    UPLOAD_TABLE("StudentNote"),
+#define UPLOAD_TABLE(t) { t, "SELECT count(*) FROM " t " WHERE SyncComplete IN " ROSTELA_SYNC_WAITING_STATES },
+    ROSTELA_FOR_EACH_UPLOAD_TABLE(UPLOAD_TABLE)
 #undef UPLOAD_TABLE
 };
 
+// Those of them the file holds with a SyncComplete column.
+constexpr const char *kTrackedUploadTablesSql
+    = "SELECT m.name FROM sqlite_master m, pragma_table_info(m.name) c WHERE m.type = 'table' "
+      "AND c.name = 'SyncComplete' AND m.name IN (''"
+#define COMMA_NAME(t) ", '" t "'"
+    ROSTELA_FOR_EACH_UPLOAD_TABLE(COMMA_NAME)
+#undef COMMA_NAME
+    ")";
+
 // The sidecar files SQLite may keep beside a database, moved with it.
 const QStringList kSidecars { QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm") };
+
+// Where a copy of (or the unusable) database file is kept: beside it, with
+// the date and time in its name ("varnrosteladb-kept-20261216-101500.db"),
+// never over an existing file or its journals.
+QString keptAsidePath(const QString &databasePath, const QDateTime &now)
+{
+    const QFileInfo info(databasePath);
+    const QString stem = info.dir().filePath(info.completeBaseName() + QStringLiteral("-kept-")
+                                             + now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    const auto taken = [&](const QString &p) {
+        if (QFileInfo::exists(p))
+            return true;
+        for (const QString &s : kSidecars)
+            if (QFileInfo::exists(p + s))
+                return true;
+        return false;
+    };
+    QString path = stem + suffix;
+    for (int n = 2; taken(path); ++n)
+        path = stem + QStringLiteral("-%1").arg(n) + suffix;
+    return path;
+}
+
+// Rows waiting for upload in the upload tables the file holds; -1 when the
+// file cannot tell (it then counts as waiting).
+qint64 waitingRowCount(SqliteDatabase &db)
+{
+    try {
+        const QStringList tracked = db.firstColumn(kTrackedUploadTablesSql);
+        qint64 total = 0;
+        for (const UploadTable &t : kUploadTables)
+            if (tracked.contains(QString::fromLatin1(t.name)))
+                total += db.scalar(t.waitingSql).toLongLong();
+        return total;
+    } catch (const DatabaseError &e) {
+        qCWarning(lcDb).noquote() << QStringLiteral("Rows waiting for upload cannot be counted: ")
+                + QString::fromUtf8(e.what());
+        return -1;
+    }
+}
 
 QString writeCopy(SqliteDatabase &db, const QDateTime &now)
 {
@@ -102,27 +145,6 @@ GuardOutcome moveFileAside(const QString &path, const QDateTime &now)
 }
 }
 
-qint64 waitingRowCount(SqliteDatabase &db)
-{
-    try {
-        qint64 total = 0;
-        for (const UploadTable &t : kUploadTables) {
-            const bool tracked = db.scalar("SELECT count(*) FROM sqlite_master m, pragma_table_info(m.name) c "
-                                           "WHERE m.type = 'table' AND m.name = ? AND c.name = 'SyncComplete'",
-                                       { QString::fromLatin1(t.name) })
-                                     .toLongLong()
-                > 0;
-            if (tracked)
-                total += db.scalar(t.waitingSql).toLongLong();
-        }
-        return total;
-    } catch (const DatabaseError &e) {
-        qCWarning(lcDb).noquote() << QStringLiteral("Rows waiting for upload cannot be counted: ")
-                + QString::fromUtf8(e.what());
-        return -1;
-    }
-}
-
 GuardOutcome guardedDestroy(const Destruction &d, const QDateTime &now)
 {
     if (d.step == DestructiveStep::DamagedFile)
@@ -143,24 +165,4 @@ GuardOutcome guardedDestroy(const Destruction &d, const QDateTime &now)
         d.destroy();
     });
     return outcome;
-}
-
-QString keptAsidePath(const QString &databasePath, const QDateTime &now)
-{
-    const QFileInfo info(databasePath);
-    const QString stem = info.dir().filePath(info.completeBaseName() + QStringLiteral("-kept-")
-                                             + now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
-    const auto taken = [&](const QString &p) {
-        if (QFileInfo::exists(p))
-            return true;
-        for (const QString &s : kSidecars)
-            if (QFileInfo::exists(p + s))
-                return true;
-        return false;
-    };
-    QString path = stem + suffix;
-    for (int n = 2; taken(path); ++n)
-        path = stem + QStringLiteral("-%1").arg(n) + suffix;
-    return path;
 }

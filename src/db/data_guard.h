@@ -53,14 +53,7 @@ public:
     using DatabaseError::DatabaseError;
 };
 
-// Where a copy of (or the unusable) database file is kept: beside it, with
-// the date and time in its name ("varnrosteladb-kept-20261216-101500.db"),
-// never over an existing file or its journals.
-QString keptAsidePath(const QString &databasePath, const QDateTime &now);
-
-// Runs on the database worker. `now` names the copy (keptAsidePath).
+// Runs on the database worker. `now` names the copy: beside the file, with the
+// date and time in its name ("varnrosteladb-kept-20261216-101500.db"), never over
+// an existing file or its journals.
 GuardOutcome guardedDestroy(const Destruction &destruction, const QDateTime &now);
-
-// Rows waiting for upload in the upload tables the file holds; -1 when the
-// file cannot tell (it then counts as waiting).
-qint64 waitingRowCount(SqliteDatabase &db);

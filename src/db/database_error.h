@@ -22,11 +22,7 @@ public:
     const QString &sql() const { return m_sql; }
     // SQLITE_BUSY or SQLITE_LOCKED: another connection holds the file. It is
     // in use, not damaged; waiting for it is the answer.
-    bool fileInUse() const
-    {
-        const int primary = m_code & 0xff;
-        return primary == 5 || primary == 6;
-    }
+    bool fileInUse() const;
 
 private:
     int m_code;

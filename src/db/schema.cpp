@@ -170,20 +170,9 @@ std::string quoteIdentifier(const QString &name)
     return ('"' + q + '"').toStdString();
 }
 
-QStringList catalogueNames(SqliteDatabase &db, const char *sql)
-{
-    QStringList names;
-    for (const SqliteRow &row : db.query(sql))
-        names << row.data().first().second.toString();
-    return names;
-}
-
 QStringList columnsOf(SqliteDatabase &db, const QString &table)
 {
-    QStringList names;
-    for (const SqliteRow &row : db.query("SELECT name FROM pragma_table_info(?)", { table }))
-        names << row.data().first().second.toString();
-    return names;
+    return db.firstColumn("SELECT name FROM pragma_table_info(?)", { table });
 }
 
 constexpr int kLastStepThatDropsUploadRows = 15;
@@ -217,10 +206,10 @@ FileState readFileState(SqliteDatabase &db)
 GuardOutcome entryCheck(SqliteDatabase &db, const QDateTime &now)
 {
     return guardedDestroy({ DestructiveStep::ForeignTables, &db, db.path(), [&] {
-        for (const QString &view : catalogueNames(db, "SELECT name FROM sqlite_master WHERE type = 'view'"))
+        for (const QString &view : db.firstColumn("SELECT name FROM sqlite_master WHERE type = 'view'"))
             db.executeScript("DROP VIEW IF EXISTS " + quoteIdentifier(view));
         // SQLite's own tables (sqlite_sequence, sqlite_stat1) cannot or need not be dropped.
-        const QStringList tables = catalogueNames(db,
+        const QStringList tables = db.firstColumn(
             "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'android_metadata' "
             "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
         for (const QString &table : tables)
@@ -336,7 +325,7 @@ const QMap<QString, QStringList> &currentTables()
         std::unique_ptr<SqliteDatabase> memory = SqliteDatabase::openInMemory();
         setUp(*memory, {}, QDateTime());
         QMap<QString, QStringList> t;
-        for (const QString &name : catalogueNames(*memory,
+        for (const QString &name : memory->firstColumn(
                  "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"))
             t.insert(name, columnsOf(*memory, name));
         return t;

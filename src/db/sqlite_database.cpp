@@ -11,6 +11,12 @@ namespace {
 constexpr int kBusyTimeoutMs = 5000;
 }
 
+bool DatabaseError::fileInUse() const
+{
+    const int primary = m_code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString &path)
 {
     const QFileInfo info(path);
@@ -151,6 +157,14 @@ QVariant SqliteDatabase::scalar(std::string_view sql, const QVariantList &values
         return {};
     const SqliteRow row = st.row();
     return row.data().isEmpty() ? QVariant() : row.data().first().second;
+}
+
+QStringList SqliteDatabase::firstColumn(std::string_view sql, const QVariantList &values)
+{
+    QStringList texts;
+    for (const SqliteRow &row : query(sql, values))
+        texts << row.data().first().second.toString();
+    return texts;
 }
 
 void SqliteDatabase::executeBatch(std::string_view sql, const QList<QVariantList> &rows)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <string>
@@ -46,6 +47,8 @@ public:
     QList<SqliteRow> query(std::string_view sql, const QVariantList &values = {});
     // The first column of the first row (a null QVariant when there is none).
     QVariant scalar(std::string_view sql, const QVariantList &values = {});
+    // The first column of every row, as text (names read from the catalogue).
+    QStringList firstColumn(std::string_view sql, const QVariantList &values = {});
     // The same statement once per value list, in one transaction.
     void executeBatch(std::string_view sql, const QList<QVariantList> &rows);
     // Statements without values, separated by ';' (schema text only).

@@ -5,7 +5,6 @@
 #include "core/clock.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QFileInfo>
 
 void finishJob(SqliteDatabase &db)

@@ -12,7 +12,6 @@
 #include <QCoroTask>
 #include <QFuture>
 #include <QPromise>
-#include <QDateTime>
 #include <QString>
 #include <atomic>
 #include <exception>

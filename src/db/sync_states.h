@@ -8,3 +8,9 @@
 // "SyncComplete IN". A literal so that statements can be joined at compile
 // time; every statement that counts, keeps or guards waiting rows uses it.
 #define ROSTELA_SYNC_WAITING_STATES "(0, 2)"
+
+// The eight tables whose rows go up to the server, as X("Table") for each:
+// every statement that counts or guards their waiting rows takes this list.
+#define ROSTELA_FOR_EACH_UPLOAD_TABLE(X)                                                                               \
+    X("Attendance") X("Appointment") X("EmergencyContact") X("MedicalCondition") X("Person") X("SessionNote")         \
+        X("SessionPerson") X("StudentNote")

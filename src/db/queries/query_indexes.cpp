@@ -2,7 +2,7 @@
 
 #include "db/sqlite_database.h"
 
-#include <QString>
+#include <QStringList>
 #include <string>
 
 void performCreateQueryIndexes(SqliteDatabase &db)
@@ -32,21 +32,19 @@ void performCreateQueryIndexes(SqliteDatabase &db)
     };
     // Indexes of the occurrence's keys alone, which the ones of its rows above replace.
     static constexpr const char *kReplaced[] = { "ixAttendanceOccurrence", "ixAppointmentOccurrence" };
-    const auto held = [&](const QString &name) {
-        return db.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?", { name }).toLongLong()
-            > 0;
-    };
     // A file that has them all, and none of those replaced, is only read: another program may be writing it.
+    const QStringList held = db.firstColumn("SELECT name FROM sqlite_master WHERE type = 'index'");
     const auto toChange = [&] {
+        // CREATE INDEX IF NOT EXISTS <name>
         for (const char *sql : kIndexes)
-            if (!held(QString::fromLatin1(sql).section(QLatin1Char(' '), 5, 5))) // CREATE INDEX IF NOT EXISTS <name>
+            if (!held.contains(QString::fromLatin1(sql).section(QLatin1Char(' '), 5, 5)))
                 return true;
         for (const char *name : kReplaced)
-            if (held(QString::fromLatin1(name)))
+            if (held.contains(QString::fromLatin1(name)))
                 return true;
         return false;
     };
-    if (!db.readTransaction(toChange))
+    if (!toChange())
         return;
     db.transaction([&] {
         for (const char *sql : kIndexes)

@@ -86,19 +86,11 @@ ORDER BY TableName, RecordCount
 )sql";
 
 // The waiting rows of the eight upload tables, in one number.
-// clang-format off
-#define WAITING_ROWS_OF(table) "(SELECT COUNT(*) FROM " table " WHERE SyncComplete IN " ROSTELA_SYNC_WAITING_STATES ")"
-constexpr const char *kNeedingSyncCount = "SELECT " WAITING_ROWS_OF("Attendance")
-    " + " WAITING_ROWS_OF("Appointment")
-    " + " WAITING_ROWS_OF("EmergencyContact")
-    " + " WAITING_ROWS_OF("MedicalCondition")
-    " + " WAITING_ROWS_OF("Person")
-    " + " WAITING_ROWS_OF("SessionNote")
-    " + " WAITING_ROWS_OF("SessionPerson")
-    " + " WAITING_ROWS_OF("StudentNote")
-    " AS NeedingSyncCount";
-#undef WAITING_ROWS_OF
-// clang-format on
+#define PLUS_WAITING_ROWS_OF(table)                                                                                    \
+    " + (SELECT COUNT(*) FROM " table " WHERE SyncComplete IN " ROSTELA_SYNC_WAITING_STATES ")"
+constexpr const char *kNeedingSyncCount
+    = "SELECT 0" ROSTELA_FOR_EACH_UPLOAD_TABLE(PLUS_WAITING_ROWS_OF) " AS NeedingSyncCount";
+#undef PLUS_WAITING_ROWS_OF
 
 std::string syncTableSql(SyncTable table)
 {

@@ -34,6 +34,26 @@ QLabel *addLabel(QVBoxLayout *column, const QString &name, const QFont &font, QW
     column->addWidget(label);
     return label;
 }
+
+// How a step ended: the sentence it returned, or why it failed. The step is
+// held here, so it outlives the page that started it.
+struct StepEnd
+{
+    QString notice;
+    QString failure;
+};
+
+QCoro::Task<StepEnd> runStep(DatabaseProblemWidget::Step step)
+{
+    StepEnd end;
+    try {
+        QCoro::Task<QString> running = step();
+        end.notice = co_await running;
+    } catch (const std::exception &e) {
+        end.failure = QString::fromUtf8(e.what());
+    }
+    co_return end;
+}
 }
 
 DatabaseProblemWidget::DatabaseProblemWidget(const QString &reason, Step startAgain, QWidget *parent)
@@ -113,28 +133,21 @@ void DatabaseProblemWidget::showInUse()
 QCoro::Task<void> DatabaseProblemWidget::waitUntilFree(Step continueWhenFree)
 {
     QPointer<DatabaseProblemWidget> self(this);
-    QString notice;
-    QString failure;
-    try {
-        QCoro::Task<QString> waiting = continueWhenFree();
-        notice = co_await waiting;
-    } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
-    }
+    QCoro::Task<StepEnd> waiting = runStep(std::move(continueWhenFree));
+    const StepEnd end = co_await waiting;
     if (!self)
         co_return;
-    if (!failure.isEmpty()) {
-        qCWarning(lcUi).noquote() << QStringLiteral("The local database could not be opened: ") + failure;
-        showDamaged(failure);
+    if (!end.failure.isEmpty()) {
+        qCWarning(lcUi).noquote() << QStringLiteral("The local database could not be opened: ") + end.failure;
+        showDamaged(end.failure);
         co_return;
     }
-    emit startedAgain(notice);
+    emit startedAgain(end.notice);
 }
 
 QCoro::Task<void> DatabaseProblemWidget::askPinThenStartAgain()
 {
-    if (m_running)
-        co_return;
+    // The button takes no tap while this runs, the PIN pad and the step included.
     QPointer<DatabaseProblemWidget> self(this);
     // The damaged file leaves the device: only staff may decide that.
     QPointer<PinPadWidget> pad
@@ -155,22 +168,14 @@ QCoro::Task<void> DatabaseProblemWidget::askPinThenStartAgain()
 QCoro::Task<void> DatabaseProblemWidget::runStartAgain()
 {
     QPointer<DatabaseProblemWidget> self(this);
-    m_running = true;
-    QString notice;
-    QString failure;
-    try {
-        QCoro::Task<QString> done = m_startAgain();
-        notice = co_await done;
-    } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
-    }
+    QCoro::Task<StepEnd> done = runStep(m_startAgain);
+    const StepEnd end = co_await done;
     if (!self)
         co_return;
-    m_running = false;
-    if (!failure.isEmpty()) {
-        m_error->setText(QStringLiteral("It could not be done: ") + failure);
+    if (!end.failure.isEmpty()) {
+        m_error->setText(QStringLiteral("It could not be done: ") + end.failure);
         m_error->show();
         co_return;
     }
-    emit startedAgain(notice);
+    emit startedAgain(end.notice);
 }

@@ -45,7 +45,6 @@ private:
 
     Step m_startAgain;
     bool m_inUse = false;
-    bool m_running = false;
     QLabel *m_title = nullptr;
     QLabel *m_explanation = nullptr;
     QLabel *m_reason = nullptr;

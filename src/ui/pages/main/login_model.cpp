@@ -13,7 +13,6 @@
 #include "ui/ui_logging.h"
 
 #include <QDebug>
-#include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
 
