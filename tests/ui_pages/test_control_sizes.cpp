@@ -4,6 +4,7 @@
 #include "ui/pages/people/record_parts.h"
 
 #include <QAbstractSpinBox>
+#include <QCoroFuture>
 #include <QCalendarWidget>
 #include <QHeaderView>
 #include <QTableView>
@@ -13,6 +14,25 @@
 // The staff pages are sized for fingers: where the page fixes no height, every
 // control is at least 40 high, a date picker's days too; a fixed size holds.
 namespace {
+
+QCoro::Task<void> workerAnswered()
+{
+    QFuture<void> done = SQLiteManager::instance().run([](SqliteDatabase &) {});
+    co_await done;
+}
+
+// Until the page's reads are answered and laid out: the worker answers in
+// order, so a job queued now ends after every read asked before it, and a
+// page whose answers built more asks for another round.
+void settle(QWidget *page)
+{
+    qsizetype widgets = -1;
+    for (int round = 0; round < 10 && widgets != page->findChildren<QWidget *>().size(); ++round) {
+        widgets = page->findChildren<QWidget *>().size();
+        runSync(workerAnswered());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+}
 
 struct StaffPageCase
 {
@@ -122,8 +142,7 @@ TEST_P(StaffControls, AreAtLeast40High)
     ASSERT_TRUE(QTest::qWaitFor([&] { return router->currentRouteName() == c.route; }, 5000));
     if (c.then)
         c.then(*this, router);
-    QTest::qWait(50); // lists read after the first frame are laid out
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    settle(router);
     EXPECT_EQ(smallControls(), QStringList());
 }
 
