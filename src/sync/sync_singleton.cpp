@@ -145,6 +145,7 @@ QCoro::Task<bool> SyncSingleton::runOnce()
         if (track > 1)
             state.update([&] { state.syncInProgress = true; });
         if (!precheckAmIOnline()) {
+            qCDebug(lcSync).noquote() << QStringLiteral("The device reports no network; sync postponed.");
             keepPending();
             endRun();
             co_return false;
