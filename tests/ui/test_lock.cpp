@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -429,6 +431,100 @@ INSTANTIATE_TEST_SUITE_P(Cases, PinPadTyping,
             },
             true, { "99991111" } }),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The scan rule over the whole code, at every pace a scanner types at: a
+// burst holding a letter, ended by Enter or Tab, or longer than a PIN is a
+// scan, handed on whole; none of its digits reaches the PIN and no wrong PIN
+// is counted. A person, a key every 80 to 300 ms, still types the PIN.
+struct PaceCase
+{
+    int gapMs;
+    const char *ending; // "", "\n" or "\t"
+    QString code;
+};
+
+void PrintTo(const PaceCase &c, std::ostream *os)
+{
+    *os << c.gapMs << " ms " << c.code.toStdString();
+}
+
+class PinPadScannerPace : public StaffLock, public ::testing::WithParamInterface<PaceCase>
+{
+};
+
+TEST_P(PinPadScannerPace, AScanAtAnyPaceIsHandedOnWhole)
+{
+    const PaceCase &c = GetParam();
+    auto task = openLock();
+    PinPadWidget *lock = pad();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lock->hasFocus(); }, 2000));
+    QPointer<PinPadWidget> guard(lock);
+    QStringList scans;
+    QObject::connect(lock, &PinPadWidget::scanTyped, lock, [&scans](const QString &code) { scans.append(code); });
+    TimedKeys keys;
+    keys.type(c.code + QString::fromLatin1(c.ending), c.gapMs);
+    // A code that nothing ends is over once the scanner falls quiet.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scans.isEmpty(); }, 2000));
+    EXPECT_EQ(scans, QStringList { c.code });
+    ASSERT_TRUE(guard);
+    EXPECT_TRUE(lock->hasFocus()) << "Tab takes the focus nowhere";
+    EXPECT_EQ(lock->enteredCount(), 0);
+    EXPECT_EQ(PinAttemptLimit::shared().wrongInARow(), 0);
+    EXPECT_FALSE(lock->waiting());
+    EXPECT_EQ(m_router.router()->currentRouteName().toStdString(), "BarcodeScan");
+    // The lock still takes the PIN from a person.
+    keys.pause(1000);
+    keys.personTypes(kDefaultPin);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_router.router()->currentRouteName() == "Home"; }, 2000));
+    if (guard)
+        guard->finish();
+    runSync(std::move(task));
+}
+
+std::vector<PaceCase> scannerPaces()
+{
+    std::vector<PaceCase> out;
+    for (int gap : { 2, 10, 20, 35, 45, 60 })
+        for (const char *ending : { "\n", "\t", "" })
+            for (const QString &code : { QStringLiteral("A2468B"), kDefaultPin + QStringLiteral("1357"),
+                     QStringLiteral("1357") + kDefaultPin })
+                out.push_back({ gap, ending, code });
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, PinPadScannerPace, ::testing::ValuesIn(scannerPaces()), [](const auto &info) {
+    const PaceCase &c = info.param;
+    const std::string ending = *c.ending == '\n' ? "Enter" : *c.ending == '\t' ? "Tab" : "Nothing";
+    return std::to_string(c.gapMs) + "ms" + ending + "_" + std::to_string(info.index % 3);
+});
+
+class PinPadPersonPace : public StaffLock, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(PinPadPersonPace, APersonTypesThePin)
+{
+    auto task = openLock();
+    PinPadWidget *lock = pad();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lock->hasFocus(); }, 2000));
+    QPointer<PinPadWidget> guard(lock);
+    QStringList scans;
+    QObject::connect(lock, &PinPadWidget::scanTyped, lock, [&scans](const QString &code) { scans.append(code); });
+    TimedKeys keys;
+    // A wrong PIN first, then a stray letter, then the PIN.
+    keys.type(QStringLiteral("1111"), GetParam());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PinAttemptLimit::shared().wrongInARow() == 1; }, 2000));
+    keys.type(QStringLiteral("x"), GetParam());
+    keys.type(kDefaultPin, GetParam());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_router.router()->currentRouteName() == "Home"; }, 2000));
+    EXPECT_EQ(scans, QStringList());
+    if (guard)
+        guard->finish();
+    runSync(std::move(task));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, PinPadPersonPace, ::testing::Values(80, 120, 200, 300),
+    [](const auto &info) { return std::to_string(info.param) + "ms"; });
 
 struct BiometricCase
 {

@@ -166,7 +166,7 @@ PinPadWidget::PinPadWidget(QWidget *window, Mode mode, int digits)
     setFocusPolicy(Qt::StrongFocus);
     setGeometry(window->rect());
     window->installEventFilter(this);
-    m_pace = new PinKeyPace(this);
+    m_pace = new PinKeyPace(digits, this);
     connect(m_pace, &PinKeyPace::digitsTyped, this, [this](const QString &digits) {
         for (QChar c : digits)
             if (!m_finished)
@@ -408,9 +408,16 @@ void PinPadWidget::keyPressEvent(QKeyEvent *event)
         }
         return;
     }
-    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (enter || !event->text().isEmpty())
-        m_pace->key(enter ? QString() : event->text(), enter, event->timestamp());
+    // Enter and Tab end a scanner's code.
+    const bool ends = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    if (ends || !event->text().isEmpty())
+        m_pace->key(ends ? QString() : event->text(), ends, event->timestamp());
+}
+
+bool PinPadWidget::focusNextPrevChild(bool)
+{
+    // Tab (a scanner's end of code) never takes the focus to the page below the lock.
+    return false;
 }
 
 bool PinPadWidget::eventFilter(QObject *watched, QEvent *event)
