@@ -16,6 +16,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoroFuture>
+#include <QFuture>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,6 +38,25 @@ inline QString shownText(const QLabel *label)
     const bool rich = label->textFormat() == Qt::RichText
         || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
     return rich ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text();
+}
+
+inline QCoro::Task<void> workerAnswered()
+{
+    QFuture<void> done = SQLiteManager::instance().run([](SqliteDatabase &) {});
+    co_await done;
+}
+
+// Until the page's reads are answered and laid out: the worker answers in
+// order, so a job queued now ends after every read asked before it, and a
+// page whose answers built more asks for another round.
+inline void settle(QWidget *page)
+{
+    qsizetype widgets = -1;
+    for (int round = 0; round < 10 && widgets != page->findChildren<QWidget *>().size(); ++round) {
+        widgets = page->findChildren<QWidget *>().size();
+        runSync(workerAnswered());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
 }
 
 // The application's pages over a real database whose every name, session,
@@ -114,9 +135,9 @@ public:
     }
 
     // A shown window holding the application's router at `route`, above "Home".
-    FFRouter *open(const QString &route, const FFQueryParams &params)
+    FFRouter *open(const QString &route, const FFQueryParams &params, QSize size = QSize(1280, 900))
     {
-        (void)showRouterWindow(m_window, m_router, createRoutes(), QSize(1280, 900));
+        (void)showRouterWindow(m_window, m_router, createRoutes(), size);
         m_router->go(QStringLiteral("Home"));
         if (route != QLatin1String("Home"))
             m_router->push(route, params);

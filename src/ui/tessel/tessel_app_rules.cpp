@@ -2,8 +2,15 @@
 
 #include "ui/tessel/ff_localizations.h"
 
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QCalendarWidget>
+#include <QPlainTextEdit>
+#include <QScroller>
+#include <QScrollerProperties>
+#include <QTextEdit>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -26,6 +33,47 @@ bool wheelChangesValue(const QWidget *widget)
     return qobject_cast<const QAbstractSlider *>(widget) && !qobject_cast<const QScrollBar *>(widget);
 }
 
+// Whether a finger drag should scroll `area`: anything that scrolls, but not a
+// text field (a drag there selects text), a calendar's days (they never
+// scroll) or an area whose bars are both switched off.
+bool scrollsByDrag(const QAbstractScrollArea *area)
+{
+    if (qobject_cast<const QPlainTextEdit *>(area) || qobject_cast<const QTextEdit *>(area))
+        return false;
+    if (qobject_cast<const QAbstractItemView *>(area)) {
+        for (const QWidget *w = area->parentWidget(); w; w = w->parentWidget())
+            if (qobject_cast<const QCalendarWidget *>(w))
+                return false;
+    }
+    return area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff
+        || area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+}
+
+// A finger drag scrolls the area, kinetically, whether the screen sends touch
+// points (taken as the pointer they also make) or presses and moves of a
+// pointer. The press reaches the control under the finger at once, so a tap
+// is a tap; once the drag starts, the control is told the press ended away
+// from it, so a drag never becomes a tap on what it started on.
+void letFingersScroll(QAbstractScrollArea *area)
+{
+    QWidget *viewport = area->viewport();
+    if (!viewport || QScroller::hasScroller(viewport))
+        return;
+    QScroller::grabGesture(viewport, QScroller::LeftMouseButtonGesture);
+    QScroller *scroller = QScroller::scroller(viewport);
+    QScrollerProperties props = scroller->scrollerProperties();
+    props.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0.0);
+    const QVariant off = QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff);
+    const QVariant pull = QVariant::fromValue(QScrollerProperties::OvershootAlwaysOn);
+    // An area whose content is pulled down to refresh it follows the finger past its top.
+    const bool pulls = area->property("pullToRefresh").toBool();
+    props.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, off);
+    props.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, pulls ? pull : off);
+    if (pulls)
+        props.setScrollMetric(QScrollerProperties::OvershootDragResistanceFactor, 1.0);
+    scroller->setScrollerProperties(props);
+}
+
 class AppRules : public QObject
 {
 public:
@@ -46,6 +94,11 @@ protected:
             return false;
         }
         auto *widget = qobject_cast<QWidget *>(watched);
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(widget); area && type == QEvent::Polish) {
+            if (scrollsByDrag(area))
+                letFingersScroll(area);
+            return false;
+        }
         if (!widget || !wheelChangesValue(widget))
             return false;
         if (type == QEvent::Polish) {
@@ -54,10 +107,9 @@ protected:
                 widget->setFocusPolicy(Qt::StrongFocus);
             return false;
         }
-        if (widget->hasFocus())
-            return false;
-        // Not taken here: the application hands it on to the parents, up to the
-        // page's scrolling area.
+        // Focused or not (a drop-down keeps the focus after a pick): not taken
+        // here; the application hands it on to the parents, up to the page's
+        // scrolling area. An open list is a view of its own and scrolls.
         event->ignore();
         return true;
     }
