@@ -2,6 +2,7 @@
 
 #include "core/utilities.h"
 #include "ui/components/page_common.h"
+#include "ui/tessel/tessel_check_box.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
 
@@ -77,11 +78,11 @@ QCheckBox *optInRow(QWidget *form, QVBoxLayout *column, const QString &name, QWi
     auto *row = new QHBoxLayout;
     if (field)
         row->addWidget(field, 1);
-    auto *box = new QCheckBox(form);
+    // The words are the box's own: a tap on them ticks it too.
+    auto *box = new TesselCheckBox(QStringLiteral("Opt In   "), form);
     box->setObjectName(name);
-    box->setMinimumSize(kTouchHeight, kTouchHeight); // the box's tap area
+    box->setFont(TesselTheme::of(form).bodyMedium().font());
     row->addWidget(box);
-    row->addWidget(styledLabel(QStringLiteral("Opt In   "), TesselTheme::of(form).bodyMedium(), form));
     *indicator = new QLabel(form);
     (*indicator)->setObjectName(name + QStringLiteral("Consent"));
     row->addWidget(*indicator);

@@ -1,0 +1,103 @@
+#include "pages_fixture.h"
+
+#include "support/qt_printers.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+// Every check box takes a finger: a tap anywhere on the 40-high band across
+// its box and on its label ticks it, not only on its 12-14 px box. The tap
+// goes through the window to what lies under it, as a finger's does.
+namespace {
+
+struct BoxCase
+{
+    const char *label;
+    QString route;
+    FFQueryParams params;
+    const char *box;
+    const char *text; // the words beside the box that take the tap too
+};
+
+void PrintTo(const BoxCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class CheckBoxTaps : public ::testing::TestWithParam<BoxCase>, protected PagesFixture
+{
+protected:
+    void SetUp() override { setUpPages(); }
+    void TearDown() override { tearDownPages(); }
+};
+
+// Where on screen `text` stands beside the box: the box's own label, or a label of the row.
+std::optional<QPoint> textAt(QWidget *window, QCheckBox *box, const QString &text)
+{
+    if (box->text().trimmed() == text.trimmed()) {
+        QStyleOptionButton opt;
+        opt.initFrom(box);
+        opt.text = box->text();
+        const QRect label = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, box);
+        return box->mapTo(window, label.center());
+    }
+    for (QLabel *l : window->findChildren<QLabel *>())
+        if (l->isVisible() && l->text().trimmed() == text.trimmed() && l->parentWidget() == box->parentWidget()
+            && qAbs(l->mapTo(window, l->rect().center()).y() - box->mapTo(window, box->rect().center()).y()) < 20)
+            return l->mapTo(window, QPoint(l->fontMetrics().horizontalAdvance(text.trimmed()) / 2, l->height() / 2));
+    return std::nullopt;
+}
+
+void tap(QWidget *window, QPoint at)
+{
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+}
+}
+
+TEST_P(CheckBoxTaps, TheBandAndTheLabelTakeATap)
+{
+    const BoxCase &c = GetParam();
+    FFRouter *router = open(c.route, c.params);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router->currentRouteName() == c.route; }, 5000));
+    QWidget *window = router->window();
+    QCheckBox *box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (box = window->findChild<QCheckBox *>(QLatin1String(c.box))) != nullptr; }, 5000));
+    settle(router);
+    ASSERT_TRUE(box->isVisible());
+    // Scrolled into view first, as a person would.
+    for (QWidget *up = box->parentWidget(); up; up = up->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(up)) {
+            area->ensureWidgetVisible(box, 0, 60);
+            break;
+        }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // Above and below the box, inside a 40-high band across its middle, and on its words.
+    for (int which = 0; which < 3; ++which) {
+        QStyleOptionButton opt;
+        opt.initFrom(box);
+        const QPoint mark
+            = box->mapTo(window, box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box).center());
+        const std::optional<QPoint> words = textAt(window, box, QString::fromLatin1(c.text));
+        ASSERT_TRUE(words.has_value()) << "no \"" << c.text << "\" beside the box";
+        const QPoint at = which == 0 ? mark + QPoint(0, -17) : which == 1 ? mark + QPoint(0, 17) : *words;
+        const bool before = box->isChecked();
+        tap(window, at);
+        QCoreApplication::processEvents();
+        EXPECT_NE(box->isChecked(), before) << "a tap at " << at.x() << "," << at.y() << " (box at " << mark.x()
+                                            << "," << mark.y() << ") missed " << c.box;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, CheckBoxTaps,
+    ::testing::Values(BoxCase { "EmailOptIn", "CreateNewPerson", { { "currentClientId", "1" } }, "EmailOptIn", "Opt In" },
+        BoxCase { "MobileOptIn", "CreateNewPerson", { { "currentClientId", "1" } }, "MobileOptIn", "Opt In" },
+        BoxCase { "PhotoVideoConsent", "CreateNewPerson", { { "currentClientId", "1" } }, "MediaConsent", "Opt In" },
+        BoxCase { "IncludeProspects", "CrossTraining",
+            { { "sessionDate", PagesFixture::kToday }, { "sessionId", "5" }, { "sessionName", "Juniors" },
+                { "sessionTime", "09:00 - 10:00" }, { "clientId", "1" } },
+            "CrossTrainingProspects", "Include Prospects" }),
+    [](const auto &info) { return std::string(info.param.label); });
