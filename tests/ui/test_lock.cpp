@@ -9,12 +9,14 @@
 #include "ui/lock/pin_attempt_limit.h"
 #include "ui/lock/pin_pad_widget.h"
 #include "ui/lock/staff_lock.h"
+#include "ui/tessel/tessel_theme.h"
 
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -525,6 +527,54 @@ TEST_P(PinPadPersonPace, APersonTypesThePin)
 
 INSTANTIATE_TEST_SUITE_P(Paces, PinPadPersonPace, ::testing::Values(80, 120, 200, 300),
     [](const auto &info) { return std::to_string(info.param) + "ms"; });
+
+// The pad fits its window, down to a small panel scaled by 1.5 (683x400):
+// the four dots stay round, every key stays finger-sized and apart from the
+// others, and nothing leaves the window.
+class PinPadFits : public StaffLock, public ::testing::WithParamInterface<QSize>
+{
+};
+
+TEST_P(PinPadFits, DotsAndKeysKeepTheirShape)
+{
+    QWidget *window = m_router.window();
+    window->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    window->resize(GetParam());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_EQ(window->size(), GetParam());
+    auto task = openLock();
+    PinPadWidget *lock = pad();
+    ASSERT_NE(lock, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QWidget *dots = lock->findChild<QWidget *>(QStringLiteral("PinDots"));
+    ASSERT_NE(dots, nullptr);
+    EXPECT_GE(dots->height(), 18) << "the dots are squashed";
+    QList<QRect> parts;
+    const QStringList names { "PinKey1", "PinKey2", "PinKey3", "PinKey4", "PinKey5", "PinKey6", "PinKey7", "PinKey8",
+        "PinKey9", "PinKey0", "PinKeyDelete", "PinCancel" };
+    for (const QString &name : names) {
+        auto *w = lock->findChild<QWidget *>(name);
+        ASSERT_NE(w, nullptr) << name.toStdString();
+        const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(window->rect().contains(r)) << name.toStdString() << " leaves the window";
+        if (name != "PinCancel") {
+            EXPECT_GE(r.width(), kTouchHeight) << name.toStdString();
+            EXPECT_GE(r.height(), kTouchHeight) << name.toStdString();
+        }
+        for (const QRect &other : parts)
+            EXPECT_FALSE(r.intersects(other)) << name.toStdString() << " lies over another key";
+        parts << r;
+    }
+    const QRect dotsRect(dots->mapTo(window, QPoint(0, 0)), dots->size());
+    for (const QRect &r : parts)
+        EXPECT_FALSE(r.intersects(dotsRect)) << "a key lies over the dots";
+    lock->finish();
+    runSync(std::move(task));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, PinPadFits,
+    ::testing::Values(QSize(683, 400), QSize(853, 533), QSize(1024, 600), QSize(1280, 800)),
+    [](const auto &info) { return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height()); });
 
 struct BiometricCase
 {

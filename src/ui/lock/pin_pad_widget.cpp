@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 // One dot per digit, filled as digits are entered.
 class PinDotsWidget : public QWidget
@@ -37,6 +38,8 @@ public:
     }
     bool refused() const { return m_refused; }
     QSize sizeHint() const override { return QSize(qMax(1, m_total) * 36, 28); }
+    // Never squashed: the dots stay round however little room the window has.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -88,11 +91,14 @@ protected:
     }
 };
 
+constexpr int kKeySide = 72;
+constexpr int kKeyGap = 18;
+
 PinKey *keyButton(const QString &text, const QString &name, QWidget *parent)
 {
     auto *b = new PinKey(text, parent);
     b->setObjectName(name);
-    b->setFixedSize(72, 72);
+    b->setFixedSize(kKeySide, kKeySide);
     b->setFocusPolicy(Qt::NoFocus);
     b->setCursor(Qt::PointingHandCursor);
     QFont f = TextStyle {}.font();
@@ -212,7 +218,8 @@ void PinPadWidget::build(bool showBiometricKey)
     outer->addSpacing(16);
 
     auto *grid = new QGridLayout;
-    grid->setSpacing(18);
+    grid->setSpacing(kKeyGap);
+    m_keys = grid;
     for (int d = 1; d <= 9; ++d) {
         QPushButton *b = keyButton(QString::number(d), QStringLiteral("PinKey%1").arg(d), this);
         connect(b, &QPushButton::clicked, this, [this, d] { pressDigit(d); });
@@ -425,6 +432,34 @@ bool PinPadWidget::eventFilter(QObject *watched, QEvent *event)
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);
+}
+
+void PinPadWidget::fitKeys()
+{
+    if (!m_keys || !layout())
+        return;
+    // What the window leaves for the keypad's four rows once the title, the
+    // dots, the message line and the cancel button have theirs: a small or
+    // scaled screen gets smaller keys, never less than a finger's.
+    const int others = layout()->minimumSize().height() - m_keys->minimumSize().height();
+    const int room = height() - others;
+    int gap = kKeyGap;
+    int side = (room - 3 * gap) / 4;
+    if (side < kKeySide) {
+        gap = 10;
+        side = (room - 3 * gap) / 4;
+    }
+    side = std::clamp(side, kTouchHeight + 4, kKeySide);
+    m_keys->setSpacing(gap);
+    for (int i = 0; i < m_keys->count(); ++i)
+        if (QWidget *key = m_keys->itemAt(i)->widget())
+            key->setFixedSize(side, side);
+}
+
+void PinPadWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitKeys();
 }
 
 void PinPadWidget::showEvent(QShowEvent *event)
