@@ -19,6 +19,7 @@
 #include <QCoroFuture>
 #include <QFuture>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -142,6 +143,17 @@ public:
         if (route != QLatin1String("Home"))
             m_router->push(route, params);
         return m_router;
+    }
+
+    // As `open`, in a window of `size` as the kiosk's window is: the screen's
+    // size, however much its page would like.
+    FFRouter *openOnScreen(const QString &route, const FFQueryParams &params, QSize size)
+    {
+        FFRouter *router = open(route, params, size);
+        m_window->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+        m_window->setMinimumSize(0, 0);
+        m_window->resize(size);
+        return router;
     }
 
     // Every text the window and its dialogs show now, as shown.

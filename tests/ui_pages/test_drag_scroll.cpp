@@ -109,12 +109,9 @@ protected:
 TEST_P(DragScroll, ADragScrollsThePageAndTapsNothing)
 {
     const auto &[c, input] = GetParam();
-    FFRouter *router = open(c.route, c.params, kSmallPanel);
+    FFRouter *router = openOnScreen(c.route, c.params, kSmallPanel);
     ASSERT_TRUE(QTest::qWaitFor([&] { return router->currentRouteName() == c.route; }, 5000));
     QWidget *window = router->window();
-    // As the kiosk's window: the screen's size, however much its page would like.
-    window->layout()->setSizeConstraint(QLayout::SetNoConstraint);
-    window->resize(kSmallPanel);
     settle(router);
     ASSERT_EQ(window->size(), kSmallPanel);
     const std::optional<QPoint> from = dragStart(window);

@@ -3,9 +3,11 @@
 #include "support/qt_printers.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
+#include <QLayout>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -101,3 +103,38 @@ INSTANTIATE_TEST_SUITE_P(Boxes, CheckBoxTaps,
                 { "sessionTime", "09:00 - 10:00" }, { "clientId", "1" } },
             "CrossTrainingProspects", "Include Prospects" }),
     [](const auto &info) { return std::string(info.param.label); });
+
+namespace {
+class HomeOnSmallScreens : public ::testing::TestWithParam<QSize>, protected PagesFixture
+{
+protected:
+    void SetUp() override { setUpPages(); }
+    void TearDown() override { tearDownPages(); }
+};
+}
+
+// Home on a small panel or a scaled screen (1024x600 and 1280x800 at 1.5):
+// the school's name, the logo, the caption and the ways on stand apart, none
+// drawn over another; what does not fit scrolls above the footer.
+TEST_P(HomeOnSmallScreens, NothingLiesOverAnything)
+{
+    FFRouter *router = openOnScreen("Home", {}, GetParam());
+    QWidget *window = router->window();
+    settle(router);
+    ASSERT_EQ(window->size(), GetParam());
+    QList<std::pair<QString, QRect>> parts;
+    for (const char *name :
+        { "HomeSchoolName", "HomeSchoolId", "HomeLogoBox", "HomeCaption", "HomeSelfCheckIn", "HomeDisplayQRCode", "HomeAdminMode" }) {
+        auto *w = router->currentPage()->findChild<QWidget *>(QLatin1String(name));
+        ASSERT_NE(w, nullptr) << name;
+        const QRect r(w->mapTo(router->currentPage(), QPoint(0, 0)), w->size());
+        // Squeezed below its least size, a part draws over its neighbours.
+        EXPECT_GE(r.height(), std::max(w->minimumHeight(), w->minimumSizeHint().height())) << name << " squeezed";
+        for (const auto &[other, at] : parts)
+            EXPECT_FALSE(r.intersects(at)) << name << " lies over " << other.toStdString();
+        parts.append({ QString::fromLatin1(name), r });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, HomeOnSmallScreens, ::testing::Values(QSize(683, 400), QSize(853, 533)),
+    [](const auto &info) { return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height()); });
