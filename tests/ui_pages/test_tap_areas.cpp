@@ -2,7 +2,11 @@
 
 #include "support/qt_printers.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QMenu>
+#include <QTableView>
+#include <QToolButton>
 #include <algorithm>
 #include <QLabel>
 #include <QScrollArea>
@@ -138,3 +142,84 @@ TEST_P(HomeOnSmallScreens, NothingLiesOverAnything)
 
 INSTANTIATE_TEST_SUITE_P(Screens, HomeOnSmallScreens, ::testing::Values(QSize(683, 400), QSize(853, 533)),
     [](const auto &info) { return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height()); });
+
+namespace {
+class DatePickers : public ::testing::Test, protected PagesFixture
+{
+protected:
+    void SetUp() override { setUpPages(); }
+    void TearDown() override { tearDownPages(); }
+
+    // Opens the date picker `picker` by tapping `tap` on `route`; its calendar.
+    QCalendarWidget *openPicker(const QString &route, const FFQueryParams &params, const char *tap, const char *picker)
+    {
+        FFRouter *router = open(route, params);
+        QWidget *button = nullptr;
+        if (!QTest::qWaitFor([&] { return (button = router->currentPage()->findChild<QWidget *>(QLatin1String(tap))); }, 5000))
+            return nullptr;
+        settle(router);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QWidget *box = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (QWidget *w : QApplication::allWidgets())
+                    if (w->objectName() == QLatin1String(picker) && w->isVisible())
+                        return (box = w) != nullptr;
+                return false;
+            },
+            5000);
+        return box ? box->findChild<QCalendarWidget *>() : nullptr;
+    }
+};
+}
+
+// The birth-date picker's month list stands on its own background, its rows
+// finger-sized, so no month name is drawn over the day numbers below it.
+TEST_F(DatePickers, TheMonthListHasABackgroundAndFingerSizedRows)
+{
+    QCalendarWidget *calendar = openPicker("CreateNewPerson", { { "currentClientId", "1" } }, "DateOfBirthTap", "BirthDatePicker");
+    ASSERT_NE(calendar, nullptr);
+    auto *monthButton = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+    ASSERT_NE(monthButton, nullptr);
+    QMenu *months = monthButton->menu();
+    ASSERT_NE(months, nullptr);
+    months->ensurePolished();
+    ASSERT_EQ(months->actions().size(), 12);
+    for (QAction *a : months->actions())
+        EXPECT_GE(months->actionGeometry(a).height(), kTouchHeight) << a->text().toStdString();
+    const QImage img = months->grab().toImage();
+    const QColor beside = img.pixelColor(img.width() - 4, img.height() / 2);
+    EXPECT_EQ(beside.alpha(), 255) << "the list is see-through";
+    EXPECT_EQ(beside.rgb(), TesselTheme::of(calendar).secondaryBackground().rgb());
+}
+
+// The session picker offers 28 days back and 14 ahead: the days outside are
+// drawn faint, as days that cannot be chosen, and those inside are not.
+TEST_F(DatePickers, DaysOutsideTheRangeLookUnselectable)
+{
+    QCalendarWidget *calendar = openPicker("SessionSelect", {}, "SessionSelectCalendar", "DatePicker");
+    ASSERT_NE(calendar, nullptr);
+    auto *days = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(days, nullptr);
+    // Today is 12 March 2026: the 26th is the last day offered, the 27th and on are not.
+    const auto cellOf = [&](int day) -> QModelIndex {
+        for (int r = 1; r < days->model()->rowCount(); ++r)
+            for (int c = 0; c < days->model()->columnCount(); ++c) {
+                const QModelIndex i = days->model()->index(r, c);
+                // The first rows may hold the end of February.
+                if (i.data().toInt() == day && !(r < 3 && day > 20))
+                    return i;
+            }
+        return {};
+    };
+    const auto ink = [&](int day) {
+        const QModelIndex i = cellOf(day);
+        return i.data(Qt::ForegroundRole).value<QBrush>().color();
+    };
+    const QColor inside = ink(20);
+    const QColor outside = ink(28);
+    ASSERT_TRUE(cellOf(20).isValid() && cellOf(28).isValid());
+    EXPECT_NE(outside, inside) << "a day that cannot be chosen looks like one that can";
+    EXPECT_LT(outside.alphaF(), 0.5) << outside.name(QColor::HexArgb).toStdString();
+    EXPECT_EQ(ink(26), inside);
+}
