@@ -223,3 +223,58 @@ TEST_F(DatePickers, DaysOutsideTheRangeLookUnselectable)
     EXPECT_LT(outside.alphaF(), 0.5) << outside.name(QColor::HexArgb).toStdString();
     EXPECT_EQ(ink(26), inside);
 }
+
+// ---- the staff pages from the keyboard
+
+namespace {
+struct KeyboardCase
+{
+    const char *label;
+    QString route;
+    const char *control;
+};
+
+void PrintTo(const KeyboardCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class StaffKeyboard : public ::testing::TestWithParam<KeyboardCase>, protected PagesFixture
+{
+protected:
+    void SetUp() override { setUpPages(); }
+    void TearDown() override { tearDownPages(); }
+};
+}
+
+// A control reached with Tab shows that it has the focus (it looks other than
+// when it has none), and Return presses it as Space does.
+TEST_P(StaffKeyboard, TheFocusShowsAndReturnPresses)
+{
+    const KeyboardCase &c = GetParam();
+    FFRouter *router = open(c.route, {});
+    QAbstractButton *control = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (control = router->currentPage()->findChild<QAbstractButton *>(QLatin1String(c.control))); }, 5000));
+    settle(router);
+    QWidget *window = router->window();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const auto shown = [&] { return window->grab(QRect(control->mapTo(window, QPoint()), control->size())).toImage(); };
+    const QImage unfocused = shown();
+    // Tab until the control has the focus (a person's way there).
+    for (int i = 0; i < 40 && !control->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Tab);
+    ASSERT_TRUE(control->hasFocus()) << "Tab never reaches " << c.control;
+    QCoreApplication::processEvents();
+    EXPECT_NE(shown(), unfocused) << "no mark shows the focus";
+    int presses = 0;
+    QObject::connect(control, &QAbstractButton::clicked, control, [&presses] { ++presses; });
+    QTest::keyClick(control, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return presses == 1; }, 2000)) << "Return did not press " << c.control;
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, StaffKeyboard,
+    ::testing::Values(KeyboardCase { "SettingsSwitch", "SettingsMain", "SettingsPersonImage" },
+        KeyboardCase { "LoginButton", "Login", "LoginButton" },
+        KeyboardCase { "SettingsArrow", "SettingsMain", "SettingsArrow_About" }),
+    [](const auto &info) { return std::string(info.param.label); });

@@ -1,12 +1,18 @@
 #include "ui/tessel/tessel_app_rules.h"
 
 #include "ui/tessel/ff_localizations.h"
+#include "ui/tessel/nav/ff_router.h"
+#include "ui/tessel/tessel_theme.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QCalendarWidget>
+#include <QDialog>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScroller>
 #include <QScrollerProperties>
@@ -74,15 +80,71 @@ void letFingersScroll(QAbstractScrollArea *area)
     scroller->setScrollerProperties(props);
 }
 
+// Whether `widget` lies on (or over) a students' page of the kiosk, whose
+// keys are a scanner's: Tab and Enter end codes there.
+bool onStudentsPage(const QWidget *widget)
+{
+    const FFRouter *router = FFRouter::of(widget);
+    if (!router || router->window() != widget->window())
+        return false;
+    const FFRoute *route = router->route(router->currentRouteName());
+    return route && route->studentPage;
+}
+
+bool insideDialog(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (qobject_cast<const QDialog *>(w))
+            return true;
+    return false;
+}
+
+// The mark of the control that the keyboard took to: a ring drawn over its
+// edge, shown while it has a focus the keyboard gave (Tab), never for a tap.
+class FocusMark : public QWidget
+{
+public:
+    FocusMark()
+    {
+        setObjectName(QStringLiteral("KeyboardFocusMark"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    void follow(QWidget *control)
+    {
+        setParent(control);
+        setGeometry(control->rect());
+        show();
+        raise();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(TesselTheme::of(this).primary(), 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
+    }
+};
+
 class AppRules : public QObject
 {
 public:
     using QObject::QObject;
 
 protected:
+    bool keyboardRules(QObject *watched, QEvent *event);
+    QPointer<FocusMark> m_mark;
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
+        if (type == QEvent::KeyPress || type == QEvent::FocusIn || type == QEvent::FocusOut)
+            return keyboardRules(watched, event);
         if (type != QEvent::Wheel && type != QEvent::Polish)
             return false;
         // Before it is first shown, a label that was left to guess shows its text as written: names,
@@ -114,6 +176,39 @@ protected:
         return true;
     }
 };
+
+// Staff pages from the keyboard: a focused button answers Return as it
+// answers Space, and the control the keyboard took to shows a focus mark.
+bool AppRules::keyboardRules(QObject *watched, QEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget)
+        return false;
+    if (event->type() == QEvent::FocusOut) {
+        if (m_mark && m_mark->parentWidget() == widget)
+            m_mark->hide();
+        return false;
+    }
+    if (event->type() == QEvent::FocusIn) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+        if (byKeyboard && qobject_cast<QAbstractButton *>(widget) && !onStudentsPage(widget)) {
+            if (!m_mark)
+                m_mark = new FocusMark;
+            m_mark->follow(widget);
+        }
+        return false;
+    }
+    auto *button = qobject_cast<QAbstractButton *>(widget);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    // A dialog's buttons take Return as their dialog says (its default button).
+    if (!button || !enter || key->modifiers() != Qt::NoModifier || key->isAutoRepeat() || !button->hasFocus()
+        || !button->isEnabled() || insideDialog(button) || onStudentsPage(button))
+        return false;
+    button->animateClick();
+    return true;
+}
 
 QPointer<AppRules> &installedRules()
 {
