@@ -1,5 +1,7 @@
 #include "pages_fixture.h"
 
+#include "app/root_window.h"
+#include "support/pixel_checks.h"
 #include "support/qt_printers.h"
 
 #include <QCalendarWidget>
@@ -8,6 +10,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
@@ -278,3 +282,78 @@ INSTANTIATE_TEST_SUITE_P(Controls, StaffKeyboard,
         KeyboardCase { "LoginButton", "Login", "LoginButton" },
         KeyboardCase { "SettingsArrow", "SettingsMain", "SettingsArrow_About" }),
     [](const auto &info) { return std::string(info.param.label); });
+
+// ---- messages readable where they are drawn
+
+namespace {
+// WCAG's contrast ratio of two colours.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto lum = [](const QColor &c) {
+        const auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+    };
+    const double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct MessageCase
+{
+    const char *label;
+    QString route;
+    const char *trigger; // the button that makes the message show
+    const char *message;
+};
+
+void PrintTo(const MessageCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class ReadableMessages : public ::testing::TestWithParam<std::tuple<MessageCase, bool>>, protected PagesFixture
+{
+protected:
+    void SetUp() override { setUpPages(); }
+    void TearDown() override { tearDownPages(); }
+};
+}
+
+// "Field is required" reads at 4.5:1 at least on its page, light or dark: its
+// ink (the pixel furthest from the page) against the page beside it.
+TEST_P(ReadableMessages, AtLeastFourAndAHalfToOne)
+{
+    const auto &[c, dark] = GetParam();
+    const SystemDarkOverride palette(dark);
+    // The application's frame colours, as the root window gives them.
+    struct FramePalette
+    {
+        QPalette before = QApplication::palette();
+        explicit FramePalette(bool dark) { QApplication::setPalette(RootWindow::basePalette(dark)); }
+        ~FramePalette() { QApplication::setPalette(before); }
+    } frame(dark);
+    FFRouter *router = open(c.route, c.route == "CreateNewPerson" ? FFQueryParams { { "currentClientId", "1" } } : FFQueryParams {});
+    QWidget *trigger = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (trigger = router->currentPage()->findChild<QWidget *>(QLatin1String(c.trigger))); }, 5000));
+    settle(router);
+    QTest::mouseClick(trigger, Qt::LeftButton);
+    QLabel *message = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (message = router->currentPage()->findChild<QLabel *>(QLatin1String(c.message))) && message->isVisible(); }, 5000));
+    // As the screen shows it: the page behind it included.
+    QWidget *window = router->window();
+    const QImage img = window->grab(QRect(message->mapTo(window, QPoint()), message->size())).toImage();
+    const QColor page = img.pixelColor(img.width() - 2, img.height() / 2);
+    double best = 1;
+    for (int x = 0; x < img.width(); ++x)
+        for (int y = 0; y < img.height(); ++y)
+            best = std::max(best, contrast(img.pixelColor(x, y), page));
+    EXPECT_GE(best, 4.5) << c.message << " on " << page.name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, ReadableMessages,
+    ::testing::Combine(::testing::Values(MessageCase { "LoginPassword", "Login", "LoginButton", "LoginPasswordError" },
+                           MessageCase { "NewPersonFirstName", "CreateNewPerson", "Save", "FirstNameError" }),
+        ::testing::Bool()),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).label) + (std::get<1>(info.param) ? "_Dark" : "_Light");
+    });

@@ -27,7 +27,6 @@
 #include <algorithm>
 
 namespace {
-const QColor kErrorRed(0xFFE21C3D);
 constexpr int kFieldWidth = 400;
 
 void keepRoomWhenHidden(QWidget *w)
@@ -108,10 +107,10 @@ QWidget *LoginWidget::buildErrorRow()
     auto *errorLine = new QHBoxLayout(m_errorRow);
     errorLine->setContentsMargins(0, 0, 0, 0);
     auto *info = new QLabel(m_errorRow);
-    info->setPixmap(TesselIcon::solid(0xF05A, 20).pixmap(kErrorRed, devicePixelRatioF()));
+    info->setPixmap(TesselIcon::solid(0xF05A, 20).pixmap(TesselTheme::of(this).errorText(), devicePixelRatioF()));
     errorLine->addWidget(info);
     TextStyle errorStyle = theme.bodyMedium();
-    errorStyle.color = kErrorRed;
+    errorStyle.color = TesselTheme::of(this).errorText();
     m_error = textLabel(QString(), errorStyle, m_errorRow);
     m_error->setObjectName(QStringLiteral("LoginError"));
     m_error->setWordWrap(true);
@@ -139,7 +138,7 @@ void LoginWidget::addFields(QVBoxLayout *column)
         field->setFont(theme.bodyLarge().font());
         column->addWidget(field, 0, Qt::AlignHCenter);
         TextStyle es = theme.bodySmall();
-        es.color = kErrorRed;
+        es.color = TesselTheme::of(this).errorText();
         error = textLabel(QString(), es, this);
         error->setObjectName(name + QStringLiteral("Error"));
         // One line of room, kept while no message shows.

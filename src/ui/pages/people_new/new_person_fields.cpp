@@ -30,7 +30,7 @@ QWidget *labelRow(QWidget *form, const QString &text, bool required)
     l->addWidget(label);
     if (required) {
         TextStyle red = theme.bodyMedium();
-        red.color = kErrorRed;
+        red.color = theme.errorText();
         auto *star = styledLabel(QStringLiteral("*"), red, row);
         star->setObjectName(QStringLiteral("RequiredMark"));
         l->addWidget(star);
@@ -54,7 +54,7 @@ QLabel *errorLabel(QWidget *form, const QString &name)
 {
     TextStyle red = TesselTheme::of(form).bodySmall();
     red.fontSize = 12;
-    red.color = kErrorRed;
+    red.color = TesselTheme::of(form).errorText();
     auto *label = styledLabel(QString(), red, form);
     label->setObjectName(name);
     label->setWordWrap(true);
