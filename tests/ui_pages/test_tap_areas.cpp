@@ -357,3 +357,50 @@ INSTANTIATE_TEST_SUITE_P(Messages, ReadableMessages,
     [](const auto &info) {
         return std::string(std::get<0>(info.param).label) + (std::get<1>(info.param) ? "_Dark" : "_Light");
     });
+
+// ---- nothing moves when a message appears
+
+namespace {
+class FormMessages : public ::testing::Test, protected PagesFixture
+{
+protected:
+    void SetUp() override { setUpPages(); }
+    void TearDown() override { tearDownPages(); }
+
+    // Where the form's fields and buttons stand on its scrolling content.
+    QList<std::pair<QString, QRect>> places(QWidget *page) const
+    {
+        QList<std::pair<QString, QRect>> out;
+        for (QWidget *w : page->findChildren<QWidget *>())
+            if (w->isVisible() && !w->objectName().isEmpty()
+                && (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractButton *>(w)))
+                out.append({ w->objectName(), QRect(w->mapTo(page, QPoint()), w->size()) });
+        return out;
+    }
+};
+}
+
+// The new-person form keeps every field and button where it stands when
+// "Field is required" or a contact's message appears under a field.
+TEST_F(FormMessages, TheNewPersonFormMovesNothing)
+{
+    FFRouter *router = open("CreateNewPerson", { { "currentClientId", "1" } });
+    QWidget *page = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = router->currentPage()) && page->findChild<QWidget *>("Gender"); }, 5000));
+    settle(router);
+    const auto before = places(page);
+    auto *save = page->findChild<QAbstractButton *>("Save");
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QLabel *>("FirstNameError")->isVisible(); }, 5000));
+    settle(router);
+    EXPECT_EQ(places(page), before) << "after \"Field is required\"";
+
+    QTest::keyClicks(page->findChild<QLineEdit *>("FirstName"), "Ann");
+    QTest::keyClicks(page->findChild<QLineEdit *>("LastName"), "Lee");
+    QTest::keyClicks(page->findChild<QLineEdit *>("Email"), "not-an-address");
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QLabel *>("EmailError")->isVisible(); }, 5000));
+    settle(router);
+    EXPECT_EQ(places(page), before) << "after the e-mail's message";
+}

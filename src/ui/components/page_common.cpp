@@ -51,6 +51,19 @@ std::optional<QString> optionalText(const QVariant &value)
     return value.toString();
 }
 
+void keepRoomWhenHidden(QWidget *w)
+{
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(policy);
+}
+
+void keepRoomForMessage(QWidget *line)
+{
+    line->setFixedHeight(line->fontMetrics().lineSpacing());
+    keepRoomWhenHidden(line);
+}
+
 QVBoxLayout *scrollingBody(QWidget *page, QVBoxLayout *pageLayout)
 {
     auto *scroll = new QScrollArea(page);

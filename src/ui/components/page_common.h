@@ -44,6 +44,12 @@ QPixmap roundedCover(const QPixmap &source, int side, double radius);
 // A text style of the "Ubuntu" family.
 TextStyle ubuntuStyle(double size, int weight, std::optional<QColor> color = std::nullopt);
 
+// A message line under a field keeps its room, one line high, while no
+// message shows: nothing on the form moves when one appears.
+void keepRoomForMessage(QWidget *line);
+// Any part of a form that keeps its room while hidden.
+void keepRoomWhenHidden(QWidget *w);
+
 // A page's body that scrolls when the window is too small for it (a small
 // panel, a scaled screen), so that what the page keeps below it, the kiosk
 // footer that is the staff's way out above all, always stays on screen.

@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/utilities.h"
 #include "ui/actions/log_out.h"
+#include "ui/components/page_common.h"
 #include "ui/components/snack_bar.h"
 #include "ui/lock/staff_lock.h"
 #include "ui/tessel/ff_button_widget.h"
@@ -28,13 +29,6 @@
 
 namespace {
 constexpr int kFieldWidth = 400;
-
-void keepRoomWhenHidden(QWidget *w)
-{
-    QSizePolicy policy = w->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    w->setSizePolicy(policy);
-}
 
 QLabel *imageLabel(const QString &resource, int width, int height, QWidget *parent)
 {
@@ -141,9 +135,8 @@ void LoginWidget::addFields(QVBoxLayout *column)
         es.color = TesselTheme::of(this).errorText();
         error = textLabel(QString(), es, this);
         error->setObjectName(name + QStringLiteral("Error"));
-        // One line of room, kept while no message shows.
-        error->setFixedSize(kFieldWidth, QFontMetrics(es.font()).lineSpacing());
-        keepRoomWhenHidden(error);
+        error->setFixedWidth(kFieldWidth);
+        keepRoomForMessage(error);
         error->hide();
         column->addWidget(error, 0, Qt::AlignHCenter);
     };

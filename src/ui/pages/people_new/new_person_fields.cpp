@@ -57,7 +57,7 @@ QLabel *errorLabel(QWidget *form, const QString &name)
     red.color = TesselTheme::of(form).errorText();
     auto *label = styledLabel(QString(), red, form);
     label->setObjectName(name);
-    label->setWordWrap(true);
+    keepRoomForMessage(label);
     label->hide();
     return label;
 }
