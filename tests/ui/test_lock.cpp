@@ -109,6 +109,21 @@ public:
 
 protected:
 
+    // The open lock once it has the keyboard's focus; the codes it hands on go to m_scans.
+    PinPadWidget *typingPad()
+    {
+        PinPadWidget *lock = pad();
+        if (!lock || !QTest::qWaitFor([&] { return lock->hasFocus(); }, 2000))
+            return nullptr;
+        QObject::connect(lock, &PinPadWidget::scanTyped, lock, [this](const QString &code) { m_scans.append(code); });
+        return lock;
+    }
+    bool reachesHome() const
+    {
+        return QTest::qWaitFor([&] { return m_router.router()->currentRouteName() == "Home"; }, 2000);
+    }
+    QStringList m_scans;
+
     QCoro::Task<void> openLock()
     {
         auto task = navBioPin(m_router.currentPage());
@@ -379,14 +394,11 @@ TEST_P(PinPadTyping, OnlyAPersonsDigitsMakeAPin)
 {
     const TypingCase &c = GetParam();
     auto task = openLock();
-    PinPadWidget *lock = pad();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lock->hasFocus(); }, 2000));
+    PinPadWidget *lock = typingPad();
+    ASSERT_NE(lock, nullptr);
     QPointer<PinPadWidget> guard(lock);
-    QStringList scans;
-    QObject::connect(lock, &PinPadWidget::scanTyped, lock, [&scans](const QString &code) { scans.append(code); });
-    const auto unlocked = [&] {
-        return QTest::qWaitFor([&] { return m_router.router()->currentRouteName() == "Home"; }, 2000);
-    };
+    const QStringList &scans = m_scans;
+    const auto unlocked = [&] { return reachesHome(); };
     TimedKeys keys;
     c.type(keys);
     EXPECT_EQ(scans, c.scans);
@@ -458,11 +470,10 @@ TEST_P(PinPadScannerPace, AScanAtAnyPaceIsHandedOnWhole)
 {
     const PaceCase &c = GetParam();
     auto task = openLock();
-    PinPadWidget *lock = pad();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lock->hasFocus(); }, 2000));
+    PinPadWidget *lock = typingPad();
+    ASSERT_NE(lock, nullptr);
     QPointer<PinPadWidget> guard(lock);
-    QStringList scans;
-    QObject::connect(lock, &PinPadWidget::scanTyped, lock, [&scans](const QString &code) { scans.append(code); });
+    const QStringList &scans = m_scans;
     TimedKeys keys;
     keys.type(c.code + QString::fromLatin1(c.ending), c.gapMs);
     // A code that nothing ends is over once the scanner falls quiet.
@@ -507,19 +518,16 @@ class PinPadPersonPace : public StaffLock, public ::testing::WithParamInterface<
 TEST_P(PinPadPersonPace, APersonTypesThePin)
 {
     auto task = openLock();
-    PinPadWidget *lock = pad();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lock->hasFocus(); }, 2000));
-    QPointer<PinPadWidget> guard(lock);
-    QStringList scans;
-    QObject::connect(lock, &PinPadWidget::scanTyped, lock, [&scans](const QString &code) { scans.append(code); });
+    QPointer<PinPadWidget> guard(typingPad());
+    ASSERT_TRUE(guard);
     TimedKeys keys;
     // A wrong PIN first, then a stray letter, then the PIN.
     keys.type(QStringLiteral("1111"), GetParam());
     ASSERT_TRUE(QTest::qWaitFor([&] { return PinAttemptLimit::shared().wrongInARow() == 1; }, 2000));
     keys.type(QStringLiteral("x"), GetParam());
     keys.type(kDefaultPin, GetParam());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_router.router()->currentRouteName() == "Home"; }, 2000));
-    EXPECT_EQ(scans, QStringList());
+    EXPECT_TRUE(reachesHome());
+    EXPECT_EQ(m_scans, QStringList());
     if (guard)
         guard->finish();
     runSync(std::move(task));
