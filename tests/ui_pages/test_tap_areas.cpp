@@ -7,6 +7,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QMenu>
+#include <QPainter>
 #include <QTableView>
 #include <QToolButton>
 #include <algorithm>
@@ -403,4 +404,56 @@ TEST_F(FormMessages, TheNewPersonFormMovesNothing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QLabel *>("EmailError")->isVisible(); }, 5000));
     settle(router);
     EXPECT_EQ(places(page), before) << "after the e-mail's message";
+}
+
+// ---- a name cut where it is drawn
+
+namespace {
+class RegisterNames : public ::testing::Test, protected PagesFixture
+{
+protected:
+    void SetUp() override { setUpPages(); }
+    void TearDown() override { tearDownPages(); }
+};
+}
+
+// A register tile's name longer than 25 characters is cut to its first 25 and
+// "…"; where even that does not fit the tile at the least size, the name shows
+// from its start and ends in "…", never cut off at its left edge.
+TEST_F(RegisterNames, ALongNameShowsItsStart)
+{
+    FFRouter *router = open("AdminAttendance",
+        { { "sessionId", "5" }, { "sessionDate", PagesFixture::kToday }, { "sessionName", "Juniors" },
+            { "clientId", "1" }, { "sessionTime", "09:00 - 10:00" }, { "sessionType", "2" },
+            { "bookingEnabled", "true" } });
+    QLabel *name = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QWidget *tile = router->currentPage()->findChild<QWidget *>("RegisterTile_1");
+            return tile && (name = tile->findChild<QLabel *>("RegisterTileName"));
+        },
+        5000));
+    settle(router);
+    // Ann Lee's name holds markup, as written: longer than 25 characters.
+    ASSERT_EQ(name->text().size(), 26);
+    ASSERT_TRUE(name->text().endsWith(QStringLiteral("…")));
+    const QString shown = name->fontMetrics().elidedText(name->text(), Qt::ElideRight, name->contentsRect().width());
+    ASSERT_NE(shown, name->text()) << "the name fits: nothing to show";
+    // What the tile draws is the name's start and "…", centred, as a label holding just that draws it.
+    QLabel expected(shown);
+    expected.setFont(name->font());
+    expected.setStyleSheet(name->styleSheet());
+    expected.setTextFormat(Qt::PlainText);
+    expected.setAlignment(name->alignment());
+    expected.setAttribute(Qt::WA_DontShowOnScreen);
+    expected.resize(name->size());
+    expected.show();
+    const auto onWhite = [](QWidget *w) {
+        QImage img(w->size(), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.drawPixmap(0, 0, w->grab());
+        return img;
+    };
+    EXPECT_EQ(onWhite(name), onWhite(&expected));
 }
