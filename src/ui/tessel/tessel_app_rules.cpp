@@ -4,6 +4,7 @@
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_theme.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
