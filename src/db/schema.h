@@ -12,6 +12,14 @@ class SqliteDatabase;
 // The schema version this code works with.
 constexpr int kSchemaVersion = 20;
 
+// A file of a version outside 0 to kSchemaVersion that lacks a table or
+// column this code reads: not damaged, and not this code's to change.
+class UnknownSchemaVersion : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
+
 // Step n takes the schema from version n to n + 1. Its statements are fixed
 // texts without values; the version update that ends the step is added when
 // it runs.
@@ -31,9 +39,10 @@ using MigrationFaultHook = std::function<void(int step)>;
 // query indexes. A new (empty) file gets all of it in one transaction. A
 // failed step leaves the last completed version and throws DatabaseError.
 // A file that needs no step is only read. A file of a later version runs no
-// step and gets no write; one that lacks a table or column this code reads
-// throws DatabaseError. The entry check's drop and the steps run under the
-// data guard: the outcome names the copy kept of rows waiting for upload.
+// step and gets no write, and so does one below 0; one of them that lacks a
+// table or column this code reads throws UnknownSchemaVersion. The entry
+// check's drop and the steps run under the data guard: the outcome names the
+// copy kept of rows waiting for upload.
 GuardOutcome performSetupDatabase(SqliteDatabase &db, const MigrationFaultHook &beforeVersionUpdate = {},
     const QDateTime &now = QDateTime::currentDateTime());
 // Runs step n alone in one transaction (the file must be at version n).
