@@ -194,7 +194,20 @@ INSTANTIATE_TEST_SUITE_P(Table, SignInFailure,
         FailCase { "EmptyBody", ScriptedReply::withBody("") }, FailCase { "JsonArray", ScriptedReply::withBody("[]") },
         FailCase { "ObjectWithoutToken", ScriptedReply::withBody(R"({"expires":"2031-05-04T12:00:00"})") },
         FailCase { "TokenNotText", ScriptedReply::withBody(R"({"token":17,"expires":"2031-05-04T12:00:00"})") },
-        FailCase { "EmptyToken", ScriptedReply::withBody(R"({"token":"","expires":"2031-05-04T12:00:00"})") }),
+        FailCase { "EmptyToken", ScriptedReply::withBody(R"({"token":"","expires":"2031-05-04T12:00:00"})") },
+        // A token travels as a header: one that no header can carry would fail every request after it.
+        FailCase { "TokenWithCrLf",
+            ScriptedReply::withBody(R"({"token":"T-new\r\nX-Extra: 1","expires":"2031-05-04T12:00:00"})") },
+        FailCase { "TokenWithLf", ScriptedReply::withBody(R"({"token":"T-new\n","expires":"2031-05-04T12:00:00"})") },
+        FailCase { "TokenWithNul",
+            ScriptedReply::withBody(R"({"token":"T-\u0000new","expires":"2031-05-04T12:00:00"})") },
+        FailCase { "TokenWithTab", ScriptedReply::withBody(R"({"token":"T-\tnew","expires":"2031-05-04T12:00:00"})") },
+        FailCase { "TokenWithDelete",
+            ScriptedReply::withBody(R"({"token":"T-\u007fnew","expires":"2031-05-04T12:00:00"})") },
+        FailCase { "TokenWithASpace",
+            ScriptedReply::withBody(R"({"token":"T- new","expires":"2031-05-04T12:00:00"})") },
+        FailCase { "TokenBeyondAscii",
+            ScriptedReply::withBody(R"({"token":"T-n\u00e9w","expires":"2031-05-04T12:00:00"})") }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Nothing typed, nothing asked: a device with no stored user name or
