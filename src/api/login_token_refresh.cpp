@@ -75,6 +75,13 @@ QCoro::Task<QString> storeAppSettings(const ApiCallResponse &response)
         }
         if (!record)
             continue;
+        // A setting is its school, key and value: written with one of them
+        // missing, it would blank (or misplace) the value stored under it.
+        if (!record->clientId.has() || !record->key.has() || !record->value.has()) {
+            qCWarning(lcApi).noquote() << QStringLiteral(
+                "A setting without its school, key or value is skipped; the stored one stays.");
+            continue;
+        }
         rows.append({ record->clientId(), record->key(), record->value() });
     }
     if (state.shouldStopSync)

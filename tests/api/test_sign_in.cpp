@@ -295,14 +295,11 @@ TEST_F(SignIn, RepeatedPairKeepsTheLastValue)
     server.setAccount("amy", "pw", "T-old", "2031-05-04T12:00:00");
     server.setData("/api/applicationsetting",
         QJsonArray { QJsonObject { { "clientId", 5 }, { "key", "AppVersion" }, { "value", "1" } },
-            QJsonObject { { "clientId", 5 }, { "key", "AppVersion" }, { "value", "2" } }, QJsonValue(7),
-            QJsonObject { { "key", "NoSchool" } } });
+            QJsonObject { { "clientId", 5 }, { "key", "AppVersion" }, { "value", "2" } }, QJsonValue(7) });
     EXPECT_EQ(runSync(importAppSettings()), "Success");
     const auto r = rows("SELECT ClientId, Key, Value FROM AppSetting ORDER BY ClientId");
-    ASSERT_EQ(r.size(), 2);
-    EXPECT_EQ(r[0].intValue("ClientId"), 0);
-    EXPECT_EQ(r[0].textValue("Value"), "");
-    EXPECT_EQ(r[1].textValue("Value"), "2");
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0].textValue("Value"), "2");
 }
 
 TEST_F(SignIn, WronglyTypedSettingIsSkippedTheRestStored)

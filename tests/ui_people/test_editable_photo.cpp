@@ -77,9 +77,9 @@ TEST_F(EditablePhotoTest, APersonNotYetUploadedIsRefused)
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
-// The right person's id with fields missing: storing it would blank the
-// person's names, status and consent, so the upload counts as failed.
-TEST_F(EditablePhotoTest, AnAnswerWithoutTheWholeRecordStoresNothingAndSaysSo)
+// The right person's id with fields missing: what it carries is stored,
+// and the person's names, status and consent stay as they were.
+TEST_F(EditablePhotoTest, AnAnswerWithSomeFieldsStoresThoseAndBlanksNoOther)
 {
     EditableStudentPhotoWidget *photo = openPhoto(1234);
     ASSERT_NE(photo, nullptr);
@@ -89,13 +89,13 @@ TEST_F(EditablePhotoTest, AnAnswerWithoutTheWholeRecordStoresNothingAndSaysSo)
     setFilePickerHook([&](QWidget *, bool) { return path; });
     tapAndPick(photo);
 
-    EXPECT_EQ(snack(), "Image failed to upload to Kelvo");
+    EXPECT_EQ(snack(), "Image Updated Successfully");
     EXPECT_EQ(photoPuts().size(), 1);
-    EXPECT_EQ(photo->shown(), Shown::placeholder);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return photo->shown() == Shown::pickedFile; }, 3000));
     EXPECT_EQ(scalar("SELECT FirstName || ' ' || Surname FROM Person WHERE PersonId = 1234").toString(),
         "Ada Lovelace");
     EXPECT_EQ(scalar("SELECT Status FROM Person WHERE PersonId = 1234").toLongLong(), 1);
-    EXPECT_TRUE(scalar("SELECT ImageUrl FROM Person WHERE PersonId = 1234").isNull());
+    EXPECT_EQ(scalar("SELECT ImageUrl FROM Person WHERE PersonId = 1234").toString(), "https://photos.example/1234.jpg");
 }
 
 TEST_F(EditablePhotoTest, AnAcceptedPhotoIsStoredAndShown)

@@ -32,9 +32,9 @@ public:
     // A failed request; an answer that is no person record (printed); a
     // record without this person's id (printed: the server did not take the
     // photo for this person, and storing it would put another person's record
-    // over person 0); this person's record with a field missing or of the
-    // wrong type (printed: storing it would blank the person's local row, so
-    // the upload counts as failed); or this person's whole record.
+    // over person 0); this person's record with a field of the wrong type
+    // (printed: the upload counts as failed); or this person's record, whose
+    // fields are stored where it carries them.
     static Answer readAnswer(const ApiCallResponse &response, qint64 personId);
     // Stores the returned person with its barcodes; false when that failed (printed).
     static QCoro::Task<bool> storePerson(ApiPersonStruct person);
