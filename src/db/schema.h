@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/data_guard.h"
+#include "db/database_error.h"
 
 #include <QDateTime>
 #include <functional>
@@ -11,14 +12,6 @@ class SqliteDatabase;
 
 // The schema version this code works with.
 constexpr int kSchemaVersion = 20;
-
-// A file of a version outside 0 to kSchemaVersion that lacks a table or
-// column this code reads: not damaged, and not this code's to change.
-class UnknownSchemaVersion : public DatabaseError
-{
-public:
-    using DatabaseError::DatabaseError;
-};
 
 // Step n takes the schema from version n to n + 1. Its statements are fixed
 // texts without values; the version update that ends the step is added when
