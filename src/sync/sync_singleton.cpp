@@ -173,6 +173,7 @@ QCoro::Task<bool> SyncSingleton::runOnce()
         endRun();
         co_return false;
     } catch (...) {
+        ++m_failedRuns;
         reportFailure(QStringLiteral("runSync"));
         endRun();
         co_return false;
@@ -185,6 +186,7 @@ QCoro::Task<bool> SyncSingleton::runOnce()
     } catch (const SyncCancelled &) {
         completed = false;
     } catch (...) {
+        ++m_failedRuns;
         reportFailure(QStringLiteral("runSync"));
     }
     endRun();
