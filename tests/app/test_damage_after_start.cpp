@@ -4,11 +4,11 @@
 // (and with it every row that can still be read), and the kiosk starts again.
 #include "start_fixture.h"
 
+#include "support/damaged_file.h"
 #include "support/qt_printers.h"
 #include "ui/tessel/tessel_dialog.h"
 
 #include <QFile>
-#include <QtEndian>
 #include <functional>
 
 namespace {
@@ -23,31 +23,6 @@ struct FindingCase
 void PrintTo(const FindingCase &c, std::ostream *os)
 {
     *os << c.name;
-}
-
-// Overwrites the first page of `table` as another program or a failing disk
-// could, and counts the change in the file's header so that every connection
-// reads the file again.
-void overwriteTable(const QString &path, const char *table)
-{
-    qint64 root = 0;
-    qint64 pageSize = 0;
-    {
-        auto db = SqliteDatabase::open(path);
-        root = db->scalar("SELECT rootpage FROM sqlite_master WHERE name = ?", { QString::fromLatin1(table) })
-                   .toLongLong();
-        pageSize = db->scalar("PRAGMA page_size").toLongLong();
-    }
-    ASSERT_GT(root, 1);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.seek((root - 1) * pageSize));
-    ASSERT_EQ(f.write(QByteArray(pageSize, char(0xA5))), pageSize);
-    ASSERT_TRUE(f.seek(24));
-    QByteArray counter = f.read(4);
-    qToBigEndian(qFromBigEndian<quint32>(counter.constData()) + 1, counter.data());
-    ASSERT_TRUE(f.seek(24));
-    ASSERT_EQ(f.write(counter), 4);
 }
 
 class DamageAfterStart : public StartFixture, public ::testing::WithParamInterface<FindingCase>
@@ -65,7 +40,7 @@ TEST_P(DamageAfterStart, IsMetAsAtStart)
     ASSERT_NE(root, nullptr);
     ASSERT_NE(root->router(), nullptr);
 
-    ASSERT_NO_FATAL_FAILURE(overwriteTable(path, "Person"));
+    ASSERT_NO_FATAL_FAILURE(overwriteFirstPage(path, "Person"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray damaged = file.readAll();

@@ -10,6 +10,7 @@
 #include "start_fixture.h"
 
 #include "db/schema.h"
+#include "support/damaged_file.h"
 #include "support/failing_disk.h"
 #include "support/qt_printers.h"
 #include "ui/actions/confirm_dialog.h"
@@ -99,24 +100,6 @@ const QString kKept = "Records not yet sent were kept in a copy of this device's
 const QString kNotKept = "Records not yet sent could not be kept in a copy, so nothing has been deleted.";
 const QString kDamagedFileTitle = "The local data could not be opened";
 
-// Overwrites the first page of `table` in the file with bytes no page has.
-void damageTable(const QString &path, const char *table)
-{
-    qint64 root = 0;
-    qint64 pageSize = 0;
-    {
-        auto db = SqliteDatabase::open(path);
-        root = db->scalar("SELECT rootpage FROM sqlite_master WHERE name = ?", { QString::fromLatin1(table) })
-                   .toLongLong();
-        pageSize = db->scalar("PRAGMA page_size").toLongLong();
-    }
-    ASSERT_GT(root, 1) << table;
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.seek((root - 1) * pageSize));
-    ASSERT_EQ(f.write(QByteArray(pageSize, char(0xA5))), pageSize);
-}
-
 class DestructivePaths : public StartFixture, public ::testing::WithParamInterface<Row>
 {
 protected:
@@ -168,7 +151,7 @@ protected:
         }
         db.reset();
         if (r.destroy == Destroy::Corrupt) {
-            ASSERT_NO_FATAL_FAILURE(damageTable(path, r.path == Path::OlderVersion ? "EmergencyContact" : "Attendance"));
+            ASSERT_NO_FATAL_FAILURE(overwriteFirstPage(path, r.path == Path::OlderVersion ? "EmergencyContact" : "Attendance"));
         }
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -1,37 +1,14 @@
 // A sync that meets a damaged file fails as a run, and says so: the
 // process's damage listener hears of it, and the background task's process
 // ends with a failure for the scheduler that started it.
+#include "support/damaged_file.h"
 #include "sync_fixture.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QTest>
-#include <QtEndian>
 
 namespace {
-
-// Overwrites the first page of Person, as a failing disk could, and counts the
-// change in the header so that every connection reads the file again.
-void overwritePerson(const QString &path)
-{
-    qint64 root = 0;
-    qint64 pageSize = 0;
-    {
-        auto db = SqliteDatabase::open(path);
-        root = db->scalar("SELECT rootpage FROM sqlite_master WHERE name = 'Person'").toLongLong();
-        pageSize = db->scalar("PRAGMA page_size").toLongLong();
-    }
-    ASSERT_GT(root, 1);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.seek((root - 1) * pageSize));
-    ASSERT_EQ(f.write(QByteArray(pageSize, char(0xA5))), pageSize);
-    ASSERT_TRUE(f.seek(24));
-    QByteArray counter = f.read(4);
-    qToBigEndian(qFromBigEndian<quint32>(counter.constData()) + 1, counter.data());
-    ASSERT_TRUE(f.seek(24));
-    ASSERT_EQ(f.write(counter), 4);
-}
 
 class DamagedFile : public SyncFixture
 {
@@ -56,7 +33,7 @@ TEST_F(DamagedFile, ASyncStepThatMeetsItTellsTheDamageListener)
 {
     QStringList told;
     SQLiteManager::instance().setDamageListener([&told](const QString &reason) { told << reason; });
-    ASSERT_NO_FATAL_FAILURE(overwritePerson(m_path));
+    ASSERT_NO_FATAL_FAILURE(overwriteFirstPage(m_path, "Person"));
     sync(2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 5000));
     EXPECT_TRUE(told.first().contains("malformed")) << told.first().toStdString();
@@ -69,7 +46,7 @@ TEST_F(DamagedFile, ASyncStepThatMeetsItTellsTheDamageListener)
 
 TEST_F(DamagedFile, TheBackgroundTaskEndsWithAFailure)
 {
-    ASSERT_NO_FATAL_FAILURE(overwritePerson(m_path));
+    ASSERT_NO_FATAL_FAILURE(overwriteFirstPage(m_path, "Person"));
     std::unique_ptr<QProcess> task = startBackgroundTask(QStringLiteral(R"({"track":3})"));
     QDeadlineTimer bound(20000);
     while (task->state() != QProcess::NotRunning && !bound.hasExpired())

@@ -1,11 +1,14 @@
 #include "core/installation_settings.h"
 #include "run_sync.h"
 #include "stand_in_server.h"
+#include "test_files.h"
 #include "ui/components/network_image.h"
 #include "ui/components/student_image_widget.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QNetworkDiskCache>
+#include <QStandardPaths>
 #include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -31,41 +34,6 @@ QByteArray pictureBytes(QSize size, const char *format = "PNG")
 QByteArray pngBytes()
 {
     return pictureBytes(QSize(8, 6));
-}
-
-quint32 crc32(const QByteArray &data)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char c : data) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
-{
-    QByteArray out(4, '\0');
-    qToBigEndian(quint32(data.size()), out.data());
-    out += type + data;
-    QByteArray crc(4, '\0');
-    qToBigEndian(crc32(type + data), crc.data());
-    return out + crc;
-}
-
-// A whole black picture of one bit a pixel: a few kilobytes that decode to
-// width x height pixels.
-QByteArray bitmapPng(int width, int height)
-{
-    QByteArray header(13, '\0');
-    qToBigEndian(quint32(width), header.data());
-    qToBigEndian(quint32(height), header.data() + 4);
-    header[8] = 1; // bits a pixel; colour type 0 (grey), no interlace
-    const QByteArray rows(qsizetype(height) * (1 + (width + 7) / 8), '\0');
-    const QByteArray zlib = qCompress(rows, 1).mid(4); // without Qt's length prefix
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", zlib)
-        + pngChunk("IEND", {});
 }
 
 class NetworkImage : public ::testing::Test
@@ -212,4 +180,35 @@ TEST_F(NetworkImage, APictureJustUnderTheCapsIsShown)
         ScriptedReply::streamed(bitmapPng(4800, 4800) + QByteArray(15 * 1024 * 1024, '\0'), 256 * 1024, false));
     const QPixmap picture = runSync(loadNetworkImage(server.root() + "/photos/large.png", QSize(80, 80)));
     EXPECT_EQ(picture.size(), QSize(80, 80));
+}
+
+// An answer without a length is counted as it arrives: it is cut once it
+// passes the cap, not after the network layer has buffered all it could.
+TEST_F(NetworkImage, AnAnswerWithoutALengthIsCutWhereItPassesTheCap)
+{
+    server.script("GET", "/photos/endless.png",
+        ScriptedReply::streamed(pngBytes() + QByteArray(96 * 1024 * 1024, '\0'), 256 * 1024, false));
+    const QPixmap picture = runSync(loadNetworkImage(server.root() + "/photos/endless.png", QSize(80, 80)));
+    EXPECT_TRUE(picture.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.cutDrips() == 1; }, 10000));
+    // The cap, and what the sockets between the two may hold.
+    EXPECT_LE(server.sentBeforeCut(), kNetworkImageMaxBytes + 12 * 1024 * 1024) << server.sentBeforeCut();
+}
+
+// A picture that is refused is not kept in the disk cache, to be handed out
+// (and refused) again; one that is shown is.
+TEST_F(NetworkImage, ARefusedPictureIsNotKeptInTheDiskCache)
+{
+    ScriptedReply bomb = ScriptedReply::withBody(bitmapPng(6000, 5000));
+    bomb.contentType = "image/png";
+    server.script("GET", "/photos/bomb.png", bomb);
+    const QString refused = server.root() + "/photos/bomb.png";
+    const QString shown = server.root() + "/photos/1.png";
+    EXPECT_TRUE(runSync(loadNetworkImage(refused, QSize(80, 80))).isNull());
+    EXPECT_FALSE(runSync(loadNetworkImage(shown, QSize(80, 80))).isNull());
+
+    QNetworkDiskCache cache;
+    cache.setCacheDirectory(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/images");
+    EXPECT_TRUE(cache.metaData(QUrl(shown)).isValid());
+    EXPECT_FALSE(cache.metaData(QUrl(refused)).isValid());
 }

@@ -3,9 +3,11 @@
 #include "api/api_call_response.h"
 #include "api/records/api_records.h"
 #include "core/param_forms.h"
+#include "ui/media/media_picker.h"
 #include "ui/tessel/tessel_model.h"
 
 #include <QCoroTask>
+#include <memory>
 #include <optional>
 
 // The photo's state and the steps of a change: the upload, the reading of the
@@ -19,6 +21,8 @@ public:
     std::optional<FFUploadedFile> shownFile; // shown after a successful upload
     std::optional<FFUploadedFile> pickedFile; // the last pick; none after a cancelled one
     std::optional<ApiCallResponse> photoResponse;
+    // Where a tap picks the new photo from.
+    std::shared_ptr<MediaPicker> mediaPicker = MediaPicker::system();
 
     // What the server's answer to an upload says.
     struct Answer
