@@ -171,7 +171,6 @@ protected:
 
     void liftFaults()
     {
-        m_fullDisk.reset();
         m_readOnly.reset();
         m_immutable.reset();
         if (m_disk)
@@ -338,7 +337,6 @@ protected:
     RootWindow *m_root = nullptr;
     QPointer<LoginWidget> m_login;
     std::unique_ptr<ScopedReadOnlyFolder> m_readOnly;
-    std::unique_ptr<ScopedFileSizeLimit> m_fullDisk;
     std::unique_ptr<ScopedImmutableFile> m_immutable;
     std::unique_ptr<ScopedSmallDisk> m_disk;
 };
