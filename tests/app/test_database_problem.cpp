@@ -194,3 +194,27 @@ TEST_F(DatabaseInUse, AnUnusableFileHeldByAnotherProgramIsNotMoved)
 }
 
 } // namespace
+
+namespace {
+// ---- the notice of a copy kept at start
+
+using KeptNotice = StartFixture;
+
+// A device that opens straight into the PIN lock: the notice of the copy
+// kept at start stays above the lock, where it can be read, until it is closed.
+TEST_F(KeptNotice, IsReadAboveThePinLockThatOpensAfterIt)
+{
+    makeDatabase(2);
+    SqliteDatabase::open(path)->execute("DROP TABLE Version");
+    RootWindow *root = start();
+    ASSERT_NE(root, nullptr);
+    auto *notice = root->findChild<TesselDialog *>("DataKeptNotice");
+    ASSERT_NE(notice, nullptr);
+    AppStateNotifier::instance().stopShowingSplashImage();
+    PinPadWidget *pad = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (pad = root->findChild<PinPadWidget *>()) && pad->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->children().indexOf(notice) > root->children().indexOf(pad); }, 2000))
+        << "the notice lies under the PIN lock";
+    EXPECT_TRUE(notice->isVisible());
+}
+} // namespace
