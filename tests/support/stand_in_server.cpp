@@ -454,10 +454,8 @@ void StandInServer::trickle(QHttpServerResponder &&responder, const ScriptedRepl
         if (state->ended)
             return;
         state->ended = true;
-        if (state->sent < size) {
+        if (state->sent < size)
             ++m_cutDrips;
-            m_sentBeforeCut = state->sent;
-        }
         timer->stop();
         timer->deleteLater();
     };

@@ -132,8 +132,6 @@ public:
 
     // Dripping, paced or stopped answers whose client left before their last byte.
     int cutDrips() const { return m_cutDrips; }
-    // Of the last drip or stream cut short: the bytes of its body written before the cut.
-    qint64 sentBeforeCut() const { return m_sentBeforeCut; }
 
     const QList<RecordedRequest> &requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QByteArray &method, const QString &path) const;
@@ -192,7 +190,6 @@ private:
     bool m_applyUploads = false;
     QHash<qint64, QByteArray> m_photos;
     int m_cutDrips = 0;
-    qint64 m_sentBeforeCut = 0;
     qint64 m_nextAttendanceId = 800001;
     qint64 m_nextEmergencyContactId = 600001;
     qint64 m_nextPersonId = 900001;

@@ -8,6 +8,12 @@
 #include <QBuffer>
 #include <QImage>
 #include <QNetworkDiskCache>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <atomic>
+#include <memory>
 #include <QStandardPaths>
 #include <QTest>
 #include <QtEndian>
@@ -182,19 +188,6 @@ TEST_F(NetworkImage, APictureJustUnderTheCapsIsShown)
     EXPECT_EQ(picture.size(), QSize(80, 80));
 }
 
-// An answer without a length is counted as it arrives: it is cut once it
-// passes the cap, not after the network layer has buffered all it could.
-TEST_F(NetworkImage, AnAnswerWithoutALengthIsCutWhereItPassesTheCap)
-{
-    server.script("GET", "/photos/endless.png",
-        ScriptedReply::streamed(pngBytes() + QByteArray(96 * 1024 * 1024, '\0'), 256 * 1024, false));
-    const QPixmap picture = runSync(loadNetworkImage(server.root() + "/photos/endless.png", QSize(80, 80)));
-    EXPECT_TRUE(picture.isNull());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.cutDrips() == 1; }, 10000));
-    // The cap, and what the sockets between the two may hold.
-    EXPECT_LE(server.sentBeforeCut(), kNetworkImageMaxBytes + 12 * 1024 * 1024) << server.sentBeforeCut();
-}
-
 // A picture that is refused is not kept in the disk cache, to be handed out
 // (and refused) again; one that is shown is.
 TEST_F(NetworkImage, ARefusedPictureIsNotKeptInTheDiskCache)
@@ -211,4 +204,65 @@ TEST_F(NetworkImage, ARefusedPictureIsNotKeptInTheDiskCache)
     cache.setCacheDirectory(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/images");
     EXPECT_TRUE(cache.metaData(QUrl(shown)).isValid());
     EXPECT_FALSE(cache.metaData(QUrl(refused)).isValid());
+}
+
+namespace {
+// A server on a thread of its own that answers every connection with a
+// picture followed by endless zeros, without a length, as fast as the
+// client's side of the connection takes it; it counts what it wrote.
+class FloodingServer : public QThread
+{
+public:
+    void run() override
+    {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHost)) {
+            m_ready.release();
+            return;
+        }
+        m_port = server.serverPort();
+        m_ready.release();
+        if (!server.waitForNewConnection(10000))
+            return;
+        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        socket->waitForReadyRead(5000);
+        socket->readAll();
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n");
+        socket->write(pngBytes());
+        const QByteArray zeros(1024 * 1024, '\0');
+        // Written while the client reads; ends when it stops reading for 2 s or goes.
+        while (m_written < qint64(200) * 1024 * 1024 && socket->state() == QAbstractSocket::ConnectedState) {
+            socket->write(zeros);
+            if (!socket->waitForBytesWritten(2000))
+                break;
+            m_written += zeros.size();
+        }
+    }
+    quint16 port()
+    {
+        m_ready.acquire();
+        return m_port;
+    }
+    std::atomic<qint64> m_written { 0 };
+
+private:
+    QSemaphore m_ready;
+    quint16 m_port = 0;
+};
+} // namespace
+
+// An answer without a length is counted as it arrives and never buffered
+// past a small read buffer: it is cut once it passes the cap, however fast
+// the server sends.
+TEST_F(NetworkImage, AFloodWithoutALengthIsCutAtTheCap)
+{
+    FloodingServer flood;
+    flood.start();
+    const quint16 port = flood.port();
+    ASSERT_NE(port, 0);
+    const QPixmap picture = runSync(loadNetworkImage(QStringLiteral("http://127.0.0.1:%1/p.png").arg(port), QSize(80, 80)));
+    EXPECT_TRUE(picture.isNull());
+    flood.wait();
+    // The cap, and what the sockets between the two may hold.
+    EXPECT_LE(flood.m_written.load(), kNetworkImageMaxBytes + 16 * 1024 * 1024) << flood.m_written.load();
 }
