@@ -4,6 +4,7 @@
 // (and with it every row that can still be read), and the kiosk starts again.
 #include "start_fixture.h"
 
+#include "db/rows/checkin_rows.h"
 #include "support/damaged_file.h"
 #include "support/qt_printers.h"
 #include "ui/tessel/tessel_dialog.h"
