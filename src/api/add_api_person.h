@@ -3,18 +3,16 @@
 #include "api/records/api_records.h"
 
 #include <QCoroTask>
-#include <optional>
 
-// Stores a person as the server describes it: its Person row replaced and a
-// Barcode row per barcode, in one transaction on the process's database.
-// Throws the database's error when the commit fails; nothing is then written.
+// Stores a person as the server describes it (the answer to a change made on
+// this device, such as a photo upload) and a Barcode row per barcode, in one
+// transaction on the process's database. A person stored already keeps
+// every field the record does not carry: an answer never blanks what it does
+// not hold. A person not stored yet takes the whole row, a missing field as
+// its default. Throws the database's error when the commit fails; nothing is
+// then written.
 QCoro::Task<void> addApiPerson(ApiPersonStruct person);
 
-// The 19 values of the Person row, in bind order (for the person imports too).
+// The 19 values of the Person row, in bind order, a missing field as its
+// default (for the person imports too).
 QVariantList apiPersonRow(const ApiPersonStruct &person);
-
-// A record that answers a change made on this device (a photo upload) is
-// written over the person's local row only when it is whole: the first
-// missing one of the fields that row is made of, or nothing when every one
-// is there. (Downloads keep their own rule: a missing field reads its default.)
-std::optional<QString> missingPersonField(const ApiPersonStruct &person);

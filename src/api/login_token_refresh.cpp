@@ -29,6 +29,16 @@ struct SettingRow
 };
 } // namespace
 
+bool isHeaderToken(const QString &token)
+{
+    if (token.isEmpty())
+        return false;
+    for (const QChar c : token)
+        if (c.unicode() < 0x21 || c.unicode() > 0x7e)
+            return false;
+    return true;
+}
+
 bool isExpired(const QString &token, const QString &expires)
 {
     if (token.isEmpty() || expires.isEmpty())
@@ -65,6 +75,13 @@ QCoro::Task<QString> storeAppSettings(const ApiCallResponse &response)
         }
         if (!record)
             continue;
+        // A setting is its school, key and value: written with one of them
+        // missing, it would blank (or misplace) the value stored under it.
+        if (!record->clientId.has() || !record->key.has() || !record->value.has()) {
+            qCWarning(lcApi).noquote() << QStringLiteral(
+                "A setting without its school, key or value is skipped; the stored one stays.");
+            continue;
+        }
         rows.append({ record->clientId(), record->key(), record->value() });
     }
     if (state.shouldStopSync)
@@ -196,6 +213,13 @@ QCoro::Task<TokenRefreshOutcome> refreshOnce(QString username, QString password)
         : QJsonValue();
     if (!token.isString() || token.toString().isEmpty()) {
         qCWarning(lcApi).noquote() << QStringLiteral("The sign-in answer holds no token; nothing is stored.");
+        co_return TokenRefreshOutcome { kFailed, true };
+    }
+    // Every later request carries it after "Bearer ": one that is not a
+    // single run of visible ASCII would fail them all, or add a header.
+    if (!isHeaderToken(token.toString())) {
+        qCWarning(lcApi).noquote() << QStringLiteral(
+            "The sign-in answer's token holds characters no header can carry; nothing is stored.");
         co_return TokenRefreshOutcome { kFailed, true };
     }
     QString newToken;

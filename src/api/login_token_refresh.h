@@ -24,6 +24,9 @@ QCoro::Task<TokenRefreshOutcome> loginTokenRefreshOutcome(QString username, QStr
 // True when a new sign-in is needed: no token, no expiry, an expiry that does
 // not parse, or one 300 seconds away or less (an expiry without a zone is UTC).
 bool isExpired(const QString &token, const QString &expires);
+// True when a token can follow "Bearer " in a header as one word: visible
+// ASCII only (no blank, no control character).
+bool isHeaderToken(const QString &token);
 
 // The settings reload with the current token: "Success", "Failed",
 // "You are not permitted.", or the empty text when shouldStopSync is set.

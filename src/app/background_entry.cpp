@@ -50,8 +50,13 @@ QCoro::Task<bool> callbackDispatcher(QString taskName, std::optional<QJsonObject
         co_await FFAppState::instance().initializePersistedState(createSecureStore());
         const int track = trackFromInput(inputData);
         QTextStream(stdout) << "Background task " << taskName << ": sync of track " << track << Qt::endl;
+        const int failedBefore = SyncSingleton::instance().failedRuns();
         co_await backgroundSync(track);
         co_await syncIdle(); // the clean-up it started ends before the process does
+        // A run that ended in an error (a damaged file, a failed write) is no
+        // success for the scheduler that started the task.
+        if (SyncSingleton::instance().failedRuns() != failedBefore)
+            throw std::runtime_error("the sync run failed");
     } catch (const std::exception &e) {
         throw std::runtime_error(std::string("Background task failed: ") + e.what());
     }

@@ -102,17 +102,47 @@ RootWindow::RootWindow(QWidget *parent) : QWidget(parent)
 RootWindow::RootWindow(DatabaseProblem problem, QWidget *parent) : QWidget(parent)
 {
     setUpFrame();
+    showProblemPage(std::move(problem));
+}
+
+void RootWindow::showProblemPage(DatabaseProblem problem)
+{
     auto *page = problem.continueWhenFree
         ? DatabaseProblemWidget::inUse(std::move(problem.continueWhenFree), std::move(problem.startAgain), this)
-        : new DatabaseProblemWidget(problem.reason, std::move(problem.startAgain), this);
+        : new DatabaseProblemWidget(problem.reason, problem.trouble, std::move(problem.startAgain), this);
+    m_problem = page;
     layout()->addWidget(page);
     connect(page, &DatabaseProblemWidget::startedAgain, this, [this, page](const QString &notice) {
         page->hide();
         page->deleteLater();
+        m_problem = nullptr;
         startRouter();
         if (!notice.isEmpty())
             showNotice(notice);
     });
+}
+
+void RootWindow::showDatabaseProblem(DatabaseProblem problem)
+{
+    if (m_problem)
+        return;
+    // Everything over the kiosk goes with it: overlays, lock screens, sheets.
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child == m_router)
+            continue;
+        child->hide();
+        child->deleteLater();
+    }
+    if (m_router) {
+        m_router->hide();
+        m_router->deleteLater();
+        m_router = nullptr;
+    }
+    if (m_sessionExpiry) {
+        m_sessionExpiry->deleteLater();
+        m_sessionExpiry = nullptr;
+    }
+    showProblemPage(std::move(problem));
 }
 
 void RootWindow::setUpFrame()
@@ -257,10 +287,41 @@ void RootWindow::goToLogin()
         m_router->goLocation(QStringLiteral("/login"));
 }
 
+namespace {
+// Keeps a notice above whatever the window shows after it (a PIN lock opened
+// by the page beneath), so it can be read, until it is closed.
+class StayOnTop : public QObject
+{
+public:
+    StayOnTop(QWidget *window, QWidget *notice) : QObject(notice), m_window(window), m_notice(notice)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::ChildAdded) {
+            // The new child shows and raises itself after it was added.
+            QTimer::singleShot(0, this, [this] {
+                if (m_notice && m_notice->isVisible())
+                    m_notice->raise();
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_notice;
+};
+}
+
 void RootWindow::showNotice(const QString &text)
 {
     auto *box = TesselDialog::alert(this, QStringLiteral("DataKeptNotice"), QStringLiteral("Local data kept"), text,
         QStringLiteral("OK"), true);
+    new StayOnTop(this, box);
     // Nothing waits for its answer.
     connect(box, &QDialog::finished, box, &QObject::deleteLater);
     box->open();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/database_error.h"
+
 #include <QCoroTask>
 #include <QWidget>
 #include <functional>
@@ -27,13 +29,20 @@ public:
     struct DatabaseProblem
     {
         QString reason;
+        DatabaseTrouble trouble = DatabaseTrouble::other;
         std::function<QCoro::Task<QString>()> startAgain;
         std::function<QCoro::Task<QString>()> continueWhenFree = {};
     };
     RootWindow(DatabaseProblem problem, QWidget *parent = nullptr);
 
+    // A problem found after the start (a damaged file): the kiosk's pages and
+    // overlays give way to the page that says so, as at start. Once shown,
+    // a second call changes nothing.
+    void showDatabaseProblem(DatabaseProblem problem);
+
     // One sentence the person should read (a copy of the data kept aside), in
-    // an alert over whatever shows.
+    // an alert over whatever shows, and over what opens while it is up (the
+    // PIN lock of the sign-in page), until it is closed.
     void showNotice(const QString &text);
 
     bool showingSplash() const;
@@ -57,6 +66,7 @@ protected:
 
 private:
     void setUpFrame();
+    void showProblemPage(DatabaseProblem problem);
     void placeOnScreen();
     void startRouter();
     // Opens the PIN lock over the kiosk page, unless one is open.
@@ -66,6 +76,7 @@ private:
     QCoro::Task<void> showSessionExpired();
 
     FFRouter *m_router = nullptr;
+    class DatabaseProblemWidget *m_problem = nullptr;
     SessionExpiryListener *m_sessionExpiry = nullptr;
     WindowLossWatch *m_lossWatch = nullptr;
 };

@@ -67,22 +67,24 @@ QPointer<RootWindow> s_rootWindow;
 
 namespace {
 // How the local data came up: ready (with what the page says, if anything),
-// held by another program, or unusable (with the reason).
+// held by another program, or unusable (with the reason and its kind).
 struct DatabaseStart
 {
     enum class State { Ready, InUse, Unusable } state = State::Ready;
     QString text;
+    DatabaseTrouble trouble = DatabaseTrouble::other;
 };
 
 DatabaseStart classify(const std::exception &e)
 {
-    const auto *db = dynamic_cast<const DatabaseError *>(&e);
-    if (db && db->fileInUse())
-        return { DatabaseStart::State::InUse, QString::fromUtf8(e.what()) };
+    const DatabaseTrouble trouble = troubleOf(e);
+    if (trouble == DatabaseTrouble::inUse)
+        return { DatabaseStart::State::InUse, QString::fromUtf8(e.what()), trouble };
     // The entry check or a step would have destroyed rows it could not keep.
     if (dynamic_cast<const NothingDestroyed *>(&e))
-        return { DatabaseStart::State::Unusable, KeptCopyTexts::kNotKept + QLatin1Char('\n') + QString::fromUtf8(e.what()) };
-    return { DatabaseStart::State::Unusable, QString::fromUtf8(e.what()) };
+        return { DatabaseStart::State::Unusable,
+            KeptCopyTexts::kNotKept + QLatin1Char('\n') + QString::fromUtf8(e.what()), trouble };
+    return { DatabaseStart::State::Unusable, QString::fromUtf8(e.what()), trouble };
 }
 
 QCoro::Task<QString> setUpSchema()
@@ -140,13 +142,14 @@ QCoro::Task<void> runStartup()
     switch (database.state) {
     case DatabaseStart::State::Unusable:
         qCWarning(lcApp).noquote() << QStringLiteral("The local database could not be opened: ") + database.text;
-        s_rootWindow = new RootWindow(RootWindow::DatabaseProblem { database.text, startAgainWithNewDatabase });
+        s_rootWindow = new RootWindow(RootWindow::DatabaseProblem { database.text, database.trouble,
+            [trouble = database.trouble] { return startAgainWithNewDatabase(trouble); } });
         break;
     case DatabaseStart::State::InUse:
         qCWarning(lcApp).noquote() << QStringLiteral("The local database is in use by another program: ")
                 + database.text;
-        s_rootWindow = new RootWindow(
-            RootWindow::DatabaseProblem { database.text, startAgainWithNewDatabase, continueWhenDatabaseFree });
+        s_rootWindow = new RootWindow(RootWindow::DatabaseProblem { database.text, database.trouble,
+            [] { return startAgainWithNewDatabase(DatabaseTrouble::other); }, continueWhenDatabaseFree });
         break;
     case DatabaseStart::State::Ready:
         s_rootWindow = new RootWindow;
@@ -154,6 +157,15 @@ QCoro::Task<void> runStartup()
             s_rootWindow->showNotice(database.text);
         break;
     }
+    // Damage found later (a query, a write, a sync step) is met as at start:
+    // the staff see the page of a damaged file, which can keep it aside.
+    SQLiteManager::instance().setDamageListener([](const QString &reason) {
+        if (!s_rootWindow)
+            return;
+        qCWarning(lcApp).noquote() << QStringLiteral("The local database is damaged: ") + reason;
+        s_rootWindow->showDatabaseProblem(RootWindow::DatabaseProblem { reason, DatabaseTrouble::damaged,
+            [] { return startAgainWithNewDatabase(DatabaseTrouble::damaged); } });
+    });
     // The window and its pages end with the application's scope, while the
     // application and its event machinery still exist.
     if (QObject *scope = AppScope::object())
@@ -176,7 +188,7 @@ QCoro::Task<QString> continueWhenDatabaseFree()
             break;
         } catch (const DatabaseError &e) {
             if (!e.fileInUse())
-                throw std::runtime_error(classify(e).text.toStdString());
+                throw;
         }
         QCoro::Task<void> pause = delay(0.5);
         co_await pause;
@@ -186,14 +198,18 @@ QCoro::Task<QString> continueWhenDatabaseFree()
     co_return notice;
 }
 
-QCoro::Task<QString> startAgainWithNewDatabase()
+QCoro::Task<QString> startAgainWithNewDatabase(DatabaseTrouble trouble)
 {
     SQLiteManager &db = SQLiteManager::instance();
+    // Nothing of a sync under way may write into the file as it goes, or into the new one.
+    QCoro::Task<std::unique_ptr<SyncPause>> pausing = stopSyncForLogOut();
+    std::unique_ptr<SyncPause> pause = co_await pausing;
     QCoro::Task<QString> moving = db.moveFileAside(SQLiteManager::defaultDatabasePath());
     const QString kept = co_await moving;
     co_await db.initialize();
     co_await setUpSchema();
     co_await clearAppState();
+    pause.reset();
     co_await startSyncing();
-    co_return kept.isEmpty() ? QString() : KeptCopyTexts::movedAside(kept);
+    co_return kept.isEmpty() ? QString() : KeptCopyTexts::movedAside(kept, trouble);
 }

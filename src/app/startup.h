@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/database_error.h"
+
 #include <QCoroTask>
 #include <memory>
 
@@ -15,12 +17,13 @@ QCoro::Task<void> openDatabase();
 // The UI process's start-up, every step in order; ends by showing the root window.
 QCoro::Task<void> runStartup();
 
-// After a database that could not be opened: keeps the damaged file aside
-// with its journals (renamed with the date and time, never deleted) under the
-// data guard, makes a new database, resets the app state and requests the
-// start-up sync, so the kiosk starts as a new device. Throws when the file
-// cannot be moved or another program holds it. Returns what the page says.
-QCoro::Task<QString> startAgainWithNewDatabase();
+// After a database that could not be used (`trouble` says why): ends a sync
+// under way, keeps the file aside with its journals (renamed with the date and
+// time, never deleted) under the data guard, makes a new database, resets the
+// app state and requests the start-up sync, so the kiosk starts as a new
+// device. Throws when the file cannot be moved or another program holds it
+// (nothing is reset then). Returns what the page says.
+QCoro::Task<QString> startAgainWithNewDatabase(DatabaseTrouble trouble);
 
 // A database another program holds: waits until it is free, sets it up and
 // goes on with the start (sync request, push hub). Throws when it fails for

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <sqlite3.h>
 
 namespace {
@@ -79,37 +80,83 @@ qint64 waitingRowCount(SqliteDatabase &db)
     }
 }
 
-QString writeCopy(SqliteDatabase &db, const QDateTime &now)
+// A copy kept before with exactly these bytes (a step that ended before its
+// destruction, by a crash or a failure, leaves one): it is used again, so a
+// file that keeps failing is copied once, not once a try.
+QString identicalKeptCopy(const QString &databasePath, const QByteArray &bytes)
 {
-    const QString path = keptAsidePath(db.path(), now);
+    const QFileInfo info(databasePath);
+    const QString pattern = info.completeBaseName() + QStringLiteral("-kept-*")
+        + (info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix());
+    for (const QFileInfo &kept : info.dir().entryInfoList({ pattern }, QDir::Files, QDir::Name)) {
+        if (kept.size() != bytes.size())
+            continue;
+        QFile file(kept.filePath());
+        if (file.open(QIODevice::ReadOnly) && file.readAll() == bytes)
+            return kept.filePath();
+    }
+    return QString();
+}
+
+// Why a copy of `needed` bytes could not be written to `file`'s folder.
+QString whyNotWritten(const QFileDevice &file, const QString &path, qint64 needed)
+{
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
+    if (file.error() == QFileDevice::ResourceError || (disk.isValid() && disk.bytesAvailable() < needed))
+        return QStringLiteral("the disk is full");
+    return file.errorString();
+}
+
+struct Copy
+{
+    QString path;
+    bool written = false; // false: an identical copy kept before
+};
+
+Copy writeCopy(SqliteDatabase &db, const QDateTime &now)
+{
     QByteArray bytes;
     try {
         bytes = db.serialize();
     } catch (const DatabaseError &e) {
-        throw NothingDestroyed(QStringLiteral("The copy %1 could not be made: %2").arg(path, QString::fromUtf8(e.what())),
-            e.code());
+        throw NothingDestroyed(
+            QStringLiteral("The copy could not be made: %1").arg(QString::fromUtf8(e.what())), e.code());
     }
+    if (const QString kept = identicalKeptCopy(db.path(), bytes); !kept.isEmpty())
+        return { kept, false };
+    const QString path = keptAsidePath(db.path(), now);
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < bytes.size())
+        throw NothingDestroyed(QStringLiteral("The copy %1 could not be written: the disk is full (it needs %2 bytes, "
+                                              "%3 are free)")
+                                   .arg(path)
+                                   .arg(bytes.size())
+                                   .arg(disk.bytesAvailable()),
+            SQLITE_FULL);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw NothingDestroyed(QStringLiteral("The copy %1 could not be made: %2").arg(path, file.errorString()));
     // Owner only before a byte is written: it holds the same personal data.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw NothingDestroyed(QStringLiteral("The copy %1 could not be written: %2").arg(path, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString why = whyNotWritten(file, path, bytes.size());
+        throw NothingDestroyed(QStringLiteral("The copy %1 could not be written: %2").arg(path, why),
+            why == QLatin1String("the disk is full") ? SQLITE_FULL : 1);
+    }
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return path;
+    return { path, true };
 }
 
-QString keepIfWaiting(SqliteDatabase &db, const QDateTime &now)
+Copy keepIfWaiting(SqliteDatabase &db, const QDateTime &now)
 {
     const qint64 waiting = waitingRowCount(db);
     if (waiting == 0)
-        return QString();
-    const QString kept = writeCopy(db, now);
+        return {};
+    const Copy kept = writeCopy(db, now);
     qCWarning(lcDb).noquote() << (waiting > 0 ? QStringLiteral("%1 rows waiting for upload were kept in %2")
                                                     .arg(waiting)
-                                                    .arg(kept)
-                                              : QStringLiteral("The file was kept in %1").arg(kept));
+                                                    .arg(kept.path)
+                                              : QStringLiteral("The file was kept in %1").arg(kept.path));
     return kept;
 }
 
@@ -150,19 +197,41 @@ GuardOutcome guardedDestroy(const Destruction &d, const QDateTime &now)
     if (d.step == DestructiveStep::DamagedFile)
         return moveFileAside(d.path, now);
     SqliteDatabase &db = *d.db;
-    GuardOutcome outcome;
+    Copy copy;
     if (d.step == DestructiveStep::SchemaSteps) {
         // The steps commit one by one (a failed step keeps those before it),
-        // so the copy is made under the write lock first.
-        db.transaction([&] { outcome.keptPath = keepIfWaiting(db, now); });
-        d.destroy();
-        return outcome;
+        // so the copy is made under the write lock first; it goes again only
+        // when not one step was committed.
+        QVariant schemaBefore;
+        try {
+            db.transaction([&] { copy = keepIfWaiting(db, now); });
+            schemaBefore = db.scalar("PRAGMA schema_version");
+            d.destroy();
+        } catch (...) {
+            bool untouched = schemaBefore.isNull();
+            try {
+                untouched = untouched || db.scalar("PRAGMA schema_version") == schemaBefore;
+            } catch (const DatabaseError &) {
+            }
+            if (copy.written && untouched)
+                QFile::remove(copy.path);
+            throw;
+        }
+        return { copy.path };
     }
     // One write transaction: nothing of this or another process is written
     // between the count, the copy and the destruction.
-    db.transaction([&] {
-        outcome.keptPath = keepIfWaiting(db, now);
-        d.destroy();
-    });
-    return outcome;
+    try {
+        db.transaction([&] {
+            copy = keepIfWaiting(db, now);
+            d.destroy();
+        });
+    } catch (...) {
+        // Rolled back: the file still holds everything, so the copy made for
+        // this try is no one's only copy and would only pile up.
+        if (copy.written)
+            QFile::remove(copy.path);
+        throw;
+    }
+    return { copy.path };
 }

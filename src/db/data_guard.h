@@ -55,5 +55,8 @@ public:
 
 // Runs on the database worker. `now` names the copy: beside the file, with the
 // date and time in its name ("varnrosteladb-kept-20261216-101500.db"), never over
-// an existing file or its journals.
+// an existing file or its journals. A copy kept before with the same bytes is
+// used again instead of a new one. A destruction that fails (after its copy)
+// destroys nothing and throws its error; the copy it made for that is removed,
+// as the file itself still holds every row.
 GuardOutcome guardedDestroy(const Destruction &destruction, const QDateTime &now);

@@ -23,6 +23,8 @@ public:
     // SQLITE_BUSY or SQLITE_LOCKED: another connection holds the file. It is
     // in use, not damaged; waiting for it is the answer.
     bool fileInUse() const;
+    // SQLITE_CORRUPT or SQLITE_NOTADB: the file itself is damaged.
+    bool damaged() const;
 
 private:
     int m_code;
@@ -39,3 +41,17 @@ public:
     {
     }
 };
+
+// A file of a version outside the ones this code knows that lacks a table or
+// column this code reads: not damaged, and not this code's to change.
+class UnknownSchemaVersion : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
+
+// What kind of trouble a failure of the database is, for the words a page
+// uses: a file another program holds, a damaged file, a full disk, a file or
+// folder that takes no writes, a file of a version this code does not know.
+enum class DatabaseTrouble { inUse, damaged, diskFull, notWritable, unknownVersion, other };
+DatabaseTrouble troubleOf(const std::exception &e);

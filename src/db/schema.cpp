@@ -223,19 +223,22 @@ GuardOutcome entryCheck(SqliteDatabase &db, const QDateTime &now)
 // The columns of every table at kSchemaVersion, built once in memory by the steps themselves.
 const QMap<QString, QStringList> &currentTables();
 
-// A file of a later version runs no step and gets no write; it is used as
-// long as it still holds every table and column this code reads.
-void checkNewerFileIsUsable(SqliteDatabase &db, int version)
+// A file of a version this code does not know (a later one, or one below
+// the first) runs no step and gets no write; it is used as long as it still
+// holds every table and column this code reads.
+void checkUnknownVersionIsUsable(SqliteDatabase &db, int version)
 {
+    const QString which = version > kSchemaVersion
+        ? QStringLiteral("newer than this kiosk's %1").arg(kSchemaVersion)
+        : QStringLiteral("which this kiosk does not know (it knows 0 to %1)").arg(kSchemaVersion);
     for (auto it = currentTables().begin(); it != currentTables().end(); ++it) {
         const QStringList have = columnsOf(db, it.key());
         for (const QString &column : it.value())
             if (!have.contains(column))
-                throw DatabaseError(QStringLiteral("The database is of version %1, newer than this kiosk's %2, and "
-                                                   "lacks %3.%4")
-                                        .arg(version)
-                                        .arg(kSchemaVersion)
-                                        .arg(it.key(), column));
+                throw UnknownSchemaVersion(
+                    QStringLiteral("The database is of version %1, %2, and lacks %3.%4")
+                        .arg(version)
+                        .arg(which, it.key(), column));
     }
 }
 }
@@ -289,11 +292,11 @@ GuardOutcome setUp(SqliteDatabase &db, const MigrationFaultHook &beforeVersionUp
         outcome = entryCheck(db, now);
         state.version = 0;
     }
-    if (state.version && *state.version > kSchemaVersion) {
-        checkNewerFileIsUsable(db, *state.version);
+    if (state.version && (*state.version > kSchemaVersion || *state.version < 0)) {
+        checkUnknownVersionIsUsable(db, *state.version);
         return outcome;
     }
-    if (state.version && *state.version >= 0 && *state.version < kSchemaVersion) {
+    if (state.version && *state.version < kSchemaVersion) {
         const auto runSteps = [&] {
             std::optional<int> version = state.version;
             for (int n = 0; n < kSchemaVersion; ++n) {

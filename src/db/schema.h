@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/data_guard.h"
+#include "db/database_error.h"
 
 #include <QDateTime>
 #include <functional>
@@ -31,9 +32,10 @@ using MigrationFaultHook = std::function<void(int step)>;
 // query indexes. A new (empty) file gets all of it in one transaction. A
 // failed step leaves the last completed version and throws DatabaseError.
 // A file that needs no step is only read. A file of a later version runs no
-// step and gets no write; one that lacks a table or column this code reads
-// throws DatabaseError. The entry check's drop and the steps run under the
-// data guard: the outcome names the copy kept of rows waiting for upload.
+// step and gets no write, and so does one below 0; one of them that lacks a
+// table or column this code reads throws UnknownSchemaVersion. The entry
+// check's drop and the steps run under the data guard: the outcome names the
+// copy kept of rows waiting for upload.
 GuardOutcome performSetupDatabase(SqliteDatabase &db, const MigrationFaultHook &beforeVersionUpdate = {},
     const QDateTime &now = QDateTime::currentDateTime());
 // Runs step n alone in one transaction (the file must be at version n).

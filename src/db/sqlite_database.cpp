@@ -17,6 +17,39 @@ bool DatabaseError::fileInUse() const
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
+bool DatabaseError::damaged() const
+{
+    const int primary = m_code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+DatabaseTrouble troubleOf(const std::exception &e)
+{
+    if (dynamic_cast<const UnknownSchemaVersion *>(&e))
+        return DatabaseTrouble::unknownVersion;
+    const auto *db = dynamic_cast<const DatabaseError *>(&e);
+    if (!db)
+        return DatabaseTrouble::other;
+    if (db->fileInUse())
+        return DatabaseTrouble::inUse;
+    if (db->damaged())
+        return DatabaseTrouble::damaged;
+    switch (db->code() & 0xff) {
+    case SQLITE_FULL:
+        return DatabaseTrouble::diskFull;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        return DatabaseTrouble::notWritable;
+    default:
+        break;
+    }
+    // A write the system refused (a file made immutable, a medium gone read-only).
+    if (db->code() == SQLITE_IOERR_WRITE || db->code() == SQLITE_IOERR_FSYNC || db->code() == SQLITE_IOERR_TRUNCATE)
+        return DatabaseTrouble::notWritable;
+    return DatabaseTrouble::other;
+}
+
 std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString &path)
 {
     const QFileInfo info(path);

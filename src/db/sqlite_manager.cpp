@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QThread>
+#include <mutex>
 
 void finishJob(SqliteDatabase &db)
 {
@@ -65,9 +68,57 @@ SQLiteManager &SQLiteManager::instance()
     return manager;
 }
 
-SQLiteManager::SQLiteManager()
-    : m_worker(std::make_unique<DatabaseWorker>())
+// The listener and whether this file's damage was told; shared with the
+// answers posted to the manager's thread, which may outlive the manager.
+struct SQLiteManager::Damage
 {
+    std::mutex mutex;
+    std::function<void(const QString &)> listener;
+    bool told = false;
+    // The thread the listener is told on: the one that made the manager.
+    QThread *thread = nullptr;
+};
+
+SQLiteManager::SQLiteManager()
+    : m_damage(std::make_shared<Damage>())
+    , m_worker(std::make_unique<DatabaseWorker>())
+{
+    m_damage->thread = QThread::currentThread();
+}
+
+void SQLiteManager::setDamageListener(std::function<void(const QString &reason)> listener)
+{
+    std::lock_guard lock(m_damage->mutex);
+    m_damage->listener = std::move(listener);
+}
+
+void SQLiteManager::damageFound(const QString &reason)
+{
+    {
+        std::lock_guard lock(m_damage->mutex);
+        if (m_damage->told || !m_damage->listener)
+            return;
+        m_damage->told = true;
+    }
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || app->thread() != m_damage->thread)
+        return;
+    std::weak_ptr<Damage> damage = m_damage;
+    QMetaObject::invokeMethod(
+        app,
+        [damage, reason] {
+            const std::shared_ptr<Damage> d = damage.lock();
+            if (!d)
+                return;
+            std::function<void(const QString &)> listener;
+            {
+                std::lock_guard lock(d->mutex);
+                listener = d->listener;
+            }
+            if (listener)
+                listener(reason);
+        },
+        Qt::QueuedConnection);
 }
 
 SQLiteManager::~SQLiteManager() = default;
@@ -95,6 +146,8 @@ QCoro::Task<void> SQLiteManager::initialize(const QString &path)
         m_initialized = false;
         db = SqliteDatabase::open(path);
         m_initialized = true;
+        std::lock_guard lock(m_damage->mutex);
+        m_damage->told = false;
     });
     co_await opened;
 }

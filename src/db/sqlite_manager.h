@@ -15,6 +15,7 @@
 #include <QString>
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -63,6 +64,12 @@ public:
     QCoro::Task<void> close();
     // True once an initialize() has opened the file (and no close() since).
     bool isInitialized() const { return m_initialized.load(); }
+
+    // Damage met by any operation after the open (SQLITE_CORRUPT or
+    // SQLITE_NOTADB from a query, a write, a sync step) is told to this
+    // listener, once per opened file, on the thread that made the manager.
+    // The operation itself still fails as it would.
+    void setDamageListener(std::function<void(const QString &reason)> listener);
 
     // Runs job(SqliteDatabase &) on the worker; co_await the result.
     template <typename F> auto run(F job) -> QFuture<std::invoke_result_t<F &, SqliteDatabase &>>;
@@ -182,7 +189,12 @@ private:
     template <typename F> QFuture<void> runOnSlot(F job);
     class SlotJob;
 
+    // On the worker: a job ended in damage.
+    void damageFound(const QString &reason);
+
     std::atomic<bool> m_initialized { false };
+    struct Damage;
+    std::shared_ptr<Damage> m_damage;
     std::unique_ptr<DatabaseWorker> m_worker;
 };
 
@@ -192,8 +204,9 @@ void finishJob(SqliteDatabase &db);
 template <typename F, typename R> class SQLiteManager::RunJob : public DatabaseWorker::Job
 {
 public:
-    explicit RunJob(F f)
-        : m_f(std::move(f))
+    RunJob(SQLiteManager *manager, F f)
+        : m_manager(manager)
+        , m_f(std::move(f))
     {
     }
     QFuture<R> future() { return m_promise.future(); }
@@ -213,6 +226,10 @@ public:
                 finishJob(*db);
                 m_result.emplace(std::move(result));
             }
+        } catch (const DatabaseError &e) {
+            if (e.damaged())
+                m_manager->damageFound(QString::fromUtf8(e.what()));
+            m_error = std::current_exception();
         } catch (...) {
             m_error = std::current_exception();
         }
@@ -233,6 +250,7 @@ private:
     struct Nothing
     {
     };
+    SQLiteManager *m_manager;
     F m_f;
     std::optional<std::conditional_t<std::is_void_v<R>, Nothing, R>> m_result;
     std::exception_ptr m_error;
@@ -243,7 +261,7 @@ template <typename F> auto SQLiteManager::run(F job) -> QFuture<std::invoke_resu
 {
     using R = std::invoke_result_t<F &, SqliteDatabase &>;
     static_assert(!std::is_reference_v<R>, "a job returns a value, not a reference into the worker");
-    auto j = std::make_unique<RunJob<F, R>>(std::move(job));
+    auto j = std::make_unique<RunJob<F, R>>(this, std::move(job));
     QFuture<R> f = j->future();
     m_worker->post(std::move(j));
     return f;

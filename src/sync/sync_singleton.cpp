@@ -174,6 +174,7 @@ QCoro::Task<bool> SyncSingleton::runOnce()
         endRun();
         co_return false;
     } catch (...) {
+        ++m_failedRuns;
         reportFailure(QStringLiteral("runSync"));
         endRun();
         co_return false;
@@ -186,6 +187,7 @@ QCoro::Task<bool> SyncSingleton::runOnce()
     } catch (const SyncCancelled &) {
         completed = false;
     } catch (...) {
+        ++m_failedRuns;
         reportFailure(QStringLiteral("runSync"));
     }
     endRun();

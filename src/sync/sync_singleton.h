@@ -46,6 +46,9 @@ public:
     QCoro::Task<void> waitUntilIdle();
 
     bool running() const { return m_running; }
+    // Runs of this process that ended in an error (a failed database step,
+    // an exception); the background task exits with a failure after one.
+    int failedRuns() const { return m_failedRuns; }
     int pendingTrack() const { return m_pendingTrack; }
 
     // false only for a reported "disconnected".
@@ -80,6 +83,7 @@ private:
     int m_pendingTrack = 0;
     int m_pauses = 0;
     int m_cleanups = 0;
+    int m_failedRuns = 0;
     std::shared_ptr<std::atomic_bool> m_cancel;
     SyncLock::Holder m_runLock;
     std::function<bool()> m_onlineCheck;

@@ -194,7 +194,20 @@ INSTANTIATE_TEST_SUITE_P(Table, SignInFailure,
         FailCase { "EmptyBody", ScriptedReply::withBody("") }, FailCase { "JsonArray", ScriptedReply::withBody("[]") },
         FailCase { "ObjectWithoutToken", ScriptedReply::withBody(R"({"expires":"2031-05-04T12:00:00"})") },
         FailCase { "TokenNotText", ScriptedReply::withBody(R"({"token":17,"expires":"2031-05-04T12:00:00"})") },
-        FailCase { "EmptyToken", ScriptedReply::withBody(R"({"token":"","expires":"2031-05-04T12:00:00"})") }),
+        FailCase { "EmptyToken", ScriptedReply::withBody(R"({"token":"","expires":"2031-05-04T12:00:00"})") },
+        // A token travels as a header: one that no header can carry would fail every request after it.
+        FailCase { "TokenWithCrLf",
+            ScriptedReply::withBody(R"({"token":"T-new\r\nX-Extra: 1","expires":"2031-05-04T12:00:00"})") },
+        FailCase { "TokenWithLf", ScriptedReply::withBody(R"({"token":"T-new\n","expires":"2031-05-04T12:00:00"})") },
+        FailCase { "TokenWithNul",
+            ScriptedReply::withBody(R"({"token":"T-\u0000new","expires":"2031-05-04T12:00:00"})") },
+        FailCase { "TokenWithTab", ScriptedReply::withBody(R"({"token":"T-\tnew","expires":"2031-05-04T12:00:00"})") },
+        FailCase { "TokenWithDelete",
+            ScriptedReply::withBody(R"({"token":"T-\u007fnew","expires":"2031-05-04T12:00:00"})") },
+        FailCase { "TokenWithASpace",
+            ScriptedReply::withBody(R"({"token":"T- new","expires":"2031-05-04T12:00:00"})") },
+        FailCase { "TokenBeyondAscii",
+            ScriptedReply::withBody(R"({"token":"T-n\u00e9w","expires":"2031-05-04T12:00:00"})") }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Nothing typed, nothing asked: a device with no stored user name or
@@ -282,14 +295,11 @@ TEST_F(SignIn, RepeatedPairKeepsTheLastValue)
     server.setAccount("amy", "pw", "T-old", "2031-05-04T12:00:00");
     server.setData("/api/applicationsetting",
         QJsonArray { QJsonObject { { "clientId", 5 }, { "key", "AppVersion" }, { "value", "1" } },
-            QJsonObject { { "clientId", 5 }, { "key", "AppVersion" }, { "value", "2" } }, QJsonValue(7),
-            QJsonObject { { "key", "NoSchool" } } });
+            QJsonObject { { "clientId", 5 }, { "key", "AppVersion" }, { "value", "2" } }, QJsonValue(7) });
     EXPECT_EQ(runSync(importAppSettings()), "Success");
     const auto r = rows("SELECT ClientId, Key, Value FROM AppSetting ORDER BY ClientId");
-    ASSERT_EQ(r.size(), 2);
-    EXPECT_EQ(r[0].intValue("ClientId"), 0);
-    EXPECT_EQ(r[0].textValue("Value"), "");
-    EXPECT_EQ(r[1].textValue("Value"), "2");
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0].textValue("Value"), "2");
 }
 
 TEST_F(SignIn, WronglyTypedSettingIsSkippedTheRestStored)

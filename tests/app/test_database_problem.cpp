@@ -100,7 +100,9 @@ TEST_P(DatabaseProblemStart, TheWindowSaysSoAndStartsAgainBehindThePin)
     EXPECT_EQ(SqliteDatabase::open(path)->scalar("SELECT MAX(DBVersion) FROM Version").toInt(), 20);
     auto *notice = root->findChild<TesselDialog *>("DataKeptNotice");
     ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(notice->text(), "The damaged file was kept aside, unchanged, as " + kept.at(0));
+    EXPECT_EQ(notice->text(),
+        "The damaged file was kept aside, unchanged, as " + kept.at(0) + " in " + QDir::toNativeSeparators(folder)
+            + "; records in it that were not yet sent will not be sent from this device.");
 
     // As a new device: no school and no finished first download, so the
     // sign-in page asks for the password and the first download follows.
@@ -173,7 +175,10 @@ TEST_F(DatabaseInUse, AnUnusableFileHeldByAnotherProgramIsNotMoved)
     ASSERT_NE(root, nullptr);
     auto *page = root->findChild<DatabaseProblemWidget *>();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(labelText(page, "DatabaseProblemTitle"), kDamagedTitle);
+    // Not damaged: of another version.
+    EXPECT_EQ(labelText(page, "DatabaseProblemTitle"), "The local data is of another version");
+    EXPECT_EQ(page->findChild<FFButtonWidget *>("DatabaseProblemStartAgain")->text(),
+        "Keep the file aside and start again");
     EXPECT_TRUE(labelText(page, "DatabaseProblemReason").contains("version 25")) << labelText(page, "DatabaseProblemReason").toStdString();
 
     ASSERT_NO_FATAL_FAILURE(holdWithAnotherProgram());
@@ -188,4 +193,28 @@ TEST_F(DatabaseInUse, AnUnusableFileHeldByAnotherProgramIsNotMoved)
     EXPECT_EQ(waitingIn(path), 2);
 }
 
+} // namespace
+
+namespace {
+// ---- the notice of a copy kept at start
+
+using KeptNotice = StartFixture;
+
+// A device that opens straight into the PIN lock: the notice of the copy
+// kept at start stays above the lock, where it can be read, until it is closed.
+TEST_F(KeptNotice, IsReadAboveThePinLockThatOpensAfterIt)
+{
+    makeDatabase(2);
+    SqliteDatabase::open(path)->execute("DROP TABLE Version");
+    RootWindow *root = start();
+    ASSERT_NE(root, nullptr);
+    auto *notice = root->findChild<TesselDialog *>("DataKeptNotice");
+    ASSERT_NE(notice, nullptr);
+    AppStateNotifier::instance().stopShowingSplashImage();
+    PinPadWidget *pad = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (pad = root->findChild<PinPadWidget *>()) && pad->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->children().indexOf(notice) > root->children().indexOf(pad); }, 2000))
+        << "the notice lies under the PIN lock";
+    EXPECT_TRUE(notice->isVisible());
+}
 } // namespace

@@ -244,8 +244,8 @@ TEST_P(NeedsNoStep, RunsNoStepAndWritesNothingWhileAnotherConnectionWrites)
         auto fixture = raw();
         performCreateQueryIndexes(*fixture);
         fixture->execute("UPDATE Version SET DBVersion = ?", { GetParam().version });
-        if (GetParam().version > 20)
-            fixture->execute("DROP INDEX ixBarcodeCode"); // a later version's own choice
+        if (GetParam().version != 20)
+            fixture->execute("DROP INDEX ixBarcodeCode"); // an unknown version's own choice
     }
     const QStringList before = schemaDump(*raw());
     const quint32 writesBefore = committedWrites(m_path);
@@ -266,24 +266,62 @@ TEST_P(NeedsNoStep, RunsNoStepAndWritesNothingWhileAnotherConnectionWrites)
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, NeedsNoStep,
-    ::testing::Values(NoWriteCase { "Current", 20 }, NoWriteCase { "Later", 25 }),
+    ::testing::Values(NoWriteCase { "Current", 20 }, NoWriteCase { "Later", 25 }, NoWriteCase { "BelowTheFirst", -1 }),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A later version that dropped what this code reads cannot be used: it says
-// what is missing, and is left as it is.
-TEST_F(DbFixture, ALaterVersionWithoutATableThisCodeReadsIsRefusedUnchanged)
+// A version this code does not know, above its own or below the first, that
+// dropped what this code reads cannot be used: it says what is missing, and
+// is left as it is (no step runs on it).
+struct UnknownVersionCase
+{
+    const char *name;
+    int version;
+    const char *said;
+};
+inline void PrintTo(const UnknownVersionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class UnknownVersion : public DbFixture, public ::testing::WithParamInterface<UnknownVersionCase>
+{
+};
+
+TEST_P(UnknownVersion, WithoutATableThisCodeReadsIsRefusedUnchanged)
 {
     buildFixture(m_path, 20);
-    raw()->executeScript("UPDATE Version SET DBVersion = 21; ALTER TABLE Person DROP COLUMN DateLeft");
+    raw()->execute("UPDATE Version SET DBVersion = ?", { GetParam().version });
+    raw()->executeScript("ALTER TABLE Person DROP COLUMN DateLeft");
     const QStringList before = schemaDump(*raw());
     runSync(db().initialize(m_path));
     try {
         runSync(db().setupDatabase());
         FAIL() << "a file without Person.DateLeft was taken";
-    } catch (const DatabaseError &e) {
-        EXPECT_STREQ(e.what(), "The database is of version 21, newer than this kiosk's 20, and lacks Person.DateLeft");
+    } catch (const UnknownSchemaVersion &e) {
+        EXPECT_STREQ(e.what(), GetParam().said);
     }
     EXPECT_EQ(schemaDump(*raw()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, UnknownVersion,
+    ::testing::Values(UnknownVersionCase { "Later", 21,
+                          "The database is of version 21, newer than this kiosk's 20, and lacks Person.DateLeft" },
+        UnknownVersionCase { "BelowTheFirst", -1,
+            "The database is of version -1, which this kiosk does not know (it knows 0 to 20), and lacks "
+            "Person.DateLeft" },
+        UnknownVersionCase { "FarBelow", -20,
+            "The database is of version -20, which this kiosk does not know (it knows 0 to 20), and lacks "
+            "Person.DateLeft" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A file that holds nothing but a Version below the first is not used as it
+// stands (every later read and sync would fail on a missing table).
+TEST_F(DbFixture, AVersionBelowTheFirstWithNoTablesIsRefused)
+{
+    raw()->executeScript("CREATE TABLE Version (DBVersion integer primary key); INSERT INTO Version VALUES (-1)");
+    runSync(db().initialize(m_path));
+    EXPECT_THROW(runSync(db().setupDatabase()), UnknownSchemaVersion);
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master"), 1);
 }
 
 // ---- every older version --------------------------------------------------

@@ -187,7 +187,10 @@ TEST_F(LogOut, ConfirmedForgetsTheAccountKeepsSettingsAndOpensLogin)
     EXPECT_TRUE(m_reports.isEmpty());
 }
 
-TEST_F(LogOut, FailedClearStillResetsAndReachesLogin)
+// A clearing that failed resets nothing: the school and the finished first
+// download stay, and no sync runs for the old account, until the sign-in
+// page has emptied the device.
+TEST_F(LogOut, FailedClearResetsNothingAndReachesLogin)
 {
     m_clearFails = true;
     auto task = start();
@@ -195,12 +198,12 @@ TEST_F(LogOut, FailedClearStillResetsAndReachesLogin)
     runSync(std::move(task));
     ASSERT_EQ(m_reports.size(), 1);
     EXPECT_TRUE(m_reports.first().message.contains("disk I/O error"));
-    EXPECT_EQ(FFAppState::instance().clientId(), 0);
-    EXPECT_FALSE(FFAppState::instance().shouldStopSync);
+    EXPECT_EQ(FFAppState::instance().clientId(), 12);
+    EXPECT_TRUE(FFAppState::instance().shouldStopSync);
     EXPECT_EQ(m_router.router()->currentRouteName(), "Login");
 }
 
-TEST_F(LogOut, SyncThatCannotBeStoppedKeepsTheDatabaseButStillResetsAndReachesLogin)
+TEST_F(LogOut, SyncThatCannotBeStoppedKeepsTheDatabaseResetsNothingAndReachesLogin)
 {
     m_stopFails = true;
     auto task = start();
@@ -210,8 +213,8 @@ TEST_F(LogOut, SyncThatCannotBeStoppedKeepsTheDatabaseButStillResetsAndReachesLo
     ASSERT_EQ(m_reports.size(), 1);
     EXPECT_TRUE(m_reports.first().message.contains("still syncing"));
     EXPECT_EQ(FFAppState::instance().token(), "");
-    EXPECT_EQ(FFAppState::instance().clientId(), 0);
-    EXPECT_FALSE(FFAppState::instance().shouldStopSync);
+    EXPECT_EQ(FFAppState::instance().clientId(), 12);
+    EXPECT_TRUE(FFAppState::instance().shouldStopSync);
     EXPECT_EQ(m_router.router()->currentRouteName(), "Login");
 }
 

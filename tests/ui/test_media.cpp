@@ -4,6 +4,7 @@
 #include "ui/components/snack_bar.h"
 #include "ui/media/camera_capture.h"
 #include "ui/media/media_selection.h"
+#include "support/gui/test_media_picker.h"
 #include "ui/media/permissions.h"
 #include "ui/tessel/tessel_dialog.h"
 
@@ -123,7 +124,6 @@ protected:
         m_window.resize(800, 600);
         m_window.show();
     }
-    void TearDown() override { setFilePickerHook({}); }
 
     // A dialog of the application, a window of its own or one inside the window.
     template <typename T> static T *visibleDialog(const QString &name)
@@ -137,12 +137,13 @@ protected:
     QTemporaryDir m_dir;
     QString m_path;
     QWidget m_window;
+    std::shared_ptr<TestMediaPicker> m_picker = std::make_shared<TestMediaPicker>();
 };
 
 TEST_F(Picking, PickedFileIsReadWhole)
 {
-    setFilePickerHook([this](QWidget *, bool) { return m_path; });
-    const auto files = runSync(selectMedia(&m_window, MediaSource::photoGallery));
+    m_picker->file = [this](bool) { return m_path; };
+    const auto files = runSync(selectMedia(&m_window, MediaSource::photoGallery, false, m_picker));
     ASSERT_TRUE(files.has_value());
     ASSERT_EQ(files->size(), 1);
     const SelectedFile &f = files->first();
@@ -156,32 +157,75 @@ TEST_F(Picking, PickedFileIsReadWhole)
 
 TEST_F(Picking, CancelledPickGivesNothing)
 {
-    setFilePickerHook([](QWidget *, bool) { return QString(); });
-    EXPECT_FALSE(runSync(selectMedia(&m_window, MediaSource::photoGallery)).has_value());
+    EXPECT_FALSE(runSync(selectMedia(&m_window, MediaSource::photoGallery, false, m_picker)).has_value());
+    EXPECT_EQ(m_picker->picks, 1);
 }
 
 TEST_F(Picking, UnreadableFileIsPassedOn)
 {
-    setFilePickerHook([this](QWidget *, bool) { return m_dir.filePath("gone.png"); });
-    EXPECT_THROW(runSync(selectMedia(&m_window, MediaSource::photoGallery)), std::runtime_error);
+    m_picker->file = [this](bool) { return m_dir.filePath("gone.png"); };
+    EXPECT_THROW(runSync(selectMedia(&m_window, MediaSource::photoGallery, false, m_picker)), std::runtime_error);
+}
+
+// A file over the cap is never read into memory: it picks nothing, and the
+// person is told why. So is a camera's picture or a video.
+struct OversizedCase
+{
+    const char *label;
+    MediaSource source;
+    bool isVideo;
+};
+void PrintTo(const OversizedCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+class OversizedPick : public Picking, public ::testing::WithParamInterface<OversizedCase>
+{
+};
+
+TEST_P(OversizedPick, PicksNothingAndSaysSo)
+{
+    const QString big = m_dir.filePath(GetParam().isVideo ? "big.mp4" : "big.jpg");
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(kPickedFileMaxBytes + 1));
+    f.close();
+    m_picker->file = [big](bool) { return big; };
+    m_picker->camera = true;
+    m_picker->picture = [big] { return big; };
+    EXPECT_FALSE(runSync(selectMedia(&m_window, GetParam().source, GetParam().isVideo, m_picker)).has_value());
+    EXPECT_EQ(currentSnackBarText(&m_window), "The file is too large: at most 16 MB can be used.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OversizedPick,
+    ::testing::Values(OversizedCase { "APicture", MediaSource::photoGallery, false },
+        OversizedCase { "AVideo", MediaSource::videoGallery, true },
+        OversizedCase { "ACameraPicture", MediaSource::camera, false }),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(Picking, AFileJustUnderTheCapIsPicked)
+{
+    const QString large = m_dir.filePath("large.jpg");
+    QFile f(large);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(kPickedFileMaxBytes));
+    f.close();
+    m_picker->file = [large](bool) { return large; };
+    const auto files = runSync(selectMedia(&m_window, MediaSource::photoGallery, false, m_picker));
+    ASSERT_TRUE(files.has_value());
+    EXPECT_EQ(files->first().bytes.size(), kPickedFileMaxBytes);
 }
 
 TEST_F(Picking, WithoutACameraTheUserIsToldAndNothingIsPicked)
 {
-    if (cameraAvailable())
-        GTEST_SKIP() << "this machine has a camera";
-    int picks = 0;
-    setFilePickerHook([&picks](QWidget *, bool) {
-        ++picks;
-        return QString();
-    });
-    auto task = selectMedia(&m_window, MediaSource::camera);
+    auto task = selectMedia(&m_window, MediaSource::camera, false, m_picker);
     TesselDialog *box = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (box = visibleDialog<TesselDialog>("CameraUnavailableDialog")); }, 2000));
     EXPECT_TRUE(box->text().startsWith("No camera was found on this device."));
     box->findChild<QPushButton *>("CameraUnavailableDialogOk")->click();
     EXPECT_FALSE(runSync(std::move(task)).has_value());
-    EXPECT_EQ(picks, 0);
+    EXPECT_EQ(m_picker->picks, 0);
+    EXPECT_EQ(m_picker->pictures, 0);
 }
 
 // The capture dialog builds its pipeline only over a camera that is there.
@@ -209,32 +253,27 @@ TEST_F(Picking, CameraPictureIsReadWholeAndNamedAfterItsFile)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("\xff\xd8\xff camera bytes");
     f.close();
-    int picks = 0;
-    setFilePickerHook([&picks](QWidget *, bool) {
-        ++picks;
-        return QString();
-    });
-    setCameraHook([&taken](QWidget *) { return taken; });
-    const auto files = runSync(selectMedia(&m_window, MediaSource::camera));
-    setCameraHook({});
+    m_picker->camera = true;
+    m_picker->picture = [taken] { return taken; };
+    const auto files = runSync(selectMedia(&m_window, MediaSource::camera, false, m_picker));
     ASSERT_TRUE(files.has_value());
     EXPECT_EQ(files->first().originalFilename, "camera_17.jpg");
     EXPECT_EQ(files->first().bytes, QByteArray("\xff\xd8\xff camera bytes"));
     EXPECT_TRUE(files->first().storagePath.endsWith(".jpg"));
-    EXPECT_EQ(picks, 0); // the file selector stays closed
+    EXPECT_EQ(m_picker->picks, 0); // the file selector stays closed
 }
 
 TEST_F(Picking, CancelledCameraGivesNothing)
 {
-    setCameraHook([](QWidget *) { return QString(); });
-    EXPECT_FALSE(runSync(selectMedia(&m_window, MediaSource::camera)).has_value());
-    setCameraHook({});
+    m_picker->camera = true;
+    EXPECT_FALSE(runSync(selectMedia(&m_window, MediaSource::camera, false, m_picker)).has_value());
+    EXPECT_EQ(m_picker->pictures, 1);
 }
 
 TEST_F(Picking, SourceSheetGalleryPicks)
 {
-    setFilePickerHook([this](QWidget *, bool isVideo) { return isVideo ? QString() : m_path; });
-    auto task = selectMediaWithSourceBottomSheet(&m_window);
+    m_picker->file = [this](bool isVideo) { return isVideo ? QString() : m_path; };
+    auto task = selectMediaWithSourceBottomSheet(&m_window, m_picker);
     QDialog *sheet = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = visibleDialog<QDialog>("MediaSourceSheet")); }, 2000));
     auto *gallery = sheet->findChild<QPushButton *>("MediaSourceGallery");
@@ -247,17 +286,12 @@ TEST_F(Picking, SourceSheetGalleryPicks)
 
 TEST_F(Picking, DismissedSourceSheetPicksNothing)
 {
-    int picks = 0;
-    setFilePickerHook([&picks](QWidget *, bool) {
-        ++picks;
-        return QString();
-    });
-    auto task = selectMediaWithSourceBottomSheet(&m_window);
+    auto task = selectMediaWithSourceBottomSheet(&m_window, m_picker);
     QDialog *sheet = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = visibleDialog<QDialog>("MediaSourceSheet")); }, 2000));
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_FALSE(runSync(std::move(task)).has_value());
-    EXPECT_EQ(picks, 0);
+    EXPECT_EQ(m_picker->picks, 0);
 }
 
 // A dialog answered from inside the event loop, as a user's click is: what

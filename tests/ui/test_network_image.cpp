@@ -1,11 +1,20 @@
 #include "core/installation_settings.h"
 #include "run_sync.h"
 #include "stand_in_server.h"
+#include "test_files.h"
 #include "ui/components/network_image.h"
 #include "ui/components/student_image_widget.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QNetworkDiskCache>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <atomic>
+#include <memory>
+#include <QStandardPaths>
 #include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -31,41 +40,6 @@ QByteArray pictureBytes(QSize size, const char *format = "PNG")
 QByteArray pngBytes()
 {
     return pictureBytes(QSize(8, 6));
-}
-
-quint32 crc32(const QByteArray &data)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char c : data) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
-{
-    QByteArray out(4, '\0');
-    qToBigEndian(quint32(data.size()), out.data());
-    out += type + data;
-    QByteArray crc(4, '\0');
-    qToBigEndian(crc32(type + data), crc.data());
-    return out + crc;
-}
-
-// A whole black picture of one bit a pixel: a few kilobytes that decode to
-// width x height pixels.
-QByteArray bitmapPng(int width, int height)
-{
-    QByteArray header(13, '\0');
-    qToBigEndian(quint32(width), header.data());
-    qToBigEndian(quint32(height), header.data() + 4);
-    header[8] = 1; // bits a pixel; colour type 0 (grey), no interlace
-    const QByteArray rows(qsizetype(height) * (1 + (width + 7) / 8), '\0');
-    const QByteArray zlib = qCompress(rows, 1).mid(4); // without Qt's length prefix
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", zlib)
-        + pngChunk("IEND", {});
 }
 
 class NetworkImage : public ::testing::Test
@@ -212,4 +186,83 @@ TEST_F(NetworkImage, APictureJustUnderTheCapsIsShown)
         ScriptedReply::streamed(bitmapPng(4800, 4800) + QByteArray(15 * 1024 * 1024, '\0'), 256 * 1024, false));
     const QPixmap picture = runSync(loadNetworkImage(server.root() + "/photos/large.png", QSize(80, 80)));
     EXPECT_EQ(picture.size(), QSize(80, 80));
+}
+
+// A picture that is refused is not kept in the disk cache, to be handed out
+// (and refused) again; one that is shown is.
+TEST_F(NetworkImage, ARefusedPictureIsNotKeptInTheDiskCache)
+{
+    ScriptedReply bomb = ScriptedReply::withBody(bitmapPng(6000, 5000));
+    bomb.contentType = "image/png";
+    server.script("GET", "/photos/bomb.png", bomb);
+    const QString refused = server.root() + "/photos/bomb.png";
+    const QString shown = server.root() + "/photos/1.png";
+    EXPECT_TRUE(runSync(loadNetworkImage(refused, QSize(80, 80))).isNull());
+    EXPECT_FALSE(runSync(loadNetworkImage(shown, QSize(80, 80))).isNull());
+
+    QNetworkDiskCache cache;
+    cache.setCacheDirectory(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/images");
+    EXPECT_TRUE(cache.metaData(QUrl(shown)).isValid());
+    EXPECT_FALSE(cache.metaData(QUrl(refused)).isValid());
+}
+
+namespace {
+// A server on a thread of its own that answers every connection with a
+// picture followed by endless zeros, without a length, as fast as the
+// client's side of the connection takes it; it counts what it wrote.
+class FloodingServer : public QThread
+{
+public:
+    void run() override
+    {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHost)) {
+            m_ready.release();
+            return;
+        }
+        m_port = server.serverPort();
+        m_ready.release();
+        if (!server.waitForNewConnection(10000))
+            return;
+        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        socket->waitForReadyRead(5000);
+        socket->readAll();
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n");
+        socket->write(pngBytes());
+        const QByteArray zeros(1024 * 1024, '\0');
+        // Written while the client reads; ends when it stops reading for 2 s or goes.
+        while (m_written < qint64(200) * 1024 * 1024 && socket->state() == QAbstractSocket::ConnectedState) {
+            socket->write(zeros);
+            if (!socket->waitForBytesWritten(2000))
+                break;
+            m_written += zeros.size();
+        }
+    }
+    quint16 port()
+    {
+        m_ready.acquire();
+        return m_port;
+    }
+    std::atomic<qint64> m_written { 0 };
+
+private:
+    QSemaphore m_ready;
+    quint16 m_port = 0;
+};
+} // namespace
+
+// An answer without a length is counted as it arrives and never buffered
+// past a small read buffer: it is cut once it passes the cap, however fast
+// the server sends.
+TEST_F(NetworkImage, AFloodWithoutALengthIsCutAtTheCap)
+{
+    FloodingServer flood;
+    flood.start();
+    const quint16 port = flood.port();
+    ASSERT_NE(port, 0);
+    const QPixmap picture = runSync(loadNetworkImage(QStringLiteral("http://127.0.0.1:%1/p.png").arg(port), QSize(80, 80)));
+    EXPECT_TRUE(picture.isNull());
+    flood.wait();
+    // The cap, and what the sockets between the two may hold.
+    EXPECT_LE(flood.m_written.load(), kNetworkImageMaxBytes + 16 * 1024 * 1024) << flood.m_written.load();
 }

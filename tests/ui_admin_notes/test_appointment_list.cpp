@@ -128,13 +128,16 @@ TEST_F(AppointmentListTest, ACardOpensTheProspectWithTheCurrentSchool)
     EXPECT_EQ(router()->depth(), 3);
 }
 
-TEST_F(AppointmentListTest, AFailedReadShowsTheEmptyListAndSaysSo)
+// A read that failed is said as a failure, never as a day without appointments.
+TEST_F(AppointmentListTest, AFailedReadSaysSoAndNotThatThereAreNone)
 {
     data();
     exec("DROP TABLE Appointment");
     AppointmentListWidget *w = open(QDate(2025, 3, 12));
     ASSERT_NE(w, nullptr);
-    EXPECT_NE(w->findChild<NoDataWidget *>("AppointmentListEmpty"), nullptr);
+    auto *empty = w->findChild<NoDataWidget *>("AppointmentListEmpty");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->text(), "The appointments could not be read.");
     EXPECT_EQ(snackBar(), "The appointments could not be read.");
 }
 

@@ -80,7 +80,6 @@ protected:
         closeWindow();
         for (const char *scheme : { "https", "tel", "sms" })
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-        setFilePickerHook({});
         runSync(FFAppState::instance().waitForWrites());
         runSync(SQLiteManager::instance().close());
         InstallationSettings::instance().httpTimeoutSeconds = 60;

@@ -1,4 +1,5 @@
 #include "people_fixture.h"
+#include "support/gui/test_media_picker.h"
 #include "support/qt_printers.h"
 #include "support/test_files.h"
 
@@ -66,36 +67,33 @@ TEST_F(EditablePhotoTest, APersonNotYetUploadedIsRefused)
 {
     EditableStudentPhotoWidget *photo = openPhoto(-1);
     ASSERT_NE(photo, nullptr);
-    bool picked = false;
-    setFilePickerHook([&](QWidget *, bool) {
-        picked = true;
-        return QString();
-    });
+    auto picker = std::make_shared<TestMediaPicker>();
+    photo->model()->mediaPicker = picker;
     tapAndPick(photo, false);
     EXPECT_EQ(snack(), "A photo can only be added when the person has been registered with the VARN servers.");
-    EXPECT_FALSE(picked);
+    EXPECT_EQ(picker->picks, 0);
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
-// The right person's id with fields missing: storing it would blank the
-// person's names, status and consent, so the upload counts as failed.
-TEST_F(EditablePhotoTest, AnAnswerWithoutTheWholeRecordStoresNothingAndSaysSo)
+// The right person's id with fields missing: what it carries is stored,
+// and the person's names, status and consent stay as they were.
+TEST_F(EditablePhotoTest, AnAnswerWithSomeFieldsStoresThoseAndBlanksNoOther)
 {
     EditableStudentPhotoWidget *photo = openPhoto(1234);
     ASSERT_NE(photo, nullptr);
     server.script("PUT", "/api/person/1234/photo",
         ScriptedReply::withBody(R"({"personId": 1234, "portraitImageUrl": "https://photos.example/1234.jpg"})"));
     const QString path = pictureFile("portrait.png");
-    setFilePickerHook([&](QWidget *, bool) { return path; });
+    photo->model()->mediaPicker = TestMediaPicker::picking(path);
     tapAndPick(photo);
 
-    EXPECT_EQ(snack(), "Image failed to upload to Kelvo");
+    EXPECT_EQ(snack(), "Image Updated Successfully");
     EXPECT_EQ(photoPuts().size(), 1);
-    EXPECT_EQ(photo->shown(), Shown::placeholder);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return photo->shown() == Shown::pickedFile; }, 3000));
     EXPECT_EQ(scalar("SELECT FirstName || ' ' || Surname FROM Person WHERE PersonId = 1234").toString(),
         "Ada Lovelace");
     EXPECT_EQ(scalar("SELECT Status FROM Person WHERE PersonId = 1234").toLongLong(), 1);
-    EXPECT_TRUE(scalar("SELECT ImageUrl FROM Person WHERE PersonId = 1234").isNull());
+    EXPECT_EQ(scalar("SELECT ImageUrl FROM Person WHERE PersonId = 1234").toString(), "https://photos.example/1234.jpg");
 }
 
 TEST_F(EditablePhotoTest, AnAcceptedPhotoIsStoredAndShown)
@@ -108,7 +106,7 @@ TEST_F(EditablePhotoTest, AnAcceptedPhotoIsStoredAndShown)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    setFilePickerHook([&](QWidget *, bool) { return path; });
+    photo->model()->mediaPicker = TestMediaPicker::picking(path);
     tapAndPick(photo);
 
     EXPECT_EQ(snack(), "Image Updated Successfully");
@@ -153,7 +151,7 @@ TEST_P(PhotoUploadFailure, NothingIsStoredAndTheOldPictureStays)
     EditableStudentPhotoWidget *photo = openPhoto(1234);
     ASSERT_NE(photo, nullptr);
     const QString path = pictureFile("portrait.jpg");
-    setFilePickerHook([&](QWidget *, bool) { return path; });
+    photo->model()->mediaPicker = TestMediaPicker::picking(path);
     tapAndPick(photo);
     EXPECT_EQ(snack(), "Image failed to upload to Kelvo");
     EXPECT_EQ(photo->shown(), Shown::placeholder);
@@ -193,7 +191,7 @@ TEST_P(PhotoAnswerOfAnotherRecord, CountsAsAFailedUpload)
     EditableStudentPhotoWidget *photo = openPhoto(1234);
     ASSERT_NE(photo, nullptr);
     const QString path = pictureFile("portrait.png");
-    setFilePickerHook([&](QWidget *, bool) { return path; });
+    photo->model()->mediaPicker = TestMediaPicker::picking(path);
     tapAndPick(photo);
     EXPECT_EQ(photoPuts().size(), 1);
     EXPECT_EQ(snack(), "Image failed to upload to Kelvo");
@@ -221,7 +219,7 @@ TEST_F(EditablePhotoTest, AnAnswerThatIsNoPersonStoresNothingAndSaysNothing)
     EditableStudentPhotoWidget *photo = openPhoto(1234);
     ASSERT_NE(photo, nullptr);
     const QString path = pictureFile("portrait.png");
-    setFilePickerHook([&](QWidget *, bool) { return path; });
+    photo->model()->mediaPicker = TestMediaPicker::picking(path);
     tapAndPick(photo);
     EXPECT_EQ(photoPuts().size(), 1);
     EXPECT_EQ(snack(), "");
@@ -234,6 +232,7 @@ struct PickCase
     const char *label;
     const char *file; // empty: the pick is cancelled
     const char *snack;
+    QByteArray (*bytes)() = nullptr; // none: a small picture of the file's type
 };
 
 void PrintTo(const PickCase &c, std::ostream *os)
@@ -249,8 +248,10 @@ TEST_P(PhotoPick, NothingIsUploaded)
 {
     EditableStudentPhotoWidget *photo = openPhoto(1234);
     ASSERT_NE(photo, nullptr);
-    const QString path = *GetParam().file ? pictureFile(GetParam().file) : QString();
-    setFilePickerHook([&](QWidget *, bool) { return path; });
+    QString path = *GetParam().file ? pictureFile(GetParam().file) : QString();
+    if (GetParam().bytes)
+        writeTestFile(path, GetParam().bytes());
+    photo->model()->mediaPicker = TestMediaPicker::picking(path);
     tapAndPick(photo);
     EXPECT_EQ(snack(), GetParam().snack);
     EXPECT_TRUE(photoPuts().isEmpty());
@@ -260,7 +261,12 @@ TEST_P(PhotoPick, NothingIsUploaded)
 
 INSTANTIATE_TEST_SUITE_P(Cases, PhotoPick,
     ::testing::Values(
-        PickCase { "Cancelled", "", "" }, PickCase { "Bitmap", "portrait.bmp", "Invalid file format: image/bmp" }),
+        PickCase { "Cancelled", "", "" }, PickCase { "Bitmap", "portrait.bmp", "Invalid file format: image/bmp" },
+        // The limits of every picture shown guard a picked one too.
+        PickCase { "TooManyPixels", "huge.png", "The picture is too large: at most 24 million pixels can be used.",
+            [] { return bitmapPng(6000, 5000); } },
+        PickCase { "OverTheCap", "heavy.png", "The file is too large: at most 16 MB can be used.",
+            [] { return QByteArray(kPickedFileMaxBytes + 1, 'x'); } }),
     [](const auto &info) { return std::string(info.param.label); });
 
 // ---- a picked file is what its content is, whatever its name says
@@ -310,7 +316,7 @@ TEST_P(PhotoContent, DecidesWhatIsSentAndAs)
     const QString path = m_dir.filePath(QString::fromLatin1(c.name));
     const QByteArray bytes = c.bytes();
     writeTestFile(path, bytes);
-    setFilePickerHook([&](QWidget *, bool) { return path; });
+    photo->model()->mediaPicker = TestMediaPicker::picking(path);
     tapAndPick(photo);
 
     if (!c.sentType) {
@@ -352,7 +358,7 @@ TEST_F(EditablePhotoTest, ASecondTapWhileOneRunsStartsNothing)
     EditableStudentPhotoWidget *photo = openPhoto(1234);
     ASSERT_NE(photo, nullptr);
     const QString path = pictureFile("portrait.png");
-    setFilePickerHook([&](QWidget *, bool) { return path; });
+    photo->model()->mediaPicker = TestMediaPicker::picking(path);
     QTest::mouseClick(photo, Qt::LeftButton, {}, QPoint(50, 50));
     chooseGallery();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().isEmpty(); }, 3000));

@@ -51,16 +51,17 @@ TEST_P(PhotoAnswer, OnlyThisPersonsRecordIsStored)
 
 INSTANTIATE_TEST_SUITE_P(Cases, PhotoAnswer,
     ::testing::Values(AnswerCase { "ThisPerson", 200, kWhole, Kind::person },
-        // This person's id, but not the whole record: nothing to write over the local row.
-        AnswerCase { "OnlyTheId", 200, R"({"personId": 1234, "portraitImageUrl": "u"})", Kind::incomplete },
+        // This person's id with only some fields: those are stored, the others stay as they are.
+        AnswerCase { "OnlyTheId", 200, R"({"personId": 1234, "portraitImageUrl": "u"})", Kind::person },
         AnswerCase { "NoNames", 200,
             R"({"personId": 1234, "personRoles": [14], "personStatus": 1, "genderId": 2, "photoConsent": true,
                 "hasOutstandingPayment": false, "portraitImageUrl": "u"})",
-            Kind::incomplete },
+            Kind::person },
         AnswerCase { "NoConsent", 200,
             R"({"personId": 1234, "firstName": "Ada", "lastName": "Lovelace", "personRoles": [14], "personStatus": 1,
                 "genderId": 2, "hasOutstandingPayment": false, "portraitImageUrl": "u"})",
-            Kind::incomplete },
+            Kind::person },
+        // A field of the wrong type: no record of this person.
         AnswerCase { "StatusAsText", 200,
             R"({"personId": 1234, "firstName": "Ada", "lastName": "Lovelace", "personRoles": [14], "personStatus": "1",
                 "genderId": 2, "photoConsent": true, "hasOutstandingPayment": false, "portraitImageUrl": "u"})",

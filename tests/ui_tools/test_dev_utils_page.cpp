@@ -1,3 +1,4 @@
+#include "support/gui/test_media_picker.h"
 #include "tools_fixture.h"
 
 #include "ui/components/snack_bar.h"
@@ -21,11 +22,7 @@ protected:
         restoreState(signedIn());
         ASSERT_TRUE(m_files.isValid());
     }
-    void TearDown() override
-    {
-        setFilePickerHook({});
-        ToolsTest::TearDown();
-    }
+    void TearDown() override { ToolsTest::TearDown(); }
 
     QString file(const QString &name, const QByteArray &bytes)
     {
@@ -100,10 +97,10 @@ TEST_F(DevUtilsPage, DismissedSourceSheetChangesNothing)
 TEST_F(DevUtilsPage, PictureIsKeptAsTheLastPickedFile)
 {
     const QString path = file("face.png", "\x89PNG picture");
-    setFilePickerHook([path](QWidget *, bool) { return path; });
     openTools("DevUtilsPage", false);
     auto *w = page<DevUtilsPageWidget>();
     ASSERT_NE(w, nullptr);
+    w->model()->mediaPicker = TestMediaPicker::picking(path);
     pickFromGallery(w);
     const FFUploadedFile &f = w->model()->lastPickedFile;
     ASSERT_TRUE(f.name.has_value());
@@ -119,10 +116,10 @@ TEST_F(DevUtilsPage, PictureIsKeptAsTheLastPickedFile)
 TEST_F(DevUtilsPage, FileOfAnotherTypeIsRefused)
 {
     const QString path = file("notes.pdf", "%PDF");
-    setFilePickerHook([path](QWidget *, bool) { return path; });
     openTools("DevUtilsPage", false);
     auto *w = page<DevUtilsPageWidget>();
     ASSERT_NE(w, nullptr);
+    w->model()->mediaPicker = TestMediaPicker::picking(path);
     pickFromGallery(w);
     EXPECT_EQ(currentSnackBarText(w), "Invalid file format: application/pdf");
     EXPECT_EQ(w->model()->lastPickedFile, FFUploadedFile());

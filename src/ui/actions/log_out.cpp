@@ -99,15 +99,21 @@ QCoro::Task<void> logOut(QWidget *context)
         reportError(reportFromCurrentException({ QStringLiteral("Production") }, QStringLiteral("logOut stopSync")));
     }
     QStringList kept;
+    bool cleared = false;
     if (syncHeld) {
         try {
             kept = co_await db.clearDatabase();
+            cleared = true;
         } catch (...) {
             reportError(
                 reportFromCurrentException({ QStringLiteral("Production") }, QStringLiteral("logOut clearDatabase")));
         }
     }
-    co_await clearAppState();
+    // A clearing that failed resets nothing: the sign-in page, which finds
+    // the device signed out, empties it (and only then resets the app state),
+    // and lets nobody sign in until that is done.
+    if (cleared)
+        co_await clearAppState();
     syncHeld.reset();
 
     FFRouter *router = ctx ? FFRouter::of(ctx) : FFRouter::instance();

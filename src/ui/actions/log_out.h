@@ -27,11 +27,12 @@ void setLogOutDatabase(LogOutDatabase database);
 // else "About to Log Out"); on "Log Out" forgets the token and the stored
 // credentials, ends a running sync, empties the database, resets the app
 // state and pushes "Login". "Cancel" or Esc changes nothing. Rows waiting
-// for upload are kept in a copy first (the sign-in page then says where);
-// when that copy fails nothing is emptied, and the sign-in page, which finds
-// the device signed out, tries again and says so. A sync that cannot be
-// stopped or a failed clearing is reported; the reset and the sign-in page
-// follow all the same.
+// for upload are kept in a copy first (the sign-in page then says where).
+// When the database cannot be emptied (the copy failed, the file is held,
+// full, read-only) the app state is not reset: the sign-in page, which finds
+// the device signed out, tries again, says so and lets nobody sign in until
+// the device is empty. A sync that cannot be stopped or a failed clearing is
+// reported.
 QCoro::Task<void> logOut(QWidget *context);
 
 // The reset of the app state on its own: one notifying update, then one

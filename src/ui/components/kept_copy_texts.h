@@ -1,5 +1,8 @@
 #pragma once
 
+#include "db/database_error.h"
+
+#include <QDir>
 #include <QFileInfo>
 #include <QString>
 
@@ -12,12 +15,94 @@ inline QString kept(const QString &copyPath)
     return QStringLiteral("Records not yet sent were kept in a copy of this device's data: %1")
         .arg(QFileInfo(copyPath).fileName());
 }
-// A file that could not be used was moved aside whole.
-inline QString movedAside(const QString &keptPath)
+// A file that could not be used was moved aside whole: what it was, where it
+// is, and that what waited in it stays there.
+inline QString movedAside(const QString &keptPath, DatabaseTrouble trouble)
 {
-    return QStringLiteral("The damaged file was kept aside, unchanged, as %1").arg(QFileInfo(keptPath).fileName());
+    const QFileInfo kept(keptPath);
+    return QStringLiteral("The %1file was kept aside, unchanged, as %2 in %3; records in it that were not yet sent "
+                          "will not be sent from this device.")
+        .arg(trouble == DatabaseTrouble::damaged ? QStringLiteral("damaged ") : QString(), kept.fileName(),
+            QDir::toNativeSeparators(kept.absolutePath()));
 }
 // The copy failed, so the step was not taken.
 inline const QString kNotKept
     = QStringLiteral("Records not yet sent could not be kept in a copy, so nothing has been deleted.");
+
+// Why the data could not be changed, in a few words.
+inline QString troubleWords(DatabaseTrouble trouble)
+{
+    switch (trouble) {
+    case DatabaseTrouble::inUse:
+        return QStringLiteral("another program is using the file");
+    case DatabaseTrouble::damaged:
+        return QStringLiteral("the file is damaged");
+    case DatabaseTrouble::diskFull:
+        return QStringLiteral("the disk is full");
+    case DatabaseTrouble::notWritable:
+        return QStringLiteral("the file cannot be written");
+    case DatabaseTrouble::unknownVersion:
+        return QStringLiteral("the file is of another version");
+    case DatabaseTrouble::other:
+        break;
+    }
+    return QStringLiteral("the file cannot be changed");
+}
+
+// The sign-in page could not empty the device: nothing was reset, and nobody
+// signs in until it is done.
+inline QString notEmptied(DatabaseTrouble trouble, bool copyFailed)
+{
+    const QString blocked = QStringLiteral(
+        "Nobody can sign in until this device's data is emptied; that is tried again by itself.");
+    if (copyFailed)
+        return kNotKept + QLatin1Char(' ') + blocked;
+    return QStringLiteral("This device's data could not be emptied (%1), so nothing has been deleted. ")
+               .arg(troubleWords(trouble))
+        + blocked;
+}
+
+// What the page shows for a file the kiosk cannot use.
+struct ProblemTexts
+{
+    QString title;
+    QString explanation;
+    QString keepAside; // the button
+};
+inline ProblemTexts problemTexts(DatabaseTrouble trouble)
+{
+    const QString again = QStringLiteral(
+        "It can be kept aside, unchanged, and the kiosk started again with new data: sign in, and the school is "
+        "downloaded again.");
+    const QString keepAside = QStringLiteral("Keep the file aside and start again");
+    switch (trouble) {
+    case DatabaseTrouble::damaged:
+        return { QStringLiteral("The local data could not be opened"),
+            QStringLiteral("The file that holds this device's school data is damaged. ") + again,
+            QStringLiteral("Keep the damaged file aside and start again") };
+    case DatabaseTrouble::diskFull:
+        return { QStringLiteral("The disk is full"),
+            QStringLiteral("The disk that holds this device's school data is full, so nothing can be saved; the data "
+                           "itself is not damaged. Free some space and start the kiosk again. Or: ")
+                + again,
+            keepAside };
+    case DatabaseTrouble::notWritable:
+        return { QStringLiteral("The local data cannot be written"),
+            QStringLiteral("The file that holds this device's school data, or its folder, takes no changes; the data "
+                           "itself is not damaged. Make it writable and start the kiosk again. Or: ")
+                + again,
+            keepAside };
+    case DatabaseTrouble::unknownVersion:
+        return { QStringLiteral("The local data is of another version"),
+            QStringLiteral("The file that holds this device's school data was written by another version of the "
+                           "kiosk and lacks what this one needs; it is not damaged. ")
+                + again,
+            keepAside };
+    case DatabaseTrouble::inUse:
+    case DatabaseTrouble::other:
+        break;
+    }
+    return { QStringLiteral("The local data could not be opened"),
+        QStringLiteral("The file that holds this device's school data cannot be used. ") + again, keepAside };
+}
 }

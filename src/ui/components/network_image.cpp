@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QAbstractNetworkCache>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
@@ -41,11 +42,20 @@ struct Received
     bool tooLarge = false;
 };
 
+// What the reply may hold for us at once: the network thread stops reading
+// the socket while that much waits, so an answer without a length never
+// piles up in memory faster than it is counted.
+constexpr qint64 kReadBufferBytes = 256 * 1024;
+
 // Reads `reply` as it arrives and aborts it once it says or shows that it is
-// larger than a picture may be, so a huge answer is never held whole.
+// larger than a picture may be, so a huge answer is never held whole: its
+// length as sent, and the bytes as they arrive (with a length or without).
 void readCapped(QNetworkReply *reply, const std::shared_ptr<Received> &received)
 {
+    reply->setReadBufferSize(kReadBufferBytes);
     const auto refuse = [reply, received] {
+        if (received->tooLarge)
+            return;
         received->tooLarge = true;
         received->bytes.clear();
         reply->abort();
@@ -56,6 +66,10 @@ void readCapped(QNetworkReply *reply, const std::shared_ptr<Received> &received)
         if (known && length > kNetworkImageMaxBytes)
             refuse();
     });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [refuse](qint64 bytesReceived, qint64) {
+        if (bytesReceived > kNetworkImageMaxBytes)
+            refuse();
+    });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, received, refuse] {
         if (received->tooLarge)
             return;
@@ -63,6 +77,14 @@ void readCapped(QNetworkReply *reply, const std::shared_ptr<Received> &received)
             return refuse();
         received->bytes += reply->readAll();
     });
+}
+
+// A refused picture is not kept for the next time: the cache would hand it
+// out again, to be refused again.
+void forget(const QUrl &url)
+{
+    if (QAbstractNetworkCache *cache = manager().cache())
+        cache->remove(url);
 }
 
 // The size a picture of `size` is decoded at: scaled down into `box` as `fit`
@@ -83,15 +105,27 @@ QSize decodedSize(QSize size, QSize box, ImageFit fit)
 
 // The header's size is checked before a pixel is decoded: a small file can
 // claim a picture of gigabytes.
-QImage decodeBoundedImage(const QByteArray &bytes, QSize box, ImageFit fit)
+bool pictureWithinLimits(const QByteArray &bytes)
 {
+    if (bytes.size() > kNetworkImageMaxBytes)
+        return false;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() > kNetworkImageMaxPixels)
+    return size.isValid() && qint64(size.width()) * size.height() <= kNetworkImageMaxPixels;
+}
+
+QImage decodeBoundedImage(const QByteArray &bytes, QSize box, ImageFit fit)
+{
+    if (!pictureWithinLimits(bytes))
         return QImage();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
     if (const QSize shown = decodedSize(size, box, fit); shown != size)
         reader.setScaledSize(shown);
     return reader.read();
@@ -112,14 +146,17 @@ QCoro::Task<std::shared_ptr<Received>> fetch(QUrl url)
         co_await reply.get();
     if (received->tooLarge) {
         qCInfo(lcUi).noquote() << QStringLiteral("Image not loaded: larger than %1 bytes").arg(kNetworkImageMaxBytes);
+        forget(url);
         co_return std::shared_ptr<Received>();
     }
     if (reply->error() != QNetworkReply::NoError) {
         qCInfo(lcUi).noquote() << QStringLiteral("Image not loaded: %1").arg(reply->errorString());
         co_return std::shared_ptr<Received>();
     }
-    if (received->bytes.size() + reply->bytesAvailable() > kNetworkImageMaxBytes)
+    if (received->bytes.size() + reply->bytesAvailable() > kNetworkImageMaxBytes) {
+        forget(url);
         co_return std::shared_ptr<Received>();
+    }
     received->bytes += reply->readAll();
     co_return received;
 }
@@ -147,6 +184,7 @@ QCoro::Task<QPixmap> loadNetworkImage(QString address, QSize box, ImageFit fit)
     if (image.isNull()) {
         qCInfo(lcUi).noquote() << QStringLiteral("Image not loaded: no picture, or more than %1 pixels")
                                       .arg(kNetworkImageMaxPixels);
+        forget(url);
         co_return QPixmap();
     }
     const QPixmap pixmap = QPixmap::fromImage(image);

@@ -17,9 +17,14 @@ constexpr qint64 kNetworkImageMaxBytes = 16 * 1024 * 1024;
 // The most pixels a picture may have, as its header gives them.
 constexpr qint64 kNetworkImageMaxPixels = 24 * 1000 * 1000;
 
+// The limits of every picture the kiosk shows or takes (a downloaded one, a
+// picked photo): at most kNetworkImageMaxBytes, and a header that claims at
+// most kNetworkImageMaxPixels. False as well for bytes that are no picture.
+bool pictureWithinLimits(const QByteArray &bytes);
+
 // A picture decoded at the size it is shown in `box` (in pixels), or a null
-// image when it is over kNetworkImageMaxPixels or no picture. Takes long on a
-// large picture: for a pool thread.
+// image when it is over the limits of pictureWithinLimits or no picture.
+// Takes long on a large picture: for a pool thread.
 QImage decodeBoundedImage(const QByteArray &bytes, QSize box, ImageFit fit);
 
 // A picture from a web address (http and https only), through a disk cache
@@ -27,5 +32,6 @@ QImage decodeBoundedImage(const QByteArray &bytes, QSize box, ImageFit fit);
 // (`box` in points, times the screen's pixel ratio), so the cache holds that
 // size only. A null pixmap when the address is not http(s), the request
 // fails, the answer or the picture is over its cap, or the data is no
-// picture; failures are printed only.
+// picture; failures are printed only. An answer is counted as it arrives and
+// never held beyond its cap, and a refused one is taken out of the disk cache.
 QCoro::Task<QPixmap> loadNetworkImage(QString address, QSize box, ImageFit fit = ImageFit::inside);

@@ -21,12 +21,6 @@
 #include <memory>
 
 namespace {
-CameraHook &hook()
-{
-    static CameraHook h;
-    return h;
-}
-
 QCameraDevice preferredCamera()
 {
     const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
@@ -40,16 +34,6 @@ QCameraDevice preferredCamera()
 bool cameraAvailable()
 {
     return !QMediaDevices::videoInputs().isEmpty();
-}
-
-void setCameraHook(CameraHook h)
-{
-    hook() = std::move(h);
-}
-
-bool cameraHookInstalled()
-{
-    return bool(hook());
 }
 
 namespace {
@@ -95,9 +79,6 @@ QWidget *attachCamera(const QCameraDevice &device, QDialog *dialog, QLabel *stat
 
 QCoro::Task<QString> capturePictureToFile(QWidget *context)
 {
-    if (hook())
-        co_return hook()(context);
-
     QPointer<TesselDialog> dialog = new TesselDialog(context, QStringLiteral("Camera"));
     dialog->setObjectName(QStringLiteral("CameraCaptureDialog"));
     // Only its buttons close it: a tap beside it must not lose the picture.

@@ -2,7 +2,6 @@
 
 #include <QCoroTask>
 #include <QString>
-#include <functional>
 
 class QWidget;
 
@@ -14,9 +13,3 @@ bool cameraAvailable();
 // temporary folder. The saved file's path, or an empty text when the user
 // cancelled or no picture could be taken.
 QCoro::Task<QString> capturePictureToFile(QWidget *context);
-
-// Tests stand in for the camera: the hook returns the path of the picture
-// taken, or an empty text for "cancelled". An empty function restores the camera.
-using CameraHook = std::function<QString(QWidget *context)>;
-void setCameraHook(CameraHook hook);
-bool cameraHookInstalled();

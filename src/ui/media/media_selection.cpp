@@ -4,14 +4,16 @@
 #include "core/clock.h"
 #include "ui/actions/confirm_dialog.h"
 #include "ui/components/snack_bar.h"
+#include "core/async.h"
+#include "ui/components/network_image.h"
 #include "ui/media/camera_capture.h"
 #include "ui/tessel/tessel_dialog.h"
 
 #include <QBuffer>
+#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QDialog>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QImageReader>
@@ -19,34 +21,10 @@
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <stdexcept>
 
 namespace {
-FilePickerHook &pickerHook()
-{
-    static FilePickerHook hook;
-    return hook;
-}
-
-QCoro::Task<QString> pickPath(QWidget *context, bool isVideo)
-{
-    if (pickerHook())
-        co_return pickerHook()(context, isVideo);
-    QPointer<QFileDialog> dialog
-        = new QFileDialog(context, isVideo ? QStringLiteral("Choose a video") : QStringLiteral("Choose a picture"));
-    dialog->setObjectName(QStringLiteral("MediaFileDialog"));
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
-    dialog->setNameFilter(isVideo ? QStringLiteral("Videos (*.mp4 *.MP4)")
-                                  : QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.PNG *.JPG *.JPEG *.GIF)"));
-    const int result = co_await openAndAwait(dialog);
-    if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        co_return QString();
-    co_return dialog->selectedFiles().constFirst();
-}
-
 QFrame *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
@@ -61,11 +39,6 @@ const QStringList &acceptedMimeTypes()
     static const QStringList types { QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
         QStringLiteral("video/mp4"), QStringLiteral("image/gif") };
     return types;
-}
-
-void setFilePickerHook(FilePickerHook hook)
-{
-    pickerHook() = std::move(hook);
 }
 
 QString storageNameFor(const QString &originalFilename, bool isVideo)
@@ -105,10 +78,15 @@ SelectedFile selectedFileFromPath(const QString &path, bool isVideo)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
+    // Never more than the cap in memory, even from a file that grows while it is read.
+    if (file.size() > kPickedFileMaxBytes)
+        throw PickedFileTooLarge(path);
     SelectedFile f;
-    f.bytes = file.readAll();
+    f.bytes = file.read(kPickedFileMaxBytes + 1);
     if (file.error() != QFileDevice::NoError)
         throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
+    if (f.bytes.size() > kPickedFileMaxBytes)
+        throw PickedFileTooLarge(path);
     f.originalFilename = QFileInfo(path).fileName();
     QString storageName = storageNameFor(f.originalFilename, isVideo);
     // The storage name, and with it the type the upload declares, says what
@@ -129,18 +107,54 @@ SelectedFile selectedFileFromPath(const QString &path, bool isVideo)
     return f;
 }
 
-QCoro::Task<std::optional<QList<SelectedFile>>> selectMedia(QWidget *context, MediaSource mediaSource, bool isVideo)
+PickedFileTooLarge::PickedFileTooLarge(const QString &path)
+    : std::runtime_error(
+        QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(kPickedFileMaxBytes).toStdString())
+{
+}
+
+namespace {
+// The picked file read on a pool thread (a camera's picture or a video may be
+// large, and the disk slow), under the cap; one over it is refused with a
+// message and picks nothing.
+QCoro::Task<std::optional<QList<SelectedFile>>> readPicked(QPointer<QWidget> ctx, QString path, bool isVideo)
+{
+    QFuture<SelectedFile> reading = onPoolThread([path, isVideo] { return selectedFileFromPath(path, isVideo); });
+    try {
+        SelectedFile file = co_await reading;
+        co_return QList<SelectedFile> { std::move(file) };
+    } catch (const PickedFileTooLarge &) {
+        if (ctx) {
+            hideCurrentSnackBar(ctx);
+            showSnackBar(ctx, pickedFileTooLargeText());
+        }
+    }
+    co_return std::nullopt;
+}
+}
+
+QString pickedFileTooLargeText()
+{
+    return QStringLiteral("The file is too large: at most %1 MB can be used.").arg(kPickedFileMaxBytes / (1024 * 1024));
+}
+
+QCoro::Task<std::optional<QList<SelectedFile>>> selectMedia(
+    QWidget *context, MediaSource mediaSource, bool isVideo, std::shared_ptr<MediaPicker> picker)
 {
     QPointer<QWidget> ctx(context);
+    if (!picker)
+        picker = MediaPicker::system();
     if (mediaSource == MediaSource::camera) {
-        if (cameraHookInstalled() || cameraAvailable()) {
+        if (picker->hasCamera()) {
             // A camera takes pictures only; a video request from it picks nothing.
             if (isVideo)
                 co_return std::nullopt;
-            const QString taken = co_await capturePictureToFile(ctx);
+            QCoro::Task<QString> taking = picker->takePicture(ctx);
+            const QString taken = co_await taking;
             if (taken.isEmpty())
                 co_return std::nullopt;
-            co_return QList<SelectedFile> { selectedFileFromPath(taken, false) };
+            QCoro::Task<std::optional<QList<SelectedFile>>> reading = readPicked(ctx, taken, false);
+            co_return co_await reading;
         }
         QPointer<TesselDialog> box = TesselDialog::alert(ctx, QStringLiteral("CameraUnavailableDialog"),
             QStringLiteral("Camera"),
@@ -149,13 +163,16 @@ QCoro::Task<std::optional<QList<SelectedFile>>> selectMedia(QWidget *context, Me
         co_await openAndAwait(box);
         co_return std::nullopt;
     }
-    const QString path = co_await pickPath(ctx, isVideo);
+    QCoro::Task<QString> picking = picker->pickFile(ctx, isVideo);
+    const QString path = co_await picking;
     if (path.isEmpty())
         co_return std::nullopt;
-    co_return QList<SelectedFile> { selectedFileFromPath(path, isVideo) };
+    QCoro::Task<std::optional<QList<SelectedFile>>> reading = readPicked(ctx, path, isVideo);
+    co_return co_await reading;
 }
 
-QCoro::Task<std::optional<QList<SelectedFile>>> selectMediaWithSourceBottomSheet(QWidget *context)
+QCoro::Task<std::optional<QList<SelectedFile>>> selectMediaWithSourceBottomSheet(
+    QWidget *context, std::shared_ptr<MediaPicker> picker)
 {
     QPointer<QWidget> ctx(context);
     // A sheet across the foot of the page; a tap above it dismisses it.
@@ -206,7 +223,7 @@ QCoro::Task<std::optional<QList<SelectedFile>>> selectMediaWithSourceBottomSheet
         co_return std::nullopt;
     const MediaSource source = result == 1 ? MediaSource::photoGallery : MediaSource::camera;
     QCoro::Task<std::optional<QList<SelectedFile>>> picking
-        = selectMedia(ctx, source, source == MediaSource::videoGallery);
+        = selectMedia(ctx, source, source == MediaSource::videoGallery, std::move(picker));
     co_return co_await picking;
 }
 
@@ -228,11 +245,25 @@ bool validatePickedPhoto(const SelectedFile &file, QWidget *context)
 {
     if (!validateFileFormat(file.storagePath, context))
         return false;
-    if (mimeTypeOfContent(file.bytes) == QLatin1String("video/mp4") || isReadablePicture(file.bytes))
+    if (mimeTypeOfContent(file.bytes) == QLatin1String("video/mp4"))
         return true;
+    if (isReadablePicture(file.bytes)) {
+        // The limit of every picture shown: one the kiosk could not show is not uploaded either.
+        if (pictureWithinLimits(file.bytes))
+            return true;
+        hideCurrentSnackBar(context);
+        showSnackBar(context, pictureTooLargeText());
+        return false;
+    }
     hideCurrentSnackBar(context);
     showSnackBar(context, QStringLiteral("Invalid file format: not a picture that can be read"));
     return false;
+}
+
+QString pictureTooLargeText()
+{
+    return QStringLiteral("The picture is too large: at most %1 million pixels can be used.")
+        .arg(kNetworkImageMaxPixels / 1000000);
 }
 
 bool validateFileFormat(const QString &path, QWidget *context)

@@ -23,8 +23,9 @@ int main(int argc, char **argv)
     }
     sqlite3_busy_timeout(db, 5000);
     char *error = nullptr;
-    // A real write: the journal is open and the reserved lock held.
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE Version SET DBVersion = DBVersion", nullptr, nullptr, &error)
+    // A real write (of the header, so any file will do, with tables of its own
+    // or not): the journal is open and the reserved lock held.
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE; PRAGMA user_version = 0", nullptr, nullptr, &error)
         != SQLITE_OK) {
         std::fprintf(stderr, "begin: %s\n", error ? error : sqlite3_errmsg(db));
         return 1;

@@ -26,15 +26,18 @@ QCoro::Task<void> AppointmentListModel::load(QDate date, QWidget *context)
     QPointer<AppointmentListModel> self(this);
     QPointer<QWidget> ctx(context);
     QList<QryAppointmentListRow> rows;
+    bool failed = false;
     try {
         QCoro::Task<QList<QryAppointmentListRow>> read = SQLiteManager::instance().qryAppointmentList(
             date.toString(QStringLiteral("yyyy-MM-dd")), FFAppState::instance().clientId());
         rows = co_await read;
     } catch (const std::exception &e) {
-        reportDatabaseFailure(ctx, QStringLiteral("The appointments could not be read."), e.what());
+        reportDatabaseFailure(ctx, kReadFailed, e.what());
+        failed = true;
     }
     if (!self)
         co_return;
+    readFailed = failed;
     loadResult = rows;
     appointments = rows;
 }

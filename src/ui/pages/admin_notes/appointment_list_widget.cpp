@@ -133,7 +133,10 @@ void AppointmentListWidget::rebuildList()
     column->setSpacing(10);
     const QList<QryAppointmentListRow> &rows = m_model->appointments;
     if (rows.isEmpty()) {
-        auto *empty = new NoDataWidget(QStringLiteral("There are no prospect appointments today."), nullptr, content);
+        // A read that failed is no day without appointments.
+        auto *empty = new NoDataWidget(m_model->readFailed ? AppointmentListModel::kReadFailed
+                                                           : QStringLiteral("There are no prospect appointments today."),
+            nullptr, content);
         empty->setObjectName(QStringLiteral("AppointmentListEmpty"));
         column->addWidget(empty, 1, Qt::AlignCenter);
     }

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/async.h"
+#include "ui/components/kept_copy_texts.h"
 #include "ui/lock/pin_pad_widget.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_theme.h"
@@ -12,12 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kDamagedTitle = QStringLiteral("The local data could not be opened");
-const QString kDamagedExplanation
-    = QStringLiteral("The file that holds this device's school data is damaged or cannot be written. It can be kept "
-                     "aside, unchanged, and the kiosk started again with new data: sign in, and the school is "
-                     "downloaded again.");
-const QString kStartAgain = QStringLiteral("Keep the damaged file aside and start again");
 const QString kInUseTitle = QStringLiteral("The local data is in use by another program");
 const QString kInUseExplanation = QStringLiteral(
     "Another program is using the file that holds this device's school data. The kiosk will go on by itself as "
@@ -41,6 +36,7 @@ struct StepEnd
 {
     QString notice;
     QString failure;
+    DatabaseTrouble trouble = DatabaseTrouble::other;
 };
 
 QCoro::Task<StepEnd> runStep(DatabaseProblemWidget::Step step)
@@ -51,12 +47,14 @@ QCoro::Task<StepEnd> runStep(DatabaseProblemWidget::Step step)
         end.notice = co_await running;
     } catch (const std::exception &e) {
         end.failure = QString::fromUtf8(e.what());
+        end.trouble = troubleOf(e);
     }
     co_return end;
 }
 }
 
-DatabaseProblemWidget::DatabaseProblemWidget(const QString &reason, Step startAgain, QWidget *parent)
+DatabaseProblemWidget::DatabaseProblemWidget(
+    const QString &reason, DatabaseTrouble trouble, Step startAgain, QWidget *parent)
     : QWidget(parent)
     , m_startAgain(std::move(startAgain))
 {
@@ -81,7 +79,7 @@ DatabaseProblemWidget::DatabaseProblemWidget(const QString &reason, Step startAg
     o.borderRadius = FFBorderRadius::circular(8);
     const QPointer<DatabaseProblemWidget> self(this);
     m_button = new FFButtonWidget(
-        kStartAgain, o,
+        KeptCopyTexts::problemTexts(trouble).keepAside, o,
         [self]() -> QCoro::Task<void> {
             if (self)
                 co_await self->askPinThenStartAgain();
@@ -100,22 +98,24 @@ DatabaseProblemWidget::DatabaseProblemWidget(const QString &reason, Step startAg
     centred->addStretch(1);
     outer->addLayout(centred);
     outer->addStretch(1);
-    showDamaged(reason);
+    showDamaged(reason, trouble);
 }
 
 DatabaseProblemWidget *DatabaseProblemWidget::inUse(Step continueWhenFree, Step startAgain, QWidget *parent)
 {
-    auto *page = new DatabaseProblemWidget(QString(), std::move(startAgain), parent);
+    auto *page = new DatabaseProblemWidget(QString(), DatabaseTrouble::inUse, std::move(startAgain), parent);
     page->showInUse();
     fireAndForget(page->waitUntilFree(std::move(continueWhenFree)), QStringLiteral("waiting for the local data"));
     return page;
 }
 
-void DatabaseProblemWidget::showDamaged(const QString &reason)
+void DatabaseProblemWidget::showDamaged(const QString &reason, DatabaseTrouble trouble)
 {
     m_inUse = false;
-    m_title->setText(kDamagedTitle);
-    m_explanation->setText(kDamagedExplanation);
+    const KeptCopyTexts::ProblemTexts texts = KeptCopyTexts::problemTexts(trouble);
+    m_title->setText(texts.title);
+    m_explanation->setText(texts.explanation);
+    m_button->setText(texts.keepAside);
     m_reason->setText(reason);
     m_reason->setVisible(!reason.isEmpty());
     m_button->show();
@@ -139,7 +139,7 @@ QCoro::Task<void> DatabaseProblemWidget::waitUntilFree(Step continueWhenFree)
         co_return;
     if (!end.failure.isEmpty()) {
         qCWarning(lcUi).noquote() << QStringLiteral("The local database could not be opened: ") + end.failure;
-        showDamaged(end.failure);
+        showDamaged(end.failure, end.trouble);
         co_return;
     }
     emit startedAgain(end.notice);
@@ -173,7 +173,12 @@ QCoro::Task<void> DatabaseProblemWidget::runStartAgain()
     if (!self)
         co_return;
     if (!end.failure.isEmpty()) {
-        m_error->setText(QStringLiteral("It could not be done: ") + end.failure);
+        // The words for a full disk or a file that takes no writes first, then SQLite's own.
+        const bool plain = end.trouble == DatabaseTrouble::other || end.trouble == DatabaseTrouble::damaged;
+        m_error->setText(QStringLiteral("It could not be done: ")
+            + (plain ? end.failure
+                     : KeptCopyTexts::troubleWords(end.trouble) + QStringLiteral(" (") + end.failure
+                         + QLatin1Char(')')));
         m_error->show();
         co_return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/database_error.h"
+
 #include <QCoroTask>
 #include <QWidget>
 #include <functional>
@@ -9,7 +11,8 @@ class QLabel;
 
 // The full page shown instead of the kiosk when the local database cannot be
 // used. Two states:
-// - damaged (random bytes, a truncated or read-only file): what happened, and
+// - unusable (random bytes, a truncated or read-only file, a full disk, a
+//   file of another version): what happened, in its own words, and
 //   one way on, which asks for the staff PIN first. `startAgain` keeps the
 //   damaged file aside and makes a new database; it throws with a reason when
 //   that fails, and the page says so and stays.
@@ -26,7 +29,10 @@ class DatabaseProblemWidget : public QWidget
 
 public:
     using Step = std::function<QCoro::Task<QString>()>;
-    DatabaseProblemWidget(const QString &reason, Step startAgain, QWidget *parent = nullptr);
+    // `trouble` chooses the words: a damaged file, a full disk, a file that
+    // takes no writes, one of another version.
+    DatabaseProblemWidget(
+        const QString &reason, DatabaseTrouble trouble, Step startAgain, QWidget *parent = nullptr);
     static DatabaseProblemWidget *inUse(Step continueWhenFree, Step startAgain, QWidget *parent = nullptr);
 
     bool showsInUse() const { return m_inUse; }
@@ -37,7 +43,7 @@ signals:
     void startedAgain(const QString &notice);
 
 private:
-    void showDamaged(const QString &reason);
+    void showDamaged(const QString &reason, DatabaseTrouble trouble);
     void showInUse();
     QCoro::Task<void> askPinThenStartAgain();
     QCoro::Task<void> runStartAgain();

@@ -2,6 +2,7 @@
 
 #include "api/login_token_refresh.h"
 #include "core/app_state.h"
+#include "core/async.h"
 #include "core/error_reporting.h"
 #include "core/installation_settings.h"
 #include "db/sqlite_manager.h"
@@ -73,7 +74,8 @@ QString LoginModel::resetPasswordAddress()
 
 QCoro::Task<bool> LoginModel::logIn(QWidget *context, QString username, QString password)
 {
-    if (m_signingIn)
+    // The last user's data is still here: nobody signs in over it.
+    if (m_signingIn || m_wipePending)
         co_return false;
     m_signingIn = true;
     QPointer<LoginModel> self(this);
@@ -110,26 +112,63 @@ QCoro::Task<bool> LoginModel::logIn(QWidget *context, QString username, QString 
     co_return true;
 }
 
-QCoro::Task<void> LoginModel::wipeDevice()
+QCoro::Task<bool> LoginModel::tryWipe()
 {
     QPointer<LoginModel> self(this);
     // Rows not yet sent are never lost: the data guard keeps the whole file
-    // aside first, and empties nothing when it cannot.
+    // aside first, and empties nothing when it cannot. The wipe is all or
+    // nothing for the device: the app state is reset only once the database
+    // is empty, so the next user never meets the last one's rows.
     QStringList kept;
     try {
         QCoro::Task<QStringList> clearing = SQLiteManager::instance().clearDatabase(DestructiveStep::SignedOutWipe);
         kept = co_await clearing;
-    } catch (const NothingDestroyed &e) {
-        qCWarning(lcUi).noquote() << QStringLiteral("The device is not emptied: ") + QString::fromUtf8(e.what());
-        if (self)
-            errorText = KeptCopyTexts::kNotKept;
-        co_return;
     } catch (const std::exception &e) {
-        qCWarning(lcUi).noquote() << QStringLiteral("Clearing the device failed: ") + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << QStringLiteral("The device is not emptied: ") + QString::fromUtf8(e.what());
+        if (!self)
+            co_return false;
+        m_wipeTrouble = troubleOf(e);
+        const bool copyFailed = dynamic_cast<const NothingDestroyed *>(&e) && m_wipeTrouble != DatabaseTrouble::inUse;
+        errorText = KeptCopyTexts::notEmptied(m_wipeTrouble, copyFailed);
+        m_wipePending = true;
+        emit wipeChanged();
+        co_return false;
     }
     if (!self)
-        co_return;
+        co_return true;
+    const bool wasPending = m_wipePending;
+    m_wipePending = false;
     if (!kept.isEmpty())
         errorText = KeptCopyTexts::kept(kept.constFirst());
+    else if (wasPending)
+        errorText.reset();
     co_await clearAppState();
+    if (self)
+        emit wipeChanged();
+    co_return true;
+}
+
+QCoro::Task<void> LoginModel::wipeDevice()
+{
+    QPointer<LoginModel> self(this);
+    QCoro::Task<bool> first = tryWipe();
+    if (co_await first || !self)
+        co_return;
+    fireAndForget(retryWipe(), QStringLiteral("the device's wipe, tried again"));
+}
+
+QCoro::Task<void> LoginModel::retryWipe()
+{
+    QPointer<LoginModel> self(this);
+    // A damaged file does not mend itself: its own page takes over.
+    while (self && m_wipeTrouble != DatabaseTrouble::damaged) {
+        // Another program's write ends, space is freed, a medium becomes writable again.
+        QCoro::Task<void> pause = delay(kWipeRetrySeconds);
+        co_await pause;
+        if (!self)
+            co_return;
+        QCoro::Task<bool> again = tryWipe();
+        if (co_await again)
+            co_return;
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/database_error.h"
 #include "ui/tessel/tessel_model.h"
 
 #include <QCoroTask>
@@ -82,13 +83,31 @@ public:
 
     // What the page does when nothing is stored: rows not yet sent are first
     // kept in a copy of the database file (the notice says where, or that
-    // they could not be), then the app state and the database are emptied.
-    // A failed copy empties nothing.
+    // they could not be), then the database and the app state are emptied.
+    // All or nothing: when the database cannot be emptied (the copy failed,
+    // another program holds the file, the disk is full, the file takes no
+    // writes) nothing is reset, the error text says so, sign-in is refused,
+    // and the wipe is tried again by itself until it succeeds (a damaged file
+    // is left to its own page). Returns after the first try.
     QCoro::Task<void> wipeDevice();
+    // True while the device could not be emptied: no sign-in meanwhile.
+    bool wipePending() const { return m_wipePending; }
+
+    // Seconds between two tries of a wipe that failed.
+    static constexpr double kWipeRetrySeconds = 1.0;
+
+signals:
+    // The wipe failed, or succeeded after it had failed.
+    void wipeChanged();
 
 protected:
     void initState(QObject *view) override;
 
 private:
+    QCoro::Task<bool> tryWipe();
+    QCoro::Task<void> retryWipe();
+
     bool m_signingIn = false;
+    bool m_wipePending = false;
+    DatabaseTrouble m_wipeTrouble = DatabaseTrouble::other;
 };

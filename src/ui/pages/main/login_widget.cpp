@@ -87,6 +87,7 @@ LoginWidget::LoginWidget(QWidget *parent)
     column->addWidget(banner, 0, Qt::AlignHCenter);
 
     connect(&FFAppState::instance(), &FFAppState::changed, this, &LoginWidget::refresh);
+    connect(m_model.get(), &LoginModel::wipeChanged, this, &LoginWidget::refresh);
     refresh();
 }
 
@@ -240,6 +241,9 @@ void LoginWidget::refresh()
     m_eye->setIcon(
         QIcon(TesselIcon::regular(visible ? 0xF06E : 0xF070, 18).pixmap(theme.primaryText(), devicePixelRatioF())));
     m_eye->setToolTip(visible ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
+
+    // Nobody signs in over the last user's data while it cannot be emptied.
+    m_login->setEnabled(!m_model->wipePending());
 
     const QString error = m_model->errorText.value_or(QString());
     m_error->setText(error);

@@ -30,18 +30,14 @@ EditableStudentPhotoModel::Answer EditableStudentPhotoModel::readAnswer(
             "The photo upload's answer is not this person's record; nothing stored.");
         return { Kind::otherPerson, std::nullopt };
     }
+    // The fields it carries are stored, the others stay as they are; one of
+    // the wrong type makes it no record of this person at all.
     std::optional<ApiPersonStruct> person;
-    QString problem;
     try {
         person = ApiPersonStruct::maybeFromMap(*response.jsonBody);
-        if (const std::optional<QString> missing = missingPersonField(*person))
-            problem = QStringLiteral("\"%1\" is missing").arg(*missing);
     } catch (const std::exception &e) {
-        problem = QString::fromUtf8(e.what());
-    }
-    if (!problem.isEmpty()) {
-        qCWarning(lcUi).noquote() << QStringLiteral("The photo upload's answer is not a whole person record (")
-                + problem + QStringLiteral("); nothing stored.");
+        qCWarning(lcUi).noquote() << QStringLiteral("The photo upload's answer is not a person record (")
+                + QString::fromUtf8(e.what()) + QStringLiteral("); nothing stored.");
         return { Kind::incomplete, std::nullopt };
     }
     return { Kind::person, std::move(person) };

@@ -3,9 +3,11 @@
 #include "api/api_call_response.h"
 #include "api/records/api_records.h"
 #include "core/param_forms.h"
+#include "ui/media/media_picker.h"
 #include "ui/tessel/tessel_model.h"
 
 #include <QCoroTask>
+#include <memory>
 #include <optional>
 
 // The photo's state and the steps of a change: the upload, the reading of the
@@ -19,6 +21,8 @@ public:
     std::optional<FFUploadedFile> shownFile; // shown after a successful upload
     std::optional<FFUploadedFile> pickedFile; // the last pick; none after a cancelled one
     std::optional<ApiCallResponse> photoResponse;
+    // Where a tap picks the new photo from.
+    std::shared_ptr<MediaPicker> mediaPicker = MediaPicker::system();
 
     // What the server's answer to an upload says.
     struct Answer
@@ -32,9 +36,9 @@ public:
     // A failed request; an answer that is no person record (printed); a
     // record without this person's id (printed: the server did not take the
     // photo for this person, and storing it would put another person's record
-    // over person 0); this person's record with a field missing or of the
-    // wrong type (printed: storing it would blank the person's local row, so
-    // the upload counts as failed); or this person's whole record.
+    // over person 0); this person's record with a field of the wrong type
+    // (printed: the upload counts as failed); or this person's record, whose
+    // fields are stored where it carries them.
     static Answer readAnswer(const ApiCallResponse &response, qint64 personId);
     // Stores the returned person with its barcodes; false when that failed (printed).
     static QCoro::Task<bool> storePerson(ApiPersonStruct person);

@@ -40,15 +40,16 @@ bool pickWithFileSelector()
 }
 }
 
-QCoro::Task<std::optional<FFUploadedFile>> pickMediaBasedOnPlatform(QWidget *context)
+QCoro::Task<std::optional<FFUploadedFile>> pickMediaBasedOnPlatform(
+    QWidget *context, std::shared_ptr<MediaPicker> picker)
 {
     QPointer<QWidget> ctx(context);
     std::optional<QList<SelectedFile>> picked;
     if (pickWithFileSelector()) {
-        auto picking = selectMedia(ctx, MediaSource::photoGallery);
+        auto picking = selectMedia(ctx, MediaSource::photoGallery, false, std::move(picker));
         picked = co_await picking;
     } else {
-        auto picking = selectMediaWithSourceBottomSheet(ctx);
+        auto picking = selectMediaWithSourceBottomSheet(ctx, std::move(picker));
         picked = co_await picking;
     }
     if (!picked || !ctx)
@@ -213,7 +214,7 @@ QCoro::Task<void> EditableStudentPhotoWidget::runTap()
     }
     if (!self)
         co_return;
-    auto picking = pickMediaBasedOnPlatform(this);
+    auto picking = pickMediaBasedOnPlatform(this, m_model ? m_model->mediaPicker : MediaPicker::system());
     std::optional<FFUploadedFile> picked = co_await picking;
     if (!self)
         co_return;

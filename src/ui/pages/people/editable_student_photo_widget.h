@@ -1,17 +1,21 @@
 #pragma once
 
 #include "core/param_forms.h"
+#include "ui/media/media_picker.h"
 #include "ui/pages/people/editable_student_photo_model.h"
 #include "ui/tessel/tessel_model.h"
 
 #include <QCoroTask>
 #include <QPixmap>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 // Picks one photo: the file selector on Windows and macOS, the "Choose Source"
-// sheet elsewhere. None when nothing was picked or its type is refused.
-QCoro::Task<std::optional<FFUploadedFile>> pickMediaBasedOnPlatform(QWidget *context);
+// sheet elsewhere, from `picker` (none: the system's). None when nothing was
+// picked, or its type or size is refused.
+QCoro::Task<std::optional<FFUploadedFile>> pickMediaBasedOnPlatform(
+    QWidget *context, std::shared_ptr<MediaPicker> picker = {});
 // The file as it is: nothing to compress on the desktop.
 FFUploadedFile compressImage(const FFUploadedFile &file);
 

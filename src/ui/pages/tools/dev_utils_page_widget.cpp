@@ -48,7 +48,7 @@ QCoro::Task<void> DevUtilsPageWidget::pick()
     QPointer<DevUtilsPageWidget> self(this);
     std::optional<QList<SelectedFile>> picked;
     try {
-        QCoro::Task<std::optional<QList<SelectedFile>>> choosing = selectMediaWithSourceBottomSheet(this);
+        QCoro::Task<std::optional<QList<SelectedFile>>> choosing = selectMediaWithSourceBottomSheet(this, m_model->mediaPicker);
         picked = co_await choosing;
     } catch (const std::exception &e) {
         qCWarning(lcUi).noquote() << QStringLiteral("Picking a file failed: ") + QString::fromUtf8(e.what());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/param_forms.h"
+#include "ui/media/media_picker.h"
 #include "ui/tessel/tessel_model.h"
 
 #include <QCoroTask>
@@ -18,6 +19,8 @@ public:
 
     bool uploadInProgress = false;
     FFUploadedFile lastPickedFile;
+    // Where the button picks from.
+    std::shared_ptr<MediaPicker> mediaPicker = MediaPicker::system();
 };
 
 // The developer page (route "DevUtilsPage"): one button that tries out the
