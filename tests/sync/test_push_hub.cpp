@@ -1,4 +1,5 @@
 #include "core/app_state.h"
+#include "child_tests.h"
 #include "core/environment_values.h"
 #include "hub_test_server.h"
 #include "run_sync.h"
@@ -6,6 +7,7 @@
 #include "sync/signalr/hub_protocol.h"
 #include "sync/sync_service.h"
 
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -211,12 +213,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, RootWithoutScheme,
     ::testing::Values(QStringLiteral("127.0.0.1:%1"), QStringLiteral("localhost:%1"), QStringLiteral("//127.0.0.1:%1"),
         QStringLiteral("ftp://127.0.0.1:%1")));
 
-TEST_F(PushHubTest, SetupSignalrOfTheProcessCompletesWithoutAUsableRoot)
+// Not a test of its own (the ChildProcess suites are left out of the test
+// list): the process's one hub is set up once, so its first set-up is seen
+// in a process of its own, whatever ran before.
+TEST(ChildProcessPushHubSetup, CompletesWithoutAUsableRoot)
 {
     HubMessageCapture capture;
-    FFDevEnvironmentValues::instance().ApiRoot = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    FFDevEnvironmentValues::instance().ApiRoot = qEnvironmentVariable("ROSTELA_TEST_HUB_ROOT");
     runSync(setupSignalr());
     EXPECT_FALSE(g_messages.filter(QStringLiteral("Failed to start the connection")).isEmpty());
+}
+
+TEST_F(PushHubTest, SetupSignalrOfTheProcessCompletesWithoutAUsableRoot)
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("ROSTELA_TEST_HUB_ROOT"), QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    const ChildTestRun child = runChildTests(QStringLiteral("ChildProcessPushHubSetup.CompletesWithoutAUsableRoot"), env);
+    ASSERT_TRUE(child.ended) << child.output.toStdString();
+    EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
+    EXPECT_TRUE(child.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << child.output.toStdString();
     EXPECT_TRUE(server.negotiates().isEmpty());
 }
 
