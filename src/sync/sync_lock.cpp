@@ -1,30 +1,28 @@
 #include "sync/sync_lock.h"
 
 #include "core/async.h"
+#include "platform/exclusive_file_lock.h"
 #include "sync/sync_logging.h"
 
 #include <QCoroFuture>
 #include <QDebug>
-#include <QFile>
-#include <QLockFile>
 
 namespace {
 
 SyncLock::Attempt lockFile(const QString &path)
 {
-    auto file = std::make_shared<QLockFile>(path);
-    // A run can take minutes: never steal a lock for its age, only from a
-    // process that is gone.
-    file->setStaleLockTime(0);
-    if (!file->tryLock(0)) {
-        if (file->error() == QLockFile::LockFailedError)
-            return {};
-        return { nullptr,
-            QStringLiteral("Sync lock %1 could not be created (error %2)").arg(path).arg(int(file->error())) };
+    ExclusiveFileLock::Outcome outcome = ExclusiveFileLock::Outcome::Unavailable;
+    QString why;
+    std::unique_ptr<ExclusiveFileLock> lock = ExclusiveFileLock::tryAcquire(path, &outcome, &why);
+    switch (outcome) {
+    case ExclusiveFileLock::Outcome::Held:
+        return { std::move(lock), QString() };
+    case ExclusiveFileLock::Outcome::HeldElsewhere:
+        return {};
+    case ExclusiveFileLock::Outcome::Unavailable:
+        break;
     }
-    // Owner-only, as the database beside it.
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return { std::move(file), QString() };
+    return { nullptr, QStringLiteral("Sync lock %1 could not be made: %2").arg(path, why) };
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include "sync_fixture.h"
 
 #include <QJsonArray>
-#include <QLockFile>
 #include <QTest>
 
 namespace {
@@ -80,9 +79,7 @@ TEST_P(SlowLink, TheLargestAnswerOfAFirstDownload)
     EXPECT_EQ(loggedTime(), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance"), 0);
     // No clean-up follows a failed run: its lock is free at once.
-    QLockFile lock(SyncLock::lockPathFor(m_path));
-    EXPECT_TRUE(lock.tryLock(0)) << "the run's lock is free";
-    lock.unlock();
+    EXPECT_TRUE(syncLockIsFree()) << "the run's lock is free";
     if (c.pace != Pace::Silent) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return server.cutDrips() == 1; }, 5000)) << "the answer was cut short";
     }

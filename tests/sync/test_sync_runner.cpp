@@ -1,10 +1,11 @@
 #include "sync_fixture.h"
 
 #include "platform/network_reachability.h"
+#include "support/failing_disk.h"
 #include "sync/sync_lock.h"
 
 #include <QCoreApplication>
-#include <QLockFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
@@ -304,9 +305,7 @@ TEST_P(DrippingAnswer, EndsTheRunWithoutATimeAndFreesTheLock)
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.cutDrips() == dripped; }, 5000));
     EXPECT_FALSE(SyncSingleton::instance().running());
     EXPECT_TRUE(loggedTracks(*raw()).isEmpty());
-    QLockFile lock(SyncLock::lockPathFor(m_path));
-    EXPECT_TRUE(lock.tryLock(0)) << "the run's lock is free";
-    lock.unlock();
+    EXPECT_TRUE(syncLockIsFree()) << "the run's lock is free";
 
     server.clearScripts();
     sync(2);
@@ -333,6 +332,40 @@ TEST_F(SyncFixture, LockLeftByADeadProcessIsTakenOver)
     f.close();
 
     sync(2);
+    EXPECT_EQ(loggedTracks(*raw()), (QList<qint64>{2}));
+}
+
+// A folder that takes no change any more while a run holds the lock (as one
+// made read-only for a moment) keeps neither the next run nor log-out waiting
+// for this process's own lock.
+TEST_F(SyncFixture, AFolderTurnedReadOnlyDuringARunBlocksNothingLater)
+{
+    const QString folder = QFileInfo(m_path).path();
+    std::unique_ptr<ScopedReadOnlyFolder> readOnly;
+    // A run that writes nothing: a sign-in check that stores no setting, nothing to upload.
+    ScriptedReply noSettings = ScriptedReply::withBody("[]");
+    noSettings.delayMs = 200;
+    server.script("GET", kSettingsPath, noSettings, 1);
+    const QMetaObject::Connection once
+        = QObject::connect(&server, &StandInServer::requestRecorded, [&](const RecordedRequest &r) {
+              if (!readOnly && r.path == kSettingsPath.toLatin1())
+                  readOnly = std::make_unique<ScopedReadOnlyFolder>(folder);
+          });
+    sync(1); // ends while the folder takes no change
+    QObject::disconnect(once);
+    ASSERT_TRUE(readOnly && readOnly->active());
+    EXPECT_FALSE(SyncSingleton::instance().running());
+
+    QCoro::Task<std::unique_ptr<SyncPause>> stopping = stopSyncForLogOut();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stopping.isReady(); }, 5000)) << "log-out waits for its own lock";
+    std::unique_ptr<SyncPause> pause = runSync(std::move(stopping));
+    EXPECT_TRUE(pause->holdsLock());
+    pause.reset();
+    readOnly.reset();
+
+    exec("INSERT INTO Attendance VALUES (5, 10, '2026-12-15', 1, 0, 0)");
+    sync(2);
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 1);
     EXPECT_EQ(loggedTracks(*raw()), (QList<qint64>{2}));
 }
 
