@@ -32,7 +32,8 @@ public:
     static QString lockPathFor(const QString &databasePath);
 
 private:
+    struct Making;
     QHash<QString, std::weak_ptr<ExclusiveFileLock>> m_held;
     // Attempts under way, so a second one in the meantime shares the first's.
-    QHash<QString, QFuture<Attempt>> m_making;
+    QHash<QString, std::shared_ptr<Making>> m_making;
 };

@@ -60,8 +60,8 @@ TEST_P(SyncLockFile, IsOwnerOnlyWhileHeld)
     }
 
     SyncLock lock;
-    SyncLock::Holder held = runSync(lock.tryAcquire(database)).held;
-    ASSERT_NE(held, nullptr);
+    const SyncLock::Attempt attempt = runSync(lock.tryAcquire(database));
+    ASSERT_NE(attempt.held, nullptr) << attempt.unavailable.toStdString();
     EXPECT_TRUE(isOwnerOnly(lockPath)) << std::hex << int(QFile::permissions(lockPath));
 }
 
@@ -106,8 +106,9 @@ TEST(SyncLockFileMode, IsOwnerOnlyFromItsFirstMoment)
         ASSERT_TRUE(QDir().mkpath(QFileInfo(locks.at(i)).path()));
         current.store(i);
         SyncLock lock;
-        SyncLock::Holder held = runSync(lock.tryAcquire(dir.filePath(QStringLiteral("f%1/varnrosteladb.db").arg(i)))).held;
-        ASSERT_NE(held, nullptr);
+        const SyncLock::Attempt attempt
+            = runSync(lock.tryAcquire(dir.filePath(QStringLiteral("f%1/varnrosteladb.db").arg(i))));
+        EXPECT_NE(attempt.held, nullptr) << attempt.unavailable.toStdString();
     }
     done.store(true);
     watcher.join();

@@ -5,12 +5,14 @@
 #include "sync/sync_lock.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtGlobal>
+#include <optional>
 
 namespace {
 
@@ -239,7 +241,16 @@ TEST_F(SyncFixture, LoggedTimeIsTheImportStartInUtc)
 
 // ---- one run per database file across processes
 
-TEST_F(SyncFixture, RunOfTheBackgroundTaskRefusesTheUiRun)
+// The kiosk's runs after a check-in must not wait for the next scan: a run
+// refused because another process syncs the same file runs by itself soon
+// after that process has let go of the lock.
+bool keptRunHasEnded()
+{
+    const SyncSingleton &runner = SyncSingleton::instance();
+    return !runner.running() && runner.pendingTrack() == 0 && FFAppState::instance().syncCompleted;
+}
+
+TEST_F(SyncFixture, RunRefusedWhileTheBackgroundTaskSyncsRunsWhenTheTaskHasEnded)
 {
     exec("INSERT INTO Attendance VALUES (5, 10, '2026-12-15', 1, 0, 0)");
     // The background task's sign-in check is slow: its run holds the lock meanwhile.
@@ -255,13 +266,45 @@ TEST_F(SyncFixture, RunOfTheBackgroundTaskRefusesTheUiRun)
     EXPECT_FALSE(FFAppState::instance().syncInProgress);
 
     EXPECT_EQ(finish(*task), 0);
-    EXPECT_EQ(server.requestsTo("PUT", QStringLiteral("/api/attendance")).size(), 1); // sent by the task
-    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 1);
-
-    // The kept track runs with the next request; the row is not sent again.
-    sync(1);
+    // The kept track runs with no new request; the row the task sent is not sent again.
+    EXPECT_TRUE(QTest::qWaitFor(keptRunHasEnded, 10000)) << "the kept track never ran";
     EXPECT_EQ(loggedTracks(*raw()), (QList<qint64>{2}));
     EXPECT_EQ(server.requestsTo("PUT", QStringLiteral("/api/attendance")).size(), 1);
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 1);
+}
+
+// Another process holds the lock while a check-in's run is refused; once it
+// lets go, the check-in goes up with no new request.
+TEST_F(SyncFixture, CheckInRefusedByTheLockGoesUpSoonAfterTheLockFrees)
+{
+    QProcess holder;
+    holder.start(QStringLiteral(ROSTELA_SYNC_LOCK_HOLDER), {m_path});
+    ASSERT_TRUE(holder.waitForStarted());
+    const auto said = [&holder](const char *word) {
+        return QTest::qWaitFor([&] { return holder.canReadLine() && holder.readLine().trimmed() == word; }, 10000);
+    };
+    ASSERT_TRUE(said("held")) << holder.readAllStandardError().toStdString();
+
+    exec("INSERT INTO Attendance VALUES (5, 10, '2026-12-15', 1, 0, 0)");
+    sync(1);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(SyncSingleton::instance().pendingTrack(), 1);
+
+    QElapsedTimer sinceRelease;
+    std::optional<qint64> uploadedAfter;
+    QObject::connect(&server, &StandInServer::requestRecorded, [&](const RecordedRequest &r) {
+        if (r.method == "PUT" && !uploadedAfter)
+            uploadedAfter = sinceRelease.elapsed();
+    });
+    holder.write("release\n");
+    ASSERT_TRUE(said("released"));
+    sinceRelease.start();
+    EXPECT_TRUE(QTest::qWaitFor(keptRunHasEnded, 10000)) << "the check-in never went up";
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 1);
+    EXPECT_EQ(server.requestsTo("PUT", QStringLiteral("/api/attendance")).size(), 1);
+    ASSERT_TRUE(uploadedAfter.has_value());
+    RecordProperty("msFromReleaseToUpload", int(*uploadedAfter));
+    EXPECT_TRUE(holder.state() == QProcess::NotRunning || holder.waitForFinished(5000));
 }
 
 TEST_F(SyncFixture, BackgroundTaskAnswersSuccessWithoutSyncingWhileTheLockIsHeld)
