@@ -44,17 +44,30 @@ bool isExpired(const QString &token, const QString &expires)
 }
 
 namespace {
+const QString kNoAnswer = QStringLiteral("The server did not answer the sign-in check");
+
+// An outcome the server's answer (or a stop) decided.
+TokenRefreshOutcome decided(const QString &result)
+{
+    return TokenRefreshOutcome { result, true, QString() };
+}
+
+TokenRefreshOutcome unanswered(const QString &why)
+{
+    return TokenRefreshOutcome { kFailed, false, why };
+}
+
 // The answer's records into AppSetting.
-QCoro::Task<QString> storeAppSettings(const ApiCallResponse &response)
+QCoro::Task<TokenRefreshOutcome> storeAppSettings(const ApiCallResponse &response)
 {
     FFAppState &state = FFAppState::instance();
     if (!response.jsonBody || !response.jsonBody->isArray())
-        co_return kFailed;
+        co_return decided(kFailed);
 
     QList<QVariantList> rows;
     for (const QJsonValue &element : response.jsonBody->toArray()) {
         if (state.shouldStopSync)
-            co_return QString();
+            co_return decided(QString());
         std::optional<ApiAppSettingStruct> record;
         try {
             record = ApiAppSettingStruct::maybeFromMap(element);
@@ -68,9 +81,9 @@ QCoro::Task<QString> storeAppSettings(const ApiCallResponse &response)
         rows.append({ record->clientId(), record->key(), record->value() });
     }
     if (state.shouldStopSync)
-        co_return QString();
+        co_return decided(QString());
     if (rows.isEmpty())
-        co_return kSuccess;
+        co_return decided(kSuccess);
     try {
         // The job is built outside the co_await: GCC 12 mishandles a capturing
         // lambda temporary inside one (destroyed twice).
@@ -81,10 +94,13 @@ QCoro::Task<QString> storeAppSettings(const ApiCallResponse &response)
         QFuture<void> written = SQLiteManager::instance().transaction(std::move(job));
         co_await written;
     } catch (...) {
-        reportError(reportFromCurrentException({ QStringLiteral("Sync") }, QStringLiteral("importAppSettings")));
-        co_return kFailed;
+        const ErrorReport report
+            = reportFromCurrentException({ QStringLiteral("Sync") }, QStringLiteral("importAppSettings"));
+        reportError(report);
+        // This device's fault, not the server's: signing in again would mend nothing.
+        co_return unanswered(QStringLiteral("The application settings could not be stored (%1)").arg(report.message));
     }
-    co_return kSuccess;
+    co_return decided(kSuccess);
 }
 
 // The settings reload, with whether its request got any answer.
@@ -92,13 +108,14 @@ QCoro::Task<TokenRefreshOutcome> reloadAppSettings()
 {
     FFAppState &state = FFAppState::instance();
     if (state.shouldStopSync)
-        co_return TokenRefreshOutcome { QString(), true };
+        co_return decided(QString());
     const ApiCallResponse response = co_await ApiGetApplicationSettingsCall::call(state.token());
+    if (response.statusCode == -1)
+        co_return unanswered(kNoAnswer);
     if (!response.succeeded())
-        co_return TokenRefreshOutcome { response.statusCode == 403 ? kNotPermitted : kFailed,
-            response.statusCode != -1 };
-    QCoro::Task<QString> stored = storeAppSettings(response);
-    co_return TokenRefreshOutcome { co_await stored, true };
+        co_return decided(response.statusCode == 403 ? kNotPermitted : kFailed);
+    QCoro::Task<TokenRefreshOutcome> stored = storeAppSettings(response);
+    co_return co_await stored;
 }
 } // namespace
 
@@ -175,20 +192,24 @@ QCoro::Task<TokenRefreshOutcome> refreshOnce(QString username, QString password)
         // Compared after the reload, so the settings are current either way.
         if (reload.result == kSuccess && username == state.LoginDetails().username()
             && password == state.LoginDetails().password())
-            co_return TokenRefreshOutcome { kSuccess, true };
+            co_return decided(kSuccess);
+        if (!reload.answered && reload.why != kNoAnswer)
+            co_return reload;
     }
 
     // Nobody has typed a user name and password: there is nothing to sign in
     // with, and no server is asked (a lenient one would sign in "" as a user).
     if (username.isEmpty() || password.isEmpty()) {
         qCDebug(lcApi).noquote() << QStringLiteral("No stored user name and password; no sign-in is tried.");
-        co_return TokenRefreshOutcome { kFailed, false };
+        co_return unanswered(QStringLiteral("No user name and password are stored"));
     }
     const ApiCallResponse signIn = co_await ApiSecurityCall::call(username, password);
     if (signIn.statusCode == 401)
-        co_return TokenRefreshOutcome { kPasswordChanged, true };
+        co_return decided(kPasswordChanged);
+    if (signIn.statusCode == -1)
+        co_return unanswered(kNoAnswer);
     if (!signIn.succeeded())
-        co_return TokenRefreshOutcome { kFailed, signIn.statusCode != -1 };
+        co_return decided(kFailed);
     // Only an object with a token is a sign-in: any other 2xx answer (a proxy's
     // page, an empty body) stores nothing and sends no "Bearer null" after it.
     const QJsonValue token = signIn.jsonBody && signIn.jsonBody->isObject()
@@ -196,7 +217,7 @@ QCoro::Task<TokenRefreshOutcome> refreshOnce(QString username, QString password)
         : QJsonValue();
     if (!token.isString() || token.toString().isEmpty()) {
         qCWarning(lcApi).noquote() << QStringLiteral("The sign-in answer holds no token; nothing is stored.");
-        co_return TokenRefreshOutcome { kFailed, true };
+        co_return decided(kFailed);
     }
     QString newToken;
     QString newExpires;
@@ -204,7 +225,7 @@ QCoro::Task<TokenRefreshOutcome> refreshOnce(QString username, QString password)
         newToken = ApiSecurityCall::token(signIn.jsonBody).value_or(QStringLiteral("null"));
         newExpires = ApiSecurityCall::expires(signIn.jsonBody).value_or(QStringLiteral("null"));
     } catch (...) {
-        co_return TokenRefreshOutcome { kFailed, true };
+        co_return decided(kFailed);
     }
 
     state.updateLoginDetailsStruct([&](LoginDetailsStruct &d) {

@@ -244,8 +244,9 @@ QCoro::Task<bool> SyncSingleton::runOnce()
         const TokenRefreshOutcome answer = co_await check;
         run.throwIfCancelled();
         if (answer.result != kSuccess && !answer.answered) {
-            // No answer refuses nothing: offline, the next request tries again.
-            qCDebug(lcSync).noquote() << QStringLiteral("The server did not answer the sign-in check; sync postponed.");
+            // Nothing refused the credentials (none stored, no answer, settings this device could not
+            // store): the next request tries again.
+            qCDebug(lcSync).noquote() << answer.why + QStringLiteral("; sync postponed.");
             keepPending();
             endRun();
             co_return false;

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -181,6 +182,67 @@ TEST_F(SyncFixture, FailedTokenRefreshSetsTheFlagAndPrintsTheLine)
     EXPECT_FALSE(state.syncInProgress);
     EXPECT_FALSE(state.syncCompleted);
 }
+
+// A sign-in check that no answer of the server decided says what stopped it,
+// keeps the track and raises no failed token refresh.
+enum class UndecidedCheck { NoStoredUser, NoTables, SilentServer };
+
+struct UndecidedCheckCase
+{
+    const char *name;
+    UndecidedCheck check;
+    const char *line; // how the printed line begins
+    qsizetype requests;
+};
+
+void PrintTo(const UndecidedCheckCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class UndecidedSignInCheck : public SyncFixture, public ::testing::WithParamInterface<UndecidedCheckCase>
+{
+};
+
+TEST_P(UndecidedSignInCheck, SaysWhatHappenedAndKeepsTheTrack)
+{
+    const UndecidedCheckCase &c = GetParam();
+    FFAppState &state = FFAppState::instance();
+    switch (c.check) {
+    case UndecidedCheck::NoStoredUser:
+        state.setExpires(QStringLiteral("2000-01-01T00:00:00Z"));
+        state.updateLoginDetailsStruct([](LoginDetailsStruct &d) { d = LoginDetailsStruct(); });
+        break;
+    case UndecidedCheck::NoTables:
+        server.setData(kSettingsPath, QJsonArray{QJsonObject{{"clientId", 1}, {"key", "K"}, {"value", "V"}}});
+        for (const SqliteRow &row : raw()->query("SELECT name FROM sqlite_master WHERE type = 'table'"))
+            exec(("DROP TABLE " + row.value(QStringLiteral("name")).toString().toStdString()).c_str());
+        break;
+    case UndecidedCheck::SilentServer:
+        server.script("GET", kSettingsPath, ScriptedReply::dropped());
+        server.script("POST", QStringLiteral("/api/security"), ScriptedReply::dropped());
+        break;
+    }
+
+    MessageCapture messages;
+    sync(2);
+    const QStringList lines = messages.lines().filter(QStringLiteral("sync postponed"));
+    ASSERT_EQ(lines.size(), 1) << messages.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines.first().startsWith(QLatin1String(c.line))) << lines.first().toStdString();
+    EXPECT_FALSE(messages.lines().contains(QStringLiteral("Token refresh failed. Aborting sync.")));
+    EXPECT_FALSE(state.tokenRefreshFailed);
+    EXPECT_EQ(server.requests().size(), c.requests);
+    EXPECT_EQ(SyncSingleton::instance().pendingTrack(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, UndecidedSignInCheck,
+                         ::testing::Values(UndecidedCheckCase{"NoStoredUser", UndecidedCheck::NoStoredUser,
+                                                              "No user name and password are stored", 0},
+                                           UndecidedCheckCase{"NoTables", UndecidedCheck::NoTables,
+                                                              "The application settings could not be stored", 1},
+                                           UndecidedCheckCase{"SilentServer", UndecidedCheck::SilentServer,
+                                                              "The server did not answer the sign-in check", 2}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ---- failures in the main body
 
