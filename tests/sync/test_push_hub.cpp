@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -211,12 +212,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, RootWithoutScheme,
     ::testing::Values(QStringLiteral("127.0.0.1:%1"), QStringLiteral("localhost:%1"), QStringLiteral("//127.0.0.1:%1"),
         QStringLiteral("ftp://127.0.0.1:%1")));
 
+// The process has one hub, made by the first call; a later one (also in a
+// repetition of this test) starts no second attempt.
 TEST_F(PushHubTest, SetupSignalrOfTheProcessCompletesWithoutAUsableRoot)
 {
+    static bool madeInThisProcess = false;
+    const bool first = !std::exchange(madeInThisProcess, true);
     HubMessageCapture capture;
     FFDevEnvironmentValues::instance().ApiRoot = QStringLiteral("127.0.0.1:%1").arg(server.port());
     runSync(setupSignalr());
-    EXPECT_FALSE(g_messages.filter(QStringLiteral("Failed to start the connection")).isEmpty());
+    EXPECT_EQ(g_messages.filter(QStringLiteral("Failed to start the connection")).size(), first ? 1 : 0);
+    runSync(setupSignalr());
+    EXPECT_EQ(g_messages.filter(QStringLiteral("Starting HubConnection")).size(), first ? 1 : 0);
     EXPECT_TRUE(server.negotiates().isEmpty());
 }
 
