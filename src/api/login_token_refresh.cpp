@@ -3,6 +3,7 @@
 #include "api/api_logging.h"
 #include "api/endpoints/sign_in_calls.h"
 #include "api/records/api_records.h"
+#include "api/skipped_element.h"
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "core/error_reporting.h"
@@ -65,15 +66,18 @@ QCoro::Task<TokenRefreshOutcome> storeAppSettings(const ApiCallResponse &respons
         co_return decided(kFailed);
 
     QList<QVariantList> rows;
-    for (const QJsonValue &element : response.jsonBody->toArray()) {
+    const QJsonArray elements = response.jsonBody->toArray();
+    for (qsizetype i = 0; i < elements.size(); ++i) {
         if (state.shouldStopSync)
             co_return decided(QString());
+        const QJsonValue element = elements.at(i);
         std::optional<ApiAppSettingStruct> record;
         try {
             record = ApiAppSettingStruct::maybeFromMap(element);
-        } catch (...) {
+        } catch (const std::exception &e) {
             // One wrongly typed setting is skipped and reported; the rest still count.
-            reportError(reportFromCurrentException({ QStringLiteral("Sync") }, QStringLiteral("importAppSettings")));
+            reportSkippedElement(QStringLiteral("importAppSettings"), i, elementId(element, { "clientId", "key" }),
+                QString::fromUtf8(e.what()));
             continue;
         }
         if (!record)

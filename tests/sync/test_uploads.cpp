@@ -411,6 +411,28 @@ TEST_F(SyncFixture, NewAppointmentTakesTheServersId)
     EXPECT_EQ(body.value("isAttended").toBool(), true);
 }
 
+// The stand-in (and so the demo) keeps an uploaded appointment as a real
+// server does, with its session's times: it comes back readable, and the
+// runs after it log their time.
+TEST_F(SyncFixture, AnUploadedAppointmentComesBackWhole)
+{
+    server.setApplyUploads(true);
+    server.setData("/api/session/instances",
+                   QJsonArray{QJsonObject{{"sessionId", 10}, {"sessionDate", "2026-12-15"}, {"sessionType", 1},
+                                          {"clientId", 3}, {"sessionName", "Juniors"}, {"sessionLocationId", 2},
+                                          {"startTime", "18:00:00"}, {"endTime", "19:15:00"}}});
+    seedSession(*raw());
+    exec("INSERT INTO Appointment VALUES (-1, 3, 5, 10, 'Trial', '2026-12-15', '18:00', 1, 0)");
+    sync(2);
+    EXPECT_TRUE(reports.isEmpty()) << reports.value(0).message.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Appointment"), 1);
+    EXPECT_EQ(scalar("SELECT AppointmentId || '|' || AppointmentName || '|' || SessionTime || '|' || SyncComplete "
+                     "FROM Appointment")
+                      .toString(),
+              "700001|Juniors|18:00 - 19:15|1");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SyncLog WHERE SyncTrack = 2 AND SyncDate IS NOT NULL"), 1);
+}
+
 class NewAppointmentAnswer : public SyncFixture, public ::testing::WithParamInterface<const char *>
 {
 };

@@ -278,7 +278,7 @@ void tagRow(ImportRows &rows, const QVariantList &values, const QJsonValue &elem
 {
     const QJsonValue active = element.toObject().value(QStringLiteral("isActive"));
     if (!active.isBool() && !active.isNull() && !active.isUndefined())
-        return rows.skipped.add(i, QStringLiteral("\"isActive\" is not true or false"));
+        return rows.skip(i, QStringLiteral("\"isActive\" is not true or false"));
     if (active.isBool() && !active.toBool())
         return rows.add("DELETE FROM Tag WHERE PersonId = ? AND Description = ?", { values.at(0), values.at(1) });
     const QVariant colour = values.at(2).isNull() ? QVariant(QStringLiteral("#000000")) : values.at(2);

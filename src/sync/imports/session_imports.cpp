@@ -57,7 +57,7 @@ void instanceRow(ImportRows &rows, const ApiSessionInstanceStruct &s, qsizetype 
 {
     const std::optional<QString> time = formatTimeRange(s.startTime(), s.endTime());
     if (!time)
-        return rows.skipped.add(i, QString::fromLatin1(kTimeFault));
+        return rows.skip(i, QString::fromLatin1(kTimeFault));
     rows.add(kInstance.replace(),
         { s.clientId(), s.sessionId(), s.sessionType(), s.sessionDate(), s.sessionName(), *time, s.sessionLocationId(),
             capacityValue(s.capacity), s.isOpen() ? 1 : 0, s.bookingCondition() });
@@ -80,7 +80,7 @@ void appointmentRows(ImportRows &rows, const ApiAppointmentStruct &a, qsizetype 
         return;
     const std::optional<QString> time = formatTimeRange(a.startTime(), a.endTime());
     if (!time)
-        return rows.skipped.add(i, QString::fromLatin1(kTimeFault));
+        return rows.skip(i, QString::fromLatin1(kTimeFault));
     for (const ApiAttendeesStruct &person : attendees) {
         const qint64 status = person.status();
         if (kKeptStatuses.contains(status))
