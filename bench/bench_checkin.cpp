@@ -354,7 +354,7 @@ Kiosk::Kiosk(BenchApplication &app, QWidget &window, FFRouter *router)
     , m_window(window)
     , m_router(router)
 {
-    setResultSheetObserver([this](ResultSheet *sheet) {
+    QObject::connect(&ResultSheetNotifier::instance(), &ResultSheetNotifier::opened, router, [this](ResultSheet *sheet) {
         m_shownAt = double(m_sample.nsecsElapsed()) / 1e6;
         m_app.sheet = sheet;
     });
@@ -367,7 +367,7 @@ Kiosk::Kiosk(BenchApplication &app, QWidget &window, FFRouter *router)
 
 Kiosk::~Kiosk()
 {
-    setResultSheetObserver({});
+    QObject::disconnect(&ResultSheetNotifier::instance(), nullptr, m_router, nullptr);
     m_app.clock = nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "app/background_entry.h"
 
+#include "core/app_scope.h"
 #include "core/app_state.h"
 #include "core/environment_values.h"
 #include "core/installation_settings.h"
@@ -69,6 +70,9 @@ int runBackgroundEntry(const QStringList &arguments)
     const QString name = arguments.at(at + 1);
     if (!kTaskNames.contains(name))
         return 0;
+    // The entry owns its scope, so every caller of it (the application, a
+    // test's child process) waits for the last store writes at its end.
+    AppScope scope;
     std::optional<QJsonObject> input;
     const qsizetype inputAt = arguments.indexOf(QStringLiteral("--input"));
     if (inputAt >= 0) {

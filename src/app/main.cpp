@@ -18,7 +18,6 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--background-task") == 0) {
             QCoreApplication app(argc, argv);
-            AppScope scope;
             return runBackgroundEntry(QCoreApplication::arguments());
         }
     }

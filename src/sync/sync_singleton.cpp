@@ -141,6 +141,7 @@ QDate SyncSingleton::windowEndDate(const QDate &today)
 
 QCoro::Task<void> SyncSingleton::backgroundSync(int track)
 {
+    emit syncRequested(track);
     // Log-out is clearing the database: requests of the old account are dropped.
     if (m_pauses > 0)
         co_return;

@@ -67,6 +67,8 @@ public:
     static QDate windowEndDate(const QDate &today);
 
 signals:
+    // A sync of `track` was asked for (before it starts, joins a run or is dropped).
+    void syncRequested(int track);
     // A run (with its re-runs) or a clean-up has ended.
     void idle();
 

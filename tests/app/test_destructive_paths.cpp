@@ -8,6 +8,7 @@
 
 #include "db/schema.h"
 #include "support/failing_disk.h"
+#include "sync/sync_service.h"
 #include "ui/actions/confirm_dialog.h"
 #include "ui/actions/log_out.h"
 #include "ui/components/snack_bar.h"
@@ -167,6 +168,9 @@ protected:
         case Path::LogOut: {
             if (loginError(root).startsWith("<"))
                 return "<no sign-in form>";
+            // The start-up sync holds its lock file for a moment; a folder
+            // made read-only then keeps that file, which is not this row's case.
+            runSync(syncIdle());
             failTheCopy();
             auto task = logOut(root->findChild<LoginWidget *>());
             ConfirmDialog *confirm = nullptr;

@@ -9,13 +9,13 @@
 #include "demo_school.h"
 #include "support/stand_in_server.h"
 #include "support/test_files.h"
+#include "test_x_server.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -221,19 +221,9 @@ protected:
 private:
     bool startX()
     {
-        // -displayfd: the server picks a free display and prints its number.
-        // Two servers that pick at once can take the same number, and the
-        // second then removes the first one's socket: the pick is one at a
-        // time across the processes of the suite.
-        QLockFile picking(QDir::temp().filePath(QStringLiteral("rostela-tests-xvfb-display.lock")));
-        if (!picking.tryLock(deadline.left()))
+        if (!m_x.start(deadline.left()))
             return false;
-        if (!m_x.start(
-                deadline, "Xvfb", { "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp" }, {}, true))
-            return false;
-        if (!QTest::qWaitFor([&] { return m_x.output.contains('\n'); }, deadline.left()))
-            return false;
-        m_display = ":" + QString::fromUtf8(m_x.output.left(m_x.output.indexOf('\n'))).trimmed();
+        m_display = m_x.display();
         return true;
     }
 
@@ -277,7 +267,7 @@ private:
 
     void writeJson(const QString &relative, const QJsonObject &o) { writeJsonFile(dir.filePath(relative), o); }
 
-    Helper m_x;
+    TestXServer m_x;
     Helper m_sound;
     QString m_display;
 };

@@ -5,15 +5,15 @@
 #include <QPointer>
 #include <QTimer>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <optional>
-#include <stdexcept>
-#include <string>
 
 // The longest one runSync may wait, set by the test mains: a task that hangs
-// fails its test with a message well inside ctest's limit, rather than
-// running into it. Unset (a benchmark), a task takes as long as it takes.
+// ends the test's process with a message well inside ctest's limit, rather
+// than running into it. Unset (a benchmark), a task takes as long as it takes.
 inline std::optional<std::chrono::milliseconds> &runSyncBound()
 {
     static std::optional<std::chrono::milliseconds> bound;
@@ -71,9 +71,19 @@ void wait(QCoro::Task<T> task, const std::shared_ptr<State<T>> &state)
             bound.start(*runSyncBound());
         loop.exec();
     }
-    if (!state->done)
-        throw std::runtime_error("runSync: the task had not ended after "
-            + std::to_string(runSyncBound()->count()) + " ms; something it waits for never comes");
+    if (!state->done) {
+        // A task cannot be cancelled, and one given up goes on: whatever it
+        // still does would land in a later test of this process (a log-out
+        // emptying that test's database). So the process ends here; the
+        // test it was in is the last one gtest named.
+        std::fflush(stdout);
+        std::fprintf(stderr,
+            "runSync: the task had not ended after %lld ms; something it waits for never comes. "
+            "Ending the process so that no later test meets the task.\n",
+            static_cast<long long>(runSyncBound()->count()));
+        std::fflush(stderr);
+        std::_Exit(3);
+    }
     if (state->error)
         std::rethrow_exception(state->error);
 }

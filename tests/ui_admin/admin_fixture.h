@@ -4,6 +4,8 @@
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "db/sqlite_manager.h"
+#include "held_sync_requests.h"
+#include "signal_watch.h"
 #include "db_queries/query_fixture.h"
 #include "support/memory_secure_store.h"
 #include "support/placeholder_routes.h"
@@ -25,6 +27,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 // The staff pages over a real database file: the fixture writes rows on its
 // own connection, the pages read and write through the process's manager.
@@ -51,13 +54,12 @@ public:
             st = SettingsStruct();
             st.MessageDisplayTime = QStringLiteral("0 seconds");
         });
-        setAdminSyncRequestHook([this](int track) { m_syncRequests.append(track); });
-        setResultSheetObserver([this](ResultSheet *sheet) {
+        m_heldSyncs = std::make_unique<HeldSyncRequests>(m_syncRequests);
+        m_sheetWatch.emplace(&ResultSheetNotifier::instance(), &ResultSheetNotifier::opened, [this](ResultSheet *sheet) {
             m_sheets.append(sheet);
             if (auto *panel = qobject_cast<ResultPanelWidget *>(sheet->content()))
                 m_sheetTexts.append(panel->message());
         });
-        setResultSoundObserver([](ResultSound) {});
         exec("INSERT INTO Client (ClientId, ClientName, AllowOvertraining) VALUES (1, 'North', 0)");
     }
 
@@ -65,9 +67,8 @@ public:
     {
         m_window.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        setAdminSyncRequestHook({});
-        setResultSheetObserver({});
-        setResultSoundObserver({});
+        m_sheetWatch.reset();
+        m_heldSyncs.reset();
         runSync(SQLiteManager::instance().close());
         runSync(FFAppState::instance().waitForWrites());
         Clock::setInstance(nullptr);
@@ -130,6 +131,8 @@ public:
     std::unique_ptr<QWidget> m_window;
     FFRouter *m_router = nullptr;
     QList<int> m_syncRequests;
+    std::unique_ptr<HeldSyncRequests> m_heldSyncs;
+    std::optional<SignalWatch> m_sheetWatch;
     QList<QPointer<ResultSheet>> m_sheets;
     QStringList m_sheetTexts; // the messages of the sheets, as they opened
 };

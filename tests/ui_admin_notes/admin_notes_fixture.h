@@ -5,6 +5,8 @@
 #include "core/clock.h"
 #include "db/sqlite_manager.h"
 #include "db_queries/query_fixture.h"
+#include "held_sync_requests.h"
+#include "signal_watch.h"
 #include "support/front_desk_state.h"
 #include "placeholder_routes.h"
 #include "run_sync.h"
@@ -20,6 +22,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 // The staff pages of cross training, appointments and notes over a real
 // database file: the process's manager on a fresh migrated file, a clock at a
@@ -41,8 +44,8 @@ public:
         s.setClientId(1);
         s.crossTrainingSessionOnly = true;
         setQuietFrontDesk(s);
-        setAdminSyncRequestHook([this](int track) { m_syncRequests.append(track); });
-        setResultSheetObserver([this](ResultSheet *sheet) {
+        m_heldSyncs = std::make_unique<HeldSyncRequests>(m_syncRequests);
+        m_sheetWatch.emplace(&ResultSheetNotifier::instance(), &ResultSheetNotifier::opened, [this](ResultSheet *sheet) {
             if (auto *panel = qobject_cast<ResultPanelWidget *>(sheet->content()))
                 m_sheets.append(panel->message());
         });
@@ -64,8 +67,8 @@ public:
     {
         m_window.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        setAdminSyncRequestHook({});
-        setResultSheetObserver({});
+        m_sheetWatch.reset();
+        m_heldSyncs.reset();
         runSync(SQLiteManager::instance().close());
         runSync(FFAppState::instance().waitForWrites());
         Clock::setInstance(nullptr);
@@ -112,6 +115,8 @@ public:
     FFRouter *m_router = nullptr;
     QList<int> m_syncRequests;
     QStringList m_sheets;
+    std::unique_ptr<HeldSyncRequests> m_heldSyncs;
+    std::optional<SignalWatch> m_sheetWatch;
 };
 
 class AdminNotes : public ::testing::Test, protected AdminNotesFixture

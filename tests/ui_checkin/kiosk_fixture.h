@@ -8,6 +8,7 @@
 #include "placeholder_routes.h"
 #include "router_window.h"
 #include "run_sync.h"
+#include "signal_watch.h"
 #include "ui/components/result_sheet.h"
 #include "ui/components/result_sounds.h"
 #include "ui/components/result_widgets.h"
@@ -22,6 +23,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 // The kiosk over a real database file: the process's manager opened on a
 // fresh migrated file, a clock standing at a school morning, a window with
@@ -45,11 +47,12 @@ public:
         });
         exec("INSERT INTO Client (ClientId, ClientName, AllowOvertraining) VALUES (1, 'North', 0)");
         ProfileModel::setSyncRequestHook([this](int track) { m_syncRequests.append(track); });
-        setResultSheetObserver([this](ResultSheet *sheet) {
+        m_sheetWatch.emplace(&ResultSheetNotifier::instance(), &ResultSheetNotifier::opened, [this](ResultSheet *sheet) {
             if (auto *panel = qobject_cast<ResultPanelWidget *>(sheet->content()))
                 m_sheets.append(QString::fromLatin1(panel->metaObject()->className()) + ": " + panel->message());
         });
-        setResultSoundObserver([this](ResultSound sound) { m_sounds.append(sound); });
+        m_soundWatch.emplace(&ResultSoundNotifier::instance(), &ResultSoundNotifier::started,
+            [this](ResultSound sound) { m_sounds.append(sound); });
 
         const QList<FFRoute> routes = routesWithPlaceholders(
             { QStringLiteral("Profile"), QStringLiteral("BarcodeScan"), QStringLiteral("ScanModeV2") });
@@ -61,8 +64,8 @@ public:
         m_window.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ProfileModel::setSyncRequestHook({});
-        setResultSheetObserver({});
-        setResultSoundObserver({});
+        m_sheetWatch.reset();
+        m_soundWatch.reset();
         runSync(SQLiteManager::instance().close());
         runSync(FFAppState::instance().waitForWrites());
         Clock::setInstance(nullptr);
@@ -150,6 +153,8 @@ public:
     QList<int> m_syncRequests;
     QStringList m_sheets;
     QList<ResultSound> m_sounds;
+    std::optional<SignalWatch> m_sheetWatch;
+    std::optional<SignalWatch> m_soundWatch;
 };
 
 class Kiosk : public ::testing::Test, protected KioskFixture

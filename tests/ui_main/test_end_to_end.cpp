@@ -13,6 +13,7 @@
 #include "support/gui/start_up_scope.h"
 #include "support/root_window_lookup.h"
 #include "support/run_sync.h"
+#include "support/signal_watch.h"
 #include "support/stand_in_server.h"
 #include "ui/components/result_sheet.h"
 #include "ui/components/result_widgets.h"
@@ -117,7 +118,7 @@ TEST(EndToEnd, SignInDownloadHomeAndTheKiosk)
     FFAppState::instance().updateSettingsStruct(
         [](SettingsStruct &s) { s.MessageDisplayTime = QStringLiteral("0 seconds"); });
     QList<bool> sheets; // each sheet as it opens: a success?
-    setResultSheetObserver(
+    SignalWatch watch(&ResultSheetNotifier::instance(), &ResultSheetNotifier::opened,
         [&](ResultSheet *sheet) { sheets.append(qobject_cast<SuccessWidget *>(sheet->content()) != nullptr); });
     QTest::keyClicks(scan->codeField(), code);
     QTest::keyClick(scan->codeField(), Qt::Key_Return);
@@ -126,7 +127,7 @@ TEST(EndToEnd, SignInDownloadHomeAndTheKiosk)
     ASSERT_NE(profile, nullptr);
     const qint64 personId = profile->model()->params().studentId.value_or(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheets.isEmpty(); }, 5000));
-    setResultSheetObserver({});
+    watch.stop();
     EXPECT_EQ(sheets, QList<bool> { true });
     // Back on the scanner's page for the next student.
     ASSERT_TRUE(QTest::qWaitFor([&] { return router->currentRouteName() == "BarcodeScan"; }, 5000));

@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "db/sqlite_manager.h"
 #include "db_queries/query_fixture.h"
+#include "held_sync_requests.h"
 #include "support/front_desk_state.h"
 #include "support/memory_secure_store.h"
 #include "support/router_window.h"
@@ -61,8 +62,7 @@ public:
         s.syncCompleted = false;
         s.syncInProgress = false;
         setQuietFrontDesk(s);
-        setAdminSyncRequestHook([](int) {});
-        setResultSoundObserver([](ResultSound) {});
+        m_heldSyncs = std::make_unique<HeldSyncRequests>(m_syncRequests);
         seed();
     }
 
@@ -70,8 +70,7 @@ public:
     {
         m_window.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        setAdminSyncRequestHook({});
-        setResultSoundObserver({});
+        m_heldSyncs.reset();
         runSync(SQLiteManager::instance().close());
         runSync(FFAppState::instance().waitForWrites());
         Clock::setInstance(nullptr);
@@ -158,5 +157,7 @@ public:
     FixedClock m_clock { QDateTime(QDate(2026, 3, 12), QTime(9, 0)) };
     std::shared_ptr<MemorySecureStore> m_store;
     std::unique_ptr<QWidget> m_window;
+    QList<int> m_syncRequests; // asked for, none run
+    std::unique_ptr<HeldSyncRequests> m_heldSyncs;
     FFRouter *m_router = nullptr;
 };

@@ -5,7 +5,9 @@
 #include "core/async.h"
 #include "support/dialog_checks.h"
 #include "support/database_gate.h"
+#include "support/signal_watch.h"
 #include "sync/sync_service.h"
+#include "ui/components/result_sheet.h"
 #include "ui/components/snack_bar.h"
 
 #include <QJsonDocument>
@@ -354,7 +356,7 @@ TEST_F(SaveTest, ARefusedWriteStoresNothingShowsWhyAndASecondSaveWritesEverythin
     type(form, "EmergencyMobile", QStringLiteral("07987654321"));
     choose(form, "Relationship", QStringLiteral("Friend"));
     int sheets = 0;
-    setResultSheetObserver([&](ResultSheet *) { ++sheets; });
+    SignalWatch watch(&ResultSheetNotifier::instance(), &ResultSheetNotifier::opened, [&](ResultSheet *) { ++sheets; });
     tapSave(form);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !currentSnackBarText(form).isEmpty(); }, 3000));
     EXPECT_EQ(currentSnackBarText(form),
@@ -370,7 +372,7 @@ TEST_F(SaveTest, ARefusedWriteStoresNothingShowsWhyAndASecondSaveWritesEverythin
 
     exec("DROP TRIGGER refuse_medical");
     saveAndLeave(form);
-    setResultSheetObserver({});
+    watch.stop();
     EXPECT_EQ(sheets, 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Person WHERE PersonId = -1"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM EmergencyContact WHERE EmergencyContactId = -1"), 1);
@@ -384,7 +386,7 @@ TEST_F(SaveTest, ADoubleTapSavesOnePersonAndLeavesOnce)
     form->model()->successSeconds = 0.2;
     QPointer<CreateNewPersonWidget> alive(form);
     int sheets = 0;
-    setResultSheetObserver([&](ResultSheet *) { ++sheets; });
+    SignalWatch watch(&ResultSheetNotifier::instance(), &ResultSheetNotifier::opened, [&](ResultSheet *) { ++sheets; });
     tapSave(form);
     tapSave(form);
     fireAndForget(form->save(), QStringLiteral("second save"));
@@ -392,7 +394,7 @@ TEST_F(SaveTest, ADoubleTapSavesOnePersonAndLeavesOnce)
     // With the form gone every save stops at its next step; the steps still queued have answered.
     ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
     settleDatabase();
-    setResultSheetObserver({});
+    watch.stop();
     EXPECT_EQ(sheets, 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Person"), 1);
     EXPECT_EQ(m_router->stackRouteNames(), QStringList({ "Home" }));
@@ -404,14 +406,14 @@ TEST_F(SaveTest, ATapOutsideTheSheetClosesItEarlyAndTheFormStillLeavesOnce)
     ASSERT_NE(form, nullptr);
     form->model()->successSeconds = 0.3;
     QPointer<ResultSheet> sheet;
-    setResultSheetObserver([&](ResultSheet *s) { sheet = s; });
+    SignalWatch watch(&ResultSheetNotifier::instance(), &ResultSheetNotifier::opened, [&](ResultSheet *s) { sheet = s; });
     tapSave(form);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.isNull(); }, 3000));
     QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull() || !sheet->isVisible(); }, 1000));
     EXPECT_EQ(m_router->currentRouteName(), QStringLiteral("CreateNewPerson"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_router->currentRouteName() == QLatin1String("Home"); }, 3000));
-    setResultSheetObserver({});
+    watch.stop();
     EXPECT_EQ(m_router->stackRouteNames(), QStringList({ "Home" }));
 }
 
@@ -421,10 +423,10 @@ TEST_F(SaveTest, AFormClosedDuringTheSheetNavigatesNoMore)
     ASSERT_NE(form, nullptr);
     form->model()->successSeconds = 0.2;
     QPointer<ResultSheet> sheet;
-    setResultSheetObserver([&](ResultSheet *s) { sheet = s; });
+    SignalWatch watch(&ResultSheetNotifier::instance(), &ResultSheetNotifier::opened, [&](ResultSheet *s) { sheet = s; });
     tapSave(form);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.isNull(); }, 3000));
-    setResultSheetObserver({});
+    watch.stop();
     QSignalSpy finished(form, &CreateNewPersonWidget::saveFinished);
     // Another page comes over the form while its sheet shows.
     m_router->push(QStringLiteral("PersonDetails"));
@@ -443,14 +445,14 @@ TEST_F(SaveTest, AFormGoneDuringTheWriteShowsNothingAfterIt)
     ASSERT_NE(form, nullptr);
     QPointer<CreateNewPersonWidget> alive(form);
     int sheets = 0;
-    setResultSheetObserver([&](ResultSheet *) { ++sheets; });
+    SignalWatch watch(&ResultSheetNotifier::instance(), &ResultSheetNotifier::opened, [&](ResultSheet *) { ++sheets; });
     auto gate = std::make_unique<DatabaseGate>();
     tapSave(form);
     m_router->pop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 3000));
     gate.reset();
     settleDatabase();
-    setResultSheetObserver({});
+    watch.stop();
     EXPECT_EQ(sheets, 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Person"), 1);
     EXPECT_EQ(m_router->stackRouteNames(), QStringList({ "Home" }));

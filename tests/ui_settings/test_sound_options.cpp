@@ -1,10 +1,12 @@
 #include "settings_fixture.h"
+#include "signal_watch.h"
 
 #include "ui/components/result_sounds.h"
 #include "ui/pages/settings/settings_controls.h"
 #include "ui/pages/settings/sound_options_widget.h"
 
 #include <QLabel>
+#include <optional>
 
 namespace {
 
@@ -13,13 +15,15 @@ class SoundOptionsTest : public SettingsTest
 public:
     void startSounds()
     {
-        setResultSoundObserver([this](ResultSound s) { sounds.append(s); });
+        m_watch.emplace(&ResultSoundNotifier::instance(), &ResultSoundNotifier::started,
+            [this](ResultSound s) { sounds.append(s); });
     }
-    void stopSounds() { setResultSoundObserver({}); }
+    void stopSounds() { m_watch.reset(); }
 
     QAbstractButton *button(const char *name) const { return control<QAbstractButton>(QLatin1String(name)); }
 
     QList<ResultSound> sounds;
+    std::optional<SignalWatch> m_watch;
 };
 
 class SoundOptions : public ::testing::Test, public SoundOptionsTest

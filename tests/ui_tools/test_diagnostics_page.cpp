@@ -1,5 +1,7 @@
 #include "tools_fixture.h"
 
+#include "signal_watch.h"
+
 #include "ui/components/result_sheet.h"
 #include "ui/components/result_widgets.h"
 #include "ui/components/snack_bar.h"
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <optional>
 
 namespace {
 
@@ -34,7 +37,7 @@ protected:
         state.insert("ff_clientId", "7");
         restoreState(state);
         setDisplayTime("0 seconds");
-        setResultSheetObserver([this](ResultSheet *s) {
+        m_watch.emplace(&ResultSheetNotifier::instance(), &ResultSheetNotifier::opened, [this](ResultSheet *s) {
             sheets.append(s);
             // What the sheet held when it opened (a sheet of 0 seconds is gone at once).
             if (auto *ok = qobject_cast<SuccessWidget *>(s->content()))
@@ -49,7 +52,7 @@ protected:
     void TearDown() override
     {
         qInstallMessageHandler(m_previousHandler);
-        setResultSheetObserver({});
+        m_watch.reset();
         ToolsTest::TearDown();
     }
 
@@ -103,6 +106,7 @@ protected:
     QList<QPointer<ResultSheet>> sheets;
     QStringList shown;
     QtMessageHandler m_previousHandler = nullptr;
+    std::optional<SignalWatch> m_watch;
 };
 
 TEST_F(DiagnosticsPage, ShowsItsTextsAndEnablesSendOnlyWithACode)

@@ -24,27 +24,12 @@
 #include <memory>
 
 namespace {
-std::function<void(int)> &syncHook()
-{
-    static std::function<void(int)> hook;
-    return hook;
-}
-
 constexpr int kPullDistance = 60;
 }
 
 void requestAdminSync(int track)
 {
-    if (syncHook()) {
-        syncHook()(track);
-        return;
-    }
     fireAndForget(backgroundSync(track), QStringLiteral("backgroundSync(%1)").arg(track));
-}
-
-void setAdminSyncRequestHook(std::function<void(int)> hook)
-{
-    syncHook() = std::move(hook);
 }
 
 // ---- OverlayDialog

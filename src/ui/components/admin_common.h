@@ -15,10 +15,8 @@
 class ResultSheet;
 
 // The sync request that follows a write or a refresh of the staff pages (not
-// waited for). Tests count the requests instead; an empty function restores
-// backgroundSync.
+// waited for; the sync runner's syncRequested tells of it).
 void requestAdminSync(int track);
-void setAdminSyncRequestHook(std::function<void(int)> hook);
 
 // A modal box over the whole window of `context`: the content centred over a
 // dimmed layer that takes every tap and key, so nothing below reacts while it

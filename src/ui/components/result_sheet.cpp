@@ -10,17 +10,10 @@
 #include <algorithm>
 #include <memory>
 
-namespace {
-std::function<void(ResultSheet *)> &sheetObserver()
+ResultSheetNotifier &ResultSheetNotifier::instance()
 {
-    static std::function<void(ResultSheet *)> o;
-    return o;
-}
-}
-
-void setResultSheetObserver(std::function<void(ResultSheet *)> observer)
-{
-    sheetObserver() = std::move(observer);
+    static ResultSheetNotifier notifier;
+    return notifier;
 }
 
 ResultSheet::ResultSheet(QWidget *window, QWidget *content)
@@ -45,8 +38,7 @@ QPointer<ResultSheet> ResultSheet::open(QWidget *context, QWidget *content)
         return nullptr;
     auto *sheet = new ResultSheet(window, owned.release());
     sheet->show();
-    if (sheetObserver())
-        sheetObserver()(sheet);
+    emit ResultSheetNotifier::instance().opened(sheet);
     return sheet;
 }
 

@@ -3,8 +3,9 @@
 #include "ui/tessel/tessel_overlay.h"
 
 #include <QPointer>
+#include <QList>
+#include <QObject>
 #include <QWidget>
-#include <functional>
 
 // A result shown as a sheet over the whole window: transparent over the
 // dimmed screen, its content drawn at the bottom, not draggable and not
@@ -37,10 +38,20 @@ private:
     QPointer<QWidget> m_panel; // none: no tap closes it
 };
 
+// Tells of each sheet as it opens (the sheet is shown by then).
+class ResultSheetNotifier : public QObject
+{
+    Q_OBJECT
+
+public:
+    static ResultSheetNotifier &instance();
+
+signals:
+    void opened(ResultSheet *sheet);
+};
+
 // The sheets now open over the window of `context`, topmost last.
 QList<ResultSheet *> openResultSheets(const QWidget *context);
-// Tests and the benchmark see each sheet as it opens; an empty function stops.
-void setResultSheetObserver(std::function<void(ResultSheet *)> observer);
 // Closes `sheet` if it is still open; a sheet already gone is left alone.
 void closeResultSheet(const QPointer<ResultSheet> &sheet);
 // The check-in's display time: the first number in the settings'

@@ -14,16 +14,9 @@
 #include <exception>
 
 namespace {
-std::function<void(ResultSound)> &observer()
-{
-    static std::function<void(ResultSound)> o;
-    return o;
-}
-
 void notify(ResultSound sound)
 {
-    if (observer())
-        observer()(sound);
+    emit ResultSoundNotifier::instance().started(sound);
 }
 
 // The longest any result sound lasts, and then some: a player without an
@@ -84,9 +77,10 @@ bool resultSoundEnabled(ResultSound sound)
     return sound == ResultSound::success ? individual.successfulAttendance() : individual.unsuccessfulAttendance();
 }
 
-void setResultSoundObserver(std::function<void(ResultSound)> o)
+ResultSoundNotifier &ResultSoundNotifier::instance()
 {
-    observer() = std::move(o);
+    static ResultSoundNotifier notifier;
+    return notifier;
 }
 
 QCoro::Task<void> playSuccessSound()

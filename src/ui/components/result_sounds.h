@@ -3,7 +3,6 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QUrl>
-#include <functional>
 
 class QSoundEffect;
 
@@ -16,8 +15,17 @@ QUrl resultSoundUrl(ResultSound sound);
 // sound's own switch (unset switches count as on).
 bool resultSoundEnabled(ResultSound sound);
 
-// Tests watch which sounds start; an empty function stops watching.
-void setResultSoundObserver(std::function<void(ResultSound)> observer);
+// Tells of each result sound as it starts (whether or not a device plays it).
+class ResultSoundNotifier : public QObject
+{
+    Q_OBJECT
+
+public:
+    static ResultSoundNotifier &instance();
+
+signals:
+    void started(ResultSound sound);
+};
 
 // The success sound on the one player of the process (loaded once): a new
 // call restarts it from the beginning. Never blocks and never fails towards

@@ -1,0 +1,81 @@
+#include "test_x_server.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLockFile>
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/prctl.h>
+
+namespace {
+// Numbers well above those a desktop session takes.
+constexpr int kFirstDisplay = 20;
+constexpr int kLastDisplay = 400;
+}
+
+TestXServer::~TestXServer()
+{
+    stop();
+}
+
+bool TestXServer::answers(const QString &display)
+{
+    xcb_connection_t *c = xcb_connect(display.toUtf8().constData(), nullptr);
+    const bool ok = xcb_connection_has_error(c) == 0;
+    xcb_disconnect(c);
+    return ok;
+}
+
+bool TestXServer::start(int waitMs, QSize screen)
+{
+    const QDeadlineTimer deadline(waitMs);
+    QLockFile picking(QDir::temp().filePath(QStringLiteral("rostela-tests-xvfb-display.lock")));
+    if (!picking.tryLock(int(deadline.remainingTime())))
+        return false;
+    // A number another server already answers on is passed over; one that an
+    // outside program takes meanwhile makes Xvfb end at once, and the next
+    // number is tried.
+    for (int number = kFirstDisplay; number <= kLastDisplay && !deadline.hasExpired(); ++number) {
+        if (answers(QStringLiteral(":%1").arg(number)))
+            continue;
+        if (startOn(number, int(deadline.remainingTime()), screen))
+            return true;
+    }
+    return false;
+}
+
+bool TestXServer::startOn(int number, int waitMs, QSize screen)
+{
+    const QString display = QStringLiteral(":%1").arg(number);
+    // -displayfd with a number given prints that number once the server takes connections.
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test process killed at its time limit takes its server with it.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    m_process.start(QStringLiteral("Xvfb"),
+        { display, QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+            QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+            QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()) });
+    const QDeadlineTimer deadline(waitMs);
+    QByteArray printed;
+    while (!printed.contains('\n') && m_process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        m_process.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 100)));
+        printed += m_process.readAllStandardOutput();
+    }
+    if (printed.trimmed() != QByteArray::number(number)) {
+        stop();
+        return false;
+    }
+    m_display = display;
+    return true;
+}
+
+void TestXServer::stop()
+{
+    m_display.clear();
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(500);
+}
