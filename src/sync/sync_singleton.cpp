@@ -109,7 +109,7 @@ QCoro::Task<void> SyncSingleton::lookAgainAtTheLock()
         stopLockRetry();
         m_retryLock = std::move(attempt.held);
         qCDebug(lcSync).noquote() << QStringLiteral("The other process's sync has ended; the sync put off runs now.");
-        QCoro::Task<void> run = backgroundSync(0);
+        QCoro::Task<void> run = runPending(0); // the kept track, no new request
         co_await run;
         m_retryLock.reset();
         co_return;
@@ -142,6 +142,12 @@ QDate SyncSingleton::windowEndDate(const QDate &today)
 QCoro::Task<void> SyncSingleton::backgroundSync(int track)
 {
     emit syncRequested(track);
+    QCoro::Task<void> runs = runPending(track);
+    co_await runs;
+}
+
+QCoro::Task<void> SyncSingleton::runPending(int track)
+{
     // Log-out is clearing the database: requests of the old account are dropped.
     if (m_pauses > 0)
         co_return;

@@ -75,6 +75,8 @@ signals:
 private:
     friend class SyncPause;
 
+    // Raises the pending track and, when idle, runs until nothing is pending.
+    QCoro::Task<void> runPending(int track);
     // One run; true when it reached its end (a re-run may follow).
     QCoro::Task<bool> runOnce();
     QCoro::Task<void> runMainBody(SyncRun &run);
