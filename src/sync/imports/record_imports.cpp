@@ -111,7 +111,8 @@ QCoro::Task<void> importEmergencyContacts(SyncRun &run, QString token, std::opti
 {
     return importList(
         run, QStringLiteral("importEmergencyContacts"),
-        [=] { return ApiGetEmergencyContactCall::call(token, sinceKey(lastSync, true), kParts); }, EmptyAnswer::write,
+        [=] { return ApiGetEmergencyContactCall::call(token, changedSinceQuery(lastSync), kParts); },
+        EmptyAnswer::write,
         rawRecords({ { "emergencyContactId", RawNeed::id }, { "forPersonId", RawNeed::id },
                        { "contactName", RawNeed::required }, { "relation", RawNeed::optional },
                        { "phoneNumber", RawNeed::required } },
@@ -202,7 +203,8 @@ QCoro::Task<void> importMedicalConditions(SyncRun &run, QString token, std::opti
 {
     return importList(
         run, QStringLiteral("importMedicalConditions"),
-        [=] { return ApiGetMedicalConditionsCall::call(token, sinceKey(lastSync, true), kParts); }, EmptyAnswer::write,
+        [=] { return ApiGetMedicalConditionsCall::call(token, changedSinceQuery(lastSync), kParts); },
+        EmptyAnswer::write,
         rawRecords({ { "personId", RawNeed::id }, { "medicalConditionId", RawNeed::id } },
             [](ImportRows &rows, const QVariantList &values, const QJsonValue &) {
                 rows.add(kMedicalCondition.replace(), values);

@@ -105,8 +105,7 @@ QCoro::Task<void> importSessionInstances(SyncRun &run, QString token, QString fr
 
 QCoro::Task<void> importSessionPersons(SyncRun &run, QString token, QString windowStart, QString windowEnd)
 {
-    const QString query
-        = QStringLiteral("?fromSessionDate=") + windowStart + QStringLiteral("&toSessionDate=") + windowEnd;
+    const QString query = sessionPersonsQuery(windowStart, windowEnd);
     QCoro::Task<std::optional<qsizetype>> imported = importAnswer(
         run, QStringLiteral("importSessionPersons"),
         [=] { return ApiGetSessionPersonCall::call(token, query, AnswerForm::arrayInParts); }, {},
@@ -152,8 +151,8 @@ QCoro::Task<void> importAppointments(SyncRun &run, QString windowStart, std::opt
     QCoro::Task<std::optional<qsizetype>> imported = importAnswer(
         run, QStringLiteral("importAppointments"),
         [=] {
-            return ApiGetAppointmentsCall::call(FFAppState::instance().token(),
-                QStringLiteral("?startdate=") + windowStart + sinceKey(lastSync, false), AnswerForm::arrayInParts);
+            return ApiGetAppointmentsCall::call(
+                FFAppState::instance().token(), appointmentsQuery(windowStart, lastSync), AnswerForm::arrayInParts);
         },
         {}, records<ApiAppointmentStruct>(appointmentRows));
     co_await imported;
