@@ -1,4 +1,5 @@
 #include "sync_fixture.h"
+#include "sync/uploads/lost_creates.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -322,6 +323,46 @@ INSTANTIATE_TEST_SUITE_P(
         [](const ::testing::TestParamInfo<LostCase> &info) {
             return std::string(kLostCreates[std::get<0>(info.param)].kind) + "_" + lostName(std::get<1>(info.param));
         });
+
+// The server may write a key in its own form; only a real difference keeps a
+// record from being taken for the row's.
+struct KeyForm
+{
+    const char *name;
+    std::function<bool()> same;
+    bool expected;
+};
+
+void PrintTo(const KeyForm &k, std::ostream *os)
+{
+    *os << k.name;
+}
+
+class NaturalKeyForm : public ::testing::TestWithParam<KeyForm>
+{
+};
+
+TEST_P(NaturalKeyForm, ComparesWhatTheKeyMeans)
+{
+    EXPECT_EQ(GetParam().same(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Forms, NaturalKeyForm,
+        ::testing::Values(
+                KeyForm{"DateWithTime", [] { return lost_creates::sameDate("2010-05-12T00:00:00", QString("2010-05-12")); }, true},
+                KeyForm{"DateWithSlashes", [] { return lost_creates::sameDate("2010/05/12", QString("2010-05-12")); }, true},
+                KeyForm{"OtherDate", [] { return lost_creates::sameDate("2010-05-13", QString("2010-05-12")); }, false},
+                KeyForm{"NoDateEither", [] { return lost_creates::sameDate(QJsonValue(), std::nullopt); }, true},
+                KeyForm{"TextCaseAndSpace", [] { return lost_creates::sameText(" ANN@Example.org", QString("ann@example.org ")); }, true},
+                KeyForm{"AbsentIsEmpty", [] { return lost_creates::sameText(QJsonValue(), QString()); }, true},
+                KeyForm{"OtherText", [] { return lost_creates::sameText("Anne", QString("Ann")); }, false},
+                KeyForm{"PhoneSpacing", [] { return lost_creates::samePhone("07123 456-789", QString("07123456789")); }, true},
+                KeyForm{"OtherPhone", [] { return lost_creates::samePhone("07123456780", QString("07123456789")); }, false},
+                KeyForm{"IdAsNumber", [] { return lost_creates::sameId(5, 5); }, true},
+                KeyForm{"IdAsText", [] { return lost_creates::sameId("5", 5); }, false},
+                KeyForm{"IdFraction", [] { return lost_creates::sameId(5.5, 5); }, false}),
+        [](const auto &info) { return std::string(info.param.name); });
 
 // ---- track 1 sends only the four kinds the kiosk needs at once
 
