@@ -627,7 +627,8 @@ TEST_P(HubMessageSize, AboveTheCapClosesAndReconnects)
     const BigMessageCase &c = GetParam();
     auto hub = connected(options());
     QSignalSpy reconnected(hub.get(), &HubConnection::reconnected);
-    const QJsonObject invocation { { QStringLiteral("type"), 1 }, { QStringLiteral("target"), QStringLiteral("SyncNow") },
+    const QJsonObject invocation { { QStringLiteral("type"), 1 },
+        { QStringLiteral("target"), QStringLiteral("SyncNow") },
         { QStringLiteral("arguments"), QJsonArray { QString(c.argumentBytes, QLatin1Char('x')) } } };
     const QString record = QString::fromUtf8(QJsonDocument(invocation).toJson(QJsonDocument::Compact));
     if (c.shape == BigMessage::SpreadOverMessages) {

@@ -68,8 +68,9 @@ bool isTheAppointment(const QJsonObject &record, const LocalAppointmentsRow &row
 QCoro::Task<void> uploadNewAppointment(
     SyncRun &run, const LocalAppointmentsRow &row, const QString &token, LostCreates &lost)
 {
-    QCoro::Task<LostCreates::Lookup> looked = lost.check(run, lost_creates::pairKey(row.appointmentId(), row.personId()),
-        [row](const QJsonObject &record) { return isTheAppointment(record, row); });
+    QCoro::Task<LostCreates::Lookup> looked
+        = lost.check(run, lost_creates::pairKey(row.appointmentId(), row.personId()),
+            [row](const QJsonObject &record) { return isTheAppointment(record, row); });
     const LostCreates::Lookup found = co_await looked;
     if (found.verdict == LostCreates::Verdict::Wait)
         co_return;

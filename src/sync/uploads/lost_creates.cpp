@@ -35,7 +35,8 @@ QCoro::Task<LostCreates::Lookup> LostCreates::check(
         run.throwIfCancelled();
     }
     if (!m_records) {
-        run.markFailure(m_step + QStringLiteral(" could not read what the server holds of a create whose answer was lost"));
+        run.markFailure(
+            m_step + QStringLiteral(" could not read what the server holds of a create whose answer was lost"));
         co_return Lookup { Verdict::Wait, {} };
     }
     for (const QJsonObject &record : *m_records) {

@@ -13,6 +13,27 @@
 
 using lost_creates::pairKey;
 
+namespace {
+
+// The create of a row whose earlier attempt may have reached the server:
+// true when it is done with here (the server's record adopted by
+// `adoptSql`, or the row left waiting), false when it is to be sent.
+QCoro::Task<bool> doneWithoutSending(SyncRun &run, LostCreates &lost, QString key,
+    std::function<bool(const QJsonObject &)> matches, std::string adoptSql, QVariantList values)
+{
+    QCoro::Task<LostCreates::Lookup> looked = lost.check(run, std::move(key), std::move(matches));
+    const LostCreates::Verdict verdict = (co_await looked).verdict;
+    if (verdict == LostCreates::Verdict::Send)
+        co_return false;
+    if (verdict == LostCreates::Verdict::Adopt) {
+        QCoro::Task<void> adopted = executeStatement(std::move(adoptSql), std::move(values));
+        co_await adopted;
+    }
+    co_return true;
+}
+
+} // namespace
+
 QCoro::Task<void> uploadAttendances(SyncRun &run, QString token)
 {
     QCoro::Task<void> taken = updateSyncState(SyncTable::Attendance);
@@ -54,21 +75,15 @@ QCoro::Task<void> uploadSessionPerson(SyncRun &run, QString token)
     run.throwIfCancelled();
     for (const LocalSessionPersonRow &row : rows) {
         // A booking: its person on its session.
-        QCoro::Task<LostCreates::Lookup> atServer = lost.check(run, pairKey(row.personId(), row.sessionId()),
+        QCoro::Task<bool> done = doneWithoutSending(run, lost, pairKey(row.personId(), row.sessionId()),
             [row](const QJsonObject &r) {
                 return lost_creates::sameId(r.value(QLatin1String("personId")), row.personId())
                     && lost_creates::sameId(r.value(QLatin1String("sessionId")), row.sessionId());
-            });
-        const LostCreates::Verdict held = (co_await atServer).verdict;
-        if (held == LostCreates::Verdict::Wait)
+            },
+            "UPDATE SessionPerson SET SyncComplete = 1 WHERE PersonId = ? AND SessionId = ? AND SyncComplete = 2",
+            {row.personId(), row.sessionId()});
+        if (co_await done)
             continue;
-        if (held == LostCreates::Verdict::Adopt) {
-            QCoro::Task<void> inStep = executeStatement(
-                "UPDATE SessionPerson SET SyncComplete = 1 WHERE PersonId = ? AND SessionId = ? AND SyncComplete = 2",
-                {row.personId(), row.sessionId()});
-            co_await inStep;
-            continue;
-        }
         QCoro::Task<ApiCallResponse> call = ApiPostSessionPersonCall::call(row.personId(), row.sessionId(), token);
         const ApiCallResponse response = co_await call;
         run.throwIfCancelled();
@@ -98,24 +113,19 @@ QCoro::Task<void> uploadEmergencyContacts(SyncRun &run, QString token)
     run.throwIfCancelled();
     for (const LocalEmergencyContactRow &row : rows) {
         // A contact: its person, name, relation and telephone.
-        QCoro::Task<LostCreates::Lookup> atServer = lost.check(run, QString::number(row.emergencyContactId()), [row](const QJsonObject &r) {
-                  using namespace lost_creates;
-                  return sameId(r.value(QLatin1String("forPersonId")), row.personId())
-                      && sameText(r.value(QLatin1String("contactName")), row.contactName())
-                      && sameText(r.value(QLatin1String("relation")), row.relation())
-                      && samePhone(r.value(QLatin1String("phoneNumber")), row.phone());
-              });
-        const LostCreates::Verdict held = (co_await atServer).verdict;
-        if (held == LostCreates::Verdict::Wait)
-            continue;
-        if (held == LostCreates::Verdict::Adopt) {
+        QCoro::Task<bool> done = doneWithoutSending(run, lost, QString::number(row.emergencyContactId()),
+            [row](const QJsonObject &r) {
+                using namespace lost_creates;
+                return sameId(r.value(QLatin1String("forPersonId")), row.personId())
+                    && sameText(r.value(QLatin1String("contactName")), row.contactName())
+                    && sameText(r.value(QLatin1String("relation")), row.relation())
+                    && samePhone(r.value(QLatin1String("phoneNumber")), row.phone());
+            },
             // As after an accepted upload: the server's copy comes with the import.
-            QCoro::Task<void> deleted = executeStatement(
-                "DELETE FROM EmergencyContact WHERE EmergencyContactId = ? AND SyncComplete = 2",
-                {row.emergencyContactId()});
-            co_await deleted;
+            "DELETE FROM EmergencyContact WHERE EmergencyContactId = ? AND SyncComplete = 2",
+            {row.emergencyContactId()});
+        if (co_await done)
             continue;
-        }
         QCoro::Task<ApiCallResponse> call =
                 ApiPostEmergencyContactCall::call(row.contactName(), row.phone().value_or(QString()), row.personId(),
                                                   row.relation().value_or(QString()), token);
@@ -155,20 +165,15 @@ QCoro::Task<void> uploadMedicalConditions(SyncRun &run)
     run.throwIfCancelled();
     for (const LocalMedicalConditionRow &row : rows) {
         // A condition: its person and the condition.
-        QCoro::Task<LostCreates::Lookup> atServer = lost.check(run, pairKey(row.personId(), row.medicalId()), [row](const QJsonObject &r) {
-                  return lost_creates::sameId(r.value(QLatin1String("personId")), row.personId())
-                      && lost_creates::sameId(r.value(QLatin1String("medicalConditionId")), row.medicalId());
-              });
-        const LostCreates::Verdict held = (co_await atServer).verdict;
-        if (held == LostCreates::Verdict::Wait)
+        QCoro::Task<bool> done = doneWithoutSending(run, lost, pairKey(row.personId(), row.medicalId()),
+            [row](const QJsonObject &r) {
+                return lost_creates::sameId(r.value(QLatin1String("personId")), row.personId())
+                    && lost_creates::sameId(r.value(QLatin1String("medicalConditionId")), row.medicalId());
+            },
+            "UPDATE MedicalCondition SET SyncComplete = 1 WHERE PersonId = ? AND MedicalId = ? AND SyncComplete = 2",
+            {row.personId(), row.medicalId()});
+        if (co_await done)
             continue;
-        if (held == LostCreates::Verdict::Adopt) {
-            QCoro::Task<void> inStep = executeStatement(
-                "UPDATE MedicalCondition SET SyncComplete = 1 WHERE PersonId = ? AND MedicalId = ? AND SyncComplete = 2",
-                {row.personId(), row.medicalId()});
-            co_await inStep;
-            continue;
-        }
         QCoro::Task<ApiCallResponse> call =
                 ApiPostMedicalConditionCall::call(row.medicalId(), row.personId(), FFAppState::instance().token());
         const ApiCallResponse response = co_await call;
