@@ -7,6 +7,7 @@
 #include "ui/components/varn_footer_widget.h"
 #include "ui/lock/pin_pad_widget.h"
 #include "core/environment_values.h"
+#include "child_tests.h"
 #include "dialog_checks.h"
 #include "memory_secure_store.h"
 #include "run_sync.h"
@@ -55,14 +56,12 @@ TEST(ChildProcessRootWindow, SplashThenTheSignInPageAtTheFirstRoute)
 // process of its own is looked at, whatever ran before in this one.
 TEST(RootWindowTest, SplashThenTheSignInPageAtTheFirstRoute)
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--gtest_filter=ChildProcessRootWindow.SplashThenTheSignInPageAtTheFirstRoute") });
-    ASSERT_TRUE(child.waitForFinished(25000));
-    const std::string output = QString::fromLocal8Bit(child.readAll()).toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
-    EXPECT_EQ(child.exitCode(), 0) << output;
+    const ChildTestRun child
+        = runChildTests(QStringLiteral("ChildProcessRootWindow.SplashThenTheSignInPageAtTheFirstRoute"), {}, 25000);
+    ASSERT_TRUE(child.ended);
+    const std::string output = child.output.toStdString();
+    EXPECT_EQ(child.status, QProcess::NormalExit) << output;
+    EXPECT_EQ(child.exitCode, 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 

@@ -1,4 +1,5 @@
 #include "core/app_state.h"
+#include "child_tests.h"
 #include "memory_secure_store.h"
 #include "platform/file_secure_store.h"
 #include "run_sync.h"
@@ -251,15 +252,12 @@ TEST(AppState, TheLastWritesAreOnDiskWhenTheProcessEnds)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("secure_store.json"));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env;
     env.insert(QStringLiteral("ROSTELA_TEST_STORE_FILE"), path);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), { "--gtest_filter=ChildProcessAppStateWrites.ChangesAndEnds" });
-    ASSERT_TRUE(child.waitForFinished(20000)) << "the child did not end";
-    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
-    ASSERT_EQ(child.exitCode(), 0);
+    const ChildTestRun child = runChildTests(QStringLiteral("ChildProcessAppStateWrites.ChangesAndEnds"), env);
+    ASSERT_TRUE(child.ended) << "the child did not end";
+    ASSERT_EQ(child.status, QProcess::NormalExit) << child.output.toStdString();
+    ASSERT_EQ(child.exitCode, 0) << child.output.toStdString();
 
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "nothing was written";

@@ -1,11 +1,11 @@
 // The tests' bounded wait for a task: one that gives up must leave nothing
 // running for a later test of the same process to meet.
+#include "child_tests.h"
 #include "run_sync.h"
 
 #include <QCoreApplication>
 #include <QCoroTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -47,18 +47,14 @@ TEST(RunSync, AWaitThatGivesUpEndsItsProcessWithTheReason)
 {
     QTemporaryDir dir;
     const QString mark = dir.filePath(QStringLiteral("mark"));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env;
     env.insert(QStringLiteral("ROSTELA_TEST_MARK"), mark);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), { "--gtest_filter=ChildProcessRunSyncTimeout.*" });
-    ASSERT_TRUE(child.waitForFinished(20000)) << "the child did not end";
-    const QString output = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(child.exitCode(), 0);
-    EXPECT_TRUE(output.contains(QStringLiteral("had not ended after 100 ms"))) << output.toStdString();
-    EXPECT_FALSE(output.contains(QStringLiteral("a later test ran"))) << output.toStdString();
+    const ChildTestRun child = runChildTests(QStringLiteral("ChildProcessRunSyncTimeout.*"), env);
+    ASSERT_TRUE(child.ended) << "the child did not end";
+    EXPECT_EQ(child.status, QProcess::NormalExit);
+    EXPECT_NE(child.exitCode, 0);
+    EXPECT_TRUE(child.output.contains(QStringLiteral("had not ended after 100 ms"))) << child.output.toStdString();
+    EXPECT_FALSE(child.output.contains(QStringLiteral("a later test ran"))) << child.output.toStdString();
     EXPECT_FALSE(QFile::exists(mark)) << "the task that was given up went on";
 }
 

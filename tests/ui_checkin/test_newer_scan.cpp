@@ -10,6 +10,7 @@
 #include "support/timed_keys.h"
 #include "ui/lock/pin_pad_widget.h"
 #include "ui/lock/staff_lock.h"
+#include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_dialog.h"
 
 #include <QPushButton>
