@@ -2,6 +2,7 @@
 
 #include "core/error_reporting.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
 #include <cmath>

@@ -3,6 +3,7 @@
 #include "api/api_manager.h"
 #include "api_test_fixture.h"
 #include "core/installation_settings.h"
+#include "core/param_forms.h"
 #include "support/run_sync.h"
 #include "support/slow_reader.h"
 
