@@ -34,7 +34,11 @@ std::unique_ptr<ExclusiveFileLock> ExclusiveFileLock::tryAcquire(const QString &
     if (!QFileInfo::exists(path)) {
         // Qt gives a new file an access list for its owner alone.
         QFile made(path);
-        made.open(QIODevice::ReadWrite | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (!made.open(QIODevice::ReadWrite | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            && !QFileInfo::exists(path)) {
+            *why = QStringLiteral("the file cannot be made: ") + made.errorString();
+            return nullptr;
+        }
     }
     const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
     auto handle = std::make_unique<Handle>();
