@@ -5,6 +5,7 @@
 #include "sync/sync_logging.h"
 
 #include <QCoroFuture>
+#include <QFuture>
 #include <QDebug>
 
 // What the pool thread made. The lock is handed over here, not as the

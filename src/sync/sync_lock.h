@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QFuture>
 #include <QHash>
 #include <QString>
 #include <memory>
