@@ -7,6 +7,7 @@
 #include "app/session_expiry_listener.h"
 #include "core/app_state.h"
 #include "core/async.h"
+#include "platform/window_loss.h"
 #include "ui/lock/pin_pad_widget.h"
 #include "ui/lock/staff_lock.h"
 #include "ui/pages/main/database_problem_widget.h"
@@ -26,6 +27,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <optional>
 
 namespace {
@@ -185,11 +187,42 @@ void RootWindow::closeEvent(QCloseEvent *event)
         return;
     }
     event->ignore();
+    lockKioskPage(QStringLiteral("close request on a kiosk page"));
+}
+
+void RootWindow::lockKioskPage(const QString &why)
+{
     for (const PinPadWidget *pad : findChildren<PinPadWidget *>(Qt::FindDirectChildrenOnly))
         if (!pad->isFinished())
             return;
-    QWidget *page = m_router->currentPage();
-    fireAndForget(navBioPin(page ? page : this), QStringLiteral("close request on a kiosk page"));
+    QWidget *page = m_router ? m_router->currentPage() : nullptr;
+    fireAndForget(navBioPin(page ? page : this), why);
+}
+
+void RootWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_lossWatch && windowHandle()) {
+        m_lossWatch = new WindowLossWatch(windowHandle());
+        connect(m_lossWatch, &WindowLossWatch::lost, this, &RootWindow::comeBack);
+    }
+}
+
+void RootWindow::comeBack()
+{
+    // The system destroyed the window (a window closed by force, a compositor
+    // that went down): the kiosk shows itself again, as it was, and a kiosk
+    // page behind the PIN lock, since nobody asked to leave it.
+    qCWarning(lcApp) << "The window was destroyed by the system; it is shown again";
+    hide();
+    if (QWindow *native = windowHandle())
+        native->destroy();
+    placeOnScreen();
+    show();
+    raise();
+    activateWindow();
+    if (showsStudentPage())
+        lockKioskPage(QStringLiteral("kiosk window shown again"));
 }
 
 void RootWindow::keyPressEvent(QKeyEvent *event)

@@ -6,10 +6,13 @@
 
 class FFRouter;
 class SessionExpiryListener;
+class WindowLossWatch;
 
 // The application frame: owns the router for the whole run. The first route
 // shows the splash for two seconds, then the sign-in page. It opens full-screen
-// on the screen it starts on, unless a developer asks for a window.
+// on the screen it starts on, unless a developer asks for a window. A window
+// the system destroys (closed by force, a compositor gone) is shown again as
+// it was, a kiosk page behind the PIN lock.
 class RootWindow : public QWidget
 {
     Q_OBJECT
@@ -47,6 +50,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     // Esc and the mouse Back button when no page control has the focus.
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -55,8 +59,13 @@ private:
     void setUpFrame();
     void placeOnScreen();
     void startRouter();
+    // Opens the PIN lock over the kiosk page, unless one is open.
+    void lockKioskPage(const QString &why);
+    // Makes the window anew after the system destroyed it.
+    void comeBack();
     QCoro::Task<void> showSessionExpired();
 
     FFRouter *m_router = nullptr;
     SessionExpiryListener *m_sessionExpiry = nullptr;
+    WindowLossWatch *m_lossWatch = nullptr;
 };

@@ -2,7 +2,8 @@
 // (xdotool clicks and keys), then ended the two ways the system ends it: a
 // window close on a page that may be left, and a termination request on a
 // kiosk page. Either way it must end at once, right after a sound, with and
-// without an audio device (a null PulseAudio sink stands for one).
+// without an audio device (a null PulseAudio sink stands for one). A window the
+// system destroys instead is no request to end: the kiosk shows it again.
 #include <QtGlobal>
 #ifdef Q_OS_LINUX
 
@@ -212,6 +213,29 @@ protected:
     // Until `done`, or the steps' deadline.
     bool waitFor(const std::function<bool()> &done) const { return QTest::qWaitFor(done, deadline.left()); }
 
+    QString windowId()
+    {
+        QProcess search;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", m_display);
+        search.setProcessEnvironment(env);
+        // Qt also names an unmapped helper window of the process so.
+        search.start("xdotool", { "search", "--onlyvisible", "--name", "^Rostela$" });
+        if (!search.waitForFinished(deadline.bound(kProcessMs)))
+            return {};
+        return QString::fromUtf8(search.readAllStandardOutput()).section('\n', 0, 0).trimmed();
+    }
+
+    void xdo(const QStringList &args)
+    {
+        QProcess x;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", m_display);
+        x.setProcessEnvironment(env);
+        x.start("xdotool", args);
+        x.waitForFinished(deadline.bound(kProcessMs));
+    }
+
     Deadline deadline;
     QTemporaryDir dir;
     StandInServer server;
@@ -240,29 +264,6 @@ private:
                 env))
             return false;
         return QTest::qWaitFor([&] { return QFile::exists(dir.filePath("pulse/native")); }, deadline.left());
-    }
-
-    QString windowId()
-    {
-        QProcess search;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", m_display);
-        search.setProcessEnvironment(env);
-        // Qt also names an unmapped helper window of the process so.
-        search.start("xdotool", { "search", "--onlyvisible", "--name", "^Rostela$" });
-        if (!search.waitForFinished(deadline.bound(kProcessMs)))
-            return {};
-        return QString::fromUtf8(search.readAllStandardOutput()).section('\n', 0, 0).trimmed();
-    }
-
-    void xdo(const QStringList &args)
-    {
-        QProcess x;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", m_display);
-        x.setProcessEnvironment(env);
-        x.start("xdotool", args);
-        x.waitForFinished(deadline.bound(kProcessMs));
     }
 
     void writeJson(const QString &relative, const QJsonObject &o) { writeJsonFile(dir.filePath(relative), o); }
@@ -301,6 +302,32 @@ TEST_P(RealExecutableQuit, AfterAResultSoundATerminationRequestEndsIt)
     deadline.reached("sound");
     ::kill(static_cast<pid_t>(kiosk.process.processId()), SIGTERM);
     EXPECT_TRUE(endsAtOnce());
+}
+
+// The window destroyed by the system (xdotool's windowclose, as a crashed
+// compositor leaves it) on a kiosk page: the kiosk shows its window again,
+// behind the PIN lock, which a person's PIN opens to Home.
+TEST_P(RealExecutableQuit, AWindowDestroyedBySystemComesBackBehindThePinLock)
+{
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    ASSERT_NO_FATAL_FAILURE(clickUntil(640, 333, "-> SelfCheckInModes")); // "Self Check-in"
+    ASSERT_NO_FATAL_FAILURE(clickUntil(640, 439, "-> BarcodeScan")); // "External Scanner"
+    const QString first = windowId();
+    ASSERT_FALSE(first.isEmpty());
+    const qsizetype from = kiosk.output.size();
+    xdo({ "windowclose", first });
+    QString again;
+    ASSERT_TRUE(waitFor([&] {
+        again = windowId();
+        return !again.isEmpty() && again != first;
+    })) << "no window again\n" << deadline.steps() << output().toStdString();
+    deadline.reached("window again");
+    EXPECT_EQ(kiosk.process.state(), QProcess::Running);
+    xdo({ "windowfocus", "--sync", again });
+    // A person's pace: the PIN, not a scan.
+    xdo({ "type", "--delay", "150", "1357" });
+    EXPECT_TRUE(waitFor([&] { return QString::fromUtf8(kiosk.output.mid(from)).contains("-> Home"); }))
+        << deadline.steps() << output().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Audio, RealExecutableQuit, ::testing::Values(false, true),

@@ -17,13 +17,15 @@ public:
     static constexpr int kScannerGapMs = 2;
     static constexpr int kPersonGapMs = 250;
 
-    // Types `keys` ('\n' is Enter), `gapMs` apart, starting `gapMs` after the last key.
+    // Types `keys` ('\n' is Enter, '\t' Tab), `gapMs` apart, starting `gapMs` after the last key.
     void type(const QString &keys, int gapMs)
     {
         for (QChar c : keys) {
             m_now += quint64(gapMs);
             if (c == QLatin1Char('\n'))
                 click(Qt::Key_Return, QString());
+            else if (c == QLatin1Char('\t'))
+                click(Qt::Key_Tab, QStringLiteral("\t"));
             else
                 click(QTest::asciiToKey(c.toLatin1()), QString(c));
         }

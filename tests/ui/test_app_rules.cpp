@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <functional>
+#include <string>
+#include <tuple>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -123,6 +125,10 @@ TEST(AppRules, TheApplicationsLanguageIsTheDefault)
 
 namespace {
 
+// The field as it stands when the wheel turns over it: never touched, or
+// focused (a drop-down keeps the focus after a pick).
+enum class FieldFocus { none, focused };
+
 struct WheelCase
 {
     const char *label;
@@ -132,6 +138,16 @@ struct WheelCase
     std::function<QString(QWidget *)> value;
 };
 
+void PrintTo(const WheelCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+void PrintTo(FieldFocus f, std::ostream *os)
+{
+    *os << (f == FieldFocus::focused ? "focused" : "untouched");
+}
+
 FormFieldController<int> *dropDownValue()
 {
     static FormFieldController<int> controller(2);
@@ -139,7 +155,7 @@ FormFieldController<int> *dropDownValue()
     return &controller;
 }
 
-class WheelOverFields : public ::testing::TestWithParam<WheelCase>
+class WheelOverFields : public ::testing::TestWithParam<std::tuple<WheelCase, FieldFocus>>
 {
 protected:
     void SetUp() override
@@ -152,7 +168,7 @@ protected:
         outer->addWidget(m_area);
         auto *page = new QWidget;
         auto *column = new QVBoxLayout(page);
-        m_field = GetParam().make();
+        m_field = std::get<0>(GetParam()).make();
         m_field->setObjectName(QStringLiteral("field"));
         column->addWidget(m_field);
         // Room below, so the page can scroll.
@@ -173,18 +189,28 @@ protected:
 
 TEST_P(WheelOverFields, ScrollsThePageAndKeepsTheValue)
 {
-    const QString before = GetParam().value(m_field);
-    ASSERT_FALSE(m_field->hasFocus());
+    const auto &[field, focus] = GetParam();
+    const QString before = field.value(m_field);
+    // The control inside the field that takes the focus (a kit drop-down's list box).
+    QWidget *focusable = m_field->findChild<QComboBox *>() ? m_field->findChild<QComboBox *>() : m_field;
+    if (focus == FieldFocus::focused) {
+        m_window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+        focusable->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focusable->hasFocus(); }, 2000));
+    } else {
+        ASSERT_FALSE(focusable->hasFocus());
+    }
     wheelOver(m_field, -1);
     wheelOver(m_field, 1);
     wheelOver(m_field, -1);
-    EXPECT_EQ(GetParam().value(m_field), before);
+    EXPECT_EQ(field.value(m_field), before);
     EXPECT_GT(m_area->verticalScrollBar()->value(), 0) << "the page scrolled";
-    EXPECT_FALSE(m_field->hasFocus()) << "the wheel gives no focus";
+    EXPECT_EQ(focusable->hasFocus(), focus == FieldFocus::focused) << "the wheel moves no focus";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, WheelOverFields,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         WheelCase { "KitDropDown",
             [] {
                 TesselDropDownStyle style;
@@ -220,4 +246,8 @@ INSTANTIATE_TEST_SUITE_P(Fields, WheelOverFields,
                 return s;
             },
             [](QWidget *w) { return QString::number(static_cast<QSlider *>(w)->value()); } }),
-    [](const auto &info) { return std::string(info.param.label); });
+        ::testing::Values(FieldFocus::none, FieldFocus::focused)),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).label)
+            + (std::get<1>(info.param) == FieldFocus::focused ? "_Focused" : "_Untouched");
+    });

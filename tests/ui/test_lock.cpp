@@ -9,10 +9,14 @@
 #include "ui/lock/pin_attempt_limit.h"
 #include "ui/lock/pin_pad_widget.h"
 #include "ui/lock/staff_lock.h"
+#include "ui/tessel/tessel_theme.h"
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -104,6 +108,21 @@ public:
     }
 
 protected:
+
+    // The open lock once it has the keyboard's focus; the codes it hands on go to m_scans.
+    PinPadWidget *typingPad()
+    {
+        PinPadWidget *lock = pad();
+        if (!lock || !QTest::qWaitFor([&] { return lock->hasFocus(); }, 2000))
+            return nullptr;
+        QObject::connect(lock, &PinPadWidget::scanTyped, lock, [this](const QString &code) { m_scans.append(code); });
+        return lock;
+    }
+    bool reachesHome() const
+    {
+        return QTest::qWaitFor([&] { return m_router.router()->currentRouteName() == "Home"; }, 2000);
+    }
+    QStringList m_scans;
 
     QCoro::Task<void> openLock()
     {
@@ -375,14 +394,11 @@ TEST_P(PinPadTyping, OnlyAPersonsDigitsMakeAPin)
 {
     const TypingCase &c = GetParam();
     auto task = openLock();
-    PinPadWidget *lock = pad();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lock->hasFocus(); }, 2000));
+    PinPadWidget *lock = typingPad();
+    ASSERT_NE(lock, nullptr);
     QPointer<PinPadWidget> guard(lock);
-    QStringList scans;
-    QObject::connect(lock, &PinPadWidget::scanTyped, lock, [&scans](const QString &code) { scans.append(code); });
-    const auto unlocked = [&] {
-        return QTest::qWaitFor([&] { return m_router.router()->currentRouteName() == "Home"; }, 2000);
-    };
+    const QStringList &scans = m_scans;
+    const auto unlocked = [&] { return reachesHome(); };
     TimedKeys keys;
     c.type(keys);
     EXPECT_EQ(scans, c.scans);
@@ -429,6 +445,144 @@ INSTANTIATE_TEST_SUITE_P(Cases, PinPadTyping,
             },
             true, { "99991111" } }),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The scan rule over the whole code, at every pace a scanner types at: a
+// burst holding a letter, ended by Enter or Tab, or longer than a PIN is a
+// scan, handed on whole; none of its digits reaches the PIN and no wrong PIN
+// is counted. A person, a key every 80 to 300 ms, still types the PIN.
+struct PaceCase
+{
+    int gapMs;
+    const char *ending; // "", "\n" or "\t"
+    QString code;
+};
+
+void PrintTo(const PaceCase &c, std::ostream *os)
+{
+    *os << c.gapMs << " ms " << c.code.toStdString();
+}
+
+class PinPadScannerPace : public StaffLock, public ::testing::WithParamInterface<PaceCase>
+{
+};
+
+TEST_P(PinPadScannerPace, AScanAtAnyPaceIsHandedOnWhole)
+{
+    const PaceCase &c = GetParam();
+    auto task = openLock();
+    PinPadWidget *lock = typingPad();
+    ASSERT_NE(lock, nullptr);
+    QPointer<PinPadWidget> guard(lock);
+    const QStringList &scans = m_scans;
+    TimedKeys keys;
+    keys.type(c.code + QString::fromLatin1(c.ending), c.gapMs);
+    // A code that nothing ends is over once the scanner falls quiet.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scans.isEmpty(); }, 2000));
+    EXPECT_EQ(scans, QStringList { c.code });
+    ASSERT_TRUE(guard);
+    EXPECT_TRUE(lock->hasFocus()) << "Tab takes the focus nowhere";
+    EXPECT_EQ(lock->enteredCount(), 0);
+    EXPECT_EQ(PinAttemptLimit::shared().wrongInARow(), 0);
+    EXPECT_FALSE(lock->waiting());
+    EXPECT_EQ(m_router.router()->currentRouteName().toStdString(), "BarcodeScan");
+    // The lock still takes the PIN from a person.
+    keys.pause(1000);
+    keys.personTypes(kDefaultPin);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_router.router()->currentRouteName() == "Home"; }, 2000));
+    if (guard)
+        guard->finish();
+    runSync(std::move(task));
+}
+
+std::vector<PaceCase> scannerPaces()
+{
+    std::vector<PaceCase> out;
+    for (int gap : { 2, 10, 20, 35, 45, 60 })
+        for (const char *ending : { "\n", "\t", "" })
+            for (const QString &code : { QStringLiteral("A2468B"), kDefaultPin + QStringLiteral("1357"),
+                     QStringLiteral("1357") + kDefaultPin })
+                out.push_back({ gap, ending, code });
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, PinPadScannerPace, ::testing::ValuesIn(scannerPaces()), [](const auto &info) {
+    const PaceCase &c = info.param;
+    const std::string ending = *c.ending == '\n' ? "Enter" : *c.ending == '\t' ? "Tab" : "Nothing";
+    return std::to_string(c.gapMs) + "ms" + ending + "_" + std::to_string(info.index % 3);
+});
+
+class PinPadPersonPace : public StaffLock, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(PinPadPersonPace, APersonTypesThePin)
+{
+    auto task = openLock();
+    QPointer<PinPadWidget> guard(typingPad());
+    ASSERT_TRUE(guard);
+    TimedKeys keys;
+    // A wrong PIN first, then a stray letter, then the PIN.
+    keys.type(QStringLiteral("1111"), GetParam());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PinAttemptLimit::shared().wrongInARow() == 1; }, 2000));
+    keys.type(QStringLiteral("x"), GetParam());
+    keys.type(kDefaultPin, GetParam());
+    EXPECT_TRUE(reachesHome());
+    EXPECT_EQ(m_scans, QStringList());
+    if (guard)
+        guard->finish();
+    runSync(std::move(task));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, PinPadPersonPace, ::testing::Values(80, 120, 200, 300),
+    [](const auto &info) { return std::to_string(info.param) + "ms"; });
+
+// The pad fits its window, down to a small panel scaled by 1.5 (683x400):
+// the four dots stay round, every key stays finger-sized and apart from the
+// others, and nothing leaves the window.
+class PinPadFits : public StaffLock, public ::testing::WithParamInterface<QSize>
+{
+};
+
+TEST_P(PinPadFits, DotsAndKeysKeepTheirShape)
+{
+    QWidget *window = m_router.window();
+    window->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    window->resize(GetParam());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_EQ(window->size(), GetParam());
+    auto task = openLock();
+    PinPadWidget *lock = pad();
+    ASSERT_NE(lock, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QWidget *dots = lock->findChild<QWidget *>(QStringLiteral("PinDots"));
+    ASSERT_NE(dots, nullptr);
+    EXPECT_GE(dots->height(), 18) << "the dots are squashed";
+    QList<QRect> parts;
+    const QStringList names { "PinKey1", "PinKey2", "PinKey3", "PinKey4", "PinKey5", "PinKey6", "PinKey7", "PinKey8",
+        "PinKey9", "PinKey0", "PinKeyDelete", "PinCancel" };
+    for (const QString &name : names) {
+        auto *w = lock->findChild<QWidget *>(name);
+        ASSERT_NE(w, nullptr) << name.toStdString();
+        const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(window->rect().contains(r)) << name.toStdString() << " leaves the window";
+        if (name != "PinCancel") {
+            EXPECT_GE(r.width(), kTouchHeight) << name.toStdString();
+            EXPECT_GE(r.height(), kTouchHeight) << name.toStdString();
+        }
+        for (const QRect &other : parts)
+            EXPECT_FALSE(r.intersects(other)) << name.toStdString() << " lies over another key";
+        parts << r;
+    }
+    const QRect dotsRect(dots->mapTo(window, QPoint(0, 0)), dots->size());
+    for (const QRect &r : parts)
+        EXPECT_FALSE(r.intersects(dotsRect)) << "a key lies over the dots";
+    lock->finish();
+    runSync(std::move(task));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, PinPadFits,
+    ::testing::Values(QSize(683, 400), QSize(853, 533), QSize(1024, 600), QSize(1280, 800)),
+    [](const auto &info) { return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height()); });
 
 struct BiometricCase
 {

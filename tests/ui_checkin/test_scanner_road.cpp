@@ -168,3 +168,72 @@ TEST_F(ScannerField, KeysForTheStaffLockReachTheLock)
 }
 
 } // namespace
+
+// ---- a scan on the birth-date road of External Scanner mode
+
+// "Go to DOB Touchscreen" leads a student into the pickers; a card scanned on
+// any of their pages is looked up at once, and its student checked in, as
+// over a "Profile" that waits for a tap: the kiosk goes back to the scanner's
+// page with the code. The pickers reached by a back button are still on the
+// road.
+struct PickerCase
+{
+    const char *label;
+    std::function<void(ScannerRoadFixture &)> reach;
+    const char *route;
+};
+
+void PrintTo(const PickerCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class ScanOnThePickers : public ::testing::TestWithParam<PickerCase>, public ScannerRoadFixture
+{
+protected:
+    void SetUp() override { setUpRoad(); }
+    void TearDown() override { tearDownRoad(); }
+};
+
+TEST_P(ScanOnThePickers, IsLookedUpAtOnce)
+{
+    const PickerCase &c = GetParam();
+    displayTime("0 seconds");
+    ASSERT_TRUE(scanPage()->dobBox()->isVisible());
+    QTest::mouseClick(scanPage()->dobBox(), Qt::LeftButton);
+    ASSERT_TRUE(waitRoute("MonthPage"));
+    c.reach(*this);
+    ASSERT_TRUE(waitRoute(QString::fromLatin1(c.route)));
+
+    scanner().scan("B200");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scanner().idle() && lookups().size() == 1 && kioskIdle(); }, 10000))
+        << "looked up: " << lookups().join(',').toStdString() << " on " << route().toStdString();
+    EXPECT_EQ(lookups(), QStringList { "B200" });
+    EXPECT_EQ(m_profiles, QList<qint64> { 2 });
+    EXPECT_EQ(attendedRows(2), 1);
+    EXPECT_EQ(route(), "BarcodeScan");
+}
+
+FFQueryParams fromTheScanner()
+{
+    return { { "originalPage", "BarcodeScan" }, { "locationId", "0" } };
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ScanOnThePickers,
+    ::testing::Values(PickerCase { "MonthPage", [](ScannerRoadFixture &) {}, "MonthPage" },
+        PickerCase { "DayPage", [](ScannerRoadFixture &f) { f.router()->push("DayPage", fromTheScanner()); },
+            "DayPage" },
+        PickerCase { "SelectProfile",
+            [](ScannerRoadFixture &f) {
+                f.router()->push("DayPage", fromTheScanner());
+                f.router()->push("SelectProfile", fromTheScanner());
+            },
+            "SelectProfile" },
+        // The day page's back button: the month page without where the kiosk came from.
+        PickerCase { "MonthPageAfterTheBackButton",
+            [](ScannerRoadFixture &f) {
+                f.router()->push("DayPage", fromTheScanner());
+                f.router()->go("MonthPage", { { "locationId", "0" } });
+            },
+            "MonthPage" }),
+    [](const auto &info) { return std::string(info.param.label); });

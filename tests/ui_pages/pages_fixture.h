@@ -17,7 +17,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoroFuture>
+#include <QFuture>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -37,6 +40,25 @@ inline QString shownText(const QLabel *label)
     const bool rich = label->textFormat() == Qt::RichText
         || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
     return rich ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text();
+}
+
+inline QCoro::Task<void> workerAnswered()
+{
+    QFuture<void> done = SQLiteManager::instance().run([](SqliteDatabase &) {});
+    co_await done;
+}
+
+// Until the page's reads are answered and laid out: the worker answers in
+// order, so a job queued now ends after every read asked before it, and a
+// page whose answers built more asks for another round.
+inline void settle(QWidget *page)
+{
+    qsizetype widgets = -1;
+    for (int round = 0; round < 10 && widgets != page->findChildren<QWidget *>().size(); ++round) {
+        widgets = page->findChildren<QWidget *>().size();
+        runSync(workerAnswered());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
 }
 
 // The application's pages over a real database whose every name, session,
@@ -113,13 +135,24 @@ public:
     }
 
     // A shown window holding the application's router at `route`, above "Home".
-    FFRouter *open(const QString &route, const FFQueryParams &params)
+    FFRouter *open(const QString &route, const FFQueryParams &params, QSize size = QSize(1280, 900))
     {
-        (void)showRouterWindow(m_window, m_router, createRoutes(), QSize(1280, 900));
+        (void)showRouterWindow(m_window, m_router, createRoutes(), size);
         m_router->go(QStringLiteral("Home"));
         if (route != QLatin1String("Home"))
             m_router->push(route, params);
         return m_router;
+    }
+
+    // As `open`, in a window of `size` as the kiosk's window is: the screen's
+    // size, however much its page would like.
+    FFRouter *openOnScreen(const QString &route, const FFQueryParams &params, QSize size)
+    {
+        FFRouter *router = open(route, params, size);
+        m_window->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+        m_window->setMinimumSize(0, 0);
+        m_window->resize(size);
+        return router;
     }
 
     // Every text the window and its dialogs show now, as shown.

@@ -15,25 +15,6 @@
 // control is at least 40 high, a date picker's days too; a fixed size holds.
 namespace {
 
-QCoro::Task<void> workerAnswered()
-{
-    QFuture<void> done = SQLiteManager::instance().run([](SqliteDatabase &) {});
-    co_await done;
-}
-
-// Until the page's reads are answered and laid out: the worker answers in
-// order, so a job queued now ends after every read asked before it, and a
-// page whose answers built more asks for another round.
-void settle(QWidget *page)
-{
-    qsizetype widgets = -1;
-    for (int round = 0; round < 10 && widgets != page->findChildren<QWidget *>().size(); ++round) {
-        widgets = page->findChildren<QWidget *>().size();
-        runSync(workerAnswered());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    }
-}
-
 struct StaffPageCase
 {
     const char *label;

@@ -3,10 +3,12 @@
 // main() does on an offscreen screen, which its window fills, signs in,
 // downloads, then opens every route of the route table with sample parameters
 // and the dialogs it can open, and writes one PNG per route and dialog. Each
-// screen size runs in a process of its own: 1280x800, 1920x1080 and 800x1280
-// unless --screen says which.
+// screen size runs in a process of its own: 1280x800, 1920x1080, 800x1280,
+// 1024x600, 1024x600@1.5 and 1280x800@1.5 unless --screen says which. A screen may carry a scale, WxH@F: the kiosk
+// then runs with QT_SCALE_FACTOR=F, as a panel set to scale its desktop does
+// (1024x600@1.5 leaves the pages 683x400 logical pixels).
 //
-//   build-test/tools/screens/rostela-screens --out DIR [--screen WxH]... [--route NAME]... [--dark]
+//   build-test/tools/screens/rostela-screens --out DIR [--screen WxH[@F]]... [--route NAME]... [--dark]
 //   (--route dialogs: the dialogs only, after the sign-in)
 //   cmake --build build-test --target screens        (writes build-test/screens)
 
@@ -806,8 +808,10 @@ int run(const QDir &outDir, const QString &screen, const QStringList &only)
     return 0;
 }
 
-// The screens a run shoots on, unless told: the kiosk's own, a larger one and a portrait one.
-const QStringList kScreens { QStringLiteral("1280x800"), QStringLiteral("1920x1080"), QStringLiteral("800x1280") };
+// The screens a run shoots on, unless told: the kiosk's own, a larger one, a portrait one, a
+// small panel, and the small panel and the kiosk's own scaled by 1.5.
+const QStringList kScreens { QStringLiteral("1280x800"), QStringLiteral("1920x1080"), QStringLiteral("800x1280"),
+    QStringLiteral("1024x600"), QStringLiteral("1024x600@1.5"), QStringLiteral("1280x800@1.5") };
 
 struct Options
 {
@@ -829,7 +833,8 @@ std::optional<Options> readOptions(const QStringList &arguments, int &code)
     const QCommandLineOption routeOption(
         QStringLiteral("route"), QStringLiteral("Only this route (repeatable)."), QStringLiteral("NAME"));
     const QCommandLineOption screenOption(QStringLiteral("screen"),
-        QStringLiteral("Only this screen, WIDTHxHEIGHT (repeatable; 1280x800, 1920x1080 and 800x1280 unless given)."),
+        QStringLiteral("Only this screen, WIDTHxHEIGHT[@SCALE] (repeatable; 1280x800, 1920x1080, 800x1280, "
+                       "1024x600, 1024x600@1.5 and 1280x800@1.5 unless given)."),
         QStringLiteral("SIZE"));
     const QCommandLineOption darkOption(QStringLiteral("dark"), QStringLiteral("The dark palette."));
     parser.addOptions({ help, outOption, routeOption, screenOption, darkOption });
@@ -849,10 +854,11 @@ std::optional<Options> readOptions(const QStringList &arguments, int &code)
     o.dark = parser.isSet(darkOption);
     if (parser.isSet(screenOption))
         o.screens = parser.values(screenOption);
-    static const QRegularExpression size(QStringLiteral("^[1-9][0-9]{1,4}x[1-9][0-9]{1,4}$"));
+    static const QRegularExpression size(
+        QStringLiteral("^[1-9][0-9]{1,4}x[1-9][0-9]{1,4}(@[1-4](\\.[0-9]{1,2})?)?$"));
     for (const QString &s : o.screens)
         if (!size.match(s).hasMatch()) {
-            QTextStream(stderr) << "Not a screen size (WIDTHxHEIGHT): " << s << Qt::endl;
+            QTextStream(stderr) << "Not a screen size (WIDTHxHEIGHT[@SCALE]): " << s << Qt::endl;
             code = 2;
             return std::nullopt;
         }
@@ -884,9 +890,12 @@ int runEachScreen(const QStringList &arguments, const Options &options)
     return failed;
 }
 
-// The offscreen platform with one screen of `size` ("1280x800"), which the kiosk fills.
-void useScreen(const QString &size, const QTemporaryDir &dir)
+// The offscreen platform with one screen of `screen` ("1280x800", or "1024x600@1.5" scaled by 1.5),
+// which the kiosk fills.
+void useScreen(const QString &screen, const QTemporaryDir &dir)
 {
+    const QString size = screen.section(QLatin1Char('@'), 0, 0);
+    const QString scale = screen.section(QLatin1Char('@'), 1, 1);
     const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
     if (!platform.isEmpty() && platform != QLatin1String("offscreen"))
         return;
@@ -898,9 +907,12 @@ void useScreen(const QString &size, const QTemporaryDir &dir)
                     .arg(size.section(QLatin1Char('x'), 0, 0), size.section(QLatin1Char('x'), 1, 1))
                     .toUtf8());
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + file).toLocal8Bit());
-    // The real window, full-screen: no developer's window, no scaling of the machine's.
+    // The real window, full-screen: no developer's window, no scaling of the machine's, only the one asked for.
     qunsetenv("ROSTELA_WINDOW");
-    qunsetenv("QT_SCALE_FACTOR");
+    if (scale.isEmpty())
+        qunsetenv("QT_SCALE_FACTOR");
+    else
+        qputenv("QT_SCALE_FACTOR", scale.toLatin1());
 }
 
 }

@@ -20,7 +20,9 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QScrollEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -195,6 +197,8 @@ PullToRefreshArea::PullToRefreshArea(QWidget *parent)
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    // The kit's drag scrolling lets the content follow a finger past its top.
+    setProperty("pullToRefresh", true);
     m_spinner = new MyCircularProgressIndicator(36, 36, TesselTheme::of(this).primary(), this);
     m_spinner->setObjectName(QStringLiteral("PullToRefreshSpinner"));
     m_spinner->hide();
@@ -229,6 +233,18 @@ QCoro::Task<void> PullToRefreshArea::refresh()
 bool PullToRefreshArea::viewportEvent(QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Scroll: {
+        // A finger's drag: the content pulled past its top, refreshed once the drag has settled.
+        const auto *scroll = static_cast<QScrollEvent *>(event);
+        m_pulled = std::max(m_pulled, -scroll->overshootDistance().y());
+        if (scroll->scrollState() == QScrollEvent::ScrollFinished) {
+            const bool refreshNow = m_pulled >= kPullDistance;
+            m_pulled = 0;
+            if (refreshNow)
+                fireAndForget(refresh(), QStringLiteral("pull to refresh"));
+        }
+        break;
+    }
     case QEvent::MouseButtonPress:
         if (verticalScrollBar()->value() == 0)
             m_pressY = int(static_cast<QMouseEvent *>(event)->position().y());

@@ -105,4 +105,5 @@ private:
     bool m_enabled = true;
     bool m_refreshing = false;
     std::optional<int> m_pressY;
+    qreal m_pulled = 0;
 };

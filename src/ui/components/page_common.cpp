@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QEvent>
 #include <QPalette>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QWidget>
 
 FFRouter *routerForOpenPage(const QWidget *page)
@@ -47,6 +49,39 @@ std::optional<QString> optionalText(const QVariant &value)
     if (value.isNull() || !value.isValid())
         return std::nullopt;
     return value.toString();
+}
+
+void keepRoomWhenHidden(QWidget *w)
+{
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(policy);
+}
+
+void keepRoomForMessage(QWidget *line)
+{
+    line->setFixedHeight(line->fontMetrics().lineSpacing());
+    keepRoomWhenHidden(line);
+}
+
+QVBoxLayout *scrollingBody(QWidget *page, QVBoxLayout *pageLayout)
+{
+    auto *scroll = new QScrollArea(page);
+    scroll->setObjectName(QStringLiteral("PageBody"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *body = new QWidget(scroll);
+    body->setObjectName(QStringLiteral("PageBodyColumn"));
+    body->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(body);
+    pageLayout->addWidget(scroll, 1);
+    return column;
 }
 
 QLabel *styledLabel(const QString &text, const TextStyle &style, QWidget *parent)

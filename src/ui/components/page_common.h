@@ -10,6 +10,7 @@
 #include <optional>
 
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 
 // The router that may take a navigation from `page`: only while the page is
@@ -42,6 +43,18 @@ QPixmap roundedCover(const QPixmap &source, int side, double radius);
 
 // A text style of the "Ubuntu" family.
 TextStyle ubuntuStyle(double size, int weight, std::optional<QColor> color = std::nullopt);
+
+// A message line under a field keeps its room, one line high, while no
+// message shows: nothing on the form moves when one appears.
+void keepRoomForMessage(QWidget *line);
+// Any part of a form that keeps its room while hidden.
+void keepRoomWhenHidden(QWidget *w);
+
+// A page's body that scrolls when the window is too small for it (a small
+// panel, a scaled screen), so that what the page keeps below it, the kiosk
+// footer that is the staff's way out above all, always stays on screen.
+// Added to `pageLayout` with all the room; returns the body's column.
+QVBoxLayout *scrollingBody(QWidget *page, QVBoxLayout *pageLayout);
 
 // A tap on the page outside any field takes the focus away from the field
 // (which hides an on-screen keyboard). Installed once per page.

@@ -1,6 +1,7 @@
 #include "ui/components/shrink_label.h"
 
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QTextDocumentFragment>
 #include <cmath>
@@ -64,6 +65,20 @@ void ShrinkLabel::resizeEvent(QResizeEvent *event)
 {
     QLabel::resizeEvent(event);
     refit();
+}
+
+void ShrinkLabel::paintEvent(QPaintEvent *event)
+{
+    const QRect room = contentsRect();
+    const bool plain = textFormat() != Qt::RichText;
+    if (m_maxLines > 1 || !plain || fontMetrics().horizontalAdvance(text()) <= room.width()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(foregroundRole()));
+    p.drawText(room, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
 }
 
 void ShrinkLabel::refit()

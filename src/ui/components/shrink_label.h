@@ -5,7 +5,9 @@
 #include <QLabel>
 
 // A label whose text shrinks in steps of 1 from its style's size down to a
-// least size until it fits its width within the given number of lines.
+// least size until it fits its width within the given number of lines. One
+// line that does not fit even at the least size shows its start and "…",
+// never cut off at both edges (its text stays whole).
 class ShrinkLabel : public QLabel
 {
     Q_OBJECT
@@ -27,6 +29,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void refit();

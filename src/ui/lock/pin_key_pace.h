@@ -5,24 +5,30 @@
 #include <QTimer>
 
 // The keys typed on the PIN pad, told apart by their pace. A keyboard-wedge
-// scanner types a whole code within milliseconds and ends it with Enter; a
-// person types a PIN a key at a time. A burst is a run of keys each stamped
-// (by the platform, when it was typed) at most kScanPaceMs after the one
-// before. A burst ended by Enter, or holding any key that is no digit, is a
-// scan and never part of a PIN; any other burst is a person's digits.
+// scanner types a whole code a key every few to some 60 ms, ended by Enter,
+// by Tab or by nothing; a person types a PIN a key at a time, 80 ms a key or
+// slower. A burst is a run of keys each stamped (by the platform, when it was
+// typed) at most kScanPaceMs after the one before, the Enter or Tab that ends
+// it included. A burst that holds a key that is no digit, ends with Enter or
+// Tab, or holds more digits than the PIN is a scan, judged over the whole
+// code, and never part of a PIN. Any other burst is a person's digits; a key
+// alone that is no digit is dropped.
 class PinKeyPace : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr quint64 kScanPaceMs = 35;
-    // A burst without Enter is over when no key follows for this long.
-    static constexpr int kQuietMs = 120;
+    static constexpr quint64 kScanPaceMs = 70;
+    // A burst that no Enter or Tab ends is over when no key follows for this
+    // long (wall time, well above a scanner's pace).
+    static constexpr int kQuietMs = 200;
 
-    explicit PinKeyPace(QObject *parent = nullptr);
+    // `pinDigits`: the number of digits of the PIN the pad asks for.
+    explicit PinKeyPace(int pinDigits, QObject *parent = nullptr);
 
-    // A key with its text (empty for Enter) and the time it was typed.
-    void key(const QString &text, bool enter, quint64 typedAt);
+    // A key with its text (empty for Enter and Tab) and the time it was typed;
+    // `ends` for Enter and Tab.
+    void key(const QString &text, bool ends, quint64 typedAt);
     // Ends the burst now, as if the quiet time had passed (a control key came).
     void settle();
     // Forgets the burst: nothing of it goes anywhere (the pad closes).
@@ -31,14 +37,17 @@ public:
 signals:
     // A person's digits, for the PIN.
     void digitsTyped(const QString &digits);
-    // A whole code, without its Enter.
+    // A whole code, without its Enter or Tab.
     void scanTyped(const QString &code);
-    // Keys that are neither: no digits alone, and no Enter to end them.
+    // A key alone that is no digit.
     void dropped();
 
 private:
+    void reset();
+
+    int m_pinDigits;
     QTimer m_quiet;
     QString m_burst;
-    bool m_digitsOnly = true;
+    int m_keys = 0; // in the burst, an ending key included
     quint64 m_lastAt = 0;
 };

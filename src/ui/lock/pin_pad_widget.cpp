@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 // One dot per digit, filled as digits are entered.
 class PinDotsWidget : public QWidget
@@ -37,6 +38,8 @@ public:
     }
     bool refused() const { return m_refused; }
     QSize sizeHint() const override { return QSize(qMax(1, m_total) * 36, 28); }
+    // Never squashed: the dots stay round however little room the window has.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -88,11 +91,14 @@ protected:
     }
 };
 
+constexpr int kKeySide = 72;
+constexpr int kKeyGap = 18;
+
 PinKey *keyButton(const QString &text, const QString &name, QWidget *parent)
 {
     auto *b = new PinKey(text, parent);
     b->setObjectName(name);
-    b->setFixedSize(72, 72);
+    b->setFixedSize(kKeySide, kKeySide);
     b->setFocusPolicy(Qt::NoFocus);
     b->setCursor(Qt::PointingHandCursor);
     QFont f = TextStyle {}.font();
@@ -166,7 +172,7 @@ PinPadWidget::PinPadWidget(QWidget *window, Mode mode, int digits)
     setFocusPolicy(Qt::StrongFocus);
     setGeometry(window->rect());
     window->installEventFilter(this);
-    m_pace = new PinKeyPace(this);
+    m_pace = new PinKeyPace(digits, this);
     connect(m_pace, &PinKeyPace::digitsTyped, this, [this](const QString &digits) {
         for (QChar c : digits)
             if (!m_finished)
@@ -212,7 +218,8 @@ void PinPadWidget::build(bool showBiometricKey)
     outer->addSpacing(16);
 
     auto *grid = new QGridLayout;
-    grid->setSpacing(18);
+    grid->setSpacing(kKeyGap);
+    m_keys = grid;
     for (int d = 1; d <= 9; ++d) {
         QPushButton *b = keyButton(QString::number(d), QStringLiteral("PinKey%1").arg(d), this);
         connect(b, &QPushButton::clicked, this, [this, d] { pressDigit(d); });
@@ -408,9 +415,16 @@ void PinPadWidget::keyPressEvent(QKeyEvent *event)
         }
         return;
     }
-    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (enter || !event->text().isEmpty())
-        m_pace->key(enter ? QString() : event->text(), enter, event->timestamp());
+    // Enter and Tab end a scanner's code.
+    const bool ends = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    if (ends || !event->text().isEmpty())
+        m_pace->key(ends ? QString() : event->text(), ends, event->timestamp());
+}
+
+bool PinPadWidget::focusNextPrevChild(bool)
+{
+    // Tab (a scanner's end of code) never takes the focus to the page below the lock.
+    return false;
 }
 
 bool PinPadWidget::eventFilter(QObject *watched, QEvent *event)
@@ -418,6 +432,34 @@ bool PinPadWidget::eventFilter(QObject *watched, QEvent *event)
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);
+}
+
+void PinPadWidget::fitKeys()
+{
+    if (!m_keys || !layout())
+        return;
+    // What the window leaves for the keypad's four rows once the title, the
+    // dots, the message line and the cancel button have theirs: a small or
+    // scaled screen gets smaller keys, never less than a finger's.
+    const int others = layout()->minimumSize().height() - m_keys->minimumSize().height();
+    const int room = height() - others;
+    int gap = kKeyGap;
+    int side = (room - 3 * gap) / 4;
+    if (side < kKeySide) {
+        gap = 10;
+        side = (room - 3 * gap) / 4;
+    }
+    side = std::clamp(side, kTouchHeight + 4, kKeySide);
+    m_keys->setSpacing(gap);
+    for (int i = 0; i < m_keys->count(); ++i)
+        if (QWidget *key = m_keys->itemAt(i)->widget())
+            key->setFixedSize(side, side);
+}
+
+void PinPadWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitKeys();
 }
 
 void PinPadWidget::showEvent(QShowEvent *event)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -59,8 +60,10 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     PinPadWidget(QWidget *window, Mode mode, int digits);
@@ -73,6 +76,8 @@ private:
     void showWait();
     void setKeysEnabled(bool enabled);
     void coverPadsBelow();
+    // Sizes the keys to the room the window leaves them.
+    void fitKeys();
 
     Mode m_mode;
     int m_digits;
@@ -86,6 +91,7 @@ private:
     bool m_waiting = false;
     QTimer *m_waitTick = nullptr;
     PinKeyPace *m_pace = nullptr;
+    QGridLayout *m_keys = nullptr;
 
     QLabel *m_title = nullptr;
     QLabel *m_status = nullptr;

@@ -1,9 +1,23 @@
 #include "ui/tessel/tessel_app_rules.h"
 
 #include "ui/tessel/ff_localizations.h"
+#include "ui/tessel/nav/ff_router.h"
+#include "ui/tessel/tessel_theme.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScroller>
+#include <QScrollerProperties>
+#include <QTextEdit>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -26,15 +40,112 @@ bool wheelChangesValue(const QWidget *widget)
     return qobject_cast<const QAbstractSlider *>(widget) && !qobject_cast<const QScrollBar *>(widget);
 }
 
+// Whether a finger drag should scroll `area`: anything that scrolls, but not a
+// text field (a drag there selects text), a calendar's days (they never
+// scroll) or an area whose bars are both switched off.
+bool scrollsByDrag(const QAbstractScrollArea *area)
+{
+    if (qobject_cast<const QPlainTextEdit *>(area) || qobject_cast<const QTextEdit *>(area))
+        return false;
+    if (qobject_cast<const QAbstractItemView *>(area)) {
+        for (const QWidget *w = area->parentWidget(); w; w = w->parentWidget())
+            if (qobject_cast<const QCalendarWidget *>(w))
+                return false;
+    }
+    return area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff
+        || area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+}
+
+// A finger drag scrolls the area, kinetically, whether the screen sends touch
+// points (taken as the pointer they also make) or presses and moves of a
+// pointer. The press reaches the control under the finger at once, so a tap
+// is a tap; once the drag starts, the control is told the press ended away
+// from it, so a drag never becomes a tap on what it started on.
+void letFingersScroll(QAbstractScrollArea *area)
+{
+    QWidget *viewport = area->viewport();
+    if (!viewport || QScroller::hasScroller(viewport))
+        return;
+    QScroller::grabGesture(viewport, QScroller::LeftMouseButtonGesture);
+    QScroller *scroller = QScroller::scroller(viewport);
+    QScrollerProperties props = scroller->scrollerProperties();
+    props.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0.0);
+    const QVariant off = QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff);
+    const QVariant pull = QVariant::fromValue(QScrollerProperties::OvershootAlwaysOn);
+    // An area whose content is pulled down to refresh it follows the finger past its top.
+    const bool pulls = area->property("pullToRefresh").toBool();
+    props.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, off);
+    props.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, pulls ? pull : off);
+    if (pulls)
+        props.setScrollMetric(QScrollerProperties::OvershootDragResistanceFactor, 1.0);
+    scroller->setScrollerProperties(props);
+}
+
+// Whether `widget` lies on (or over) a students' page of the kiosk, whose
+// keys are a scanner's: Tab and Enter end codes there.
+bool onStudentsPage(const QWidget *widget)
+{
+    const FFRouter *router = FFRouter::of(widget);
+    if (!router || router->window() != widget->window())
+        return false;
+    const FFRoute *route = router->route(router->currentRouteName());
+    return route && route->studentPage;
+}
+
+bool insideDialog(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (qobject_cast<const QDialog *>(w))
+            return true;
+    return false;
+}
+
+// The mark of the control that the keyboard took to: a ring drawn over its
+// edge, shown while it has a focus the keyboard gave (Tab), never for a tap.
+class FocusMark : public QWidget
+{
+public:
+    FocusMark()
+    {
+        setObjectName(QStringLiteral("KeyboardFocusMark"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    void follow(QWidget *control)
+    {
+        setParent(control);
+        setGeometry(control->rect());
+        show();
+        raise();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(TesselTheme::of(this).primary(), 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
+    }
+};
+
 class AppRules : public QObject
 {
 public:
     using QObject::QObject;
 
 protected:
+    bool keyboardRules(QObject *watched, QEvent *event);
+    QPointer<FocusMark> m_mark;
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
+        if (type == QEvent::KeyPress || type == QEvent::FocusIn || type == QEvent::FocusOut)
+            return keyboardRules(watched, event);
         if (type != QEvent::Wheel && type != QEvent::Polish)
             return false;
         // Before it is first shown, a label that was left to guess shows its text as written: names,
@@ -46,6 +157,11 @@ protected:
             return false;
         }
         auto *widget = qobject_cast<QWidget *>(watched);
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(widget); area && type == QEvent::Polish) {
+            if (scrollsByDrag(area))
+                letFingersScroll(area);
+            return false;
+        }
         if (!widget || !wheelChangesValue(widget))
             return false;
         if (type == QEvent::Polish) {
@@ -54,14 +170,46 @@ protected:
                 widget->setFocusPolicy(Qt::StrongFocus);
             return false;
         }
-        if (widget->hasFocus())
-            return false;
-        // Not taken here: the application hands it on to the parents, up to the
-        // page's scrolling area.
+        // Focused or not (a drop-down keeps the focus after a pick): not taken
+        // here; the application hands it on to the parents, up to the page's
+        // scrolling area. An open list is a view of its own and scrolls.
         event->ignore();
         return true;
     }
 };
+
+// Staff pages from the keyboard: a focused button answers Return as it
+// answers Space, and the control the keyboard took to shows a focus mark.
+bool AppRules::keyboardRules(QObject *watched, QEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget)
+        return false;
+    if (event->type() == QEvent::FocusOut) {
+        if (m_mark && m_mark->parentWidget() == widget)
+            m_mark->hide();
+        return false;
+    }
+    if (event->type() == QEvent::FocusIn) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+        if (byKeyboard && qobject_cast<QAbstractButton *>(widget) && !onStudentsPage(widget)) {
+            if (!m_mark)
+                m_mark = new FocusMark;
+            m_mark->follow(widget);
+        }
+        return false;
+    }
+    auto *button = qobject_cast<QAbstractButton *>(widget);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    // A dialog's buttons take Return as their dialog says (its default button).
+    if (!button || !enter || key->modifiers() != Qt::NoModifier || key->isAutoRepeat() || !button->hasFocus()
+        || !button->isEnabled() || insideDialog(button) || onStudentsPage(button))
+        return false;
+    button->animateClick();
+    return true;
+}
 
 QPointer<AppRules> &installedRules()
 {

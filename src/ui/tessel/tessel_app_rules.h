@@ -8,7 +8,10 @@ class QApplication;
 //   for rich text (text from the server or a person is never markup);
 // - month and day names and date forms follow the application's language,
 //   whatever the machine's;
-// - the mouse wheel over a value field that does not have the focus scrolls
-//   the page under it: a value changes only by a deliberate choice.
+// - the mouse wheel over a closed value field (a drop-down, a date, a number,
+//   a slider) scrolls the page under it, whether the field has the focus or
+//   not: a value changes only by a deliberate choice;
+// - every scrolling area scrolls by a finger's drag, and a drag never becomes
+//   a tap on the control it started on.
 // A second call changes nothing.
 void applyTesselAppRules(QApplication &app);

@@ -15,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,12 +29,7 @@ QWidget *hostOf(QWidget *context)
 {
     if (!context)
         return nullptr;
-    QWidget *page = nullptr;
-    for (QWidget *w = context; w && !page; w = w->parentWidget()) {
-        QWidget *p = w->parentWidget();
-        if (p && qobject_cast<QStackedWidget *>(p) && qobject_cast<FFRouter *>(p->parentWidget()))
-            page = w;
-    }
+    QWidget *page = FFRouter::pageOf(context);
     if (!page)
         return context->window();
     QWidget *host = nullptr;

@@ -1,4 +1,5 @@
 #include "ui/tessel/tessel_drop_down.h"
+#include "ui/tessel/tessel_check_box.h"
 
 #include "ui/tessel/tessel_theme.h"
 
@@ -106,19 +107,17 @@ private:
 // A menu row: its box, then the label; a tap anywhere on the row ticks or
 // unticks it. The box is drawn here, in the text colour: under the row's style
 // sheet the style drew none.
-class DropDownRow : public QCheckBox
+class DropDownRow : public TesselCheckBox
 {
 public:
     DropDownRow(const QString &text, QColor ink, QColor fill, QWidget *parent)
-        : QCheckBox(text, parent)
+        : TesselCheckBox(text, parent)
         , m_ink(std::move(ink))
         , m_fill(std::move(fill))
     {
     }
 
 protected:
-    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
-
     void paintEvent(QPaintEvent *e) override
     {
         QCheckBox::paintEvent(e);

@@ -2,6 +2,8 @@
 #include "ui/ui_logging.h"
 
 #include <QDir>
+#include <algorithm>
+#include <cmath>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -283,6 +285,38 @@ bool TesselTheme::isDark()
         break;
     }
     return systemIsDark();
+}
+
+namespace {
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+}
+
+QColor TesselTheme::errorText() const
+{
+    const QColor base = error();
+    const QList<QColor> grounds { primaryBackground(), secondaryBackground() };
+    // Towards white on dark grounds, towards black on light ones.
+    const QColor target = luminance(primaryBackground()) < 0.2 ? QColor(Qt::white) : QColor(Qt::black);
+    for (int step = 0; step <= 20; ++step) {
+        const double t = step / 20.0;
+        const QColor c = QColor::fromRgbF(float(base.redF() + (target.redF() - base.redF()) * t),
+            float(base.greenF() + (target.greenF() - base.greenF()) * t),
+            float(base.blueF() + (target.blueF() - base.blueF()) * t));
+        if (std::all_of(grounds.cbegin(), grounds.cend(), [&c](const QColor &g) { return contrastRatio(c, g) >= 4.5; }))
+            return c;
+    }
+    return target;
 }
 
 const TesselTheme &TesselTheme::light()

@@ -170,6 +170,10 @@ public:
     virtual QColor success() const = 0;
     virtual QColor warning() const = 0;
     virtual QColor error() const = 0;
+    // The error colour for text (a field's message, a refused sign-in): as
+    // `error` where that reads at 4.5:1 on both backgrounds, else lightened
+    // (dark palette) or darkened until it does.
+    QColor errorText() const;
     virtual QColor info() const = 0;
     virtual QColor lineColor() const = 0;
     virtual QColor customColor2() const = 0;

@@ -6,6 +6,7 @@
 #include <QBoxLayout>
 #include <QCalendarWidget>
 #include <QDateEdit>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QTextCharFormat>
 #include <QSpinBox>
@@ -103,6 +104,32 @@ void styleCalendar(QCalendarWidget *cal, const DatePickerTheme &t)
     // Sized for fingers: the header's buttons, and each row of days (and the day names' row).
     for (auto *button : cal->findChildren<QToolButton *>())
         button->setMinimumHeight(kTouchHeight);
+    // The month list stands on the picker's own background, its rows finger-sized:
+    // a popup of its own, it took neither from the calendar.
+    if (auto *month = cal->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton")); month && month->menu()) {
+        QMenu *months = month->menu();
+        months->setAttribute(Qt::WA_TranslucentBackground, false);
+        months->setAutoFillBackground(true);
+        months->setStyleSheet(
+            QStringLiteral("QMenu { background-color: %1; color: %2; border: 1px solid %3; }"
+                           "QMenu::item { padding: 10px 28px; min-height: 20px; background-color: %1; color: %2; }"
+                           "QMenu::item:selected { background-color: %4; color: %5; }")
+                .arg(cssRgba(t.pickerBackground), cssRgba(t.pickerForeground), cssRgba(t.pickerForeground, 0.2),
+                    cssRgba(t.selectedBackground), cssRgba(QColor(0xFF1C4494))));
+    }
+    // Days outside the range that may be chosen are drawn faint, as the disabled are.
+    const auto dimOutOfRange = [cal, faint = QColor(t.pickerForeground.red(), t.pickerForeground.green(),
+                                          t.pickerForeground.blue(), int(t.pickerForeground.alpha() * 0.3))](
+                                   int year, int month) {
+        const QDate first(year, month, 1);
+        QTextCharFormat dim;
+        dim.setForeground(faint);
+        for (QDate d = first.addDays(-14); d <= first.addMonths(1).addDays(14); d = d.addDays(1))
+            if (d < cal->minimumDate() || d > cal->maximumDate())
+                cal->setDateTextFormat(d, dim);
+    };
+    dimOutOfRange(cal->yearShown(), cal->monthShown());
+    QObject::connect(cal, &QCalendarWidget::currentPageChanged, cal, dimOutOfRange);
     if (auto *days = cal->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"))) {
         // Seven rows (the day names and six weeks) of seven days. The calendar's own
         // least size is reckoned from its font: it is told, else it cuts the rows off.
@@ -130,9 +157,6 @@ QString materialDatePickerStyleSheet(const DatePickerTheme &t)
     s += QStringLiteral("QCalendarWidget QToolButton:pressed, QCalendarWidget QToolButton:checked, "
                         "QCalendarWidget QToolButton:hover { background-color: %1; border: none; border-radius: 4px; }\n")
              .arg(cssRgba(headerText, 0.12));
-    s += QStringLiteral("QCalendarWidget QMenu { background-color: %1; color: %2; }\n"
-                        "QCalendarWidget QMenu::item:selected { background-color: %3; color: %4; }\n")
-             .arg(cssRgba(t.pickerBackground), cssRgba(t.pickerForeground), cssRgba(t.selectedBackground), cssRgba(selectedText));
     // The year's field, while typed in, in the header's type and colours.
     s += QStringLiteral("QCalendarWidget QSpinBox { color: %1; background-color: %2; border: none; %3 "
                         "selection-background-color: %4; selection-color: %1; }\n")

@@ -10,6 +10,7 @@
 #include "ui/pages/admin_notes/cross_training_mark_widget.h"
 #include "ui/pages/page_icon_bar.h"
 #include "ui/tessel/ff_button_widget.h"
+#include "ui/tessel/tessel_check_box.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_radio_button.h"
 #include "ui/tessel/tessel_theme.h"
@@ -175,12 +176,11 @@ void CrossTrainingWidget::addHeading(QVBoxLayout *column)
 void CrossTrainingWidget::addControls(QVBoxLayout *column)
 {
     const TesselTheme &theme = TesselTheme::of(this);
-    m_prospects = new QCheckBox(QStringLiteral("Include Prospects"), this);
+    m_prospects = new TesselCheckBox(QStringLiteral("Include Prospects"), this);
     m_prospects->setObjectName(QStringLiteral("CrossTrainingProspects"));
     m_prospects->setLayoutDirection(Qt::RightToLeft);
     m_prospects->setFont(ubuntuStyle(16, 400).font());
     m_prospects->setChecked(false);
-    m_prospects->setMinimumHeight(kTouchHeight);
     column->addWidget(m_prospects, 0, Qt::AlignRight);
 
     m_search = new QLineEdit(this);

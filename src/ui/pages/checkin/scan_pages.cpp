@@ -89,8 +89,11 @@ BarcodeScanWidget::BarcodeScanWidget(const QVariantMap &params, QWidget *parent)
     setObjectName(QStringLiteral("BarcodeScan"));
     paintPageBackground(this);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 50, 16, 0);
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(16, 0, 16, 0);
+    page->setSpacing(0);
+    QVBoxLayout *layout = scrollingBody(this, page);
+    layout->setContentsMargins(0, 50, 0, 0);
     layout->setSpacing(30);
 
     auto *scanText = new QLabel(QStringLiteral("Scan your membership card using the external scanning device"), this);
@@ -113,7 +116,7 @@ BarcodeScanWidget::BarcodeScanWidget(const QVariantMap &params, QWidget *parent)
     layout->addStretch(1);
 
     m_footer = openStaffLockOnRequest(new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this));
-    layout->addWidget(m_footer);
+    page->addWidget(m_footer);
 
     if (QInputMethod *im = QGuiApplication::inputMethod()) {
         m_keyboardVisible = im->isVisible();
@@ -276,8 +279,11 @@ ScanModeV2Widget::ScanModeV2Widget(const QVariantMap &params, QWidget *parent)
     setObjectName(QStringLiteral("ScanModeV2"));
     paintPageBackground(this);
     const TesselTheme &theme = TesselTheme::of(this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 50, 16, 0);
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(16, 0, 16, 0);
+    page->setSpacing(0);
+    QVBoxLayout *layout = scrollingBody(this, page);
+    layout->setContentsMargins(0, 50, 0, 0);
     layout->setSpacing(20);
 
     auto *scan = new MobileScan(280, 280, m_locationId.value_or(0), this);
@@ -319,7 +325,7 @@ ScanModeV2Widget::ScanModeV2Widget(const QVariantMap &params, QWidget *parent)
     layout->addWidget(m_dob, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     m_footer = openStaffLockOnRequest(new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this));
-    layout->addWidget(m_footer);
+    page->addWidget(m_footer);
 
     connect(&FFAppState::instance(), &FFAppState::changed, this, [this] { rebuild(); });
     if (QInputMethod *im = QGuiApplication::inputMethod()) {

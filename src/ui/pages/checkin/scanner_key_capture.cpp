@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStringList>
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -47,14 +48,36 @@ ScannerKeyCapture *ScannerKeyCapture::of(const FFRouter *router)
     return router ? router->findChild<ScannerKeyCapture *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+namespace {
+// The students' pages a kiosk in External Scanner mode goes through on its way
+// back to the scanner's page: the birth-date pickers and the check-in.
+bool onTheScannersRoad(const QString &route)
+{
+    static const QStringList pages { QStringLiteral("MonthPage"), QStringLiteral("DayPage"),
+        QStringLiteral("SelectProfile"), QStringLiteral("Profile") };
+    return pages.contains(route);
+}
+
+bool isPicker(const QString &route)
+{
+    return route == QLatin1String("MonthPage") || route == QLatin1String("DayPage")
+        || route == QLatin1String("SelectProfile");
+}
+}
+
 void ScannerKeyCapture::routeChanged()
 {
     QWidget *page = m_router ? m_router->currentPage() : nullptr;
-    auto *profile = qobject_cast<ProfileWidget *>(page);
-    const bool onRoad = profile && profile->model()->params().previousPage == QStringLiteral("BarcodeScan");
-    if (onRoad)
+    const QString route = m_router ? m_router->currentRouteName() : QString();
+    // External Scanner mode: from the scanner's page on, through the pickers and
+    // the check-in that lead back to it, until the kiosk leaves that road.
+    if (qobject_cast<const BarcodeScanWidget *>(page))
+        m_scannerMode = true;
+    else if (!onTheScannersRoad(route))
+        m_scannerMode = false;
+    if (auto *profile = qobject_cast<ProfileWidget *>(page); profile && m_scannerMode)
         connect(profile, &ProfileWidget::waitingForTap, this, &ScannerKeyCapture::schedulePump, Qt::UniqueConnection);
-    setActive(qobject_cast<const BarcodeScanWidget *>(page) || onRoad);
+    setActive(m_scannerMode);
 }
 
 void ScannerKeyCapture::setActive(bool active)
@@ -204,8 +227,18 @@ void ScannerKeyCapture::giveWay()
             overlay->giveWayToNewerScan();
         return;
     }
-    if (auto *profile = qobject_cast<ProfileWidget *>(m_router->currentPage()))
+    if (auto *profile = qobject_cast<ProfileWidget *>(m_router->currentPage())) {
         profile->giveWayToNewerScan();
+        return;
+    }
+    // A picker waits for a student's tap too: the kiosk goes back to the
+    // scanner's page, which looks the code up at once.
+    if (isPicker(m_router->currentRouteName())) {
+        const std::optional<QString> location
+            = FFLocation::parse(m_router->currentLocation()).queryValue(QStringLiteral("locationId"));
+        qCDebug(lcUi) << "Scanner: a scan on" << m_router->currentRouteName() << "goes back to the scanner's page";
+        m_router->go(QStringLiteral("BarcodeScan"), withoutNulls({ { QStringLiteral("locationId"), location } }));
+    }
 }
 
 // The overlays and the lock now over the page: those over the whole window,

@@ -15,18 +15,21 @@ class QKeyEvent;
 // take them. A scanner types at any moment: over a result sheet, while the
 // kiosk goes back to "BarcodeScan", during a lookup or its alert. Typed keys
 // then reach a sheet, an alert or a page on its way out, and a code is lost or
-// cut in two. While the kiosk is on the scanner's road ("BarcodeScan", and
-// "Profile" opened from it) this filter takes the keys bound for the road's
-// own widgets and overlays whenever the scanner page is not on top and free,
-// keeps them as codes (a burst of keys ended by Enter), and hands each whole
-// code to the page once it can take it, in the order scanned. The staff lock
-// tells its own scans from a PIN and hands them here.
+// cut in two. While the kiosk is on the scanner's road (External Scanner
+// mode: "BarcodeScan", and the birth-date pickers and "Profile" it leads to)
+// this filter takes the keys bound for the road's own widgets and overlays
+// whenever the scanner page is not on top and free, keeps them as codes (a
+// burst of keys ended by Enter), and hands each whole code to the page once
+// it can take it, in the order scanned. The staff lock tells its own scans
+// from a PIN and hands them here.
 //
 // A waiting code never waits for a person who may have walked away: whatever
-// waits for a student's tap (an alert's "Ok", "Profile" waiting for a choice)
-// gives way to it as that tap would. A sheet that closes by itself is waited
-// for. Under a cover no scan may close (the staff lock, a staff dialog) a code
-// waits at most kStaffHoldMs, and is then dropped rather than checked in late.
+// waits for a student's tap (an alert's "Ok", "Profile" waiting for a choice,
+// a picker) gives way to it as that tap would; a picker by going back to the
+// scanner's page, which looks the code up at once. A sheet that closes by
+// itself is waited for. Under a cover no scan may close (the staff lock, a
+// staff dialog) a code waits at most kStaffHoldMs, and is then dropped rather
+// than checked in late.
 class ScannerKeyCapture : public QObject
 {
     Q_OBJECT
@@ -79,5 +82,6 @@ private:
     QList<HeldCode> m_codes; // oldest first
     QString m_started; // the keys of a code whose Enter has not come yet
     bool m_active = false;
+    bool m_scannerMode = false; // the kiosk is on the scanner's road
     bool m_pumpQueued = false;
 };

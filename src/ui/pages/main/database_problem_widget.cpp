@@ -91,7 +91,7 @@ DatabaseProblemWidget::DatabaseProblemWidget(const QString &reason, Step startAg
     column->addWidget(m_button, 0, Qt::AlignHCenter);
 
     m_error = addLabel(column, QStringLiteral("DatabaseProblemError"), theme.bodyMedium().font(), this);
-    m_error->setStyleSheet(QStringLiteral("color: #E21C3D;"));
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(TesselTheme::of(this).errorText().name()));
     m_error->hide();
 
     auto *centred = new QHBoxLayout;

@@ -6,6 +6,7 @@
 #include "ui/actions/staff_lock_request.h"
 #include "ui/components/company_logo_widget.h"
 #include "ui/components/icon_bar_widget.h"
+#include "ui/components/page_common.h"
 #include "ui/components/varn_footer_widget.h"
 #include "ui/pages/main/shimmer_overlay.h"
 #include "ui/pages/page_icon_bar.h"
@@ -61,7 +62,7 @@ HomeWidget::HomeWidget(QWidget *parent)
     bar.showBack = false;
     column->addWidget(makeIconBar(bar, wrapWithModel(m_model->iconBarModel), this));
 
-    auto *body = new QVBoxLayout;
+    QVBoxLayout *body = scrollingBody(this, column);
     body->setContentsMargins(20, 10, 20, 10);
     body->setSpacing(12);
 
@@ -70,8 +71,7 @@ HomeWidget::HomeWidget(QWidget *parent)
     // 4. The logo box with its change badge.
     body->addWidget(buildLogoBox(), 0, Qt::AlignHCenter);
     addWaysOn(body);
-    column->addLayout(body);
-    column->addStretch(1);
+    body->addStretch(1);
 
     // 7. The footer: a double tap opens the PIN lock.
     column->addWidget(openStaffLockOnRequest(new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this)), 0,

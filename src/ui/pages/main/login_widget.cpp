@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/utilities.h"
 #include "ui/actions/log_out.h"
+#include "ui/components/page_common.h"
 #include "ui/components/snack_bar.h"
 #include "ui/lock/staff_lock.h"
 #include "ui/tessel/ff_button_widget.h"
@@ -27,15 +28,7 @@
 #include <algorithm>
 
 namespace {
-const QColor kErrorRed(0xFFE21C3D);
 constexpr int kFieldWidth = 400;
-
-void keepRoomWhenHidden(QWidget *w)
-{
-    QSizePolicy policy = w->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    w->setSizePolicy(policy);
-}
 
 QLabel *imageLabel(const QString &resource, int width, int height, QWidget *parent)
 {
@@ -108,10 +101,10 @@ QWidget *LoginWidget::buildErrorRow()
     auto *errorLine = new QHBoxLayout(m_errorRow);
     errorLine->setContentsMargins(0, 0, 0, 0);
     auto *info = new QLabel(m_errorRow);
-    info->setPixmap(TesselIcon::solid(0xF05A, 20).pixmap(kErrorRed, devicePixelRatioF()));
+    info->setPixmap(TesselIcon::solid(0xF05A, 20).pixmap(TesselTheme::of(this).errorText(), devicePixelRatioF()));
     errorLine->addWidget(info);
     TextStyle errorStyle = theme.bodyMedium();
-    errorStyle.color = kErrorRed;
+    errorStyle.color = TesselTheme::of(this).errorText();
     m_error = textLabel(QString(), errorStyle, m_errorRow);
     m_error->setObjectName(QStringLiteral("LoginError"));
     m_error->setWordWrap(true);
@@ -139,12 +132,11 @@ void LoginWidget::addFields(QVBoxLayout *column)
         field->setFont(theme.bodyLarge().font());
         column->addWidget(field, 0, Qt::AlignHCenter);
         TextStyle es = theme.bodySmall();
-        es.color = kErrorRed;
+        es.color = TesselTheme::of(this).errorText();
         error = textLabel(QString(), es, this);
         error->setObjectName(name + QStringLiteral("Error"));
-        // One line of room, kept while no message shows.
-        error->setFixedSize(kFieldWidth, QFontMetrics(es.font()).lineSpacing());
-        keepRoomWhenHidden(error);
+        error->setFixedWidth(kFieldWidth);
+        keepRoomForMessage(error);
         error->hide();
         column->addWidget(error, 0, Qt::AlignHCenter);
     };

@@ -68,7 +68,7 @@ WaitWidget::WaitWidget(QWidget *parent)
     m_error->setObjectName(QStringLiteral("WaitError"));
     m_error->setWordWrap(true);
     m_error->setFont(errorStyle.font());
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(kRed.name()));
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(TesselTheme::of(this).errorText().name()));
     column->addWidget(m_error);
 
     column->addWidget(buildButtons(card));

@@ -2,6 +2,7 @@
 
 #include "core/utilities.h"
 #include "ui/components/page_common.h"
+#include "ui/tessel/tessel_check_box.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
 
@@ -29,7 +30,7 @@ QWidget *labelRow(QWidget *form, const QString &text, bool required)
     l->addWidget(label);
     if (required) {
         TextStyle red = theme.bodyMedium();
-        red.color = kErrorRed;
+        red.color = theme.errorText();
         auto *star = styledLabel(QStringLiteral("*"), red, row);
         star->setObjectName(QStringLiteral("RequiredMark"));
         l->addWidget(star);
@@ -53,10 +54,10 @@ QLabel *errorLabel(QWidget *form, const QString &name)
 {
     TextStyle red = TesselTheme::of(form).bodySmall();
     red.fontSize = 12;
-    red.color = kErrorRed;
+    red.color = TesselTheme::of(form).errorText();
     auto *label = styledLabel(QString(), red, form);
     label->setObjectName(name);
-    label->setWordWrap(true);
+    keepRoomForMessage(label);
     label->hide();
     return label;
 }
@@ -77,11 +78,11 @@ QCheckBox *optInRow(QWidget *form, QVBoxLayout *column, const QString &name, QWi
     auto *row = new QHBoxLayout;
     if (field)
         row->addWidget(field, 1);
-    auto *box = new QCheckBox(form);
+    // The words are the box's own: a tap on them ticks it too.
+    auto *box = new TesselCheckBox(QStringLiteral("Opt In   "), form);
     box->setObjectName(name);
-    box->setMinimumSize(kTouchHeight, kTouchHeight); // the box's tap area
+    box->setFont(TesselTheme::of(form).bodyMedium().font());
     row->addWidget(box);
-    row->addWidget(styledLabel(QStringLiteral("Opt In   "), TesselTheme::of(form).bodyMedium(), form));
     *indicator = new QLabel(form);
     (*indicator)->setObjectName(name + QStringLiteral("Consent"));
     row->addWidget(*indicator);

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -241,6 +242,43 @@ QWidget *FFRouter::build(const FFRoute &route, const FFLocation &location, const
     return page;
 }
 
+namespace {
+// What holds a page in the stack: the page fills it while it fits; a page whose
+// least size is more than the window has (a small panel, a scaled screen)
+// scrolls as a whole, by a drag like every scrolling area, instead of being
+// squeezed until its parts lie over each other.
+QScrollArea *pageHost(QWidget *page)
+{
+    auto *host = new QScrollArea;
+    host->setObjectName(QStringLiteral("FFRouterPageHost"));
+    host->setFrameShape(QFrame::NoFrame);
+    host->setWidgetResizable(true);
+    host->setFocusPolicy(Qt::NoFocus);
+    host->setAutoFillBackground(false);
+    host->viewport()->setAutoFillBackground(false);
+    host->setWidget(page);
+    return host;
+}
+
+QWidget *hostOf(QWidget *page)
+{
+    QWidget *viewport = page ? page->parentWidget() : nullptr;
+    return viewport ? viewport->parentWidget() : nullptr;
+}
+}
+
+QWidget *FFRouter::pageOf(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        const QWidget *viewport = w->parentWidget();
+        const QWidget *host = viewport ? viewport->parentWidget() : nullptr;
+        if (host && host->objectName() == QLatin1String("FFRouterPageHost") && host->parentWidget()
+            && qobject_cast<FFRouter *>(host->parentWidget()->parentWidget()))
+            return const_cast<QWidget *>(w);
+    }
+    return nullptr;
+}
+
 void FFRouter::navigate(Op op, const QString &location, const QVariantMap &extra)
 {
     const FFLocation loc = FFLocation::parse(location);
@@ -266,7 +304,7 @@ void FFRouter::navigate(Op op, const QString &location, const QVariantMap &extra
         break;
     }
     m_entries.append(Entry{r.name, location, page});
-    m_stack->addWidget(page);
+    m_stack->addWidget(pageHost(page));
     showPage(page, FFParameters(r.name, loc, extra).transitionInfo());
     emit locationChanged(this->location());
 }
@@ -275,15 +313,17 @@ void FFRouter::closePage(QWidget *page)
 {
     if (!page)
         return;
-    m_stack->removeWidget(page);
-    page->hide();
+    QWidget *host = hostOf(page);
+    m_stack->removeWidget(host);
+    host->hide();
     // Deleted on the next turn: the page may be inside one of its own handlers.
-    page->deleteLater();
+    host->deleteLater();
 }
 
 void FFRouter::showPage(QWidget *page, const TransitionInfo &transition)
 {
-    m_stack->setCurrentWidget(page);
+    QWidget *host = hostOf(page);
+    m_stack->setCurrentWidget(host);
     if (!transition.hasTransition || !isVisible())
         return;
     const int ms = transition.durationMs;
@@ -315,7 +355,7 @@ void FFRouter::showPage(QWidget *page, const TransitionInfo &transition)
     case TransitionType::fade:
         break;
     }
-    auto *anim = new QPropertyAnimation(page, "pos", page);
+    auto *anim = new QPropertyAnimation(host, "pos", page);
     anim->setDuration(ms);
     anim->setEasingCurve(QEasingCurve::Linear);
     anim->setStartValue(from);
@@ -331,7 +371,7 @@ void FFRouter::pop()
     qCDebug(lcUi).noquote() << "Router: pop" << top.location;
     closePage(top.page);
     if (QWidget *below = m_entries.last().page)
-        m_stack->setCurrentWidget(below);
+        m_stack->setCurrentWidget(hostOf(below));
     emit locationChanged(location());
 }
 

@@ -126,6 +126,8 @@ public:
     static FFRouter *of(const QWidget *page);
     // The application's router (the last one created and still alive).
     static FFRouter *instance();
+    // The router's page that holds `widget` (or is it); null outside every page.
+    static QWidget *pageOf(const QWidget *widget);
 
     void go(const QString &routeName, const FFQueryParams &params = {}, const QVariantMap &extra = {});
     void push(const QString &routeName, const FFQueryParams &params = {}, const QVariantMap &extra = {});
