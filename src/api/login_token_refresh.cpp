@@ -3,6 +3,7 @@
 #include "api/api_logging.h"
 #include "api/endpoints/sign_in_calls.h"
 #include "api/records/api_records.h"
+#include "api/skipped_element.h"
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "core/error_reporting.h"
@@ -54,23 +55,39 @@ bool isExpired(const QString &token, const QString &expires)
 }
 
 namespace {
+const QString kNoAnswer = QStringLiteral("The server did not answer the sign-in check");
+
+// An outcome the server's answer (or a stop) decided.
+TokenRefreshOutcome decided(const QString &result)
+{
+    return TokenRefreshOutcome { result, true, QString() };
+}
+
+TokenRefreshOutcome unanswered(const QString &why)
+{
+    return TokenRefreshOutcome { kFailed, false, why };
+}
+
 // The answer's records into AppSetting.
-QCoro::Task<QString> storeAppSettings(const ApiCallResponse &response)
+QCoro::Task<TokenRefreshOutcome> storeAppSettings(const ApiCallResponse &response)
 {
     FFAppState &state = FFAppState::instance();
     if (!response.jsonBody || !response.jsonBody->isArray())
-        co_return kFailed;
+        co_return decided(kFailed);
 
     QList<QVariantList> rows;
-    for (const QJsonValue &element : response.jsonBody->toArray()) {
+    const QJsonArray elements = response.jsonBody->toArray();
+    for (qsizetype i = 0; i < elements.size(); ++i) {
         if (state.shouldStopSync)
-            co_return QString();
+            co_return decided(QString());
+        const QJsonValue element = elements.at(i);
         std::optional<ApiAppSettingStruct> record;
         try {
             record = ApiAppSettingStruct::maybeFromMap(element);
-        } catch (...) {
+        } catch (const std::exception &e) {
             // One wrongly typed setting is skipped and reported; the rest still count.
-            reportError(reportFromCurrentException({ QStringLiteral("Sync") }, QStringLiteral("importAppSettings")));
+            reportSkippedElement(QStringLiteral("importAppSettings"), i, elementId(element, { "clientId", "key" }),
+                QString::fromUtf8(e.what()));
             continue;
         }
         if (!record)
@@ -85,9 +102,9 @@ QCoro::Task<QString> storeAppSettings(const ApiCallResponse &response)
         rows.append({ record->clientId(), record->key(), record->value() });
     }
     if (state.shouldStopSync)
-        co_return QString();
+        co_return decided(QString());
     if (rows.isEmpty())
-        co_return kSuccess;
+        co_return decided(kSuccess);
     try {
         // The job is built outside the co_await: GCC 12 mishandles a capturing
         // lambda temporary inside one (destroyed twice).
@@ -98,10 +115,13 @@ QCoro::Task<QString> storeAppSettings(const ApiCallResponse &response)
         QFuture<void> written = SQLiteManager::instance().transaction(std::move(job));
         co_await written;
     } catch (...) {
-        reportError(reportFromCurrentException({ QStringLiteral("Sync") }, QStringLiteral("importAppSettings")));
-        co_return kFailed;
+        const ErrorReport report
+            = reportFromCurrentException({ QStringLiteral("Sync") }, QStringLiteral("importAppSettings"));
+        reportError(report);
+        // This device's fault, not the server's: signing in again would mend nothing.
+        co_return unanswered(QStringLiteral("The application settings could not be stored (%1)").arg(report.message));
     }
-    co_return kSuccess;
+    co_return decided(kSuccess);
 }
 
 // The settings reload, with whether its request got any answer.
@@ -109,13 +129,14 @@ QCoro::Task<TokenRefreshOutcome> reloadAppSettings()
 {
     FFAppState &state = FFAppState::instance();
     if (state.shouldStopSync)
-        co_return TokenRefreshOutcome { QString(), true };
+        co_return decided(QString());
     const ApiCallResponse response = co_await ApiGetApplicationSettingsCall::call(state.token());
+    if (response.statusCode == -1)
+        co_return unanswered(kNoAnswer);
     if (!response.succeeded())
-        co_return TokenRefreshOutcome { response.statusCode == 403 ? kNotPermitted : kFailed,
-            response.statusCode != -1 };
-    QCoro::Task<QString> stored = storeAppSettings(response);
-    co_return TokenRefreshOutcome { co_await stored, true };
+        co_return decided(response.statusCode == 403 ? kNotPermitted : kFailed);
+    QCoro::Task<TokenRefreshOutcome> stored = storeAppSettings(response);
+    co_return co_await stored;
 }
 } // namespace
 
@@ -192,20 +213,24 @@ QCoro::Task<TokenRefreshOutcome> refreshOnce(QString username, QString password)
         // Compared after the reload, so the settings are current either way.
         if (reload.result == kSuccess && username == state.LoginDetails().username()
             && password == state.LoginDetails().password())
-            co_return TokenRefreshOutcome { kSuccess, true };
+            co_return decided(kSuccess);
+        if (!reload.answered && reload.why != kNoAnswer)
+            co_return reload;
     }
 
     // Nobody has typed a user name and password: there is nothing to sign in
     // with, and no server is asked (a lenient one would sign in "" as a user).
     if (username.isEmpty() || password.isEmpty()) {
         qCDebug(lcApi).noquote() << QStringLiteral("No stored user name and password; no sign-in is tried.");
-        co_return TokenRefreshOutcome { kFailed, false };
+        co_return unanswered(QStringLiteral("No user name and password are stored"));
     }
     const ApiCallResponse signIn = co_await ApiSecurityCall::call(username, password);
     if (signIn.statusCode == 401)
-        co_return TokenRefreshOutcome { kPasswordChanged, true };
+        co_return decided(kPasswordChanged);
+    if (signIn.statusCode == -1)
+        co_return unanswered(kNoAnswer);
     if (!signIn.succeeded())
-        co_return TokenRefreshOutcome { kFailed, signIn.statusCode != -1 };
+        co_return decided(kFailed);
     // Only an object with a token is a sign-in: any other 2xx answer (a proxy's
     // page, an empty body) stores nothing and sends no "Bearer null" after it.
     const QJsonValue token = signIn.jsonBody && signIn.jsonBody->isObject()
@@ -213,14 +238,14 @@ QCoro::Task<TokenRefreshOutcome> refreshOnce(QString username, QString password)
         : QJsonValue();
     if (!token.isString() || token.toString().isEmpty()) {
         qCWarning(lcApi).noquote() << QStringLiteral("The sign-in answer holds no token; nothing is stored.");
-        co_return TokenRefreshOutcome { kFailed, true };
+        co_return decided(kFailed);
     }
     // Every later request carries it after "Bearer ": one that is not a
     // single run of visible ASCII would fail them all, or add a header.
     if (!isHeaderToken(token.toString())) {
         qCWarning(lcApi).noquote() << QStringLiteral(
             "The sign-in answer's token holds characters no header can carry; nothing is stored.");
-        co_return TokenRefreshOutcome { kFailed, true };
+        co_return decided(kFailed);
     }
     QString newToken;
     QString newExpires;
@@ -228,7 +253,7 @@ QCoro::Task<TokenRefreshOutcome> refreshOnce(QString username, QString password)
         newToken = ApiSecurityCall::token(signIn.jsonBody).value_or(QStringLiteral("null"));
         newExpires = ApiSecurityCall::expires(signIn.jsonBody).value_or(QStringLiteral("null"));
     } catch (...) {
-        co_return TokenRefreshOutcome { kFailed, true };
+        co_return decided(kFailed);
     }
 
     state.updateLoginDetailsStruct([&](LoginDetailsStruct &d) {

@@ -10,14 +10,17 @@
 // stopped sync cut the settings reload short (not a success either).
 QCoro::Task<QString> loginTokenRefresh(QString username, QString password);
 
-// The same, telling also whether the server answered at all. A device
-// offline, or a server that does not answer, gives "Failed" with `answered`
-// false: nothing refused the stored credentials, so a sync only waits for the
-// next try and does not count it as a failed token refresh.
+// The same, telling also whether an answer of the server decided it. No
+// stored user name and password (nothing is asked), a server that does not
+// answer, or settings that cannot be stored on this device give "Failed"
+// with `answered` false and `why` saying which: nothing refused the stored
+// credentials, so a sync only waits for the next try and does not count it
+// as a failed token refresh.
 struct TokenRefreshOutcome
 {
     QString result;
     bool answered = true;
+    QString why; // a sentence, set when `answered` is false
 };
 QCoro::Task<TokenRefreshOutcome> loginTokenRefreshOutcome(QString username, QString password);
 

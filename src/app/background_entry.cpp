@@ -49,6 +49,8 @@ QCoro::Task<bool> callbackDispatcher(QString taskName, std::optional<QJsonObject
         co_await openDatabase();
         co_await FFAppState::instance().initializePersistedState(createSecureStore());
         const int track = trackFromInput(inputData);
+        // This process ends after its one run: a run refused by the lock is not tried again here.
+        SyncSingleton::instance().setRetryWhenLockFrees(false);
         QTextStream(stdout) << "Background task " << taskName << ": sync of track " << track << Qt::endl;
         const int failedBefore = SyncSingleton::instance().failedRuns();
         co_await backgroundSync(track);

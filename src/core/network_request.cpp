@@ -1,14 +1,18 @@
 #include "core/network_request.h"
 
 #include "core/installation_settings.h"
+#include "platform/tcp_peer_traffic.h"
 
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <deque>
+#include <functional>
+#include <optional>
 
 namespace network_request {
 
@@ -16,10 +20,8 @@ namespace {
 
 constexpr const char *kTimedOut = "rostelaTimedOut";
 constexpr const char *kTimeoutReason = "rostelaTimeoutReason";
-// Qt counts a body's bytes as sent once the socket has taken them; on a slow
-// link they leave the machine later, while nothing seems to move. So the
-// wait for the answer after a body grows by a second for each this many
-// bytes of it (about 1 Mbit/s).
+// A server may take a while with a large body once it has it all: the wait
+// for its answer grows by a second for each this many bytes of it.
 constexpr qint64 kSlowestUploadBytesPerSecond = 128 * 1024;
 
 qint64 windowMs(std::optional<std::chrono::milliseconds> window)
@@ -40,30 +42,58 @@ QString secondsText(qint64 ms)
         + QStringLiteral(" s");
 }
 
+// The addresses a reply's host stands for, for the peer count: at once for
+// an address, from the lookup (answered from Qt's cache as a rule) for a name.
+void whenAddressesKnown(const QUrl &url, QObject *context, std::function<void(QList<QHostAddress>)> use)
+{
+    const QHostAddress literal(url.host());
+    if (!literal.isNull())
+        return use({ literal });
+    QHostInfo::lookupHost(url.host(), context, [use = std::move(use)](const QHostInfo &info) {
+        if (info.error() == QHostInfo::NoError)
+            use(info.addresses());
+    });
+}
+
 // Ends its reply by the time rule. Qt's own transfer timeout restarts with
 // every byte, so a server that drips its answer would hold the request for
 // ever; a limit on the whole request would end a large answer on a slow link.
 // This one looks at the bytes moved, both ways, over the last window.
+//
+// Qt counts a body's bytes as sent once the socket has taken them; on a slow
+// link they sit in this machine's socket buffers long after, and a server
+// still reading them would look silent. So where the system tells, a body's
+// movement is what the server has acknowledged (TcpPeerTraffic), and the
+// answer is awaited once nothing of it is left unacknowledged. Where it does
+// not tell (another system, a proxy), the bytes handed over count, and the
+// wait for the answer allows all of them to drain at the floor as well.
 class TransferWatch : public QObject
 {
 public:
-    TransferWatch(QNetworkReply *reply, qint64 windowMs, qint64 afterBodyMs)
+    TransferWatch(QNetworkReply *reply, qint64 windowMs, qint64 bodyBytes)
         : QObject(reply)
         , m_reply(reply)
         , m_window(windowMs)
-        , m_afterBody(afterBodyMs)
+        , m_bodyBytes(bodyBytes)
+        , m_afterBody(afterBodyMs(bodyBytes))
     {
         m_clock.start();
+        if (bodyBytes > 0 && TcpPeerTraffic::supported()) {
+            const QUrl url = reply->url();
+            const quint16 port = quint16(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+            whenAddressesKnown(url, this, [this, port](QList<QHostAddress> addresses) {
+                m_peer.emplace(std::move(addresses), port);
+            });
+        }
         connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
-            if (sent > m_sent) {
+            m_handedOver = qMax(m_handedOver, sent);
+            if (total > 0)
+                m_uploadTotal = total;
+            if (!readPeer() && sent > m_uploadMoved) {
                 touch();
-                m_sent = sent;
+                m_uploadMoved = sent;
             }
-            // All handed over, no answer yet: the wait for the answer begins.
-            if (total > 0 && sent >= total && !m_bodyGone && !m_answerBegun) {
-                m_bodyGone = true;
-                m_movingSince.reset();
-            }
+            maybeAwaitAnswer();
         });
         connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
             answerMoved();
@@ -79,7 +109,37 @@ public:
     }
 
 private:
-    qint64 bytesMoved() const { return m_sent + m_received; }
+    qint64 bytesMoved() const { return m_uploadMoved + m_received; }
+
+    // Takes in what the server has acknowledged of the body since the last
+    // look; false while the system tells nothing about it.
+    bool readPeer()
+    {
+        if (!m_peer || m_answerBegun)
+            return m_peerTells;
+        const std::optional<TcpPeerTraffic::Reading> reading = m_peer->read();
+        if (!reading)
+            return m_peerTells;
+        m_peerTells = true;
+        m_unacknowledged = reading->unacknowledged;
+        if (reading->newlyAcknowledged > 0) {
+            touch();
+            m_uploadMoved += reading->newlyAcknowledged;
+        }
+        return true;
+    }
+
+    // All of the body handed over (and, where the system tells, taken by
+    // the server): the wait for the answer begins.
+    void maybeAwaitAnswer()
+    {
+        if (m_bodyGone || m_answerBegun || m_uploadTotal <= 0 || m_handedOver < m_uploadTotal)
+            return;
+        if (m_peerTells && m_unacknowledged > 0)
+            return;
+        m_bodyGone = true;
+        m_movingSince.reset();
+    }
 
     void answerMoved()
     {
@@ -102,14 +162,26 @@ private:
         m_lastMove = now;
     }
 
+    // The longest silence allowed now.
+    qint64 silenceLimit() const
+    {
+        if (!m_bodyGone || m_answerBegun)
+            return m_window;
+        // Where nothing tells how much of the body the server has, all of it may still be on its way.
+        const qint64 unseen = m_peerTells ? 0 : m_uploadTotal * 1000 / kFloorBytesPerSecond;
+        return m_window + m_afterBody + unseen;
+    }
+
     void check()
     {
         if (m_reply->isFinished())
             return;
+        if (m_bodyBytes > 0 && !m_bodyGone)
+            readPeer();
+        maybeAwaitAnswer();
         const qint64 now = m_clock.elapsed();
         const qint64 total = bytesMoved();
-        const bool awaitingAnswer = m_bodyGone && !m_answerBegun;
-        const qint64 silence = awaitingAnswer ? m_window + m_afterBody : m_window;
+        const qint64 silence = silenceLimit();
         if (now - m_lastMove >= silence)
             return end(QStringLiteral("No byte of the request moved for %1").arg(secondsText(silence)));
         if (!m_movingSince)
@@ -139,10 +211,16 @@ private:
 
     QNetworkReply *m_reply;
     const qint64 m_window;
+    const qint64 m_bodyBytes;
     const qint64 m_afterBody;
     QElapsedTimer m_clock;
     QTimer m_tick;
-    qint64 m_sent = 0;
+    std::optional<TcpPeerTraffic> m_peer;
+    bool m_peerTells = false;
+    qint64 m_unacknowledged = 0;
+    qint64 m_handedOver = 0;
+    qint64 m_uploadTotal = 0;
+    qint64 m_uploadMoved = 0; // acknowledged by the server, or handed over where nothing tells
     qint64 m_received = 0;
     qint64 m_lastMove = 0;
     bool m_bodyGone = false;
@@ -155,7 +233,7 @@ private:
 
 QNetworkReply *watched(QNetworkReply *reply, std::optional<std::chrono::milliseconds> window, qint64 bodyBytes)
 {
-    new TransferWatch(reply, windowMs(window), afterBodyMs(bodyBytes));
+    new TransferWatch(reply, windowMs(window), bodyBytes);
     return reply;
 }
 

@@ -1,33 +1,23 @@
 #include "sync/sync_lock.h"
 
 #include "core/async.h"
+#include "platform/exclusive_file_lock.h"
 #include "sync/sync_logging.h"
 
 #include <QCoroFuture>
+#include <QFuture>
 #include <QDebug>
-#include <QFile>
-#include <QLockFile>
 
-namespace {
-
-SyncLock::Attempt lockFile(const QString &path)
+// What the pool thread made. The lock is handed over here, not as the
+// future's result: a result lives on in the future (and in the pool's copy
+// of it) after its last user is done, and the file would stay locked.
+struct SyncLock::Making
 {
-    auto file = std::make_shared<QLockFile>(path);
-    // A run can take minutes: never steal a lock for its age, only from a
-    // process that is gone.
-    file->setStaleLockTime(0);
-    if (!file->tryLock(0)) {
-        if (file->error() == QLockFile::LockFailedError)
-            return {};
-        return { nullptr,
-            QStringLiteral("Sync lock %1 could not be created (error %2)").arg(path).arg(int(file->error())) };
-    }
-    // Owner-only, as the database beside it.
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return { std::move(file), QString() };
-}
-
-} // namespace
+    ExclusiveFileLock::Outcome outcome = ExclusiveFileLock::Outcome::Unavailable;
+    std::unique_ptr<ExclusiveFileLock> lock;
+    QString why;
+    QFuture<void> done;
+};
 
 QString SyncLock::lockPathFor(const QString &databasePath)
 {
@@ -39,17 +29,31 @@ QCoro::Task<SyncLock::Attempt> SyncLock::tryAcquire(const QString &databasePath)
     const QString path = lockPathFor(databasePath);
     if (Holder held = m_held.value(path).lock())
         co_return Attempt { std::move(held), QString() };
-    const bool first = !m_making.contains(path);
-    if (first)
-        m_making.insert(path, onPoolThread([path] { return lockFile(path); }));
-    const QFuture<Attempt> making = m_making.value(path);
-    Attempt attempt = co_await making;
-    if (first) {
-        m_making.remove(path);
-        if (attempt.held)
-            m_held.insert(path, attempt.held);
-        else if (!attempt.unavailable.isEmpty())
-            qCWarning(lcSync).noquote() << attempt.unavailable;
+    std::shared_ptr<Making> making = m_making.value(path);
+    if (!making) {
+        making = std::make_shared<Making>();
+        // The job's own reference is let go of before the future finishes.
+        making->done = onPoolThread([path, made = making] {
+            made->lock = ExclusiveFileLock::tryAcquire(path, &made->outcome, &made->why);
+        });
+        m_making.insert(path, making);
     }
-    co_return attempt;
+    const QFuture<void> done = making->done;
+    co_await done;
+    // The first attempt back settles it; the others share what it found.
+    if (m_making.value(path) == making) {
+        m_making.remove(path);
+        if (making->lock) {
+            Holder held(std::move(making->lock));
+            m_held.insert(path, held);
+            co_return Attempt { std::move(held), QString() };
+        }
+        if (making->outcome == ExclusiveFileLock::Outcome::Unavailable)
+            qCWarning(lcSync).noquote() << QStringLiteral("Sync lock %1 could not be made: %2").arg(path, making->why);
+    }
+    if (Holder held = m_held.value(path).lock())
+        co_return Attempt { std::move(held), QString() };
+    if (making->outcome == ExclusiveFileLock::Outcome::Unavailable)
+        co_return Attempt { nullptr, QStringLiteral("Sync lock %1 could not be made: %2").arg(path, making->why) };
+    co_return Attempt {};
 }

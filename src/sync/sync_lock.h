@@ -1,37 +1,38 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QFuture>
 #include <QHash>
 #include <QString>
 #include <memory>
 
-class QLockFile;
+class ExclusiveFileLock;
 
-// One sync at a time per database file, across processes: a lock file beside
-// the database. Inside the process a holder is shared, so the run and the
-// clean-up it started hold the same lock.
+// One sync at a time per database file, across processes: a lock on a file
+// beside the database. The operating system lets go of it with the process
+// that held it, so nothing is ever stale, and the file stays where it is
+// (a folder that takes no change any more cannot keep it taken). Inside
+// the process a holder is shared, so the run and the clean-up it started
+// hold the same lock.
 class SyncLock
 {
 public:
-    using Holder = std::shared_ptr<QLockFile>;
+    using Holder = std::shared_ptr<ExclusiveFileLock>;
 
     struct Attempt
     {
-        Holder held;        // null when another process holds it or it cannot be made
-        QString unavailable; // why it cannot be made; empty when another process holds it
+        Holder held;        // null when another holder has it or it cannot be made
+        QString unavailable; // why it cannot be made; empty when another holder has it
     };
 
-    // The held lock of that database. A lock left behind by a process that
-    // died is taken over. The file is made on a pool thread: making it waits
-    // for the disk (QLockFile syncs what it writes), which the GUI thread
-    // must not.
+    // The held lock of that database. The file is opened on a pool thread:
+    // making it waits for the disk, which the GUI thread must not.
     QCoro::Task<Attempt> tryAcquire(const QString &databasePath);
 
     static QString lockPathFor(const QString &databasePath);
 
 private:
-    QHash<QString, std::weak_ptr<QLockFile>> m_held;
+    struct Making;
+    QHash<QString, std::weak_ptr<ExclusiveFileLock>> m_held;
     // Attempts under way, so a second one in the meantime shares the first's.
-    QHash<QString, QFuture<Attempt>> m_making;
+    QHash<QString, std::shared_ptr<Making>> m_making;
 };

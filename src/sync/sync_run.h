@@ -36,9 +36,10 @@ public:
     // The bearer token, read after the sign-in check; nullopt until then.
     std::optional<QString> token;
 
-    // A request that got no usable answer, or a server element that was
-    // skipped: the run then logs no time and starts no clean-up, so the next
-    // run asks again for everything since the last complete one.
+    // A request that got no usable answer, a stop or a failed write: the run
+    // then logs no time and starts no clean-up, so the next run asks again
+    // for everything since the last complete one. (A malformed element is
+    // reported instead: it would come back the same in every run.)
     void markFailure(const QString &what);
     bool hadFailure() const { return m_failed; }
 

@@ -3,6 +3,7 @@
 #include "api/api_manager.h"
 #include "api/login_token_refresh.h"
 #include "core/app_state.h"
+#include "core/async.h"
 #include "core/business_functions.h"
 #include "core/clock.h"
 #include "core/error_reporting.h"
@@ -25,6 +26,8 @@ namespace {
 const QString kSuccess = QStringLiteral("Success");
 const QString kDayPattern = QStringLiteral("yyyy-MM-dd");
 constexpr int kLockPollMs = 200;
+// How often a run refused by the lock looks again whether it is free.
+constexpr int kLockRetryMs = 250;
 // A run of another process is bounded by its request timeouts; one that
 // holds the lock longer than this is stuck.
 constexpr qint64 kLockWaitLimitMs = 10 * 60 * 1000;
@@ -41,8 +44,84 @@ SyncSingleton &SyncSingleton::instance()
     return *runner;
 }
 
-SyncSingleton::SyncSingleton() = default;
+SyncSingleton::SyncSingleton()
+{
+    m_lockRetry.setSingleShot(true);
+    m_lockRetry.setInterval(kLockRetryMs);
+    connect(&m_lockRetry, &QTimer::timeout, this,
+        [this] { fireAndForget(lookAgainAtTheLock(), QStringLiteral("sync lock retry")); });
+}
+
 SyncSingleton::~SyncSingleton() = default;
+
+void SyncSingleton::setRetryWhenLockFrees(bool on)
+{
+    m_retryWhenLockFrees = on;
+    if (!on)
+        stopLockRetry();
+}
+
+void SyncSingleton::retryWhenLockFrees()
+{
+    if (!m_retryWhenLockFrees || m_lockRetry.isActive())
+        return;
+    if (!m_lockRetryFor.isValid())
+        m_lockRetryFor.start();
+    m_lockRetry.start();
+}
+
+void SyncSingleton::stopLockRetry()
+{
+    m_lockRetry.stop();
+    m_lockRetryFor.invalidate();
+    m_retryLock.reset();
+    ++m_lockRetries;
+}
+
+QCoro::Task<void> SyncSingleton::lookAgainAtTheLock()
+{
+    const quint64 retry = m_lockRetries;
+    // A run started meanwhile (it takes the kept track), or log-out came.
+    const auto overtaken = [this, retry] {
+        return retry != m_lockRetries || m_running || m_pauses > 0 || m_pendingTrack == 0;
+    };
+    if (overtaken() || !SQLiteManager::instance().isInitialized()) {
+        stopLockRetry();
+        co_return;
+    }
+    SyncLock::Attempt attempt;
+    try {
+        QCoro::Task<QString> pathTask = databasePath();
+        const QString path = co_await pathTask;
+        if (overtaken())
+            co_return;
+        QCoro::Task<SyncLock::Attempt> locking = m_lock.tryAcquire(path);
+        attempt = co_await locking;
+    } catch (const std::exception &e) {
+        qCWarning(lcSync).noquote() << QStringLiteral("The sync put off for another process's is not tried again: ")
+                + QString::fromUtf8(e.what());
+        stopLockRetry();
+        co_return;
+    }
+    if (overtaken())
+        co_return;
+    if (attempt.held) {
+        stopLockRetry();
+        m_retryLock = std::move(attempt.held);
+        qCDebug(lcSync).noquote() << QStringLiteral("The other process's sync has ended; the sync put off runs now.");
+        QCoro::Task<void> run = runPending(0); // the kept track, no new request
+        co_await run;
+        m_retryLock.reset();
+        co_return;
+    }
+    if (!attempt.unavailable.isEmpty() || m_lockRetryFor.elapsed() >= kLockWaitLimitMs) {
+        qCDebug(lcSync).noquote() << QStringLiteral(
+            "The sync lock is still not free; the sync put off waits for the next request.");
+        stopLockRetry();
+        co_return;
+    }
+    m_lockRetry.start();
+}
 
 bool SyncSingleton::precheckAmIOnline() const
 {
@@ -63,6 +142,12 @@ QDate SyncSingleton::windowEndDate(const QDate &today)
 QCoro::Task<void> SyncSingleton::backgroundSync(int track)
 {
     emit syncRequested(track);
+    QCoro::Task<void> runs = runPending(track);
+    co_await runs;
+}
+
+QCoro::Task<void> SyncSingleton::runPending(int track)
+{
     // Log-out is clearing the database: requests of the old account are dropped.
     if (m_pauses > 0)
         co_return;
@@ -136,11 +221,20 @@ QCoro::Task<bool> SyncSingleton::runOnce()
         QCoro::Task<SyncLock::Attempt> locking = m_lock.tryAcquire(path);
         const SyncLock::Attempt attempt = co_await locking;
         m_runLock = attempt.held;
+        m_retryLock.reset(); // the run holds it now
         run.throwIfCancelled();
         if (!m_runLock) {
-            qCDebug(lcSync).noquote() << QStringLiteral("Another process is syncing this database; sync skipped");
+            if (!attempt.unavailable.isEmpty())
+                qCDebug(lcSync).noquote() << QStringLiteral("The sync lock cannot be made; sync postponed.");
+            else if (m_retryWhenLockFrees)
+                qCDebug(lcSync).noquote()
+                    << QStringLiteral("Another process is syncing this database; sync put off until it has ended.");
+            else
+                qCDebug(lcSync).noquote() << QStringLiteral("Another process is syncing this database; sync skipped.");
             keepPending();
             endRun();
+            if (attempt.unavailable.isEmpty())
+                retryWhenLockFrees();
             co_return false;
         }
         if (track > 1)
@@ -157,8 +251,9 @@ QCoro::Task<bool> SyncSingleton::runOnce()
         const TokenRefreshOutcome answer = co_await check;
         run.throwIfCancelled();
         if (answer.result != kSuccess && !answer.answered) {
-            // No answer refuses nothing: offline, the next request tries again.
-            qCDebug(lcSync).noquote() << QStringLiteral("The server did not answer the sign-in check; sync postponed.");
+            // Nothing refused the credentials (none stored, no answer, settings this device could not
+            // store): the next request tries again.
+            qCDebug(lcSync).noquote() << answer.why + QStringLiteral("; sync postponed.");
             keepPending();
             endRun();
             co_return false;
@@ -313,6 +408,7 @@ QCoro::Task<std::unique_ptr<SyncPause>> SyncSingleton::pause()
     // From here on the pause owns the count, whatever happens below.
     auto paused = std::make_unique<SyncPause>(*this, nullptr);
     m_pendingTrack = 0;
+    stopLockRetry();
     if (m_cancel)
         m_cancel->store(true);
     if (m_running) {

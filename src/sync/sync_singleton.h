@@ -7,9 +7,11 @@
 #include <QCoroTask>
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -51,6 +53,12 @@ public:
     int failedRuns() const { return m_failedRuns; }
     int pendingTrack() const { return m_pendingTrack; }
 
+    // A run refused because another process syncs the same database is
+    // tried again soon after that process has let go of the lock, for up to
+    // the time another process's run may take (on by default). The
+    // background task turns it off: its process ends after its one run.
+    void setRetryWhenLockFrees(bool on);
+
     // false only for a reported "disconnected".
     bool precheckAmIOnline() const;
     // Tests replace the reachability check; an empty function restores it.
@@ -70,6 +78,8 @@ signals:
 private:
     friend class SyncPause;
 
+    // Raises the pending track and, when idle, runs until nothing is pending.
+    QCoro::Task<void> runPending(int track);
     // One run; true when it reached its end (a re-run may follow).
     QCoro::Task<bool> runOnce();
     QCoro::Task<void> runMainBody(SyncRun &run);
@@ -78,6 +88,10 @@ private:
     QJsonObject reportData(const SyncRun &run) const;
     QCoro::Task<QString> databasePath();
     void endRun();
+    // After a refusal by the lock: looks again soon, while the retry lasts.
+    void retryWhenLockFrees();
+    QCoro::Task<void> lookAgainAtTheLock();
+    void stopLockRetry();
 
     bool m_running = false;
     int m_pendingTrack = 0;
@@ -88,6 +102,14 @@ private:
     SyncLock::Holder m_runLock;
     std::function<bool()> m_onlineCheck;
     SyncLock m_lock;
+    bool m_retryWhenLockFrees = true;
+    QTimer m_lockRetry;
+    QElapsedTimer m_lockRetryFor;
+    // Counts the retries ended, so a look at the lock under way when its
+    // retry ended does nothing.
+    quint64 m_lockRetries = 0;
+    // The lock the retry found free, until the run takes it.
+    SyncLock::Holder m_retryLock;
 };
 
 // Held by log-out while it clears the database: no sync runs meanwhile.

@@ -2,6 +2,7 @@
 #include "api_db_fixture.h"
 #include "core/app_state.h"
 #include "core/clock.h"
+#include "core/error_reporting.h"
 
 #include <QJsonArray>
 #include <QTimeZone>
@@ -308,10 +309,21 @@ TEST_F(SignIn, WronglyTypedSettingIsSkippedTheRestStored)
     server.setData("/api/applicationsetting",
         QJsonArray { QJsonObject { { "clientId", "5" }, { "key", "A" }, { "value", "1" } },
             QJsonObject { { "clientId", 6 }, { "key", "B" }, { "value", "2" } } });
+    QList<ErrorReport> reports;
+    setErrorSink([&reports](const ErrorReport &r) { reports << r; });
     EXPECT_EQ(runSync(importAppSettings()), "Success");
+    setErrorSink({});
     const auto r = rows("SELECT ClientId, Key FROM AppSetting");
     ASSERT_EQ(r.size(), 1);
     EXPECT_EQ(r[0].intValue("ClientId"), 6);
+    // Reported as every skipped server element is: its kind, its place in the answer and its id.
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].tags, QStringList { "Sync" });
+    EXPECT_EQ(reports[0].customData.value("import").toString(), "importAppSettings");
+    EXPECT_EQ(reports[0].customData.value("element").toInteger(), 0);
+    EXPECT_EQ(reports[0].customData.value("id").toString(), "clientId 5, key A");
+    EXPECT_TRUE(reports[0].message.startsWith("importAppSettings: element 0 (clientId 5, key A) skipped: "))
+        << reports[0].message.toStdString();
 }
 
 TEST_F(SignIn, AnswerWithoutExpiryStoresTheTextNull)

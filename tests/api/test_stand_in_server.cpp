@@ -214,6 +214,10 @@ TEST_F(ApiServerTest, AcceptedUploadsAreServedBackWhenApplied)
 {
     server.setApplyUploads(true);
     server.setData("/api/person", QJsonArray { QJsonObject { { "personId", 11 }, { "firstName", "Amy" } } });
+    server.setData("/api/session/instances",
+        QJsonArray { QJsonObject { { "clientId", 7 }, { "sessionId", 22 }, { "sessionName", "Trial class" },
+            { "sessionLocationId", 4 }, { "sessionDate", "2026-03-05" }, { "startTime", "18:00:00" },
+            { "endTime", "19:15:00" } } });
     runSync(ApiPutAttendanceCall::call(false, true, 11, "2026-03-05", 22, "t"));
     runSync(ApiPutAttendanceCall::call(true, true, 11, "2026-03-05", 22, "t"));
     runSync(ApiPostSessionPersonCall::call(11, 22, "t"));
@@ -248,6 +252,13 @@ TEST_F(ApiServerTest, AcceptedUploadsAreServedBackWhenApplied)
     const QJsonArray appointments = served("/api/appointment?startdate=2026-03-01");
     ASSERT_EQ(appointments.size(), 1);
     EXPECT_EQ(appointments.at(0)["attendees"][0]["status"].toInt(), 13);
+    // As a real server keeps it: with its session's times, name and place.
+    const ApiAppointmentStruct kept = ApiAppointmentStruct::fromMap(appointments.at(0).toObject());
+    EXPECT_EQ(kept.startTime(), "18:00:00");
+    EXPECT_EQ(kept.endTime(), "19:15:00");
+    EXPECT_EQ(kept.appointmentName(), "Trial class");
+    EXPECT_EQ(kept.locationId(), 4);
+    EXPECT_EQ(kept.appointmentDate(), "2026-03-05");
     EXPECT_EQ(served("/api/emergencycontact").at(0)["relation"].toString(), "Father");
     EXPECT_EQ(served("/api/medicalcondition").at(0)["medicalConditionId"].toInt(), 5);
 

@@ -230,11 +230,16 @@ void HubTestServer::adopt(QWebSocket *ws)
     });
 }
 
-void HubTestServer::sendRecord(const QString &json)
+void HubTestServer::sendText(const QString &text)
 {
     for (const auto &s : m_sockets)
         if (s->handshakeDone && s->socket && s->socket->state() == QAbstractSocket::ConnectedState)
-            s->socket->sendTextMessage(json + kSeparator);
+            s->socket->sendTextMessage(text);
+}
+
+void HubTestServer::sendRecord(const QString &json)
+{
+    sendText(json + kSeparator);
 }
 
 void HubTestServer::sendInvocation(const QString &target, const QJsonArray &arguments, const QString &invocationId)

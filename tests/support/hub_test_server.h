@@ -83,7 +83,9 @@ public:
     // What the handshake is answered with; none: no answer at all.
     std::optional<QString> handshakeReply = QStringLiteral("{}");
 
-    // Pushes to every WebSocket past its handshake.
+    // Pushes to every WebSocket past its handshake: a text message as it is,
+    // or one record (its separator added).
+    void sendText(const QString &text);
     void sendRecord(const QString &json);
     void sendInvocation(const QString &target, const QJsonArray &arguments = {}, const QString &invocationId = {});
     void sendPing();

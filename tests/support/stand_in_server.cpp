@@ -563,10 +563,23 @@ ScriptedReply StandInServer::defaultAnswer(const RecordedRequest &request)
         return json(QJsonValue(m_nextPersonId++));
     if (m == "POST" && path == QLatin1String("/api/appointment")) {
         const QJsonObject in = QJsonDocument::fromJson(request.body).object();
-        return json(QJsonObject { { "appointmentId", m_nextAppointmentId++ }, { "clientId", in.value("clientId") },
+        QJsonObject created { { "appointmentId", m_nextAppointmentId++ }, { "clientId", in.value("clientId") },
             { "sessionId", in.value("sessionId") }, { "appointmentType", in.value("appointmentType") },
-            { "appointmentDate", in.value("appointmentDate") },
-            { "attendees", QJsonArray { QJsonObject { { "personId", in.value("personId") }, { "status", 1 } } } } });
+            { "appointmentDate", in.value("appointmentDate") }, { "appointmentNotes", QString() },
+            { "attendees", QJsonArray { QJsonObject { { "personId", in.value("personId") }, { "status", 1 } } } } };
+        // An appointment is at one of the school's sessions: it has that session's name, place and times.
+        for (const QJsonValue &v : m_data.value(QStringLiteral("/api/session/instances")).toArray()) {
+            const QJsonObject session = v.toObject();
+            if (session.value("sessionId") != in.value("sessionId")
+                || session.value("sessionDate") != in.value("appointmentDate"))
+                continue;
+            created.insert("appointmentName", session.value("sessionName"));
+            created.insert("locationId", session.value("sessionLocationId"));
+            created.insert("startTime", session.value("startTime"));
+            created.insert("endTime", session.value("endTime"));
+            break;
+        }
+        return json(created);
     }
     static const QRegularExpression photo(QStringLiteral("^/api/person/(\\d+)/photo$"));
     if (m == "PUT") {

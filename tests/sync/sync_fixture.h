@@ -11,6 +11,7 @@
 #include "support/memory_secure_store.h"
 #include "support/run_sync.h"
 #include "support/stand_in_server.h"
+#include "sync/sync_lock.h"
 #include "sync/sync_service.h"
 #include "sync/sync_singleton.h"
 
@@ -93,6 +94,13 @@ protected:
     }
 
     void sync(int track) { runSync(backgroundSync(track)); }
+
+    // True when nobody holds this database's sync lock (a holder of its own asks, as another process would).
+    bool syncLockIsFree() const
+    {
+        SyncLock probe;
+        return runSync(probe.tryAcquire(m_path)).held != nullptr;
+    }
 
 #ifdef ROSTELA_BACKGROUND_TASK_CHILD
     // The background task in a process of its own, on this test's database

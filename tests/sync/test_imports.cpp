@@ -632,6 +632,7 @@ struct SweepFault
 {
     const char *name;
     ScriptedReply reply;
+    bool requestFailed;
 };
 
 class SweepUntouched : public ImportFixture, public ::testing::WithParamInterface<SweepFault>
@@ -649,15 +650,16 @@ TEST_P(SweepUntouched, ReplacingImportsChangeNothingWithoutAWholeAnswer)
     runSync(importSessionInstances(run, kToken, "2026-03-01", "2026-04-30"));
     EXPECT_EQ(dump(*raw(), "SELECT * FROM SessionPerson"), "10|5|1");
     EXPECT_EQ(dump(*raw(), "SELECT SessionId, SyncComplete FROM SessionInstance"), "10|1");
-    EXPECT_TRUE(run.hadFailure());
+    // A failed request holds the log back; a malformed element does not.
+    EXPECT_EQ(run.hadFailure(), GetParam().requestFailed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SweepUntouched,
-    ::testing::Values(SweepFault { "Status500", ScriptedReply::withStatus(500) },
-        SweepFault { "Dropped", ScriptedReply::dropped() },
+    ::testing::Values(SweepFault { "Status500", ScriptedReply::withStatus(500), true },
+        SweepFault { "Dropped", ScriptedReply::dropped(), true },
         // One unreadable element: its row may be one the server still lists.
         SweepFault { "SkippedElement",
-            ScriptedReply::withBody(R"([{"sessionId": "ten", "personId": {}, "sessionDate": 5}])") }),
+            ScriptedReply::withBody(R"([{"sessionId": "ten", "personId": {}, "sessionDate": 5}])"), false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct BatchCase
@@ -717,61 +719,66 @@ struct ImportTarget
     const char *good;  // one readable element
     const char *bad;   // one element with a value of the wrong type
     const char *countSql;
+    const char *badId; // how a report names the bad element
 };
 
 const ImportTarget kTargets[] = {
     { "Agreement", "/api/agreement", R"({"agreementReference": "DD-1"})", R"({"agreementReference": 5})",
-        "SELECT COUNT(*) FROM Agreement" },
+        "SELECT COUNT(*) FROM Agreement", "agreementReference 5" },
     { "Appointments", "/api/appointment",
         R"({"appointmentId": 1, "startTime": "18:00:00", "endTime": "19:00:00", "attendees": [{"personId": 5, "status": 1}]})",
         R"({"appointmentId": 2, "startTime": "18:00", "endTime": "19:00:00", "attendees": [{"personId": 6, "status": 1}]})",
-        "SELECT COUNT(*) FROM Appointment" },
+        "SELECT COUNT(*) FROM Appointment", "appointmentId 2" },
     { "Attendance", "/api/attendance", R"({"personId": 5, "sessionId": 10, "sessionDate": "2026-03-15"})",
-        R"({"personId": 6, "sessionId": 10, "isAttended": "yes"})", "SELECT COUNT(*) FROM Attendance" },
+        R"({"personId": 6, "sessionId": 10, "isAttended": "yes"})", "SELECT COUNT(*) FROM Attendance",
+        "personId 6, sessionId 10" },
     { "ClientPerson", "/api/clientperson", R"({"clientId": 3, "personId": 5, "role": 2})",
-        R"({"clientId": 3, "personId": "six"})", "SELECT COUNT(*) FROM ClientPerson" },
+        R"({"clientId": 3, "personId": "six"})", "SELECT COUNT(*) FROM ClientPerson", "clientId 3, personId six" },
     { "Clients", "/api/client", R"({"clientId": 3, "clientName": "North"})", R"({"clientId": 4, "allowOvertraining": 1})",
-        "SELECT COUNT(*) FROM Client" },
+        "SELECT COUNT(*) FROM Client", "clientId 4" },
     { "EmergencyContacts", "/api/emergencycontact",
         R"({"emergencyContactId": 7, "forPersonId": 5, "contactName": "Bo", "phoneNumber": "1"})",
         R"({"emergencyContactId": 8, "forPersonId": [5], "contactName": "Al", "phoneNumber": "2"})",
-        "SELECT COUNT(*) FROM EmergencyContact" },
+        "SELECT COUNT(*) FROM EmergencyContact", "emergencyContactId 8, forPersonId [5]" },
     { "Grades", "/api/gradeperson", R"({"personId": 5, "gradeId": 1, "clientStyleName": "Karate"})",
-        R"({"personId": 6, "gradeId": "1"})", "SELECT COUNT(*) FROM Grade" },
+        R"({"personId": 6, "gradeId": "1"})", "SELECT COUNT(*) FROM Grade", "personId 6, gradeId 1" },
     { "Interests", "/api/interestperson", R"({"personId": 5, "interestName": "Fitness"})",
-        R"({"personId": 6, "interestName": {"text": "Fitness"}})", "SELECT COUNT(*) FROM Interest" },
+        R"({"personId": 6, "interestName": {"text": "Fitness"}})", "SELECT COUNT(*) FROM Interest", "personId 6" },
     { "Licences", "/api/licenceperson", R"({"personId": 5, "licenceName": "Assoc"})", R"({"personId": 6})",
-        "SELECT COUNT(*) FROM Licence" },
+        "SELECT COUNT(*) FROM Licence", "personId 6" },
     { "LookupGender", "/api/lookup/gender", R"({"key": 1, "value": "Male"})", R"({"key": "2", "value": "Female"})",
-        "SELECT COUNT(*) FROM LookupGender" },
+        "SELECT COUNT(*) FROM LookupGender", "key 2" },
     { "LookupMedicalCondition", "/api/client/3/medicalconditions", R"({"id": 8, "name": "Asthma"})",
-        R"({"id": 9, "name": false})", "SELECT COUNT(*) FROM LookupMedicalCondition" },
+        R"({"id": 9, "name": false})", "SELECT COUNT(*) FROM LookupMedicalCondition", "id 9" },
     { "MedicalConditions", "/api/medicalcondition", R"({"personId": 5, "medicalConditionId": 8})",
-        R"({"personId": 6, "medicalConditionId": [8]})", "SELECT COUNT(*) FROM MedicalCondition" },
+        R"({"personId": 6, "medicalConditionId": [8]})", "SELECT COUNT(*) FROM MedicalCondition",
+        "personId 6, medicalConditionId [8]" },
     { "Packages", "/api/package", R"({"id": 11, "name": "Juniors"})", R"({"id": 12, "weeklyLimit": "one"})",
-        "SELECT COUNT(*) FROM Package" },
+        "SELECT COUNT(*) FROM Package", "id 12" },
     { "PackagePerson", "/api/packageperson", R"({"packageId": 11, "personId": 5, "isActive": true})",
-        R"({"packageId": 12, "personId": 5, "isActive": "true"})", "SELECT COUNT(*) FROM PackagePerson" },
+        R"({"packageId": 12, "personId": 5, "isActive": "true"})", "SELECT COUNT(*) FROM PackagePerson",
+        "packageId 12, personId 5" },
     { "PackageSession", "/api/packagesession", R"({"packageId": 11, "sessionId": 10})",
-        R"({"packageId": 12, "sessionId": 10.5})", "SELECT COUNT(*) FROM PackageSession" },
+        R"({"packageId": 12, "sessionId": 10.5})", "SELECT COUNT(*) FROM PackageSession",
+        "packageId 12, sessionId 10.5" },
     { "PersonCrossTraining", "/api/person/crosstraining", R"({"personId": 8, "firstName": "Cy"})",
-        R"({"personId": 9, "barcodes": [1, 2]})", "SELECT COUNT(*) FROM Person" },
+        R"({"personId": 9, "barcodes": [1, 2]})", "SELECT COUNT(*) FROM Person", "personId 9" },
     { "Person", "/api/person", R"({"personId": 5, "firstName": "Ann"})", R"({"personId": 6, "photoConsent": "no"})",
-        "SELECT COUNT(*) FROM Person" },
+        "SELECT COUNT(*) FROM Person", "personId 6" },
     { "ProspectSource", "/api/source", R"({"sourceId": 1, "name": "Web"})", R"({"sourceId": 2, "name": 7})",
-        "SELECT COUNT(*) FROM ProspectSource" },
+        "SELECT COUNT(*) FROM ProspectSource", "sourceId 2" },
     { "ProspectStage", "/api/stage", R"({"stageId": 1, "name": "Enquiry"})", R"({"stageId": 2, "sortOrder": "1"})",
-        "SELECT COUNT(*) FROM ProspectStage" },
+        "SELECT COUNT(*) FROM ProspectStage", "stageId 2" },
     { "SessionInstances", "/api/session/instances",
         R"({"sessionId": 10, "sessionDate": "2026-03-20", "startTime": "18:00:00", "endTime": "19:00:00"})",
         R"({"sessionId": 11, "sessionDate": "2026-03-20", "startTime": "18:00:00", "endTime": "19:00:00", "isOpen": 1})",
-        "SELECT COUNT(*) FROM SessionInstance" },
+        "SELECT COUNT(*) FROM SessionInstance", "sessionId 11" },
     { "SessionLocations", "/api/sessionlocation", R"({"id": 1, "clientId": 3, "businessName": "Hall"})",
-        R"({"id": 2, "clientId": {"id": 3}})", "SELECT COUNT(*) FROM SessionLocation" },
+        R"({"id": 2, "clientId": {"id": 3}})", "SELECT COUNT(*) FROM SessionLocation", "id 2" },
     { "SessionPersons", "/api/sessionperson", R"({"sessionId": 10, "personId": 5})", R"({"sessionId": 10})",
-        "SELECT COUNT(*) FROM SessionPerson" },
+        "SELECT COUNT(*) FROM SessionPerson", "sessionId 10" },
     { "Tags", "/api/tagperson", R"({"personId": 5, "tagName": "Leader"})",
-        R"({"personId": 6, "tagName": "New", "isActive": "no"})", "SELECT COUNT(*) FROM Tag" },
+        R"({"personId": 6, "tagName": "New", "isActive": "no"})", "SELECT COUNT(*) FROM Tag", "personId 6" },
 };
 
 enum class Fault { Status500, Dropped, NotAnArray, WrongType, EmptyArray };
@@ -837,13 +844,22 @@ TEST_P(ImportFaults, WhatIsWrittenAndWhetherTheLogMoves)
         EXPECT_TRUE(reports.first().tags.contains("Sync"));
         EXPECT_EQ(lastImportAsked, QByteArray(t.name) == "Tags") << "the run's main body ends";
         break;
-    case Fault::WrongType:
+    case Fault::WrongType: {
         EXPECT_EQ(rows, 1) << "the readable element is stored";
-        EXPECT_FALSE(loggedTime(3)) << "a skipped element leaves the log where it was";
+        // It would come back the same in every run: it must not hold the incremental sync back for good.
+        EXPECT_TRUE(loggedTime(3)) << "one malformed element does not hold the log back";
         ASSERT_EQ(reports.size(), 1);
-        EXPECT_TRUE(reports.first().tags.contains("Sync"));
+        const ErrorReport &report = reports.first();
+        EXPECT_TRUE(report.tags.contains("Sync"));
+        EXPECT_EQ(report.customData.value("id").toString(), QString::fromUtf8(t.badId));
+        EXPECT_EQ(report.customData.value("element").toInteger(), 0);
+        const QString kind = report.customData.value("import").toString();
+        EXPECT_TRUE(kind.startsWith("import")) << kind.toStdString();
+        EXPECT_TRUE(report.message.contains(kind + ": element 0 (" + QString::fromUtf8(t.badId) + ")"))
+            << report.message.toStdString();
         EXPECT_TRUE(lastImportAsked);
         break;
+    }
     case Fault::EmptyArray:
         EXPECT_EQ(rows, 0);
         EXPECT_TRUE(loggedTime(3));
@@ -1080,7 +1096,7 @@ TEST_F(ImportFixture, AFullPageWithASkippedPersonStillAsksForTheNext)
     runSync(importPerson(run, std::nullopt, 3));
     EXPECT_EQ(server.requestsTo("GET", "/api/person").size(), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Person"), 1199);
-    EXPECT_TRUE(run.hadFailure());
+    EXPECT_FALSE(run.hadFailure()) << "a malformed element holds the log back no more than a readable one";
     ASSERT_EQ(reports.size(), 1);
     EXPECT_FALSE(reports.first().message.contains("Zelda")) << "no personal details in the report";
     EXPECT_FALSE(QJsonDocument(reports.first().customData).toJson().contains("Zelda"));
@@ -1194,7 +1210,7 @@ class ImportKeyIds : public ImportFixture, public ::testing::WithParamInterface<
 {
 };
 
-TEST_P(ImportKeyIds, AnElementWithoutARealIdIsSkippedAndTheRunIncomplete)
+TEST_P(ImportKeyIds, AnElementWithoutARealIdIsSkippedAndReported)
 {
     const KeyCase &c = GetParam();
     server.setData("/api/client", jsonArray(R"([{"clientId": 3, "clientName": "North"}])"));
@@ -1208,7 +1224,7 @@ TEST_P(ImportKeyIds, AnElementWithoutARealIdIsSkippedAndTheRunIncomplete)
     sync(3);
 
     EXPECT_EQ(count(c.target.countSql), 1) << "only the element with a real id is stored";
-    EXPECT_FALSE(loggedTime(3)) << "a skipped element leaves the log where it was";
+    EXPECT_TRUE(loggedTime(3)) << "one malformed element does not hold the log back";
     EXPECT_FALSE(server.requestsTo("GET", "/api/tagperson").isEmpty()) << "the run goes on";
     ASSERT_EQ(reports.size(), 1);
     const ErrorReport &report = reports.first();
@@ -1361,10 +1377,13 @@ TEST_F(ImportFixture, ThreeHundredPeopleUnderOneNegativeIdAreNotCollapsedIntoOne
     server.setData("/api/person", all);
     sync(3);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Person"), 0);
-    EXPECT_FALSE(loggedTime(3));
-    ASSERT_FALSE(reports.isEmpty());
-    for (const ErrorReport &r : reports)
+    // Each is reported; none holds the log back, since each would come back the same.
+    EXPECT_TRUE(loggedTime(3));
+    ASSERT_EQ(reports.size(), 300);
+    for (const ErrorReport &r : reports) {
         EXPECT_TRUE(r.tags.contains("Sync"));
+        EXPECT_EQ(r.customData.value("id").toString(), "personId -987654321");
+    }
 }
 
 TEST_F(ImportFixture, AServerPersonUnderTheDevicesOwnIdLeavesTheWaitingNewPersonAlone)

@@ -215,13 +215,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, RootWithoutScheme,
 
 // Not a test of its own (the ChildProcess suites are left out of the test
 // list): the process's one hub is set up once, so its first set-up is seen
-// in a process of its own, whatever ran before.
+// in a process of its own, whatever ran before; a second call starts no
+// second attempt.
 TEST(ChildProcessPushHubSetup, CompletesWithoutAUsableRoot)
 {
     HubMessageCapture capture;
     FFDevEnvironmentValues::instance().ApiRoot = qEnvironmentVariable("ROSTELA_TEST_HUB_ROOT");
     runSync(setupSignalr());
-    EXPECT_FALSE(g_messages.filter(QStringLiteral("Failed to start the connection")).isEmpty());
+    EXPECT_EQ(g_messages.filter(QStringLiteral("Failed to start the connection")).size(), 1);
+    runSync(setupSignalr());
+    EXPECT_EQ(g_messages.filter(QStringLiteral("Starting HubConnection")).size(), 1);
 }
 
 TEST_F(PushHubTest, SetupSignalrOfTheProcessCompletesWithoutAUsableRoot)

@@ -357,6 +357,20 @@ TEST_F(HubClientTest, ADrippingNegotiationEndsAtItsLimit)
     EXPECT_TRUE(server.sockets().empty());
 }
 
+// The negotiation's answer is a hub message too: one above 1 MiB ends the
+// attempt before it is held whole.
+TEST_F(HubClientTest, ANegotiationAnswerAboveTheCapEndsTheAttempt)
+{
+    QByteArray huge = R"({"negotiateVersion":1,"connectionId":"cid","connectionToken":"tok","padding":")";
+    huge += QByteArray(2 * 1024 * 1024, 'x') + R"(","availableTransports":[{"transport":"WebSockets",)"
+        + R"("transferFormats":["Text"]}]})";
+    server.queueNegotiate({ 200, huge, false });
+    HubConnection hub(options());
+    EXPECT_FALSE(runSync(hub.start()));
+    EXPECT_FALSE(lines.filter(QStringLiteral("larger than 1 MiB")).isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_TRUE(server.sockets().empty());
+}
+
 // ---- Start-up failures: each ends the start, and nothing retries it ----
 
 enum class StartFault {
@@ -586,6 +600,64 @@ INSTANTIATE_TEST_SUITE_P(Cases, HubReconnect,
     ::testing::Values(ReconnectCase { Outage::Refused, 2 }, ReconnectCase { Outage::Refused, 3 },
         ReconnectCase { Outage::Status503, 1 }, ReconnectCase { Outage::Status503, 2 },
         ReconnectCase { Outage::Status503, 3 }));
+
+// A hub message is small (an invocation, a ping, a close): one above 1 MiB,
+// whether in one WebSocket message or spread over several, is never read
+// whole nor acted on; the connection closes and comes back as after a loss.
+enum class BigMessage { OneMessage, SpreadOverMessages, UnderTheCap };
+
+struct BigMessageCase
+{
+    const char *name;
+    BigMessage shape;
+    qsizetype argumentBytes;
+};
+
+void PrintTo(const BigMessageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HubMessageSize : public HubClientTest, public ::testing::WithParamInterface<BigMessageCase>
+{
+};
+
+TEST_P(HubMessageSize, AboveTheCapClosesAndReconnects)
+{
+    const BigMessageCase &c = GetParam();
+    auto hub = connected(options());
+    QSignalSpy reconnected(hub.get(), &HubConnection::reconnected);
+    const QJsonObject invocation { { QStringLiteral("type"), 1 },
+        { QStringLiteral("target"), QStringLiteral("SyncNow") },
+        { QStringLiteral("arguments"), QJsonArray { QString(c.argumentBytes, QLatin1Char('x')) } } };
+    const QString record = QString::fromUtf8(QJsonDocument(invocation).toJson(QJsonDocument::Compact));
+    if (c.shape == BigMessage::SpreadOverMessages) {
+        const qsizetype piece = record.size() / 3 + 1;
+        for (qsizetype at = 0; at < record.size(); at += piece)
+            server.sendText(record.mid(at, piece));
+        server.sendText(RS);
+    } else {
+        server.sendRecord(record);
+    }
+
+    if (c.shape == BigMessage::UnderTheCap) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return syncNow.size() == 1; }, 5000));
+        EXPECT_EQ(reconnected.count(), 0);
+        return;
+    }
+    ASSERT_TRUE(reconnected.wait(5000)) << lines.join('\n').toStdString();
+    EXPECT_TRUE(syncNow.isEmpty());
+    EXPECT_EQ(server.negotiates().size(), 2);
+    // The new connection is acted on as usual.
+    server.sendInvocation(QStringLiteral("SyncNow"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return syncNow.size() == 1; }, 5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HubMessageSize,
+    ::testing::Values(BigMessageCase { "OneMessage", BigMessage::OneMessage, 2 * 1024 * 1024 },
+        BigMessageCase { "SpreadOverMessages", BigMessage::SpreadOverMessages, 1536 * 1024 },
+        BigMessageCase { "UnderTheCap", BigMessage::UnderTheCap, 900 * 1024 }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HubClientTest, AfterFourFailedAttemptsTheConnectionIsClosedForGood)
 {

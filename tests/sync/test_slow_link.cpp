@@ -2,11 +2,11 @@
 // and crawling, not on how long an answer takes (1 s here).
 #include "data/school_data.h"
 #include "data/server_answers.h"
+#include "support/slow_reader.h"
 #include "sync/sync_lock.h"
 #include "sync_fixture.h"
 
 #include <QJsonArray>
-#include <QLockFile>
 #include <QTest>
 
 namespace {
@@ -80,9 +80,7 @@ TEST_P(SlowLink, TheLargestAnswerOfAFirstDownload)
     EXPECT_EQ(loggedTime(), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance"), 0);
     // No clean-up follows a failed run: its lock is free at once.
-    QLockFile lock(SyncLock::lockPathFor(m_path));
-    EXPECT_TRUE(lock.tryLock(0)) << "the run's lock is free";
-    lock.unlock();
+    EXPECT_TRUE(syncLockIsFree()) << "the run's lock is free";
     if (c.pace != Pace::Silent) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return server.cutDrips() == 1; }, 5000)) << "the answer was cut short";
     }
@@ -93,5 +91,31 @@ INSTANTIATE_TEST_SUITE_P(Paces, SlowLink,
         LinkCase { "DripFails", Pace::Drip, false }, LinkCase { "SilentServerFails", Pace::Silent, false },
         LinkCase { "StopHalfwayFails", Pace::StopsHalfway, false }),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A note the server reads at 25 times the floor goes up once: the run waits
+// while the server is still reading, and the next runs have nothing to send.
+TEST_F(SyncFixture, ANoteTheServerReadsSlowlyReachesItOnce)
+{
+    constexpr qint64 kNoteBytes = 60 * 1024; // more than twice the 1 s window at this pace
+    SlowReader reader(server.port(), 25 * 1024);
+    ASSERT_TRUE(reader.listen());
+    FFDevEnvironmentValues::instance().ApiRoot = reader.root();
+    const QString note(kNoteBytes, QLatin1Char('n'));
+    exec("INSERT INTO StudentNote VALUES (5, 3, '2026-12-15T10:00:00', ?, 'kiosk', 0)", { note });
+
+    for (int run = 0; run < 3; ++run)
+        sync(2);
+    // Whatever is still on its way reaches the server before the copies are counted.
+    reader.takeEverything();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reader.settled(); }, 10000));
+    QCoreApplication::processEvents();
+
+    qsizetype copies = 0;
+    for (const RecordedRequest &r : server.requestsTo("POST", QStringLiteral("/api/person/5/note")))
+        copies += r.body.contains(note.toUtf8()) ? 1 : 0;
+    RecordProperty("copiesTheServerGot", int(copies));
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM StudentNote"), 1);
+}
 
 } // namespace

@@ -1,15 +1,19 @@
 #include "sync_fixture.h"
 
 #include "platform/network_reachability.h"
+#include "support/failing_disk.h"
 #include "sync/sync_lock.h"
 
 #include <QCoreApplication>
-#include <QLockFile>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtGlobal>
+#include <optional>
 
 namespace {
 
@@ -179,6 +183,67 @@ TEST_F(SyncFixture, FailedTokenRefreshSetsTheFlagAndPrintsTheLine)
     EXPECT_FALSE(state.syncCompleted);
 }
 
+// A sign-in check that no answer of the server decided says what stopped it,
+// keeps the track and raises no failed token refresh.
+enum class UndecidedCheck { NoStoredUser, NoTables, SilentServer };
+
+struct UndecidedCheckCase
+{
+    const char *name;
+    UndecidedCheck check;
+    const char *line; // how the printed line begins
+    qsizetype requests;
+};
+
+void PrintTo(const UndecidedCheckCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class UndecidedSignInCheck : public SyncFixture, public ::testing::WithParamInterface<UndecidedCheckCase>
+{
+};
+
+TEST_P(UndecidedSignInCheck, SaysWhatHappenedAndKeepsTheTrack)
+{
+    const UndecidedCheckCase &c = GetParam();
+    FFAppState &state = FFAppState::instance();
+    switch (c.check) {
+    case UndecidedCheck::NoStoredUser:
+        state.setExpires(QStringLiteral("2000-01-01T00:00:00Z"));
+        state.updateLoginDetailsStruct([](LoginDetailsStruct &d) { d = LoginDetailsStruct(); });
+        break;
+    case UndecidedCheck::NoTables:
+        server.setData(kSettingsPath, QJsonArray{QJsonObject{{"clientId", 1}, {"key", "K"}, {"value", "V"}}});
+        for (const SqliteRow &row : raw()->query("SELECT name FROM sqlite_master WHERE type = 'table'"))
+            exec(("DROP TABLE " + row.value(QStringLiteral("name")).toString().toStdString()).c_str());
+        break;
+    case UndecidedCheck::SilentServer:
+        server.script("GET", kSettingsPath, ScriptedReply::dropped());
+        server.script("POST", QStringLiteral("/api/security"), ScriptedReply::dropped());
+        break;
+    }
+
+    MessageCapture messages;
+    sync(2);
+    const QStringList lines = messages.lines().filter(QStringLiteral("sync postponed"));
+    ASSERT_EQ(lines.size(), 1) << messages.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines.first().startsWith(QLatin1String(c.line))) << lines.first().toStdString();
+    EXPECT_FALSE(messages.lines().contains(QStringLiteral("Token refresh failed. Aborting sync.")));
+    EXPECT_FALSE(state.tokenRefreshFailed);
+    EXPECT_EQ(server.requests().size(), c.requests);
+    EXPECT_EQ(SyncSingleton::instance().pendingTrack(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, UndecidedSignInCheck,
+                         ::testing::Values(UndecidedCheckCase{"NoStoredUser", UndecidedCheck::NoStoredUser,
+                                                              "No user name and password are stored", 0},
+                                           UndecidedCheckCase{"NoTables", UndecidedCheck::NoTables,
+                                                              "The application settings could not be stored", 1},
+                                           UndecidedCheckCase{"SilentServer", UndecidedCheck::SilentServer,
+                                                              "The server did not answer the sign-in check", 2}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // ---- failures in the main body
 
 TEST_F(SyncFixture, ErrorInAStepIsReportedAndTheRunStateIsReset)
@@ -238,7 +303,16 @@ TEST_F(SyncFixture, LoggedTimeIsTheImportStartInUtc)
 
 // ---- one run per database file across processes
 
-TEST_F(SyncFixture, RunOfTheBackgroundTaskRefusesTheUiRun)
+// The kiosk's runs after a check-in must not wait for the next scan: a run
+// refused because another process syncs the same file runs by itself soon
+// after that process has let go of the lock.
+bool keptRunHasEnded()
+{
+    const SyncSingleton &runner = SyncSingleton::instance();
+    return !runner.running() && runner.pendingTrack() == 0 && FFAppState::instance().syncCompleted;
+}
+
+TEST_F(SyncFixture, RunRefusedWhileTheBackgroundTaskSyncsRunsWhenTheTaskHasEnded)
 {
     exec("INSERT INTO Attendance VALUES (5, 10, '2026-12-15', 1, 0, 0)");
     // The background task's sign-in check is slow: its run holds the lock meanwhile.
@@ -254,13 +328,45 @@ TEST_F(SyncFixture, RunOfTheBackgroundTaskRefusesTheUiRun)
     EXPECT_FALSE(FFAppState::instance().syncInProgress);
 
     EXPECT_EQ(finish(*task), 0);
-    EXPECT_EQ(server.requestsTo("PUT", QStringLiteral("/api/attendance")).size(), 1); // sent by the task
-    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 1);
-
-    // The kept track runs with the next request; the row is not sent again.
-    sync(1);
+    // The kept track runs with no new request; the row the task sent is not sent again.
+    EXPECT_TRUE(QTest::qWaitFor(keptRunHasEnded, 10000)) << "the kept track never ran";
     EXPECT_EQ(loggedTracks(*raw()), (QList<qint64>{2}));
     EXPECT_EQ(server.requestsTo("PUT", QStringLiteral("/api/attendance")).size(), 1);
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 1);
+}
+
+// Another process holds the lock while a check-in's run is refused; once it
+// lets go, the check-in goes up with no new request.
+TEST_F(SyncFixture, CheckInRefusedByTheLockGoesUpSoonAfterTheLockFrees)
+{
+    QProcess holder;
+    holder.start(QStringLiteral(ROSTELA_SYNC_LOCK_HOLDER), {m_path});
+    ASSERT_TRUE(holder.waitForStarted());
+    const auto said = [&holder](const char *word) {
+        return QTest::qWaitFor([&] { return holder.canReadLine() && holder.readLine().trimmed() == word; }, 10000);
+    };
+    ASSERT_TRUE(said("held")) << holder.readAllStandardError().toStdString();
+
+    exec("INSERT INTO Attendance VALUES (5, 10, '2026-12-15', 1, 0, 0)");
+    sync(1);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(SyncSingleton::instance().pendingTrack(), 1);
+
+    QElapsedTimer sinceRelease;
+    std::optional<qint64> uploadedAfter;
+    QObject::connect(&server, &StandInServer::requestRecorded, [&](const RecordedRequest &r) {
+        if (r.method == "PUT" && !uploadedAfter)
+            uploadedAfter = sinceRelease.elapsed();
+    });
+    holder.write("release\n");
+    ASSERT_TRUE(said("released"));
+    sinceRelease.start();
+    EXPECT_TRUE(QTest::qWaitFor(keptRunHasEnded, 10000)) << "the check-in never went up";
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 1);
+    EXPECT_EQ(server.requestsTo("PUT", QStringLiteral("/api/attendance")).size(), 1);
+    ASSERT_TRUE(uploadedAfter.has_value());
+    RecordProperty("msFromReleaseToUpload", int(*uploadedAfter));
+    EXPECT_TRUE(holder.state() == QProcess::NotRunning || holder.waitForFinished(5000));
 }
 
 TEST_F(SyncFixture, BackgroundTaskAnswersSuccessWithoutSyncingWhileTheLockIsHeld)
@@ -304,9 +410,7 @@ TEST_P(DrippingAnswer, EndsTheRunWithoutATimeAndFreesTheLock)
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.cutDrips() == dripped; }, 5000));
     EXPECT_FALSE(SyncSingleton::instance().running());
     EXPECT_TRUE(loggedTracks(*raw()).isEmpty());
-    QLockFile lock(SyncLock::lockPathFor(m_path));
-    EXPECT_TRUE(lock.tryLock(0)) << "the run's lock is free";
-    lock.unlock();
+    EXPECT_TRUE(syncLockIsFree()) << "the run's lock is free";
 
     server.clearScripts();
     sync(2);
@@ -333,6 +437,40 @@ TEST_F(SyncFixture, LockLeftByADeadProcessIsTakenOver)
     f.close();
 
     sync(2);
+    EXPECT_EQ(loggedTracks(*raw()), (QList<qint64>{2}));
+}
+
+// A folder that takes no change any more while a run holds the lock (as one
+// made read-only for a moment) keeps neither the next run nor log-out waiting
+// for this process's own lock.
+TEST_F(SyncFixture, AFolderTurnedReadOnlyDuringARunBlocksNothingLater)
+{
+    const QString folder = QFileInfo(m_path).path();
+    std::unique_ptr<ScopedReadOnlyFolder> readOnly;
+    // A run that writes nothing: a sign-in check that stores no setting, nothing to upload.
+    ScriptedReply noSettings = ScriptedReply::withBody("[]");
+    noSettings.delayMs = 200;
+    server.script("GET", kSettingsPath, noSettings, 1);
+    const QMetaObject::Connection once
+        = QObject::connect(&server, &StandInServer::requestRecorded, [&](const RecordedRequest &r) {
+              if (!readOnly && r.path == kSettingsPath.toLatin1())
+                  readOnly = std::make_unique<ScopedReadOnlyFolder>(folder);
+          });
+    sync(1); // ends while the folder takes no change
+    QObject::disconnect(once);
+    ASSERT_TRUE(readOnly && readOnly->active());
+    EXPECT_FALSE(SyncSingleton::instance().running());
+
+    QCoro::Task<std::unique_ptr<SyncPause>> stopping = stopSyncForLogOut();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stopping.isReady(); }, 5000)) << "log-out waits for its own lock";
+    std::unique_ptr<SyncPause> pause = runSync(std::move(stopping));
+    EXPECT_TRUE(pause->holdsLock());
+    pause.reset();
+    readOnly.reset();
+
+    exec("INSERT INTO Attendance VALUES (5, 10, '2026-12-15', 1, 0, 0)");
+    sync(2);
+    EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 1);
     EXPECT_EQ(loggedTracks(*raw()), (QList<qint64>{2}));
 }
 

@@ -1,4 +1,5 @@
 #include "sync_fixture.h"
+#include "sync/uploads/lost_creates.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -8,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -99,7 +101,8 @@ const UploadKind kKinds[] = {
      "SELECT SyncComplete FROM SessionPerson", 1, 2},
     {"EmergencyContact", "POST", "/api/emergencycontact",
      [](SqliteDatabase &db) { db.execute("INSERT INTO EmergencyContact VALUES (-1, 5, 'Bo Lee', 'Father', '0712', 0)"); },
-     "SELECT SyncComplete FROM EmergencyContact", std::nullopt, 2},
+     // The device's own row (the server's copy comes with the import, under the server's id).
+     "SELECT SyncComplete FROM EmergencyContact WHERE EmergencyContactId < 0", std::nullopt, 2},
     {"MedicalCondition", "POST", "/api/medicalcondition",
      [](SqliteDatabase &db) { db.execute("INSERT INTO MedicalCondition VALUES (5, 8, 0)"); },
      "SELECT SyncComplete FROM MedicalCondition", 1, 2},
@@ -141,12 +144,12 @@ TEST_P(UploadAnswers, RowStateFollowsTheAnswerAndOnlyRowsAtTwoGoAgain)
     const Answer answer = std::get<1>(GetParam());
     kind.seed(*raw());
     server.script(kind.method, kind.path, replyFor(answer), 1);
-    // The server lists the seeded session, and the booking unless it refused it, so the run's imports keep them.
+    // The server lists the seeded session, and the booking once it has accepted it, so the run's imports keep them.
     server.setData("/api/session/instances",
                    QJsonArray{QJsonObject{{"sessionId", 10}, {"sessionDate", "2026-12-15"}, {"sessionType", 1},
                                           {"clientId", 3}, {"sessionName", "Juniors"}, {"startTime", "18:00:00"},
                                           {"endTime", "19:00:00"}}});
-    if (answer != Answer::BadRequest)
+    if (answer == Answer::Ok)
         server.setData("/api/sessionperson", QJsonArray{QJsonObject{{"sessionId", 10}, {"personId", 5}}});
 
     sync(2);
@@ -160,6 +163,8 @@ TEST_P(UploadAnswers, RowStateFollowsTheAnswerAndOnlyRowsAtTwoGoAgain)
     // A clean run sends exactly what was left at 2.
     server.clearScripts();
     server.clearRequests();
+    // What it accepts now it lists (nothing of the first attempt was kept).
+    server.setApplyUploads(true);
     sync(2);
     EXPECT_EQ(server.requestsTo(kind.method, kind.path).size(), after == 2 ? 1 : 0);
     if (after == 2) {
@@ -176,6 +181,199 @@ INSTANTIATE_TEST_SUITE_P(
         [](const ::testing::TestParamInfo<UploadCase> &info) {
             return std::string(kKinds[std::get<0>(info.param)].name) + "_" + answerName(std::get<1>(info.param));
         });
+
+// ---- a create whose answer was lost
+
+// A create may have reached the server though its answer was lost: before it
+// is sent again, the server's records of its kind are looked at, and a
+// record with the row's natural key is taken for it, never made twice.
+struct LostCreate
+{
+    const char *kind; // a name in kKinds
+    const char *lookupPath; // where the server keeps that kind
+    // How many records with the row's key the server holds.
+    std::function<qsizetype(const StandInServer &)> held;
+    // The kind's local rows once all is done, as "a|b;..." (ids of the server's as 1 for "above 0").
+    const char *rowsSql;
+    const char *rowsAfter;
+};
+
+qsizetype heldWhere(const StandInServer &server, const char *path, const std::function<bool(const QJsonObject &)> &is)
+{
+    qsizetype n = 0;
+    for (const QJsonValue &v : server.data(QString::fromLatin1(path)).toArray())
+        n += is(v.toObject()) ? 1 : 0;
+    return n;
+}
+
+const LostCreate kLostCreates[] = {
+    {"Person", "/api/person",
+     [](const StandInServer &s) {
+         return heldWhere(s, "/api/person", [](const QJsonObject &p) {
+             return p.value("firstName") == "Ann" && p.value("lastName") == "Lee";
+         });
+     },
+     "SELECT group_concat((PersonId > 0) || '|' || SyncComplete, ';') FROM Person", "1|1"},
+    {"NewAppointment", "/api/appointment",
+     [](const StandInServer &s) {
+         return heldWhere(s, "/api/appointment", [](const QJsonObject &a) {
+             return a.value("sessionId").toInteger() == 10 && a.value("appointmentDate") == "2026-12-15"
+                    && a.value("attendees")[0]["personId"].toInteger() == 5;
+         });
+     },
+     "SELECT group_concat((AppointmentId > 0) || '|' || SyncComplete, ';') FROM Appointment", "1|1"},
+    {"SessionBooking", "/api/sessionperson",
+     [](const StandInServer &s) {
+         return heldWhere(s, "/api/sessionperson", [](const QJsonObject &b) {
+             return b.value("sessionId").toInteger() == 10 && b.value("personId").toInteger() == 5;
+         });
+     },
+     "SELECT group_concat(SessionId || '|' || PersonId || '|' || SyncComplete, ';') FROM SessionPerson", "10|5|1"},
+    {"EmergencyContact", "/api/emergencycontact",
+     [](const StandInServer &s) {
+         return heldWhere(s, "/api/emergencycontact", [](const QJsonObject &c) {
+             return c.value("forPersonId").toInteger() == 5 && c.value("contactName") == "Bo Lee";
+         });
+     },
+     "SELECT group_concat((EmergencyContactId > 0) || '|' || SyncComplete, ';') FROM EmergencyContact", "1|1"},
+    {"MedicalCondition", "/api/medicalcondition",
+     [](const StandInServer &s) {
+         return heldWhere(s, "/api/medicalcondition", [](const QJsonObject &c) {
+             return c.value("personId").toInteger() == 5 && c.value("medicalConditionId").toInteger() == 8;
+         });
+     },
+     "SELECT group_concat(PersonId || '|' || MedicalId || '|' || SyncComplete, ';') FROM MedicalCondition", "5|8|1"},
+};
+
+const UploadKind &uploadKind(const char *name)
+{
+    for (const UploadKind &k : kKinds)
+        if (QByteArray(k.name) == name)
+            return k;
+    throw std::invalid_argument(name);
+}
+
+// How the first attempt ended, and whether the server stored it.
+enum class Lost { CommittedThenDropped, ClosedUnanswered, Reset, NeverStored, LookupFails };
+
+const char *lostName(Lost l)
+{
+    switch (l) {
+    case Lost::CommittedThenDropped: return "CommittedThenDropped";
+    case Lost::ClosedUnanswered: return "ClosedUnanswered";
+    case Lost::Reset: return "Reset";
+    case Lost::NeverStored: return "NeverStored";
+    case Lost::LookupFails: return "LookupFails";
+    }
+    return "";
+}
+
+using LostCase = std::tuple<int, Lost>;
+
+class LostCreateAnswer : public SyncFixture, public ::testing::WithParamInterface<LostCase>
+{
+};
+
+TEST_P(LostCreateAnswer, IsLookedUpAtTheServerBeforeItIsSentAgain)
+{
+    const LostCreate &c = kLostCreates[std::get<0>(GetParam())];
+    const Lost lost = std::get<1>(GetParam());
+    const UploadKind &kind = uploadKind(c.kind);
+    // What the server accepts it keeps and serves, as a real server does.
+    server.setApplyUploads(true);
+    server.setData("/api/session/instances",
+                   QJsonArray{QJsonObject{{"sessionId", 10}, {"sessionDate", "2026-12-15"}, {"sessionType", 1},
+                                          {"clientId", 3}, {"sessionName", "Juniors"}, {"startTime", "18:00:00"},
+                                          {"endTime", "19:00:00"}}});
+    kind.seed(*raw());
+    InstallationSettings::instance().httpTimeoutSeconds = 1; // a request that never ends stops after it
+    const ScriptedReply first = lost == Lost::ClosedUnanswered ? ScriptedReply::closedUnanswered()
+                                : lost == Lost::Reset          ? ScriptedReply::abortedUnanswered()
+                                : lost == Lost::NeverStored    ? ScriptedReply::hanging()
+                                                               : ScriptedReply::dropped();
+    server.script(kind.method, kind.path, first, 1);
+    sync(2);
+    ASSERT_EQ(server.requestsTo(kind.method, kind.path).size(), 1);
+    ASSERT_EQ(stateOf(kind.stateSql), 2) << "no answer: the row waits";
+    const bool stored = lost != Lost::NeverStored;
+    ASSERT_EQ(c.held(server), stored ? 1 : 0);
+
+    if (lost == Lost::LookupFails) {
+        // The server cannot say what it holds: nothing is sent that could make a second record.
+        server.script("GET", QString::fromLatin1(c.lookupPath), ScriptedReply::withStatus(500));
+        sync(2);
+        EXPECT_EQ(server.requestsTo(kind.method, kind.path).size(), 1);
+        EXPECT_EQ(stateOf(kind.stateSql), 2);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM SyncLog WHERE SyncDate IS NOT NULL"), 0);
+        server.clearScripts();
+    }
+    sync(2);
+    EXPECT_EQ(server.requestsTo(kind.method, kind.path).size(), stored ? 1 : 2);
+    EXPECT_EQ(c.held(server), 1) << "one record at the server for the one on the device";
+    EXPECT_EQ(scalar(c.rowsSql).toString(), QString::fromLatin1(c.rowsAfter)) << "one row on the device, in step";
+    EXPECT_FALSE(runSync(SQLiteManager::instance().anyDataToUpload()));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SyncLog WHERE SyncDate IS NOT NULL"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Kinds, LostCreateAnswer,
+        ::testing::Combine(::testing::Range(0, int(std::size(kLostCreates))),
+                           ::testing::Values(Lost::CommittedThenDropped, Lost::ClosedUnanswered, Lost::Reset,
+                                             Lost::NeverStored, Lost::LookupFails)),
+        [](const ::testing::TestParamInfo<LostCase> &info) {
+            return std::string(kLostCreates[std::get<0>(info.param)].kind) + "_" + lostName(std::get<1>(info.param));
+        });
+
+// The server may write a key in its own form; only a real difference keeps a
+// record from being taken for the row's.
+struct KeyForm
+{
+    const char *name;
+    std::function<bool()> same;
+    bool expected;
+};
+
+void PrintTo(const KeyForm &k, std::ostream *os)
+{
+    *os << k.name;
+}
+
+class NaturalKeyForm : public ::testing::TestWithParam<KeyForm>
+{
+};
+
+TEST_P(NaturalKeyForm, ComparesWhatTheKeyMeans)
+{
+    EXPECT_EQ(GetParam().same(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Forms, NaturalKeyForm,
+        ::testing::Values(
+                KeyForm{"DateWithTime",
+                        [] { return lost_creates::sameDate("2010-05-12T00:00:00", QString("2010-05-12")); }, true},
+                KeyForm{"DateWithSlashes",
+                        [] { return lost_creates::sameDate("2010/05/12", QString("2010-05-12")); }, true},
+                KeyForm{"OtherDate",
+                        [] { return lost_creates::sameDate("2010-05-13", QString("2010-05-12")); }, false},
+                KeyForm{"NoDateEither",
+                        [] { return lost_creates::sameDate(QJsonValue(), std::nullopt); }, true},
+                KeyForm{"TextCaseAndSpace",
+                        [] { return lost_creates::sameText(" ANN@Example.org", QString("ann@example.org ")); }, true},
+                KeyForm{"AbsentIsEmpty",
+                        [] { return lost_creates::sameText(QJsonValue(), QString()); }, true},
+                KeyForm{"OtherText",
+                        [] { return lost_creates::sameText("Anne", QString("Ann")); }, false},
+                KeyForm{"PhoneSpacing",
+                        [] { return lost_creates::samePhone("07123 456-789", QString("07123456789")); }, true},
+                KeyForm{"OtherPhone",
+                        [] { return lost_creates::samePhone("07123456780", QString("07123456789")); }, false},
+                KeyForm{"IdAsNumber",
+                        [] { return lost_creates::sameId(5, 5); }, true},
+                KeyForm{"IdAsText",
+                        [] { return lost_creates::sameId("5", 5); }, false},
+                KeyForm{"IdFraction", [] { return lost_creates::sameId(5.5, 5); }, false}),
+        [](const auto &info) { return std::string(info.param.name); });
 
 // ---- track 1 sends only the four kinds the kiosk needs at once
 
@@ -409,6 +607,28 @@ TEST_F(SyncFixture, NewAppointmentTakesTheServersId)
     EXPECT_EQ(body.value("clientId").toInteger(), 3);
     EXPECT_EQ(body.value("appointmentDate").toString(), "2026-12-15");
     EXPECT_EQ(body.value("isAttended").toBool(), true);
+}
+
+// The stand-in (and so the demo) keeps an uploaded appointment as a real
+// server does, with its session's times: it comes back readable, and the
+// runs after it log their time.
+TEST_F(SyncFixture, AnUploadedAppointmentComesBackWhole)
+{
+    server.setApplyUploads(true);
+    server.setData("/api/session/instances",
+                   QJsonArray{QJsonObject{{"sessionId", 10}, {"sessionDate", "2026-12-15"}, {"sessionType", 1},
+                                          {"clientId", 3}, {"sessionName", "Juniors"}, {"sessionLocationId", 2},
+                                          {"startTime", "18:00:00"}, {"endTime", "19:15:00"}}});
+    seedSession(*raw());
+    exec("INSERT INTO Appointment VALUES (-1, 3, 5, 10, 'Trial', '2026-12-15', '18:00', 1, 0)");
+    sync(2);
+    EXPECT_TRUE(reports.isEmpty()) << reports.value(0).message.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Appointment"), 1);
+    EXPECT_EQ(scalar("SELECT AppointmentId || '|' || AppointmentName || '|' || SessionTime || '|' || SyncComplete "
+                     "FROM Appointment")
+                      .toString(),
+              "700001|Juniors|18:00 - 19:15|1");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SyncLog WHERE SyncTrack = 2 AND SyncDate IS NOT NULL"), 1);
 }
 
 class NewAppointmentAnswer : public SyncFixture, public ::testing::WithParamInterface<const char *>

@@ -36,6 +36,14 @@ QCoro::Task<void> importSessionLocations(SyncRun &run, QString token, std::optio
 QCoro::Task<void> importSessionPersons(SyncRun &run, QString token, QString windowStart, QString windowEnd);
 QCoro::Task<void> importTags(SyncRun &run, QString token, std::optional<QString> lastSync);
 
+// The query texts of the imports whose records the uploads look in too (for
+// a create whose answer was lost), so that both read the same.
+QString appointmentsQuery(const QString &windowStart, const std::optional<QString> &lastSync);
+QString personPageQuery(int page, const std::optional<QString> &lastSync, int track);
+QString sessionPersonsQuery(const QString &windowStart, const QString &windowEnd);
+// "?editedsince=" and the time, or nothing when none is logged.
+QString changedSinceQuery(const std::optional<QString> &lastSync);
+
 // People come in pages of this many; a full page asks for the next.
 constexpr int kPersonPageSize = 1000;
 // The attendance import commits after every this many records.

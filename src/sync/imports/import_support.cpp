@@ -30,23 +30,15 @@ QString sinceKey(const std::optional<QString> &lastSync, bool first, const char 
     return QLatin1Char(first ? '?' : '&') + QLatin1String(key) + QLatin1Char('=') + *lastSync;
 }
 
-void noteSkippedElement(SyncRun &run, const QString &import, qsizetype index, const QString &why)
+void noteSkippedElement(const QString &import, qsizetype index, const QString &id, const QString &why)
 {
-    ErrorReport report;
-    report.className = QStringLiteral("ImportElementSkipped");
-    // Index and reason only: the element itself holds people's details.
-    report.message = QStringLiteral("%1: element %2 skipped: %3").arg(import).arg(index).arg(why);
-    report.tags = QStringList { QStringLiteral("Sync") };
-    report.customData.insert(QStringLiteral("import"), import);
-    report.customData.insert(QStringLiteral("element"), qint64(index));
-    reportError(report);
-    run.markFailure(import + QStringLiteral(" skipped an element"));
+    reportSkippedElement(import, index, id, why);
 }
 
-void SkippedElements::report(SyncRun &run, const QString &import) const
+void SkippedElements::report(const QString &import) const
 {
-    for (const auto &[index, why] : m_skipped)
-        noteSkippedElement(run, import, index, why);
+    for (const Skipped &s : m_skipped)
+        noteSkippedElement(import, s.index, s.id, s.why);
 }
 
 std::optional<QString> notAnId(const char *key, std::optional<qint64> id)
@@ -166,6 +158,90 @@ std::optional<QString> keyIdProblem(const ApiSessionInstanceStruct &r)
     return notAnId("sessionId", r.sessionId);
 }
 
+std::vector<const char *> idKeys(const ApiAgreementStruct *)
+{
+    return { "agreementReference" };
+}
+
+std::vector<const char *> idKeys(const ApiAppointmentStruct *)
+{
+    return { "appointmentId" };
+}
+
+std::vector<const char *> idKeys(const ApiAttendanceStruct *)
+{
+    return { "personId", "sessionId" };
+}
+
+std::vector<const char *> idKeys(const ApiClientPersonStruct *)
+{
+    return { "clientId", "personId" };
+}
+
+std::vector<const char *> idKeys(const ApiClientStruct *)
+{
+    return { "clientId" };
+}
+
+std::vector<const char *> idKeys(const ApiGradePersonStruct *)
+{
+    return { "personId", "gradeId" };
+}
+
+std::vector<const char *> idKeys(const ApiLookupKeyValueStruct *)
+{
+    return { "key" };
+}
+
+std::vector<const char *> idKeys(const ApiLookupMedicalStruct *)
+{
+    return { "id" };
+}
+
+std::vector<const char *> idKeys(const ApiPackagePersonStruct *)
+{
+    return { "packageId", "personId" };
+}
+
+std::vector<const char *> idKeys(const ApiPackageSessionStruct *)
+{
+    return { "packageId", "sessionId" };
+}
+
+std::vector<const char *> idKeys(const ApiPackageStruct *)
+{
+    return { "id" };
+}
+
+std::vector<const char *> idKeys(const ApiPersonStruct *)
+{
+    return { "personId" };
+}
+
+std::vector<const char *> idKeys(const ApiProspectSourceStruct *)
+{
+    return { "sourceId" };
+}
+
+std::vector<const char *> idKeys(const ApiProspectStageStruct *)
+{
+    return { "stageId" };
+}
+
+std::vector<const char *> idKeys(const ApiSessionInstanceStruct *)
+{
+    return { "sessionId" };
+}
+
+std::vector<const char *> idKeysOf(const std::vector<RawColumn> &columns)
+{
+    std::vector<const char *> keys;
+    for (const RawColumn &c : columns)
+        if (c.need == RawNeed::id)
+            keys.push_back(c.key);
+    return keys;
+}
+
 std::optional<QVariant> bindable(const QJsonValue &value)
 {
     switch (value.type()) {
@@ -194,20 +270,21 @@ std::optional<QVariantList> rawValues(
     SkippedElements &skipped, qsizetype index, const QJsonValue &element, const std::vector<RawColumn> &columns)
 {
     if (!element.isObject()) {
-        skipped.add(index, QStringLiteral("not an object"));
+        skipped.add(index, QString(), QStringLiteral("not an object"));
         return std::nullopt;
     }
     const QJsonObject o = element.toObject();
+    const auto skip = [&](const QString &why) { skipped.add(index, elementId(element, idKeysOf(columns)), why); };
     QVariantList values;
     values.reserve(qsizetype(columns.size()));
     for (const RawColumn &c : columns) {
         const std::optional<QVariant> v = bindable(o.value(QLatin1String(c.key)));
         if (!v) {
-            skipped.add(index, QStringLiteral("\"%1\" is not a value").arg(QLatin1String(c.key)));
+            skip(QStringLiteral("\"%1\" is not a value").arg(QLatin1String(c.key)));
             return std::nullopt;
         }
         if (c.need != RawNeed::optional && v->isNull()) {
-            skipped.add(index, QStringLiteral("\"%1\" is missing").arg(QLatin1String(c.key)));
+            skip(QStringLiteral("\"%1\" is missing").arg(QLatin1String(c.key)));
             return std::nullopt;
         }
         if (c.need == RawNeed::id) {
@@ -216,7 +293,7 @@ std::optional<QVariantList> rawValues(
                 ? notAnId(c.key, v->toLongLong())
                 : QStringLiteral("\"%1\" is not a whole number").arg(QLatin1String(c.key));
             if (why) {
-                skipped.add(index, *why);
+                skip(*why);
                 return std::nullopt;
             }
         }

@@ -4,6 +4,7 @@
 #include "api/json_array_parts.h"
 #include "api/records/api_record.h"
 #include "api/records/api_records.h"
+#include "api/skipped_element.h"
 #include "db/sqlite_manager.h"
 #include "db/sync_states.h"
 #include "sync/sync_run.h"
@@ -39,9 +40,11 @@ bool stopRequested(SyncRun &run, const QString &import);
 // "?editedsince=T" (or "&..." after fixed keys) when a last-sync time exists.
 QString sinceKey(const std::optional<QString> &lastSync, bool first, const char *key = "editedsince");
 
-// A server element that could not be stored: reported (tag "Sync") and the
-// run marked incomplete, so the next run asks for it again.
-void noteSkippedElement(SyncRun &run, const QString &import, qsizetype index, const QString &why);
+// A server element that could not be stored: reported (tag "Sync") with the
+// import, its place in the answer and its id (reportSkippedElement). It
+// would come back the same in every run, so it leaves the run complete: one
+// malformed element must not hold the sync log back for good.
+void noteSkippedElement(const QString &import, qsizetype index, const QString &id, const QString &why);
 
 // An answer's elements, read a part at a time.
 using AnswerArray = std::shared_ptr<const JsonArrayParts>;
@@ -51,13 +54,20 @@ using AnswerArray = std::shared_ptr<const JsonArrayParts>;
 class SkippedElements
 {
 public:
-    void add(qsizetype index, QString why) { m_skipped.emplace_back(index, std::move(why)); }
+    // `id` as elementId() names the element.
+    void add(qsizetype index, QString id, QString why) { m_skipped.push_back({ index, std::move(id), std::move(why) }); }
     bool isEmpty() const { return m_skipped.empty(); }
     // noteSkippedElement() for each, in order.
-    void report(SyncRun &run, const QString &import) const;
+    void report(const QString &import) const;
 
 private:
-    std::vector<std::pair<qsizetype, QString>> m_skipped;
+    struct Skipped
+    {
+        qsizetype index;
+        QString id;
+        QString why;
+    };
+    std::vector<Skipped> m_skipped;
 };
 
 // Why a value is not a server id, or nullopt when it is one. Server ids are
@@ -84,24 +94,42 @@ std::optional<QString> keyIdProblem(const ApiProspectSourceStruct &r);
 std::optional<QString> keyIdProblem(const ApiProspectStageStruct &r);
 std::optional<QString> keyIdProblem(const ApiSessionInstanceStruct &r);
 
+// The keys that name an element of each kind in a report: those of its row.
+// (A pointer picks the kind; it is never read.)
+std::vector<const char *> idKeys(const ApiAgreementStruct *);
+std::vector<const char *> idKeys(const ApiAppointmentStruct *);
+std::vector<const char *> idKeys(const ApiAttendanceStruct *);
+std::vector<const char *> idKeys(const ApiClientPersonStruct *);
+std::vector<const char *> idKeys(const ApiClientStruct *);
+std::vector<const char *> idKeys(const ApiGradePersonStruct *);
+std::vector<const char *> idKeys(const ApiLookupKeyValueStruct *);
+std::vector<const char *> idKeys(const ApiLookupMedicalStruct *);
+std::vector<const char *> idKeys(const ApiPackagePersonStruct *);
+std::vector<const char *> idKeys(const ApiPackageSessionStruct *);
+std::vector<const char *> idKeys(const ApiPackageStruct *);
+std::vector<const char *> idKeys(const ApiPersonStruct *);
+std::vector<const char *> idKeys(const ApiProspectSourceStruct *);
+std::vector<const char *> idKeys(const ApiProspectStageStruct *);
+std::vector<const char *> idKeys(const ApiSessionInstanceStruct *);
+
 // Typed reading of one element through the record's reader; nullopt, after
 // noting why, for an element that is no object, holds a value of the wrong
 // type or has no real key id.
 template <typename R> std::optional<R> readTyped(SkippedElements &skipped, qsizetype index, const QJsonValue &v)
 {
     if (!v.isObject()) {
-        skipped.add(index, QStringLiteral("not an object"));
+        skipped.add(index, QString(), QStringLiteral("not an object"));
         return std::nullopt;
     }
     try {
         R record = R::fromMap(v.toObject());
         if (const std::optional<QString> why = keyIdProblem(record)) {
-            skipped.add(index, *why);
+            skipped.add(index, elementId(v, idKeys(static_cast<const R *>(nullptr))), *why);
             return std::nullopt;
         }
         return record;
     } catch (const ApiRecordError &e) {
-        skipped.add(index, QString::fromUtf8(e.what()));
+        skipped.add(index, elementId(v, idKeys(static_cast<const R *>(nullptr))), QString::fromUtf8(e.what()));
     }
     return std::nullopt;
 }
@@ -125,6 +153,8 @@ std::optional<QVariantList> rawValues(
     SkippedElements &skipped, qsizetype index, const QJsonValue &element, const std::vector<RawColumn> &columns);
 // The same conversion for one value (objects and arrays are not bindable).
 std::optional<QVariant> bindable(const QJsonValue &value);
+// The columns that are ids: those that name a raw element in a report.
+std::vector<const char *> idKeysOf(const std::vector<RawColumn> &columns);
 
 // "HH:mm:ss" and "HH:mm:ss" to "HH:mm - HH:mm"; nullopt when either does not parse.
 std::optional<QString> formatTimeRange(const QString &start, const QString &end);
@@ -148,11 +178,15 @@ public:
     size_t size() const { return m_count; }
 
     SkippedElements skipped;
+    // The element being made into rows is skipped, with its id.
+    void skip(qsizetype index, const QString &why) { skipped.add(index, m_elementId, why); }
+    void setElementId(QString id) { m_elementId = std::move(id); }
 
 private:
     SqliteDatabase &m_db;
     std::shared_ptr<const std::atomic_bool> m_runCancelled;
     size_t m_count = 0;
+    QString m_elementId;
 };
 
 namespace detail {
@@ -205,7 +239,7 @@ auto writeRows(SyncRun &run, QString import, AnswerArray body, F convert)
     };
     QFuture<detail::Written<Kept>> written = SQLiteManager::instance().run(std::move(job));
     detail::Written<Kept> out = co_await written;
-    out.skipped.report(run, import);
+    out.skipped.report(import);
     if (out.error)
         std::rethrow_exception(out.error);
     if constexpr (!std::is_void_v<R>) {
@@ -317,6 +351,7 @@ template <typename T, typename F> ElementRows records(F each)
     ElementRows out;
     out.each = [each](ImportRows &rows, qsizetype i, const QJsonValue &v) {
         if (const std::optional<T> r = readTyped<T>(rows.skipped, i, v)) {
+            rows.setElementId(elementId(v, idKeys(static_cast<const T *>(nullptr))));
             if constexpr (std::is_invocable_v<F &, ImportRows &, const T &, qsizetype>)
                 each(rows, *r, i);
             else
@@ -333,6 +368,7 @@ template <typename F> ElementRows rawRecords(std::vector<RawColumn> columns, F e
     ElementRows out;
     out.each = [columns = std::move(columns), each](ImportRows &rows, qsizetype i, const QJsonValue &v) {
         if (const std::optional<QVariantList> values = rawValues(rows.skipped, i, v, columns)) {
+            rows.setElementId(elementId(v, idKeysOf(columns)));
             if constexpr (std::is_invocable_v<F &, ImportRows &, const QVariantList &, const QJsonValue &, qsizetype>)
                 each(rows, *values, v, i);
             else

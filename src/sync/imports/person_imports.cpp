@@ -33,10 +33,7 @@ ElementRows personRows()
 QCoro::Task<void> importPerson(SyncRun &run, std::optional<QString> lastSync, int track)
 {
     for (int page = 1;; ++page) {
-        QString query = QStringLiteral("?personroles=499423&page=") + QString::number(page);
-        // Track 4 always asks for everyone.
-        if (track < 4)
-            query += sinceKey(lastSync, false);
+        const QString query = personPageQuery(page, lastSync, track);
         QCoro::Task<std::optional<qsizetype>> imported = importAnswer(
             run, QStringLiteral("importPerson"),
             [query] { return ApiGetPersonCall::call(FFAppState::instance().token(), query, AnswerForm::arrayInParts); },

@@ -111,7 +111,8 @@ QCoro::Task<void> importEmergencyContacts(SyncRun &run, QString token, std::opti
 {
     return importList(
         run, QStringLiteral("importEmergencyContacts"),
-        [=] { return ApiGetEmergencyContactCall::call(token, sinceKey(lastSync, true), kParts); }, EmptyAnswer::write,
+        [=] { return ApiGetEmergencyContactCall::call(token, changedSinceQuery(lastSync), kParts); },
+        EmptyAnswer::write,
         rawRecords({ { "emergencyContactId", RawNeed::id }, { "forPersonId", RawNeed::id },
                        { "contactName", RawNeed::required }, { "relation", RawNeed::optional },
                        { "phoneNumber", RawNeed::required } },
@@ -202,7 +203,8 @@ QCoro::Task<void> importMedicalConditions(SyncRun &run, QString token, std::opti
 {
     return importList(
         run, QStringLiteral("importMedicalConditions"),
-        [=] { return ApiGetMedicalConditionsCall::call(token, sinceKey(lastSync, true), kParts); }, EmptyAnswer::write,
+        [=] { return ApiGetMedicalConditionsCall::call(token, changedSinceQuery(lastSync), kParts); },
+        EmptyAnswer::write,
         rawRecords({ { "personId", RawNeed::id }, { "medicalConditionId", RawNeed::id } },
             [](ImportRows &rows, const QVariantList &values, const QJsonValue &) {
                 rows.add(kMedicalCondition.replace(), values);
@@ -278,7 +280,7 @@ void tagRow(ImportRows &rows, const QVariantList &values, const QJsonValue &elem
 {
     const QJsonValue active = element.toObject().value(QStringLiteral("isActive"));
     if (!active.isBool() && !active.isNull() && !active.isUndefined())
-        return rows.skipped.add(i, QStringLiteral("\"isActive\" is not true or false"));
+        return rows.skip(i, QStringLiteral("\"isActive\" is not true or false"));
     if (active.isBool() && !active.toBool())
         return rows.add("DELETE FROM Tag WHERE PersonId = ? AND Description = ?", { values.at(0), values.at(1) });
     const QVariant colour = values.at(2).isNull() ? QVariant(QStringLiteral("#000000")) : values.at(2);

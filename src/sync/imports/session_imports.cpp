@@ -57,7 +57,7 @@ void instanceRow(ImportRows &rows, const ApiSessionInstanceStruct &s, qsizetype 
 {
     const std::optional<QString> time = formatTimeRange(s.startTime(), s.endTime());
     if (!time)
-        return rows.skipped.add(i, QString::fromLatin1(kTimeFault));
+        return rows.skip(i, QString::fromLatin1(kTimeFault));
     rows.add(kInstance.replace(),
         { s.clientId(), s.sessionId(), s.sessionType(), s.sessionDate(), s.sessionName(), *time, s.sessionLocationId(),
             capacityValue(s.capacity), s.isOpen() ? 1 : 0, s.bookingCondition() });
@@ -80,7 +80,7 @@ void appointmentRows(ImportRows &rows, const ApiAppointmentStruct &a, qsizetype 
         return;
     const std::optional<QString> time = formatTimeRange(a.startTime(), a.endTime());
     if (!time)
-        return rows.skipped.add(i, QString::fromLatin1(kTimeFault));
+        return rows.skip(i, QString::fromLatin1(kTimeFault));
     for (const ApiAttendeesStruct &person : attendees) {
         const qint64 status = person.status();
         if (kKeptStatuses.contains(status))
@@ -105,8 +105,7 @@ QCoro::Task<void> importSessionInstances(SyncRun &run, QString token, QString fr
 
 QCoro::Task<void> importSessionPersons(SyncRun &run, QString token, QString windowStart, QString windowEnd)
 {
-    const QString query
-        = QStringLiteral("?fromSessionDate=") + windowStart + QStringLiteral("&toSessionDate=") + windowEnd;
+    const QString query = sessionPersonsQuery(windowStart, windowEnd);
     QCoro::Task<std::optional<qsizetype>> imported = importAnswer(
         run, QStringLiteral("importSessionPersons"),
         [=] { return ApiGetSessionPersonCall::call(token, query, AnswerForm::arrayInParts); }, {},
@@ -152,8 +151,8 @@ QCoro::Task<void> importAppointments(SyncRun &run, QString windowStart, std::opt
     QCoro::Task<std::optional<qsizetype>> imported = importAnswer(
         run, QStringLiteral("importAppointments"),
         [=] {
-            return ApiGetAppointmentsCall::call(FFAppState::instance().token(),
-                QStringLiteral("?startdate=") + windowStart + sinceKey(lastSync, false), AnswerForm::arrayInParts);
+            return ApiGetAppointmentsCall::call(
+                FFAppState::instance().token(), appointmentsQuery(windowStart, lastSync), AnswerForm::arrayInParts);
         },
         {}, records<ApiAppointmentStruct>(appointmentRows));
     co_await imported;

@@ -18,11 +18,16 @@
 #include <QPromise>
 #include <QSslError>
 #include <QWebSocket>
+#include <algorithm>
 
 namespace {
 const QString kStopped = QStringLiteral("The connection was stopped.");
-// A server that never ends a record must not grow the buffer without bound.
-constexpr qsizetype kMaxPendingRecord = 4 * 1024 * 1024;
+// The largest hub message read: this protocol's messages (invocations,
+// pings, close messages) are small, and one that is not is neither held
+// whole nor acted on. The connection then ends, as after a loss.
+constexpr qsizetype kMaxMessageBytes = 1024 * 1024;
+const QString kTooLarge = QStringLiteral("The server sent a message larger than 1 MiB.");
+constexpr const char *kTooLargeMark = "rostelaTooLarge";
 
 // A request that carries the bearer token when there is one.
 QNetworkRequest bearerRequest(const QUrl &address, const std::optional<QString> &token)
@@ -183,6 +188,8 @@ QCoro::Task<HubConnection::Token> HubConnection::fetchToken()
 
 QString HubConnection::negotiateFailure(QNetworkReply *reply) const
 {
+    if (reply->property(kTooLargeMark).toBool())
+        return QStringLiteral("The negotiation answer is larger than 1 MiB.");
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (network_request::timedOut(reply))
         return QStringLiteral("Negotiation timed out after %1 ms.").arg(negotiateLimit().count());
@@ -197,6 +204,9 @@ QWebSocket *HubConnection::newSocket()
 {
     dropSocket(false);
     auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // Refused at a frame's head, before its bytes are held.
+    socket->setMaxAllowedIncomingFrameSize(quint64(kMaxMessageBytes));
+    socket->setMaxAllowedIncomingMessageSize(quint64(kMaxMessageBytes));
     m_socket = socket;
     m_handshakeDone = false;
     m_buffer.clear();
@@ -260,6 +270,13 @@ QCoro::Task<QString> HubConnection::connectOnce()
         log(QStringLiteral("Sending negotiation request: ") + display(address) + QLatin1Char('.'));
         ReplyGuard guard { network_request::send(*m_network, request, "POST", QByteArray(), negotiateLimit()) };
         m_negotiateReply = guard.reply;
+        QNetworkReply *sent = guard.reply.data();
+        connect(sent, &QNetworkReply::downloadProgress, sent, [sent](qint64 received, qint64 total) {
+            if (received > kMaxMessageBytes || total > kMaxMessageBytes) {
+                sent->setProperty(kTooLargeMark, true);
+                sent->abort();
+            }
+        });
         co_await guard.reply.data();
         if (gone() || !guard.reply)
             co_return QString(kStopped);
@@ -360,6 +377,16 @@ void HubConnection::onSocketText(QWebSocket *socket, const QString &text)
         resetServerTimeout();
     m_buffer += text;
     const QStringList records = HubProtocol::takeRecords(m_buffer);
+    const auto tooLarge = [](const QString &record) { return record.size() > kMaxMessageBytes; };
+    // A record spread over several WebSocket messages is held up to the cap only.
+    if (m_buffer.size() > kMaxMessageBytes || std::any_of(records.begin(), records.end(), tooLarge)) {
+        m_buffer.clear();
+        if (!m_handshakeDone)
+            finishAttempt(kTooLarge);
+        else
+            connectionLost(kTooLarge);
+        return;
+    }
     for (const QString &record : records) {
         if (socket != m_socket)
             return; // a handler or a close message ended this socket
@@ -367,13 +394,6 @@ void HubConnection::onSocketText(QWebSocket *socket, const QString &text)
             handshakeEnded(HubProtocol::handshakeError(record));
         else
             handleRecord(record);
-    }
-    if (socket == m_socket && m_buffer.size() > kMaxPendingRecord) {
-        const QString error = QStringLiteral("The server sent a message without its record separator.");
-        if (!m_handshakeDone)
-            finishAttempt(error);
-        else
-            connectionLost(error);
     }
 }
 

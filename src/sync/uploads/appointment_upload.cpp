@@ -1,6 +1,9 @@
+#include "api/endpoints/import_calls.h"
 #include "api/endpoints/upload_calls.h"
 #include "db/rows/upload_rows.h"
 #include "db/sqlite_manager.h"
+#include "sync/imports/import_steps.h"
+#include "sync/uploads/lost_creates.h"
 #include "sync/uploads/upload_state.h"
 #include "sync/uploads/upload_steps.h"
 
@@ -11,12 +14,10 @@ namespace {
 constexpr qint64 kStatusAttended = 13;
 constexpr qint64 kStatusBooked = 1;
 
-// The created appointment's id, only when it is a positive whole number.
-std::optional<qint64> createdAppointmentId(const ApiCallResponse &response)
+// The appointment's id, only when it is a positive whole number.
+std::optional<qint64> createdAppointmentId(const QJsonObject &appointment)
 {
-    if (!response.jsonBody || !response.jsonBody->isObject())
-        return std::nullopt;
-    const QJsonValue id = response.jsonBody->toObject().value(QLatin1String("appointmentId"));
+    const QJsonValue id = appointment.value(QLatin1String("appointmentId"));
     if (!id.isDouble())
         return std::nullopt;
     const double d = id.toDouble();
@@ -32,8 +33,52 @@ QCoro::Task<void> deleteLocalAppointment(const LocalAppointmentsRow &row)
     co_await deleted;
 }
 
-QCoro::Task<void> uploadNewAppointment(SyncRun &run, const LocalAppointmentsRow &row, const QString &token)
+// The server's appointment (the created one, or one found for a create
+// whose answer was lost) becomes the row's.
+QCoro::Task<void> adoptServerAppointment(const LocalAppointmentsRow &row, std::optional<qint64> serverId)
 {
+    if (!serverId) {
+        // Stored with id 0 it could never be matched again; the server's
+        // copy comes back with the next import instead.
+        QCoro::Task<void> deleted = deleteLocalAppointment(row);
+        co_await deleted;
+        co_return;
+    }
+    QCoro::Task<void> written = executeStatement(
+            "UPDATE OR REPLACE Appointment SET AppointmentId = ?, "
+            "SyncComplete = CASE WHEN SyncComplete = 2 THEN 1 ELSE SyncComplete END "
+            "WHERE AppointmentId = ? AND PersonId = ? AND SessionId = ? AND SessionDate = ?",
+            {*serverId, row.appointmentId(), row.personId(), row.sessionId(), row.sessionDate()});
+    co_await written;
+}
+
+// The natural key of an appointment: its person, session and date.
+bool isTheAppointment(const QJsonObject &record, const LocalAppointmentsRow &row)
+{
+    using namespace lost_creates;
+    if (!sameId(record.value(QLatin1String("sessionId")), row.sessionId())
+        || !sameDate(record.value(QLatin1String("appointmentDate")), row.sessionDate()))
+        return false;
+    for (const QJsonValue &attendee : record.value(QLatin1String("attendees")).toArray())
+        if (sameId(attendee.toObject().value(QLatin1String("personId")), row.personId()))
+            return true;
+    return false;
+}
+
+QCoro::Task<void> uploadNewAppointment(
+    SyncRun &run, const LocalAppointmentsRow &row, const QString &token, LostCreates &lost)
+{
+    QCoro::Task<LostCreates::Lookup> looked
+        = lost.check(run, lost_creates::pairKey(row.appointmentId(), row.personId()),
+            [row](const QJsonObject &record) { return isTheAppointment(record, row); });
+    const LostCreates::Lookup found = co_await looked;
+    if (found.verdict == LostCreates::Verdict::Wait)
+        co_return;
+    if (found.verdict == LostCreates::Verdict::Adopt) {
+        QCoro::Task<void> adopted = adoptServerAppointment(row, createdAppointmentId(found.record));
+        co_await adopted;
+        co_return;
+    }
     QCoro::Task<ApiCallResponse> call = ApiPostAppointmentCall::call(
             row.clientId(), row.attended() == 1, row.personId(), row.sessionDate(), row.sessionId(), token);
     const ApiCallResponse response = co_await call;
@@ -45,20 +90,11 @@ QCoro::Task<void> uploadNewAppointment(SyncRun &run, const LocalAppointmentsRow 
     }
     switch (classifyAnswer(response)) {
     case UploadAnswer::Accepted: {
-        const std::optional<qint64> serverId = createdAppointmentId(response);
-        if (!serverId) {
-            // Stored with id 0 it could never be matched again; the server's
-            // copy comes back with the next import instead.
-            QCoro::Task<void> deleted = deleteLocalAppointment(row);
-            co_await deleted;
-            co_return;
-        }
-        QCoro::Task<void> written = executeStatement(
-                "UPDATE OR REPLACE Appointment SET AppointmentId = ?, "
-                "SyncComplete = CASE WHEN SyncComplete = 2 THEN 1 ELSE SyncComplete END "
-                "WHERE AppointmentId = ? AND PersonId = ? AND SessionId = ? AND SessionDate = ?",
-                {*serverId, row.appointmentId(), row.personId(), row.sessionId(), row.sessionDate()});
-        co_await written;
+        QCoro::Task<void> adopted = adoptServerAppointment(
+            row, response.jsonBody && response.jsonBody->isObject()
+                ? createdAppointmentId(response.jsonBody->toObject())
+                : std::nullopt);
+        co_await adopted;
         co_return;
     }
     case UploadAnswer::Refused: {
@@ -92,6 +128,14 @@ QCoro::Task<void> uploadAppointmentStatus(SyncRun &run, const LocalAppointmentsR
 
 QCoro::Task<void> uploadAppointments(SyncRun &run, QString token)
 {
+    QCoro::Task<LostCreates> earlier = LostCreates::before(
+        "SELECT AppointmentId || '|' || PersonId FROM Appointment WHERE SyncComplete = 2 AND AppointmentId < 0",
+        QStringLiteral("uploadAppointments"),
+        lost_creates::fetchOnce([token, query = appointmentsQuery(run.windowStart.value_or(QString()), run.lastSync)] {
+            return ApiGetAppointmentsCall::call(token, query);
+        }));
+    LostCreates lost = co_await earlier;
+    run.throwIfCancelled();
     QCoro::Task<void> taken = updateSyncState(SyncTable::Appointment);
     co_await taken;
     run.throwIfCancelled();
@@ -99,8 +143,8 @@ QCoro::Task<void> uploadAppointments(SyncRun &run, QString token)
     const QList<LocalAppointmentsRow> rows = co_await selected;
     run.throwIfCancelled();
     for (const LocalAppointmentsRow &row : rows) {
-        QCoro::Task<void> step =
-                row.appointmentId() < 0 ? uploadNewAppointment(run, row, token) : uploadAppointmentStatus(run, row, token);
+        QCoro::Task<void> step = row.appointmentId() < 0 ? uploadNewAppointment(run, row, token, lost)
+                                                          : uploadAppointmentStatus(run, row, token);
         co_await step;
     }
 }

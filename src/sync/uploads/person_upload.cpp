@@ -1,7 +1,10 @@
+#include "api/endpoints/import_calls.h"
 #include "api/endpoints/upload_calls.h"
 #include "db/rows/upload_rows.h"
 #include "db/sqlite_manager.h"
+#include "sync/imports/import_steps.h"
 #include "sync/sync_logging.h"
+#include "sync/uploads/lost_creates.h"
 #include "sync/uploads/upload_state.h"
 #include "sync/uploads/upload_steps.h"
 
@@ -37,10 +40,31 @@ QCoro::Task<void> rewritePersonId(qint64 oldId, qint64 newId)
     co_await done;
 }
 
+// The natural key of a new person: names, date of birth and contact.
+bool isThePerson(const QJsonObject &record, const LocalStudentsRow &row)
+{
+    using namespace lost_creates;
+    return sameText(record.value(QLatin1String("firstName")), row.firstName())
+        && sameText(record.value(QLatin1String("lastName")), row.surname())
+        && sameDate(record.value(QLatin1String("dateOfBirth")), row.dateOfBirth())
+        && sameText(record.value(QLatin1String("emailAddress")), row.email())
+        && samePhone(record.value(QLatin1String("phoneNumber")), row.phone());
+}
+
 } // namespace
 
 QCoro::Task<void> uploadPerson(SyncRun &run, QString token)
 {
+    QCoro::Task<LostCreates> earlier = LostCreates::before(
+        "SELECT PersonId FROM Person WHERE SyncComplete = 2 AND PersonId < 0", QStringLiteral("uploadPerson"),
+        lost_creates::fetchPages(
+            [token, lastSync = run.lastSync](int page) {
+                // Every person changed since the last complete run, whatever the run's track.
+                return ApiGetPersonCall::call(token, personPageQuery(page, lastSync, 1));
+            },
+            kPersonPageSize));
+    LostCreates lost = co_await earlier;
+    run.throwIfCancelled();
     QCoro::Task<void> taken = updateSyncState(SyncTable::Person);
     co_await taken;
     run.throwIfCancelled();
@@ -50,6 +74,17 @@ QCoro::Task<void> uploadPerson(SyncRun &run, QString token)
 
     for (const LocalStudentsRow &row : rows) {
         const qint64 localId = row.personId();
+        QCoro::Task<LostCreates::Lookup> looked = lost.check(run, QString::number(localId),
+            [row](const QJsonObject &record) { return isThePerson(record, row); });
+        const LostCreates::Lookup found = co_await looked;
+        if (found.verdict == LostCreates::Verdict::Wait)
+            continue;
+        const QJsonValue serverId = found.record.value(QLatin1String("personId"));
+        if (found.verdict == LostCreates::Verdict::Adopt && serverId.isDouble() && serverId.toInteger() > 0) {
+            QCoro::Task<void> rewritten = rewritePersonId(localId, serverId.toInteger());
+            co_await rewritten;
+            continue;
+        }
         std::optional<QString> dateOfBirth = row.dateOfBirth();
         if (dateOfBirth && dateOfBirth->isEmpty())
             dateOfBirth.reset();
