@@ -10,6 +10,9 @@
 #include <memory>
 
 #ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 
 // Stands in for the desktop's screensaver on a private session bus.
@@ -43,27 +46,24 @@ private:
 class KeepAwakeTest : public ::testing::Test
 {
 protected:
-    // The bus is started before the code under test first asks for it.
+    // The bus is started before the code under test first asks for it, once
+    // a process: the process's session-bus connection is made once, so a
+    // second bus (a repeated run) would not be the one it talks to. It ends
+    // with the process.
     static void SetUpTestSuite()
     {
+        if (s_bus)
+            return;
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty())
             return;
         s_bus = new QProcess;
+        s_bus->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         s_bus->start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         if (!s_bus->waitForStarted(5000) || !s_bus->waitForReadyRead(5000))
             return;
         s_address = QString::fromUtf8(s_bus->readLine()).trimmed();
         qputenv("DBUS_SESSION_BUS_ADDRESS", s_address.toUtf8());
-    }
-    static void TearDownTestSuite()
-    {
-        if (s_bus) {
-            s_bus->kill();
-            s_bus->waitForFinished(5000);
-            delete s_bus;
-            s_bus = nullptr;
-        }
     }
 
     void SetUp() override
