@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr qint64 kServerPersonId = 900001; // the stand-in's first new person
-
 // A stored person with every field filled.
 void seedWholePerson(SqliteDatabase &db, qint64 id, qint64 syncComplete)
 {
@@ -100,7 +98,8 @@ std::vector<AnswerCase> answers()
         // The new person's answer is its id: the person's fields stay as typed here.
         { "NewPersonAnswer", [](SqliteDatabase &db, StandInServer &) { seedWholePerson(db, -1, 0); },
             "SELECT * FROM Person WHERE PersonId = -1",
-            "SELECT * FROM Person WHERE PersonId = 900001", [] { runSync(backgroundSync(1)); },
+            "SELECT * FROM Person WHERE PersonId = 900001", // the stand-in's first new person
+            [] { runSync(backgroundSync(1)); },
             { "PersonId", "SyncComplete" } },
         // An attendance answer that holds fields of its own changes nothing but the row's state.
         { "AttendanceAnswer",
