@@ -23,6 +23,9 @@ void performCreateQueryIndexes(SqliteDatabase &db)
         "CREATE INDEX IF NOT EXISTS ixMedicalConditionId ON LookupMedicalCondition (MedicalConditionId)",
         "CREATE INDEX IF NOT EXISTS ixEmergencyContactPerson ON EmergencyContact (PersonId)",
         // Cross training walks people in name order and shows only these columns.
+        // A person's id alone: the checks that a linked person is on the device read this small index,
+        // not the person's row.
+        "CREATE INDEX IF NOT EXISTS ixPersonHeld ON Person (PersonId)",
         "CREATE INDEX IF NOT EXISTS ixPersonList ON Person (FirstName, Surname, PersonId, ImageUrl, Status, "
         "AgreementNo)",
         // The kiosk's day and profile pickers look people up by birth month and day; the date itself is
