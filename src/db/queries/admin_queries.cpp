@@ -175,9 +175,12 @@ WITH Linked AS (
   UNION SELECT PersonId FROM Appointment WHERE SessionId = ?4 AND SessionDate = ?3
 )
 SELECT p.PersonId, )sql" DISPLAY_NAME("p") R"sql( AS StudentName, p.ImageUrl,
-  -- decided by the school roles, not by Person.RoleId
-  (SELECT CASE WHEN MAX(c.RoleId = 16) = 1 AND MAX(c.RoleId IN (2, 14, 15)) = 0 THEN 1 ELSE 0 END
-     FROM ClientPerson c WHERE c.PersonId = p.PersonId) AS IsProspect,
+  -- decided by the school roles, not by Person.RoleId; without prospects asked for, everyone
+  -- listed has a student's role, so none is one
+  CASE WHEN ?1 = 1 THEN
+    (SELECT CASE WHEN MAX(c.RoleId = 16) = 1 AND MAX(c.RoleId IN (2, 14, 15)) = 0 THEN 1 ELSE 0 END
+       FROM ClientPerson c WHERE c.PersonId = p.PersonId)
+  ELSE 0 END AS IsProspect,
   CASE WHEN p.Status = 2 THEN 1 ELSE 0 END AS IsCancelled,
   CASE WHEN p.Status = 3 THEN 1 ELSE 0 END AS IsSuspended,
   CASE WHEN COALESCE(p.AgreementNo, '') <> '' THEN 1 ELSE 0 END AS IsDD,
