@@ -166,8 +166,11 @@ LIMIT ?5
 constexpr const char *kEarlierIndexes = R"sql(
 DROP INDEX ixAttendanceOccurrenceRows;
 DROP INDEX ixAppointmentOccurrenceRows;
+DROP INDEX ixPersonHeld;
+DROP INDEX ixPersonNameList;
 CREATE INDEX ixAttendanceOccurrence ON Attendance (SessionId, SessionDate);
 CREATE INDEX ixAppointmentOccurrence ON Appointment (SessionId, SessionDate);
+CREATE INDEX ixPersonList ON Person (FirstName, Surname, PersonId, ImageUrl, Status, AgreementNo);
 )sql";
 
 QStringList text(const QList<SqliteRow> &rows)
@@ -428,21 +431,23 @@ INSTANTIATE_TEST_SUITE_P(Clocks, RewrittenReads,
         DayTime { "Evening", QTime(17, 40), 13 }, DayTime { "Night", QTime(21, 30), 14 }),
     [](const auto &info) { return std::string(info.param.label); });
 
-// A file made before the occurrence indexes held the rows' values gets the
-// new ones in their place, and a second start changes nothing more.
+// A file made before the occurrence indexes held the rows' values, and the
+// people's list the display name, gets the new ones in their place, and a
+// second start changes nothing more.
 TEST_F(QueryTest, AnEarlierFilesOccurrenceIndexesAreReplaced)
 {
     db().executeScript(kEarlierIndexes);
     performCreateQueryIndexes(db());
     const auto indexes = [&] {
         QStringList names;
-        for (const SqliteRow &r : db().query("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE "
-                                             "'ix%Occurrence%' ORDER BY name"))
+        for (const SqliteRow &r : db().query("SELECT name FROM sqlite_master WHERE type = 'index' AND (name LIKE "
+                                             "'ix%Occurrence%' OR name LIKE 'ixPerson%') ORDER BY name"))
             names << r.textValue("name").value();
         return names;
     };
     EXPECT_EQ(indexes(),
-        QStringList({ "ixAppointmentOccurrenceRows", "ixAppointmentPersonOccurrence", "ixAttendanceOccurrenceRows" }));
+        QStringList({ "ixAppointmentOccurrenceRows", "ixAppointmentPersonOccurrence", "ixAttendanceOccurrenceRows",
+            "ixPersonBirthday", "ixPersonHeld", "ixPersonNameList" }));
     const qint64 before = scalar("PRAGMA schema_version").toLongLong();
     performCreateQueryIndexes(db());
     EXPECT_EQ(scalar("PRAGMA schema_version").toLongLong(), before);

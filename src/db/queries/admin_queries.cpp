@@ -1,12 +1,13 @@
 #include "db/queries/admin_queries.h"
 
+#include "db/queries/person_name.h"
 #include "db/queries/read_query.h"
 #include "db/sqlite_database.h"
 
 #include <string>
 
 namespace {
-#define DISPLAY_NAME(p) "(COALESCE(" p ".FirstName, '') || ' ' || COALESCE(" p ".Surname, ''))"
+#define DISPLAY_NAME(p) PERSON_DISPLAY_NAME(p ".FirstName", p ".Surname")
 
 // The day's occurrences: ?1 client (0 all), ?2 location (0 all), ?3 date.
 #define DAY_OCCURRENCES "si.SessionDate = ?3 AND (?2 = 0 OR si.LocationId = ?2) AND (?1 = 0 OR si.ClientId = ?1)"
@@ -165,9 +166,10 @@ ORDER BY IsProspect DESC, IsRegistered DESC, IsCancelled + IsSuspended ASC, Stud
 )sql";
 
 // ?1 prospects flag, ?2 search, ?3 date, ?4 session, ?5 how many (-1 all).
-// People are walked in name order through ixPersonList, which holds every
-// column shown, so no sort is needed: a page costs what it returns. The name
-// parts and the id close each row as the key of the next page.
+// People are walked in name order through ixPersonNameList, which holds every
+// column shown and the display name itself, so no sort is needed and no name
+// is built: a page costs what it returns, and a search one LIKE a person. The
+// name parts and the id close each row as the key of the next page.
 constexpr const char *kCrossTrainingHead = R"sql(
 WITH Linked AS (
   SELECT PersonId FROM SessionPerson WHERE SessionId = ?4
@@ -189,11 +191,6 @@ FROM Person p
 )sql";
 // The search ?2 in the display name; an empty one finds everyone.
 constexpr const char *kCrossTrainingInName = "WHERE (?2 = '' OR " DISPLAY_NAME("p") " LIKE '%' || ?2 || '%')\n";
-// The same for a search without a blank or a wildcard: it cannot span the
-// blank between the parts, so the parts are searched alone, without
-// building each whole name.
-constexpr const char *kCrossTrainingInAPart
-    = "WHERE (p.FirstName LIKE '%' || ?2 || '%' OR p.Surname LIKE '%' || ?2 || '%')\n";
 // ?6, ?7, ?8: the first name, surname and id of the last row of the page before.
 constexpr const char *kCrossTrainingAfter = "  AND (p.FirstName, p.Surname, p.PersonId) > (?6, ?7, ?8)\n";
 constexpr const char *kCrossTrainingTail = R"sql(
@@ -207,21 +204,13 @@ ORDER BY p.FirstName, p.Surname, p.PersonId
 LIMIT ?5
 )sql";
 
-std::string_view crossTrainingSql(bool afterKey, bool inAPart)
+std::string_view crossTrainingSql(bool afterKey)
 {
-    static const std::string texts[2][2] = {
-        { std::string(kCrossTrainingHead) + kCrossTrainingInName + kCrossTrainingTail,
-            std::string(kCrossTrainingHead) + kCrossTrainingInAPart + kCrossTrainingTail },
-        { std::string(kCrossTrainingHead) + kCrossTrainingInName + kCrossTrainingAfter + kCrossTrainingTail,
-            std::string(kCrossTrainingHead) + kCrossTrainingInAPart + kCrossTrainingAfter + kCrossTrainingTail },
+    static const std::string texts[2] = {
+        std::string(kCrossTrainingHead) + kCrossTrainingInName + kCrossTrainingTail,
+        std::string(kCrossTrainingHead) + kCrossTrainingInName + kCrossTrainingAfter + kCrossTrainingTail,
     };
-    return texts[afterKey ? 1 : 0][inAPart ? 1 : 0];
-}
-
-bool searchedInAPart(const QString &search)
-{
-    return !search.isEmpty() && !search.contains(QLatin1Char(' ')) && !search.contains(QLatin1Char('%'))
-        && !search.contains(QLatin1Char('_'));
+    return texts[afterKey ? 1 : 0];
 }
 
 // ?1 date, ?2 client (0 all). An empty name counts as none.
@@ -262,10 +251,9 @@ BoundQuery qryAdminAttendanceQuery(const QString &search, const QString &session
 BoundQuery qryCrossTrainingQuery(qint64 includeProspects, const QString &search, const QString &sessionDate,
     qint64 sessionId, const std::optional<CrossTrainingKey> &after, qint64 limit)
 {
-    const bool inAPart = searchedInAPart(search);
     if (!after)
-        return { crossTrainingSql(false, inAPart), { includeProspects, search, sessionDate, sessionId, limit } };
-    return { crossTrainingSql(true, inAPart),
+        return { crossTrainingSql(false), { includeProspects, search, sessionDate, sessionId, limit } };
+    return { crossTrainingSql(true),
         { includeProspects, search, sessionDate, sessionId, limit, after->firstName, after->surname,
             after->personId } };
 }
