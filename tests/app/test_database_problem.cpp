@@ -10,7 +10,9 @@
 #include "ui/tessel/tessel_dialog.h"
 #include "support/file_mode.h"
 
+#include <QPushButton>
 #include <QFile>
+#include <QPointer>
 
 namespace {
 
@@ -216,5 +218,16 @@ TEST_F(KeptNotice, IsReadAboveThePinLockThatOpensAfterIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return root->children().indexOf(notice) > root->children().indexOf(pad); }, 2000))
         << "the notice lies under the PIN lock";
     EXPECT_TRUE(notice->isVisible());
+    // What a finger meets where the notice's button is: the button, not the lock.
+    QPushButton *ok = notice->buttons().constFirst();
+    const QPoint atOk = ok->mapTo(root, ok->rect().center());
+    QWidget *met = root->childAt(atOk);
+    ASSERT_NE(met, nullptr);
+    EXPECT_TRUE(met == ok || ok->isAncestorOf(met)) << met->metaObject()->className();
+    QPointer<TesselDialog> shown(notice);
+    QTest::mouseClick(met, Qt::LeftButton, {}, met->mapFrom(root, atOk));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, 5000));
+    // Closed, it leaves the lock as it was.
+    EXPECT_TRUE(pad->isVisible());
 }
 } // namespace
