@@ -167,8 +167,13 @@ GuardOutcome moveFileAside(const QString &path, const QDateTime &now)
     QString why;
     // Held until every file has moved: no other program begins a transaction meanwhile.
     const std::unique_ptr<DatabaseFileLock> lock = DatabaseFileLock::tryAcquire(path, &why);
-    if (!lock && !why.isEmpty())
-        throw NothingDestroyed(QStringLiteral("The file %1 was not moved: %2").arg(path, why), SQLITE_BUSY);
+    if (!lock && !why.isEmpty()) {
+        // Another program's lock is waited for; a file that cannot even be
+        // opened for writing (a medium gone read-only) is not in use.
+        const bool opens = QFile(path).open(QIODevice::ReadWrite);
+        throw NothingDestroyed(
+            QStringLiteral("The file %1 was not moved: %2").arg(path, why), opens ? SQLITE_BUSY : SQLITE_CANTOPEN);
+    }
     if (!lock)
         return {}; // no file: nothing to keep
     const QString kept = keptAsidePath(path, now);

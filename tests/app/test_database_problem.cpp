@@ -9,6 +9,7 @@
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_dialog.h"
 #include "support/file_mode.h"
+#include "support/qt_printers.h"
 
 #include <QPushButton>
 #include <QFile>
@@ -195,6 +196,37 @@ TEST_F(DatabaseInUse, AnUnusableFileHeldByAnotherProgramIsNotMoved)
     EXPECT_EQ(waitingIn(path), 2);
 }
 
+} // namespace
+
+namespace {
+// ---- a file of another version
+
+using OtherVersionStart = StartFixture;
+
+// A file of a later version that lacks a table this kiosk reads is kept
+// aside as what it is: the page and the notice after it never call it damaged.
+TEST_F(OtherVersionStart, IsKeptAsideAsAFileOfAnotherVersion)
+{
+    makeDatabase(2);
+    SqliteDatabase::open(path)->executeScript("UPDATE Version SET DBVersion = 25; DROP TABLE Tag");
+    RootWindow *root = start();
+    ASSERT_NE(root, nullptr);
+    auto *page = root->findChild<DatabaseProblemWidget *>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(labelText(page, "DatabaseProblemTitle"), "The local data is of another version");
+    EXPECT_FALSE(labelText(page, "DatabaseProblemExplanation").contains("is damaged"))
+        << labelText(page, "DatabaseProblemExplanation").toStdString();
+    ASSERT_NO_FATAL_FAILURE(keepAsideWithPin(root, kStartPin));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->router() != nullptr; }, 10000));
+    const QStringList kept = keptFiles();
+    ASSERT_EQ(kept.size(), 1) << kept.join(", ").toStdString();
+    EXPECT_EQ(waitingIn(keptPath(kept.first())), 2);
+    auto *notice = root->findChild<TesselDialog *>("DataKeptNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(),
+        "The file was kept aside, unchanged, as " + kept.first() + " in " + QDir::toNativeSeparators(folder)
+            + "; records in it that were not yet sent will not be sent from this device.");
+}
 } // namespace
 
 namespace {

@@ -509,6 +509,7 @@ TEST_P(FailedDestruction, ResetsNothing)
     }
     if (moves) {
         EXPECT_TRUE(said.startsWith("It could not be done: ")) << said.toStdString();
+        EXPECT_TRUE(said.contains(failedWords(r))) << said.toStdString();
         liftFaults();
         EXPECT_TRUE(keptFiles().isEmpty()) << keptFiles().join(", ").toStdString();
         EXPECT_TRUE(fileUnchanged());
@@ -578,6 +579,10 @@ TEST_P(BothFail, NothingIsDestroyedOrReset)
 
     if (moves) {
         EXPECT_TRUE(said.startsWith("It could not be done: ")) << said.toStdString();
+        // The file is locked, or read-only, before the folder or the disk is met.
+        if (r.destroy == Destroy::Locked || r.destroy == Destroy::ReadOnlyFile) {
+            EXPECT_TRUE(said.contains(failedWords(r))) << said.toStdString();
+        }
         liftFaults();
         const QStringList kept = keptFiles();
         if (r.copy == Copy::FullDisk && r.destroy == Destroy::FullDisk) {
