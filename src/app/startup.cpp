@@ -82,8 +82,7 @@ DatabaseStart classify(const std::exception &e)
         return { DatabaseStart::State::InUse, QString::fromUtf8(e.what()), trouble };
     // The entry check or a step would have destroyed rows it could not keep.
     if (dynamic_cast<const NothingDestroyed *>(&e))
-        return { DatabaseStart::State::Unusable,
-            KeptCopyTexts::kNotKept + QLatin1Char('\n') + QString::fromUtf8(e.what()), trouble };
+        return { DatabaseStart::State::Unusable, KeptCopyTexts::notKeptReason(QString::fromUtf8(e.what())), trouble };
     return { DatabaseStart::State::Unusable, QString::fromUtf8(e.what()), trouble };
 }
 
