@@ -6,6 +6,10 @@
 
 class QStackedLayout;
 
+// The splash the first route shows (full window, the image centred), for a
+// window that shows it before the router exists.
+QWidget *makeSplashView();
+
 // The first route "/": the splash while AppStateNotifier says so, then the
 // sign-in page in its place (no navigation happens).
 class InitialPage : public QWidget
