@@ -16,6 +16,7 @@
 #include "sync/sync_service.h"
 #include "ui/actions/log_out.h"
 #include "ui/components/kept_copy_texts.h"
+#include "ui/pages/main/initial_page.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_theme.h"
 
@@ -105,6 +106,8 @@ QCoro::Task<void> startSyncing()
 
 QCoro::Task<void> runStartup()
 {
+    // Read beside the first steps, for the window shown after the theme's.
+    prepareSplashImage();
     FFRouter::setOptionURLReflectsImperativeAPIs(true);
     InstallationSettings::instance().load();
     co_await FFDevEnvironmentValues::instance().initialize();

@@ -1,8 +1,11 @@
 #include "ui/pages/main/initial_page.h"
 
+#include "core/async.h"
 #include "ui/tessel/nav/app_state_notifier.h"
 #include "ui/tessel/tessel_theme.h"
 
+#include <QFuture>
+#include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
@@ -17,20 +20,34 @@ const QString kSplashImage = QStringLiteral(":/images/Powered_by_VARN_v2.png");
 
 // The image is a PNG, which Qt reads itself: asked by its name alone, the
 // reader first loads every image-format plugin (and the libraries they need)
-// to ask each whether it reads PNG. Read once: the start's window and the
-// first route show the same splash.
-QPixmap splashImage()
+// to ask each whether it reads PNG.
+QImage readSplashImage()
 {
-    const QString key = QStringLiteral("rostela-splash");
-    QPixmap image;
-    if (QPixmapCache::find(key, &image))
-        return image;
     QImageReader reader(kSplashImage, "png");
     reader.setAutoDetectImageFormat(false);
-    const QImage read = reader.read();
+    return reader.read();
+}
+
+QFuture<QImage> &splashBeingRead()
+{
+    static QFuture<QImage> reading;
+    return reading;
+}
+
+const QString kSplashKey = QStringLiteral("rostela-splash");
+
+// Read once: the start's window and the first route show the same splash.
+QPixmap splashImage()
+{
+    QPixmap image;
+    if (QPixmapCache::find(kSplashKey, &image))
+        return image;
+    QFuture<QImage> &reading = splashBeingRead();
+    const QImage read = reading.isValid() ? reading.result() : readSplashImage();
+    reading = QFuture<QImage>();
     image = read.isNull() ? QPixmap(kSplashImage) : QPixmap::fromImage(read);
     if (!image.isNull())
-        QPixmapCache::insert(key, image);
+        QPixmapCache::insert(kSplashKey, image);
     return image;
 }
 
@@ -77,6 +94,14 @@ private:
     QPixmap m_image;
     QPixmap m_scaled;
 };
+}
+
+void prepareSplashImage()
+{
+    QFuture<QImage> &reading = splashBeingRead();
+    QPixmap read;
+    if (!reading.isValid() && !QPixmapCache::find(kSplashKey, &read))
+        reading = onPoolThread([] { return readSplashImage(); });
 }
 
 QWidget *makeSplashView()
