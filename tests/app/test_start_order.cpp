@@ -112,7 +112,7 @@ TEST_F(StartOrder, TheSplashIsPaintedWhileTheHubsFirstAttemptWaitsAndTheInterfac
     EXPECT_TRUE(root->isVisible());
     EXPECT_TRUE(root->launching());
     EXPECT_EQ(root->router(), nullptr);
-    QWidget *splash = root->findChild<QWidget *>(QStringLiteral("splash"));
+    QWidget *splash = root->findChild<QWidget *>(QStringLiteral("splash"), Qt::FindDirectChildrenOnly);
     ASSERT_NE(splash, nullptr);
     EXPECT_TRUE(splash->isVisible());
     EXPECT_EQ(splash->size(), root->size());
@@ -127,15 +127,17 @@ TEST_F(StartOrder, TheSplashIsPaintedWhileTheHubsFirstAttemptWaitsAndTheInterfac
     EXPECT_TRUE(screenKeptAwake());
     EXPECT_EQ(requested, QList<int> { 4 });
 
-    // The attempt ends: then the interface starts, on the splash of the first route.
+    // The attempt ends: then the interface starts at the first route, which
+    // shows the splash or the sign-in page (the splash ends once a process),
+    // and the window's own splash is gone.
     hub->releaseHeld();
     runSync(std::move(start));
     EXPECT_EQ(steps.mid(9), (QList<QByteArray> { "push hub", "interface started" }));
     EXPECT_FALSE(root->launching());
     ASSERT_NE(root->router(), nullptr);
+    EXPECT_TRUE(root->router()->isVisible());
     EXPECT_EQ(root->router()->currentLocation(), QStringLiteral("/"));
-    EXPECT_TRUE(root->showingSplash());
-    EXPECT_EQ(root->findChildren<QWidget *>(QStringLiteral("splash")).size(), 1); // the launch's is gone
+    EXPECT_EQ(root->findChild<QWidget *>(QStringLiteral("splash"), Qt::FindDirectChildrenOnly), nullptr);
 }
 
 } // namespace
