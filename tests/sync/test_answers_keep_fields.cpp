@@ -46,7 +46,7 @@ void PrintTo(const AnswerCase &c, std::ostream *os)
     *os << c.name;
 }
 
-void seedSession(SqliteDatabase &db)
+void seedJuniors(SqliteDatabase &db)
 {
     db.execute("INSERT INTO SessionInstance (SessionId, SessionDate, SessionType, ClientId, Name, Time) "
                "VALUES (10, '2026-12-15', 1, 3, 'Juniors', '18:00')");
@@ -137,7 +137,7 @@ std::vector<AnswerCase> answers()
         // A created appointment's answer gives it the server's id, and nothing else of the answer.
         { "NewAppointmentAnswer",
             [](SqliteDatabase &db, StandInServer &server) {
-                seedSession(db);
+                seedJuniors(db);
                 db.execute("INSERT INTO Appointment VALUES (-1, 3, 5, 10, 'Trial', '2026-12-15', '18:00', 1, 0)");
                 server.script("POST", "/api/appointment",
                     ScriptedReply::withBody(R"({"appointmentId": 777, "personId": 99, "sessionId": 98,
@@ -147,7 +147,7 @@ std::vector<AnswerCase> answers()
             { "AppointmentId", "SyncComplete" } },
         { "AppointmentStatusAnswer",
             [](SqliteDatabase &db, StandInServer &server) {
-                seedSession(db);
+                seedJuniors(db);
                 db.execute("INSERT INTO Appointment VALUES (77, 3, 5, 10, 'Trial', '2026-12-15', '18:00', 1, 0)");
                 server.script("PATCH", "/api/appointment", ScriptedReply::withBody(kAnswerOfItsOwn));
             },
