@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QTimer>
 #include <cstdio>
-#include <utility>
 
 namespace {
 
@@ -17,12 +16,6 @@ QElapsedTimer &sinceFirstMark()
         return s;
     }();
     return t;
-}
-
-std::function<void(const char *)> &stepListener()
-{
-    static std::function<void(const char *)> listener;
-    return listener;
 }
 
 // The frames still to be seen before an "exit" run ends.
@@ -70,17 +63,11 @@ bool enabled()
 
 void mark(const char *what)
 {
-    if (stepListener())
-        stepListener()(what);
+    emit StartupStepNotifier::instance().marked(what);
     if (!enabled())
         return;
     std::printf("startup %.1f %s\n", double(sinceFirstMark().nsecsElapsed()) / 1e6, what);
     std::fflush(stdout);
-}
-
-void setStepListener(std::function<void(const char *)> listener)
-{
-    stepListener() = std::move(listener);
 }
 
 void watchFirstFrame()
@@ -99,3 +86,9 @@ void interfaceStarted()
 }
 
 } // namespace startup_timing
+
+StartupStepNotifier &StartupStepNotifier::instance()
+{
+    static StartupStepNotifier notifier;
+    return notifier;
+}

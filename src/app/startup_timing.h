@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include <QObject>
 
 // A timing log of the start, for the start-up benchmark: with the
 // environment variable ROSTELA_STARTUP_TIMING set, each step of the start,
@@ -11,13 +11,23 @@
 namespace startup_timing {
 
 bool enabled();
-// Prints one step (and tells the listener).
+// Prints one step (and tells of it through StartupStepNotifier).
 void mark(const char *what);
-// Told each step as it is marked, whether or not the log is on; empty: none.
-void setStepListener(std::function<void(const char *)> listener);
 // Watches for the first frame of any window (call once the application exists).
 void watchFirstFrame();
 // Marks that the interface has started and watches for its first frame.
 void interfaceStarted();
 
 } // namespace startup_timing
+
+// Tells of each step of the start as it is marked, whether or not the log is on.
+class StartupStepNotifier : public QObject
+{
+    Q_OBJECT
+
+public:
+    static StartupStepNotifier &instance();
+
+signals:
+    void marked(const char *step);
+};

@@ -15,14 +15,9 @@
 #include <QPromise>
 #include <QTimer>
 #include <exception>
+#include <memory>
 
 namespace {
-SyncRequest &syncRequestHook()
-{
-    static SyncRequest hook;
-    return hook;
-}
-
 // Opens the gate once: when the start attempt has ended, or at the limit.
 struct StartGate
 {
@@ -48,17 +43,8 @@ QCoro::Task<void> releaseWhenDone(QCoro::Task<bool> start, std::shared_ptr<Start
 }
 }
 
-void setSyncRequest(SyncRequest request)
-{
-    syncRequestHook() = std::move(request);
-}
-
 void requestSync(int track)
 {
-    if (syncRequestHook()) {
-        syncRequestHook()(track);
-        return;
-    }
     fireAndForget(backgroundSync(track), QStringLiteral("backgroundSync(%1)").arg(track));
 }
 

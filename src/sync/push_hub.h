@@ -10,10 +10,10 @@
 #include <functional>
 #include <optional>
 
-// How the start-up and the hub ask for a sync; none means backgroundSync(track) without waiting.
+// How the hub asks for a sync.
 using SyncRequest = std::function<void(int track)>;
-// Tests put their own in; nullptr restores backgroundSync.
-void setSyncRequest(SyncRequest request);
+// backgroundSync(track) without waiting: the process's sync runner tells of
+// it through its syncRequested signal.
 void requestSync(int track);
 
 using TokenRefresh = std::function<QCoro::Task<QString>(QString username, QString password)>;

@@ -47,47 +47,47 @@ void PrintTo(const DataCase &c, std::ostream *os)
     *os << c.name;
 }
 
-const QString kToken = QStringLiteral("tok");
+const QString kStandInToken = QStringLiteral("tok");
 
 std::vector<DataCase> dataCases()
 {
     return {
-        { "Settings", [] { return ApiGetApplicationSettingsCall::call(kToken); }, typed<ApiAppSettingStruct>() },
-        { "Agreements", [] { return ApiGetAgreementsCall::call(kToken, {}); }, typed<ApiAgreementStruct>() },
-        { "Appointments", [] { return ApiGetAppointmentsCall::call(kToken, "?startdate=2026-01-01"); },
+        { "Settings", [] { return ApiGetApplicationSettingsCall::call(kStandInToken); }, typed<ApiAppSettingStruct>() },
+        { "Agreements", [] { return ApiGetAgreementsCall::call(kStandInToken, {}); }, typed<ApiAgreementStruct>() },
+        { "Appointments", [] { return ApiGetAppointmentsCall::call(kStandInToken, "?startdate=2026-01-01"); },
             typed<ApiAppointmentStruct>() },
-        { "Attendance", [] { return ApiGetAttendanceCall::call(kToken, "?startdate=2026-01-01"); },
+        { "Attendance", [] { return ApiGetAttendanceCall::call(kStandInToken, "?startdate=2026-01-01"); },
             typed<ApiAttendanceStruct>() },
-        { "ClientPersons", [] { return ApiGetClientPersonsCall::call(kToken, {}); }, typed<ApiClientPersonStruct>() },
-        { "Clients", [] { return ApiGetClientsCall::call(kToken); }, typed<ApiClientStruct>() },
-        { "EmergencyContacts", [] { return ApiGetEmergencyContactCall::call(kToken, {}); },
+        { "ClientPersons", [] { return ApiGetClientPersonsCall::call(kStandInToken, {}); }, typed<ApiClientPersonStruct>() },
+        { "Clients", [] { return ApiGetClientsCall::call(kStandInToken); }, typed<ApiClientStruct>() },
+        { "EmergencyContacts", [] { return ApiGetEmergencyContactCall::call(kStandInToken, {}); },
             raw({ "emergencyContactId", "forPersonId", "contactName", "relation", "phoneNumber" }) },
-        { "Grades", [] { return ApiGetGradesCall::call(kToken, "?iscurrent=true"); }, typed<ApiGradePersonStruct>() },
-        { "Interests", [] { return ApiGetInterestsCall::call(kToken, {}); }, raw({ "personId", "interestName" }) },
-        { "Licences", [] { return ApiGetLicencesCall::call(kToken, "?iscurrent=true"); },
+        { "Grades", [] { return ApiGetGradesCall::call(kStandInToken, "?iscurrent=true"); }, typed<ApiGradePersonStruct>() },
+        { "Interests", [] { return ApiGetInterestsCall::call(kStandInToken, {}); }, raw({ "personId", "interestName" }) },
+        { "Licences", [] { return ApiGetLicencesCall::call(kStandInToken, "?iscurrent=true"); },
             raw({ "personId", "licenceName", "expiryDate" }) },
-        { "LookupGender", [] { return ApiGetLookupGenderCall::call(kToken); }, typed<ApiLookupKeyValueStruct>() },
-        { "LookupMedical", [] { return ApiGetLookupMedicalCall::call(1, kToken); }, typed<ApiLookupMedicalStruct>() },
-        { "MedicalConditions", [] { return ApiGetMedicalConditionsCall::call(kToken, {}); },
+        { "LookupGender", [] { return ApiGetLookupGenderCall::call(kStandInToken); }, typed<ApiLookupKeyValueStruct>() },
+        { "LookupMedical", [] { return ApiGetLookupMedicalCall::call(1, kStandInToken); }, typed<ApiLookupMedicalStruct>() },
+        { "MedicalConditions", [] { return ApiGetMedicalConditionsCall::call(kStandInToken, {}); },
             raw({ "personId", "medicalConditionId" }) },
-        { "PackagePerson", [] { return ApiGetPackagePersonCall::call(kToken, {}); }, typed<ApiPackagePersonStruct>() },
-        { "PackageSession", [] { return ApiGetPackageSessionCall::call(kToken, {}); },
+        { "PackagePerson", [] { return ApiGetPackagePersonCall::call(kStandInToken, {}); }, typed<ApiPackagePersonStruct>() },
+        { "PackageSession", [] { return ApiGetPackageSessionCall::call(kStandInToken, {}); },
             typed<ApiPackageSessionStruct>() },
-        { "Packages", [] { return ApiGetPackagesCall::call(kToken, {}); }, typed<ApiPackageStruct>() },
-        { "Person", [] { return ApiGetPersonCall::call(kToken, "?personroles=499423&page=1"); },
+        { "Packages", [] { return ApiGetPackagesCall::call(kStandInToken, {}); }, typed<ApiPackageStruct>() },
+        { "Person", [] { return ApiGetPersonCall::call(kStandInToken, "?personroles=499423&page=1"); },
             typed<ApiPersonStruct>() },
-        { "ProspectSource", [] { return ApiGetProspectSourceCall::call(kToken); }, typed<ApiProspectSourceStruct>() },
-        { "ProspectStage", [] { return ApiGetProspectStageCall::call(kToken); }, typed<ApiProspectStageStruct>() },
+        { "ProspectSource", [] { return ApiGetProspectSourceCall::call(kStandInToken); }, typed<ApiProspectSourceStruct>() },
+        { "ProspectStage", [] { return ApiGetProspectStageCall::call(kStandInToken); }, typed<ApiProspectStageStruct>() },
         { "SessionPerson",
             [] {
-                return ApiGetSessionPersonCall::call(kToken, "?fromSessionDate=2026-01-01&toSessionDate=2026-12-31");
+                return ApiGetSessionPersonCall::call(kStandInToken, "?fromSessionDate=2026-01-01&toSessionDate=2026-12-31");
             },
             raw({ "sessionId", "personId" }) },
-        { "Locations", [] { return ApiGetLocationsCall::call(kToken, {}); },
+        { "Locations", [] { return ApiGetLocationsCall::call(kStandInToken, {}); },
             raw({ "id", "clientId", "businessName", "lineOne" }) },
-        { "Instances", [] { return ApiGetInstancesCall::call("2026-01-01", "2026-12-31", kToken); },
+        { "Instances", [] { return ApiGetInstancesCall::call("2026-01-01", "2026-12-31", kStandInToken); },
             typed<ApiSessionInstanceStruct>() },
-        { "Tags", [] { return ApiGetTagsCall::call(kToken, {}); },
+        { "Tags", [] { return ApiGetTagsCall::call(kStandInToken, {}); },
             raw({ "personId", "tagName", "tagColour", "isActive" }) },
     };
 }

@@ -71,11 +71,12 @@ protected:
             QJsonObject { { "ff_clientId", "12" }, { "ff_Settings", R"({"ScreenAwake":"true"})" } });
         qputenv("ROSTELA_ASSET_DIR", dir.filePath("assets").toUtf8());
         runSync(screenSleep(false));
-        startup_timing::setStepListener([this](const char *step) { steps.append(QByteArray(step)); });
+        stepWatch.emplace(&StartupStepNotifier::instance(), &StartupStepNotifier::marked,
+            [this](const char *step) { steps.append(QByteArray(step)); });
     }
     void TearDown() override
     {
-        startup_timing::setStepListener({});
+        stepWatch.reset();
         hub->releaseHeld();
         m_scope.reset();
         runSync(screenSleep(false));
@@ -85,6 +86,7 @@ protected:
     StandInServer server;
     HubTestServer *hub = nullptr;
     QList<QByteArray> steps;
+    std::optional<SignalWatch> stepWatch;
     std::optional<StartUpScope> m_scope;
 };
 

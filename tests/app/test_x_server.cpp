@@ -5,6 +5,8 @@
 
 #include "test_x_server.h"
 
+#include <QFileInfo>
+#include <QLockFile>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <latch>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -76,6 +79,10 @@ TEST(TestXServer, ServersStartedAtOnceEachKeepADisplayOfTheirOwn)
     for (int i = 0; i < kServers; ++i) {
         EXPECT_FALSE(displays[i].isEmpty()) << "server " << i << " did not start";
         EXPECT_TRUE(displays[i].isEmpty() || roundTrip(displays[i])) << displays[i].toStdString();
+        // Its socket file too: a client that cannot use the abstract socket connects through it.
+        EXPECT_TRUE(displays[i].isEmpty()
+            || QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + displays[i].mid(1)))
+            << displays[i].toStdString();
         distinct << displays[i];
     }
     distinct.removeDuplicates();
@@ -83,6 +90,28 @@ TEST(TestXServer, ServersStartedAtOnceEachKeepADisplayOfTheirOwn)
     checked.count_down();
     for (std::thread &s : starts)
         s.join();
+}
+
+// A test in the middle of starting its server holds its number: another
+// start takes a number of its own at once, instead of waiting for that start
+// to end (six such tests at once on a loaded machine queued for 13 s of their
+// 20 s) or meeting it on one display.
+TEST(TestXServer, ANumberAnotherStartHoldsIsPassedOver)
+{
+    // The number a start would take now: the first one no test holds and no server answers on.
+    std::unique_ptr<QLockFile> starting;
+    int held = 0;
+    for (int n = TestXServer::kFirstDisplay; n <= TestXServer::kLastDisplay && !held; ++n) {
+        starting = std::make_unique<QLockFile>(TestXServer::numberLock(n));
+        starting->setStaleLockTime(0);
+        if (starting->tryLock(0) && !TestXServer::answers(QStringLiteral(":%1").arg(n)))
+            held = n;
+    }
+    ASSERT_NE(held, 0);
+    TestXServer x;
+    ASSERT_TRUE(x.start(kStartMs));
+    EXPECT_NE(x.display(), QStringLiteral(":%1").arg(held));
+    EXPECT_TRUE(roundTrip(x.display())) << x.display().toStdString();
 }
 
 } // namespace

@@ -25,11 +25,11 @@ class PlainHttpRoot : public ::testing::TestWithParam<RootCase>
 {
 };
 
-QStringList g_warnings;
-void capture(QtMsgType type, const QMessageLogContext &, const QString &msg)
+QStringList g_rootWarnings;
+void keepRootWarning(QtMsgType type, const QMessageLogContext &, const QString &msg)
 {
     if (type == QtWarningMsg)
-        g_warnings << msg;
+        g_rootWarnings << msg;
 }
 
 } // namespace
@@ -77,13 +77,13 @@ TEST_P(PlainHttpRootAtStart, PrintsOneLine)
         QJsonObject { { "QRLandingPage", "https://q.example.org" }, { "ApiRoot", GetParam().first },
             { "kelvoRoot", "https://k.example.org" } });
     qputenv("ROSTELA_ASSET_DIR", dir.path().toUtf8());
-    g_warnings.clear();
-    const auto previous = qInstallMessageHandler(capture);
+    g_rootWarnings.clear();
+    const auto previous = qInstallMessageHandler(keepRootWarning);
     runSync(FFDevEnvironmentValues::instance().initialize());
     qInstallMessageHandler(previous);
     qunsetenv("ROSTELA_ASSET_DIR");
     EXPECT_EQ(FFDevEnvironmentValues::instance().ApiRoot, QString::fromLatin1(GetParam().first));
-    EXPECT_EQ(g_warnings.filter(QStringLiteral("unencrypted")).size(), GetParam().second) << g_warnings.join('\n').toStdString();
+    EXPECT_EQ(g_rootWarnings.filter(QStringLiteral("unencrypted")).size(), GetParam().second) << g_rootWarnings.join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Roots, PlainHttpRootAtStart,

@@ -7,7 +7,7 @@
 
 namespace {
 
-QJsonObject decode(const QByteArray &text)
+QJsonObject objectOf(const QByteArray &text)
 {
     return QJsonDocument::fromJson(text).object();
 }
@@ -31,7 +31,7 @@ private:
 
 TEST_F(SettingsRecords, AnEmptyStoredSettingsTextReadsTheGetterDefaults)
 {
-    const SettingsStruct s = SettingsStruct::fromSerializableMap(decode("{}"));
+    const SettingsStruct s = SettingsStruct::fromSerializableMap(objectOf("{}"));
     EXPECT_FALSE(s.notifications());
     EXPECT_TRUE(s.personImage());
     EXPECT_TRUE(s.alerts());
@@ -45,7 +45,7 @@ TEST_F(SettingsRecords, AnEmptyStoredSettingsTextReadsTheGetterDefaults)
     EXPECT_FALSE(s.SoundsIndividual); // read, not stored
     EXPECT_EQ(s.serialize(), QByteArray("{}"));
 
-    const LessonNameFiltersStruct f = LessonNameFiltersStruct::fromSerializableMap(decode("{}"));
+    const LessonNameFiltersStruct f = LessonNameFiltersStruct::fromSerializableMap(objectOf("{}"));
     EXPECT_TRUE(f.ddStudent());
     EXPECT_TRUE(f.birthdayToday());
     EXPECT_TRUE(f.tags().isEmpty());
@@ -85,25 +85,25 @@ INSTANTIATE_TEST_SUITE_P(Texts, StoredFlagTexts,
 TEST_F(SettingsRecords, UnknownKeysAreIgnored)
 {
     const LoginDetailsStruct l
-        = LoginDetailsStruct::fromSerializableMap(decode(R"({"Username":"amy","Colour":"red"})"));
+        = LoginDetailsStruct::fromSerializableMap(objectOf(R"({"Username":"amy","Colour":"red"})"));
     EXPECT_EQ(l.toSerializableMap().keys(), (QList<QString> { "Username" }));
 }
 
 TEST_F(SettingsRecords, TheInnerSoundRecordReadsFromTextOrObject)
 {
     const SettingsStruct fromText
-        = SettingsStruct::fromSerializableMap(decode(R"({"SoundsIndividual":"{\"SuccessfulAttendance\":\"false\"}"})"));
+        = SettingsStruct::fromSerializableMap(objectOf(R"({"SoundsIndividual":"{\"SuccessfulAttendance\":\"false\"}"})"));
     ASSERT_TRUE(fromText.SoundsIndividual);
     EXPECT_FALSE(fromText.soundsIndividual().successfulAttendance());
     EXPECT_TRUE(fromText.soundsIndividual().unsuccessfulAttendance());
 
     const SettingsStruct fromObject
-        = SettingsStruct::fromSerializableMap(decode(R"({"SoundsIndividual":{"UnsuccessfulAttendance":"false"}})"));
+        = SettingsStruct::fromSerializableMap(objectOf(R"({"SoundsIndividual":{"UnsuccessfulAttendance":"false"}})"));
     EXPECT_FALSE(fromObject.soundsIndividual().unsuccessfulAttendance());
 
     // A broken inner text leaves the field without a value; the rest is read.
     const SettingsStruct broken
-        = SettingsStruct::fromSerializableMap(decode(R"({"SoundsIndividual":"{oops","PIN":"1111"})"));
+        = SettingsStruct::fromSerializableMap(objectOf(R"({"SoundsIndividual":"{oops","PIN":"1111"})"));
     EXPECT_FALSE(broken.SoundsIndividual);
     EXPECT_EQ(broken.pin(), QStringLiteral("1111"));
 }
@@ -152,7 +152,7 @@ TEST_F(SettingsRecords, TagsTravelAsTheJsonTextOfTheList)
     LessonNameFiltersStruct f;
     f.Tags = QStringList { QStringLiteral("Medical Condition") };
     EXPECT_EQ(f.serialize(), QByteArray(R"({"Tags":"[\"Medical Condition\"]"})"));
-    const LessonNameFiltersStruct back = LessonNameFiltersStruct::fromSerializableMap(decode(f.serialize()));
+    const LessonNameFiltersStruct back = LessonNameFiltersStruct::fromSerializableMap(objectOf(f.serialize()));
     ASSERT_TRUE(back.Tags);
     EXPECT_EQ(*back.Tags, QStringList { QStringLiteral("Medical Condition") });
     EXPECT_EQ(back, f);
@@ -186,13 +186,13 @@ TEST_F(SettingsRecords, StoredRecordsRestoreEqual)
     SettingsStruct s = SettingsStruct::firstStart();
     s.ScreenAwake = true;
     s.updateSoundsIndividual([](SoundOptionsStruct &o) { o.UnsuccessfulAttendance = false; });
-    EXPECT_EQ(SettingsStruct::fromSerializableMap(decode(s.serialize())), s);
+    EXPECT_EQ(SettingsStruct::fromSerializableMap(objectOf(s.serialize())), s);
 
     LessonNameFiltersStruct f = LessonNameFiltersStruct::firstStart();
     f.Overtraining = false;
     f.Tags = QStringList { "a", "b" };
     f.PhotoConsent = QStringLiteral("NoConsent");
-    EXPECT_EQ(LessonNameFiltersStruct::fromSerializableMap(decode(f.serialize())), f);
+    EXPECT_EQ(LessonNameFiltersStruct::fromSerializableMap(objectOf(f.serialize())), f);
 }
 
 TEST_F(SettingsRecords, UpdateSoundsIndividualStoresADefaultRecordFirst)

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr qint64 kServerPersonId = 900001; // the stand-in's first new person
-
 // A stored person with every field filled.
 void seedWholePerson(SqliteDatabase &db, qint64 id, qint64 syncComplete)
 {
@@ -48,7 +46,7 @@ void PrintTo(const AnswerCase &c, std::ostream *os)
     *os << c.name;
 }
 
-void seedSession(SqliteDatabase &db)
+void seedJuniors(SqliteDatabase &db)
 {
     db.execute("INSERT INTO SessionInstance (SessionId, SessionDate, SessionType, ClientId, Name, Time) "
                "VALUES (10, '2026-12-15', 1, 3, 'Juniors', '18:00')");
@@ -123,7 +121,8 @@ std::vector<AnswerCase> answers()
         // The new person's answer is its id: the person's fields stay as typed here.
         { "NewPersonAnswer", [](SqliteDatabase &db, StandInServer &) { seedWholePerson(db, -1, 0); },
             "SELECT * FROM Person WHERE PersonId = -1",
-            "SELECT * FROM Person WHERE PersonId = 900001", [] { runSync(backgroundSync(1)); },
+            "SELECT * FROM Person WHERE PersonId = 900001", // the stand-in's first new person
+            [] { runSync(backgroundSync(1)); },
             { "PersonId", "SyncComplete" } },
         // An attendance answer that holds fields of its own changes nothing but the row's state.
         { "AttendanceAnswer",
@@ -138,7 +137,7 @@ std::vector<AnswerCase> answers()
         // A created appointment's answer gives it the server's id, and nothing else of the answer.
         { "NewAppointmentAnswer",
             [](SqliteDatabase &db, StandInServer &server) {
-                seedSession(db);
+                seedJuniors(db);
                 db.execute("INSERT INTO Appointment VALUES (-1, 3, 5, 10, 'Trial', '2026-12-15', '18:00', 1, 0)");
                 server.script("POST", "/api/appointment",
                     ScriptedReply::withBody(R"({"appointmentId": 777, "personId": 99, "sessionId": 98,
@@ -148,7 +147,7 @@ std::vector<AnswerCase> answers()
             { "AppointmentId", "SyncComplete" } },
         { "AppointmentStatusAnswer",
             [](SqliteDatabase &db, StandInServer &server) {
-                seedSession(db);
+                seedJuniors(db);
                 db.execute("INSERT INTO Appointment VALUES (77, 3, 5, 10, 'Trial', '2026-12-15', '18:00', 1, 0)");
                 server.script("PATCH", "/api/appointment", ScriptedReply::withBody(kAnswerOfItsOwn));
             },

@@ -1,6 +1,7 @@
 #include "core/app_state.h"
 #include "child_tests.h"
 #include "core/environment_values.h"
+#include "held_sync_requests.h"
 #include "hub_test_server.h"
 #include "run_sync.h"
 #include "sync/push_hub.h"
@@ -88,10 +89,25 @@ protected:
 TEST_F(PushHubTest, SetupDataUpdateRequestsTheStartUpSyncAndReturns)
 {
     QList<int> requested;
-    setSyncRequest([&](int track) { requested << track; });
+    HeldSyncRequests held(requested);
     runSync(setupDataUpdate());
-    setSyncRequest(nullptr);
     EXPECT_EQ(requested, QList<int> { 4 });
+}
+
+// A hub given no request of its own asks the process's sync runner.
+TEST_F(PushHubTest, SyncNowWithoutARequestOfItsOwnAsksTheSyncRunner)
+{
+    QList<int> requested;
+    HeldSyncRequests held(requested);
+    PushHubOptions o = options();
+    o.requestSync = nullptr;
+    PushHub hub(o);
+    runSync(hub.setup(server.root()));
+    ASSERT_EQ(hub.connection()->state(), HubConnection::State::Connected);
+    server.sendInvocation(QStringLiteral("SyncNow"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !requested.isEmpty(); }, 5000));
+    EXPECT_EQ(requested, QList<int> { 2 });
+    EXPECT_TRUE(tracks.isEmpty());
 }
 
 TEST(PushHubDefaults, StartUpWaitsAtMostTenSecondsForTheHub)

@@ -9,12 +9,6 @@
 #include <cstdlib>
 #include <sys/prctl.h>
 
-namespace {
-// Numbers well above those a desktop session takes.
-constexpr int kFirstDisplay = 20;
-constexpr int kLastDisplay = 400;
-}
-
 TestXServer::~TestXServer()
 {
     stop();
@@ -28,20 +22,27 @@ bool TestXServer::answers(const QString &display)
     return ok;
 }
 
+QString TestXServer::numberLock(int number)
+{
+    return QDir::temp().filePath(QStringLiteral("rostela-tests-xvfb-%1.lock").arg(number));
+}
+
 bool TestXServer::start(int waitMs, QSize screen)
 {
     const QDeadlineTimer deadline(waitMs);
-    QLockFile picking(QDir::temp().filePath(QStringLiteral("rostela-tests-xvfb-display.lock")));
-    if (!picking.tryLock(int(deadline.remainingTime())))
-        return false;
-    // A number another server already answers on is passed over; one that an
-    // outside program takes meanwhile makes Xvfb end at once, and the next
-    // number is tried.
+    // A number another test holds is passed over at once; one an outside
+    // server answers on is passed over too, and one an outside program takes
+    // meanwhile makes Xvfb end at once, and the next number is tried.
     for (int number = kFirstDisplay; number <= kLastDisplay && !deadline.hasExpired(); ++number) {
-        if (answers(QStringLiteral(":%1").arg(number)))
+        auto lock = std::make_unique<QLockFile>(numberLock(number));
+        // Held as long as the server lives; a holder that died leaves a lock the next test takes.
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0) || answers(QStringLiteral(":%1").arg(number)))
             continue;
-        if (startOn(number, int(deadline.remainingTime()), screen))
+        if (startOn(number, int(deadline.remainingTime()), screen)) {
+            m_number = std::move(lock);
             return true;
+        }
     }
     return false;
 }
@@ -74,8 +75,9 @@ bool TestXServer::startOn(int number, int waitMs, QSize screen)
 void TestXServer::stop()
 {
     m_display.clear();
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.kill();
-    m_process.waitForFinished(500);
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(500);
+    }
+    m_number.reset(); // the number is free once its server has gone
 }
