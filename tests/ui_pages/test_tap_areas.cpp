@@ -404,6 +404,18 @@ TEST_F(FormMessages, TheNewPersonFormMovesNothing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QLabel *>("EmailError")->isVisible(); }, 5000));
     settle(router);
     EXPECT_EQ(places(page), before) << "after the e-mail's message";
+
+    // The emergency contact's number, the last message above the buttons.
+    QTest::keyClicks(page->findChild<QLineEdit *>("EmergencyMobile"), "123");
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto *error = page->findChild<QLabel *>("EmergencyMobileError");
+            return error->isVisible() && error->text() == QStringLiteral("Invalid emergency mobile");
+        },
+        5000));
+    settle(router);
+    EXPECT_EQ(places(page), before) << "after \"Invalid emergency mobile\"";
 }
 
 // ---- a name cut where it is drawn
