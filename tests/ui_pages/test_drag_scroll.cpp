@@ -1,5 +1,6 @@
 #include "pages_fixture.h"
 
+#include "support/child_tests.h"
 #include "support/qt_printers.h"
 #include "ui/tessel/tessel_drop_down.h"
 #include "ui/tessel/tessel_overlay.h"
@@ -9,14 +10,18 @@
 #include <QAbstractScrollArea>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QFile>
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPointingDevice>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -40,6 +45,8 @@ namespace {
 enum class Input { pointer, touch };
 
 const PagesScreen kScreens[] = { { "1024x600", QSize(1024, 600) }, { "1024x600Scaled", QSize(683, 400) } };
+// The panel of 1024x600 device pixels that the platform itself scales by 1.5: its whole screen.
+const PagesScreen kScaledScreen { "1024x600AtScale1_5", QSize(683, 400) };
 
 struct DragCase
 {
@@ -305,6 +312,9 @@ TEST_P(DragScroll, EveryAreaScrollsAndNothingIsTapped)
     ASSERT_TRUE(QTest::qWaitFor([&] { return router->currentRouteName() == c.route; }, 5000));
     settle(router);
     ASSERT_EQ(router->window()->size(), screen.size);
+    if (qstrcmp(screen.name, kScaledScreen.name) == 0) {
+        ASSERT_EQ(router->window()->devicePixelRatio(), 1.5) << "not on the scaled screen";
+    }
     if (c.then) {
         c.then(*this, router);
         if (HasFatalFailure())
@@ -476,13 +486,128 @@ const DragCase kPages[] = {
 };
 }
 
+std::string dragCaseName(const ::testing::TestParamInfo<std::tuple<DragCase, PagesScreen, Input>> &info)
+{
+    return std::string(std::get<0>(info.param).label) + "_" + std::get<1>(info.param).name
+        + (std::get<2>(info.param) == Input::pointer ? "_Pointer" : "_Touch");
+}
+
 INSTANTIATE_TEST_SUITE_P(Pages, DragScroll,
     ::testing::Combine(::testing::ValuesIn(kPages), ::testing::ValuesIn(kScreens),
         ::testing::Values(Input::pointer, Input::touch)),
-    [](const auto &info) {
-        return std::string(std::get<0>(info.param).label) + "_" + std::get<1>(info.param).name
-            + (std::get<2>(info.param) == Input::pointer ? "_Pointer" : "_Touch");
-    });
+    dragCaseName);
+
+// Not tests of their own: the table again in a process whose platform scales
+// by 1.5 (QT_SCALE_FACTOR), as a panel set to scale its desktop does; the
+// ChildProcess suites run only under the test below.
+INSTANTIATE_TEST_SUITE_P(ChildProcessScaled, DragScroll,
+    ::testing::Combine(::testing::ValuesIn(kPages), ::testing::Values(kScaledScreen),
+        ::testing::Values(Input::pointer, Input::touch)),
+    dragCaseName);
+
+namespace {
+class TouchscreenMode : public ::testing::TestWithParam<std::tuple<PagesScreen, Input>>, protected PagesFixture
+{
+protected:
+    void SetUp() override { setUpPages(); }
+    void TearDown() override { tearDownPages(); }
+};
+}
+
+// On a small or scaled panel " Touchscreen Mode" lies below the fold of the
+// mode chooser: a finger's drags bring it up, and its tap opens the birth-month page.
+TEST_P(TouchscreenMode, ADragBringsItUpAndATapOpensTheMonthPage)
+{
+    const auto &[screen, input] = GetParam();
+    FFRouter *router = openOnScreen("SelfCheckInModes", { { "hasLessons", "true" } }, screen.size);
+    QWidget *button = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (button = router->currentPage()->findChild<QWidget *>(QStringLiteral("TouchscreenModeButton"))); }, 5000));
+    settle(router);
+    QWidget *window = router->window();
+    if (qstrcmp(screen.name, kScaledScreen.name) == 0) {
+        ASSERT_EQ(window->devicePixelRatio(), 1.5) << "not on the scaled screen";
+    }
+    const auto whole = [&] { return shownRect(button) == QRect(button->mapTo(window, QPoint()), button->size()); };
+    // Up from the middle of the chooser, as often as it takes a person.
+    for (int i = 0; i < 6 && !whole(); ++i) {
+        QAbstractScrollArea *area = nullptr;
+        for (QWidget *up = button->parentWidget(); up && !area; up = up->parentWidget())
+            if (auto *a = qobject_cast<QAbstractScrollArea *>(up); a && canScroll(a))
+                area = a;
+        ASSERT_NE(area, nullptr) << "Touchscreen Mode is not whole and nothing above it scrolls";
+        const QRect shown = shownRect(area->viewport());
+        drag(window, QPoint(shown.center().x(), shown.bottom() - 10), QPoint(0, -qMin(150, shown.height() - 20)), input);
+        QScroller *scroller = QScroller::scroller(area->viewport());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scroller->state() == QScroller::Inactive; }, 5000));
+    }
+    ASSERT_TRUE(whole()) << "Touchscreen Mode stays below the fold";
+    const QPoint at = button->mapTo(window, button->rect().center());
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return router->currentRouteName() == "MonthPage"; }, 5000));
+}
+
+std::string touchscreenName(const ::testing::TestParamInfo<std::tuple<PagesScreen, Input>> &info)
+{
+    return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == Input::pointer ? "_Pointer" : "_Touch");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TouchscreenMode,
+    ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::Values(Input::pointer, Input::touch)), touchscreenName);
+INSTANTIATE_TEST_SUITE_P(ChildProcessScaled, TouchscreenMode,
+    ::testing::Combine(::testing::Values(kScaledScreen), ::testing::Values(Input::pointer, Input::touch)),
+    touchscreenName);
+
+namespace {
+class DragScrollScaled : public ::testing::TestWithParam<DragCase>
+{
+};
+
+// This binary again, on an offscreen screen of 1024x600 device pixels that
+// the platform scales by 1.5, running the tests `filter` names.
+ChildTestRun runScaled(const QString &filter)
+{
+    QTemporaryDir dir;
+    ChildTestRun failed;
+    if (!dir.isValid())
+        return failed;
+    QFile config(dir.filePath(QStringLiteral("screen.json")));
+    if (!config.open(QIODevice::WriteOnly))
+        return failed;
+    config.write(R"({ "windowFrameMargins": false, "screens": [ { "name": "panel", "x": 0, "y": 0, "width": 1024,
+        "height": 600, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] })");
+    config.close();
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName());
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
+    return runChildTests(filter, env, 40000);
+}
+}
+
+// " Touchscreen Mode" through the platform's own scaling.
+TEST(TouchscreenModeScaled, ADragBringsItUpAtAScaleOfOneAndAHalf)
+{
+    const ChildTestRun run = runScaled(QStringLiteral("ChildProcessScaled/TouchscreenMode.*"));
+    ASSERT_TRUE(run.ended) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << run.output.toStdString();
+}
+
+// Each page's row of the table, by pointer and by touch, in this binary again
+// on an offscreen screen of 1024x600 device pixels scaled by 1.5: the input
+// goes through the platform's scaling, as a scaled panel's does.
+TEST_P(DragScrollScaled, EveryAreaScrollsAtAScaleOfOneAndAHalf)
+{
+    const ChildTestRun run
+        = runScaled(QStringLiteral("ChildProcessScaled/DragScroll.*/%1_*").arg(QLatin1String(GetParam().label)));
+    ASSERT_TRUE(run.ended) << run.output.toStdString();
+    EXPECT_EQ(run.status, QProcess::NormalExit) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << run.output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, DragScrollScaled, ::testing::ValuesIn(kPages),
+    [](const auto &info) { return std::string(info.param.label); });
 
 namespace {
 struct PullCase
