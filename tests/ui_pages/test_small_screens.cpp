@@ -107,9 +107,13 @@ TEST_P(SmallScreens, TheBirthDatePickerFitsAndItsButtonsLieOverNoDay)
         EXPECT_TRUE(window->rect().contains(inWindow(button))) << name << " at " << rectText(inWindow(button));
         EXPECT_FALSE(inWindow(button).intersects(days)) << name << " lies over the days at " << rectText(days);
     }
-    // Every day can be scrolled into view, none squeezed below its finger's size.
+    // Every day can be scrolled into view, none squeezed below its finger's size;
+    // where the window has room, the calendar shows whole.
     EXPECT_GE(body->viewport()->height() + body->verticalScrollBar()->maximum(), calendar->minimumHeight());
     EXPECT_GE(calendar->height(), calendar->minimumHeight());
+    if (GetParam().size.height() >= 600) {
+        EXPECT_EQ(body->verticalScrollBar()->maximum(), 0) << "the calendar scrolls in a window with room for it";
+    }
 }
 
 // The photo's source sheet over a page taller than its window lies across the

@@ -44,7 +44,14 @@ public:
         setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     }
 
-    QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QSize(); }
+    // The body's whole size: what it would like, and never less than its least
+    // (a calendar's days are told their least size).
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QSize();
+        return widget()->sizeHint().expandedTo(widget()->minimumSizeHint()).expandedTo(widget()->minimumSize());
+    }
     QSize minimumSizeHint() const override
     {
         if (!widget())
