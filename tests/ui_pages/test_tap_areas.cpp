@@ -446,9 +446,9 @@ TEST_F(RegisterNames, ALongNameShowsItsStart)
         },
         5000));
     settle(router);
-    // Ann Lee's name holds markup, as written: longer than 25 characters.
-    ASSERT_EQ(name->text().size(), 26);
-    ASSERT_TRUE(name->text().endsWith(QStringLiteral("…")));
+    // Ann Lee's name holds markup, as written: longer than 25 characters, so
+    // its first 25 and "…".
+    ASSERT_EQ(name->text(), (marked("Ann") + QStringLiteral(" ") + marked("Lee")).left(25) + QStringLiteral("…"));
     const QString shown = name->fontMetrics().elidedText(name->text(), Qt::ElideRight, name->contentsRect().width());
     ASSERT_NE(shown, name->text()) << "the name fits: nothing to show";
     // What the tile draws is the name's start and "…", centred, as a label holding just that draws it.
