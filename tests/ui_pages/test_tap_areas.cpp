@@ -387,12 +387,14 @@ protected:
     void TearDown() override { tearDownPages(); }
 };
 
-// What the screen shows of `window` now: its backing store, not a fresh drawing.
+// What the screen shows of `window` now: its backing store, not a fresh
+// drawing; a pixel of the picture for each of the window's (a scaled screen has more).
 QImage onScreen(QWidget *window)
 {
     QScreen *screen = window->screen();
     const QRect g = window->geometry();
-    return screen->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shot = screen->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage();
+    return shot.scaled(window->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
 }
 
 // Where the cards of the overlays over `window` lie, in its coordinates.
