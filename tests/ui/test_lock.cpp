@@ -434,6 +434,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, PinPadTyping,
             },
             false, { "12345678", "12345678", "12345678" } },
         TypingCase { "AScanWithLetters", [](TimedKeys &k) { k.scannerTypes("A2468B\n"); }, false, { "A2468B" } },
+        // A wireless scanner whose Enter comes well after its code.
+        TypingCase { "AScanWhoseEnterComesLate",
+            [](TimedKeys &k) {
+                k.type(QStringLiteral("A2468B"), 45);
+                k.type(QStringLiteral("\n"), 150);
+            },
+            false, { "A2468B" } },
+        TypingCase { "ADigitsScanWhoseEnterComesLate",
+            [](TimedKeys &k) {
+                k.type(kDefaultPin + QStringLiteral("1357"), 45);
+                k.type(QStringLiteral("\n"), 150);
+            },
+            false, { kDefaultPin + QStringLiteral("1357") } },
         TypingCase { "ALetterAtAPersonsPace", [](TimedKeys &k) { k.personTypes("A"); }, false, {} },
         TypingCase { "AScanInTheMiddleOfAPin",
             [](TimedKeys &k) {
@@ -500,7 +513,7 @@ std::vector<PaceCase> scannerPaces()
     for (int gap : { 2, 10, 20, 35, 45, 60 })
         for (const char *ending : { "\n", "\t", "" })
             for (const QString &code : { QStringLiteral("A2468B"), kDefaultPin + QStringLiteral("1357"),
-                     QStringLiteral("1357") + kDefaultPin })
+                     QStringLiteral("1357") + kDefaultPin, QStringLiteral("13") + kDefaultPin + QStringLiteral("57") })
                 out.push_back({ gap, ending, code });
     return out;
 }
@@ -508,7 +521,7 @@ std::vector<PaceCase> scannerPaces()
 INSTANTIATE_TEST_SUITE_P(Paces, PinPadScannerPace, ::testing::ValuesIn(scannerPaces()), [](const auto &info) {
     const PaceCase &c = info.param;
     const std::string ending = *c.ending == '\n' ? "Enter" : *c.ending == '\t' ? "Tab" : "Nothing";
-    return std::to_string(c.gapMs) + "ms" + ending + "_" + std::to_string(info.index % 3);
+    return std::to_string(c.gapMs) + "ms" + ending + "_" + std::to_string(info.index % 4);
 });
 
 class PinPadPersonPace : public StaffLock, public ::testing::WithParamInterface<int>
@@ -533,7 +546,7 @@ TEST_P(PinPadPersonPace, APersonTypesThePin)
     runSync(std::move(task));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paces, PinPadPersonPace, ::testing::Values(80, 120, 200, 300),
+INSTANTIATE_TEST_SUITE_P(Paces, PinPadPersonPace, ::testing::Values(80, 100, 120, 150, 200, 250, 300),
     [](const auto &info) { return std::to_string(info.param) + "ms"; });
 
 // The pad fits its window, down to a small panel scaled by 1.5 (683x400):

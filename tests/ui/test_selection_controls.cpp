@@ -370,6 +370,8 @@ TEST_F(SelectionTest, MultiSelectRowsShowAnEmptyOrATickedBox)
     const QStringList opts { QStringLiteral("A"), QStringLiteral("B") };
     auto *dd = add(new TesselDropDown<QString>(opts, { QStringLiteral("Asthma"), QStringLiteral("Diabetes") }, &ctrl,
         [](const std::optional<QStringList> &) {}, style));
+    // The field at the top of its window: the menu has room for its rows below it.
+    static_cast<QVBoxLayout *>(host.layout())->addStretch(1);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     dd->openMenu();
     ASSERT_TRUE(dd->menuOpen());
@@ -382,8 +384,9 @@ TEST_F(SelectionTest, MultiSelectRowsShowAnEmptyOrATickedBox)
         opt.initFrom(row);
         const QRect box = row->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, row);
         ASSERT_GE(box.width(), 14);
-        // The row is see-through: its picture is taken on the menu.
-        const QImage img = row->parentWidget()->grab(row->geometry()).toImage();
+        // The row is see-through: its picture is taken on the menu (its rows scroll inside it).
+        QWidget *menu = row->window();
+        const QImage img = menu->grab(QRect(row->mapTo(menu, QPoint()), row->size())).toImage();
         const auto dark = [&](QPoint p) { return qGray(img.pixel(p)) < 110; };
         EXPECT_TRUE(dark(QPoint(box.left() + 1, box.center().y()))) << "outline";
         EXPECT_EQ(dark(QPoint(box.left() + box.width() * 3 / 10, box.top() + box.height() * 3 / 10)), i == 1) << "fill";

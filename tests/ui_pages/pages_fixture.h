@@ -25,8 +25,24 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QSize>
 #include <QTest>
 #include <memory>
+#include <ostream>
+
+// A screen the pages are shown on: its name in the tests' names, and the
+// window the kiosk fills on it, in logical pixels (1024x600 scaled by 1.5
+// leaves the pages 683x400).
+struct PagesScreen
+{
+    const char *name;
+    QSize size;
+};
+
+inline void PrintTo(const PagesScreen &s, std::ostream *os)
+{
+    *os << s.name;
+}
 
 // Every text a person or the server wrote, marked up as a name could be.
 inline QString marked(const QString &text)

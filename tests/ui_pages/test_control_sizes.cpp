@@ -24,6 +24,11 @@ struct StaffPageCase
     std::function<void(PagesFixture &, FFRouter *)> then = {};
 };
 
+void PrintTo(const StaffPageCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
 class StaffControls : public ::testing::TestWithParam<StaffPageCase>, protected PagesFixture
 {
 protected:
@@ -62,8 +67,12 @@ QStringList smallControls()
     for (QWidget *w : QApplication::allWidgets()) {
         if (!w->isVisible())
             continue;
-        if (isControl(w) && w->height() < 40)
-            out << describe(w);
+        // The over-button drop-down takes a tap on its whole frame, its label included.
+        const QWidget *hit = w->parentWidget() && w->parentWidget()->objectName() == QLatin1String("dropDownFrame")
+            ? w->parentWidget()
+            : w;
+        if (isControl(w) && hit->height() < 40)
+            out << describe(hit);
         if (auto *days = qobject_cast<QTableView *>(w); days && days->objectName() == "qt_calendar_calendarview")
             for (int r = 0; r < days->model()->rowCount(); ++r) {
                 if (days->rowHeight(r) < 40)
@@ -153,7 +162,18 @@ INSTANTIATE_TEST_SUITE_P(StaffPages, StaffControls,
             [](PagesFixture &, FFRouter *r) {
                 waitForChild(r, "Gender");
                 tapAndWait(r, "DateOfBirthTap", "BirthDatePicker");
-            } }),
+            } },
+        StaffPageCase { "Sync", "Sync", {} }, StaffPageCase { "DiagnosticsPage", "DiagnosticsPage", {} },
+        StaffPageCase { "DevUtilsPage", "DevUtilsPage", {} }, StaffPageCase { "Notification", "Notification", {} },
+        StaffPageCase { "Message", "Message", {} }, StaffPageCase { "Conversation", "Conversation", {} },
+        // The kiosk's pages take a finger too.
+        StaffPageCase { "SelfCheckInModes", "SelfCheckInModes", { { "hasLessons", "true" } },
+            [](PagesFixture &, FFRouter *r) { waitForChild(r, "LocationDropDown"); } },
+        StaffPageCase { "QRCodeLocation", "QRCodeLocation", { { "hasLessons", "true" } } },
+        StaffPageCase { "BarcodeScan", "BarcodeScan", { { "locationId", "0" } } },
+        StaffPageCase { "ScanModeV2", "ScanModeV2", { { "locationId", "0" } } },
+        StaffPageCase { "DayPage", "DayPage", { { "originalPage", "BarcodeScan" }, { "locationId", "0" } } },
+        StaffPageCase { "SelectProfile", "SelectProfile", { { "originalPage", "BarcodeScan" }, { "locationId", "0" } } }),
     [](const auto &info) { return std::string(info.param.label); });
 
 namespace {

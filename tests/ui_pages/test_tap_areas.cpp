@@ -3,6 +3,7 @@
 #include "app/root_window.h"
 #include "support/pixel_checks.h"
 #include "support/qt_printers.h"
+#include "ui/tessel/tessel_overlay.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <tuple>
 #include <QLabel>
+#include <QRegion>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 #include <QLayout>
@@ -359,6 +362,123 @@ INSTANTIATE_TEST_SUITE_P(Messages, ReadableMessages,
         return std::string(std::get<0>(info.param).label) + (std::get<1>(info.param) ? "_Dark" : "_Light");
     });
 
+// ---- the page beside a dialog's card
+
+namespace {
+struct BackdropCase
+{
+    const char *label;
+    QString route;
+    FFQueryParams params;
+    const char *opener; // the control whose tap opens the dialog (the first named so)
+    const char *names;  // the page's name labels to look at
+    const char *lengthen; // gives the names more width than the card has
+};
+
+void PrintTo(const BackdropCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class DialogBackdrop : public ::testing::TestWithParam<BackdropCase>, protected PagesFixture
+{
+protected:
+    void SetUp() override { setUpPages(); }
+    void TearDown() override { tearDownPages(); }
+};
+
+// What the screen shows of `window` now: its backing store, not a fresh
+// drawing; a pixel of the picture for each of the window's (a scaled screen has more).
+QImage onScreen(QWidget *window)
+{
+    QScreen *screen = window->screen();
+    const QRect g = window->geometry();
+    const QImage shot = screen->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage();
+    return shot.scaled(window->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+}
+
+// Where the cards of the overlays over `window` lie, in its coordinates.
+QRegion cardsOver(QWidget *window)
+{
+    QRegion cards;
+    for (TesselOverlay *o : window->findChildren<TesselOverlay *>())
+        if (o->isVisible())
+            for (QWidget *w : o->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (w->isVisible())
+                    cards += QRect(w->mapTo(window, QPoint()), w->size());
+    return cards;
+}
+}
+
+// Behind a dialog the page is dimmed, not wiped: a name on the rows the card
+// takes keeps every part the card does not cover, on the screen itself (the
+// page is not drawn anew for the picture).
+TEST_P(DialogBackdrop, TheNamesBesideTheCardStayDrawn)
+{
+    const BackdropCase &c = GetParam();
+    exec(c.lengthen, { marked(QStringLiteral("Juniors and Seniors, the Saturday Open Mat")) });
+    FFRouter *router = openOnScreen(c.route, c.params, QSize(1024, 600));
+    QWidget *window = router->window();
+    QWidget *opener = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget *w : router->currentPage()->findChildren<QWidget *>())
+                if (w->isVisible() && w->objectName().startsWith(QLatin1String(c.opener)))
+                    return (opener = w) != nullptr;
+            return false;
+        },
+        5000));
+    settle(router);
+    QCoreApplication::processEvents();
+    const QImage before = onScreen(window);
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, opener->mapTo(window, opener->rect().center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cardsOver(window).isEmpty(); }, 5000));
+    const QRegion cards = cardsOver(window);
+    // Until the screen shows the dimmed layer: a corner beside the card is darker than it was.
+    const QPoint corner(2, window->height() - 3);
+    ASSERT_FALSE(cards.contains(corner));
+    QImage after;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            after = onScreen(window);
+            return qGray(after.pixel(corner)) + 40 < qGray(before.pixel(corner));
+        },
+        5000))
+        << "the screen shows no dimmed layer";
+    int looked = 0;
+    for (QLabel *name : router->currentPage()->findChildren<QLabel *>(QLatin1String(c.names))) {
+        if (!name->isVisible())
+            continue;
+        const QRect r(name->mapTo(window, QPoint()), name->size());
+        const QRect rows = cards.boundingRect();
+        if (r.bottom() < rows.top() || r.top() > rows.bottom())
+            continue;
+        // Where the name had ink before and no card lies now, it still has ink, dimmed.
+        int inked = 0, kept = 0;
+        for (const QRect &part : (QRegion(r & window->rect()) - cards))
+            for (int y = part.top(); y <= part.bottom(); ++y)
+                for (int x = part.left(); x <= part.right(); ++x)
+                    if (qGray(before.pixel(x, y)) < 90) {
+                        ++inked;
+                        kept += qGray(after.pixel(x, y)) < 60;
+                    }
+        if (inked == 0)
+            continue;
+        ++looked;
+        EXPECT_GE(kept, inked * 9 / 10) << name->text().toStdString() << " wiped beside the card";
+    }
+    EXPECT_GT(looked, 0) << "no name shows beside the card";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, DialogBackdrop,
+    ::testing::Values(BackdropCase { "SessionDatePicker", "SessionSelect", {}, "SessionSelectCalendar",
+                          "SessionCardName", "UPDATE SessionInstance SET Name = ?" },
+        BackdropCase { "CrossTrainingMark", "CrossTraining",
+            { { "sessionDate", PagesFixture::kToday }, { "sessionId", "5" }, { "sessionName", "Juniors" },
+                { "sessionTime", "09:00 - 10:00" }, { "clientId", "1" } },
+            "CrossTrainingAdd_", "CrossTrainingName", "UPDATE Person SET Surname = ?" }),
+    [](const auto &info) { return std::string(info.param.label); });
+
 // ---- nothing moves when a message appears
 
 namespace {
@@ -404,6 +524,18 @@ TEST_F(FormMessages, TheNewPersonFormMovesNothing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QLabel *>("EmailError")->isVisible(); }, 5000));
     settle(router);
     EXPECT_EQ(places(page), before) << "after the e-mail's message";
+
+    // The emergency contact's number, the last message above the buttons.
+    QTest::keyClicks(page->findChild<QLineEdit *>("EmergencyMobile"), "123");
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto *error = page->findChild<QLabel *>("EmergencyMobileError");
+            return error->isVisible() && error->text() == QStringLiteral("Invalid emergency mobile");
+        },
+        5000));
+    settle(router);
+    EXPECT_EQ(places(page), before) << "after \"Invalid emergency mobile\"";
 }
 
 // ---- a name cut where it is drawn
@@ -434,9 +566,9 @@ TEST_F(RegisterNames, ALongNameShowsItsStart)
         },
         5000));
     settle(router);
-    // Ann Lee's name holds markup, as written: longer than 25 characters.
-    ASSERT_EQ(name->text().size(), 26);
-    ASSERT_TRUE(name->text().endsWith(QStringLiteral("…")));
+    // Ann Lee's name holds markup, as written: longer than 25 characters, so
+    // its first 25 and "…".
+    ASSERT_EQ(name->text(), (marked("Ann") + QStringLiteral(" ") + marked("Lee")).left(25) + QStringLiteral("…"));
     const QString shown = name->fontMetrics().elidedText(name->text(), Qt::ElideRight, name->contentsRect().width());
     ASSERT_NE(shown, name->text()) << "the name fits: nothing to show";
     // What the tile draws is the name's start and "…", centred, as a label holding just that draws it.

@@ -9,7 +9,10 @@
 // (1024x600@1.5 leaves the pages 683x400 logical pixels).
 //
 //   build-test/tools/screens/rostela-screens --out DIR [--screen WxH[@F]]... [--route NAME]... [--dark]
-//   (--route dialogs: the dialogs only, after the sign-in)
+//       [--from-screen]
+//   (--route dialogs: the dialogs only, after the sign-in; --from-screen: the
+//   pictures read back from the screen, e.g. a real X server's under Xvfb with
+//   QT_QPA_PLATFORM=xcb, instead of drawn from the widgets)
 //   cmake --build build-test --target screens        (writes build-test/screens)
 
 #include "shots.h"
@@ -772,7 +775,7 @@ void shootRoutes(Shooter &shooter, RootWindow *root, const Samples &samples, con
 }
 
 // One screen's pictures: the kiosk started as main() starts it, filling the screen.
-int run(const QDir &outDir, const QString &screen, const QStringList &only)
+int run(const QDir &outDir, const QString &screen, const QStringList &only, bool fromScreen)
 {
     static const RunningClock clock(QDateTime(QDate(2026, 12, 16), QTime(10, 20)));
     Clock::setInstance(&clock);
@@ -791,6 +794,7 @@ int run(const QDir &outDir, const QString &screen, const QStringList &only)
         return 1;
     }
     Shooter shooter(root, outDir, screen);
+    shooter.setFromScreen(fromScreen);
     const Wanted wanted = [&](const QString &name) { return only.isEmpty() || only.contains(name); };
     if (!signIn(shooter, root, demo.school, wanted) || !firstDownload(shooter, root, wanted))
         return 1;
@@ -819,6 +823,7 @@ struct Options
     QStringList routes;
     QStringList screens = kScreens;
     bool dark = false;
+    bool fromScreen = false;
 };
 
 // The options, read before the application exists (the platform takes its
@@ -837,7 +842,9 @@ std::optional<Options> readOptions(const QStringList &arguments, int &code)
                        "1024x600, 1024x600@1.5 and 1280x800@1.5 unless given)."),
         QStringLiteral("SIZE"));
     const QCommandLineOption darkOption(QStringLiteral("dark"), QStringLiteral("The dark palette."));
-    parser.addOptions({ help, outOption, routeOption, screenOption, darkOption });
+    const QCommandLineOption fromScreenOption(QStringLiteral("from-screen"),
+        QStringLiteral("Read the pictures back from the screen (what the window system shows)."));
+    parser.addOptions({ help, outOption, routeOption, screenOption, darkOption, fromScreenOption });
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
         QTextStream(stderr) << parser.errorText() << Qt::endl << parser.helpText();
         code = 2;
@@ -852,6 +859,7 @@ std::optional<Options> readOptions(const QStringList &arguments, int &code)
     o.out = parser.value(outOption);
     o.routes = parser.values(routeOption);
     o.dark = parser.isSet(darkOption);
+    o.fromScreen = parser.isSet(fromScreenOption);
     if (parser.isSet(screenOption))
         o.screens = parser.values(screenOption);
     static const QRegularExpression size(
@@ -942,7 +950,7 @@ int main(int argc, char **argv)
     }
     if (options->dark)
         TesselTheme::setSystemDarkOverride(true);
-    code = run(outDir, options->screens.first(), options->routes);
+    code = run(outDir, options->screens.first(), options->routes, options->fromScreen);
     QCoreApplication::processEvents();
     return code;
 }

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTextStream>
 #include <QWidget>
@@ -24,6 +25,12 @@ bool waitFor(const std::function<bool()> &done, int ms)
 
 QImage Shooter::compose() const
 {
+    if (m_fromScreen) {
+        if (QScreen *screen = m_window->screen()) {
+            const QRect g = m_window->geometry();
+            return screen->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage().convertToFormat(QImage::Format_RGB32);
+        }
+    }
     QImage image = m_window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QPainter p(&image);
     const QPoint origin = m_window->geometry().topLeft();

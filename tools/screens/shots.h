@@ -26,9 +26,13 @@ public:
     QImage compose() const;
 
     const QStringList &written() const { return m_written; }
+    // Pictures read back from the screen, as the window system shows them
+    // (a real X server's, under Xvfb), instead of drawn from the widgets.
+    void setFromScreen(bool on) { m_fromScreen = on; }
 
 private:
     QWidget *m_window;
+    bool m_fromScreen = false;
     QDir m_out;
     QString m_screen;
     QStringList m_written;

@@ -20,6 +20,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QScroller>
 #include <QScrollEvent>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -39,11 +40,24 @@ void requestAdminSync(int track)
 OverlayDialog::OverlayDialog(QWidget *window, QWidget *content)
     : TesselOverlay(window)
     , m_content(content)
+    , m_least(content->minimumSize())
+    , m_most(content->maximumSize())
 {
     setObjectName(QStringLiteral("OverlayDialog"));
     auto *layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content, 0, 0, Qt::AlignCenter);
+    followHost();
+}
+
+void OverlayDialog::followHost()
+{
+    TesselOverlay::followHost();
+    if (!m_content)
+        return;
+    const QSize room = size();
+    m_content->setMinimumSize(m_least.boundedTo(room));
+    m_content->setMaximumSize(m_most.boundedTo(room));
 }
 
 QPointer<OverlayDialog> OverlayDialog::open(QWidget *context, QWidget *content, int fadeMs)
@@ -236,7 +250,12 @@ bool PullToRefreshArea::viewportEvent(QEvent *event)
     case QEvent::Scroll: {
         // A finger's drag: the content pulled past its top, refreshed once the drag has settled.
         const auto *scroll = static_cast<QScrollEvent *>(event);
-        m_pulled = std::max(m_pulled, -scroll->overshootDistance().y());
+        // The drag's press is no press of a mouse's pull: its release goes to the drag.
+        m_pressY.reset();
+        // Only a finger pulls: the content easing back into place, or a drag
+        // that began sideways on a strip of the content, pulls nothing.
+        if (QScroller::hasScroller(viewport()) && QScroller::scroller(viewport())->state() == QScroller::Dragging)
+            m_pulled = std::max(m_pulled, -scroll->overshootDistance().y());
         if (scroll->scrollState() == QScrollEvent::ScrollFinished) {
             const bool refreshNow = m_pulled >= kPullDistance;
             m_pulled = 0;

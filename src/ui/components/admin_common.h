@@ -40,11 +40,16 @@ public:
 
 protected:
     void pressed(QMouseEvent *event) override;
+    // A content of a size its page fixes keeps it where the window has room;
+    // in a smaller window it is as large as the window (its contents scroll).
+    void followHost() override;
 
 private:
     OverlayDialog(QWidget *window, QWidget *content);
 
     QWidget *m_content = nullptr;
+    QSize m_least; // the content's own least and largest sizes
+    QSize m_most;
 };
 
 // The staff side's timed result sheet: the check-in's sheet, which a tap

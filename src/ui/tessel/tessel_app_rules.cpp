@@ -13,12 +13,14 @@
 #include <QDialog>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScroller>
 #include <QScrollerProperties>
 #include <QTextEdit>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
@@ -26,6 +28,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <utility>
 
 namespace {
 
@@ -42,9 +45,12 @@ bool wheelChangesValue(const QWidget *widget)
 
 // Whether a finger drag should scroll `area`: anything that scrolls, but not a
 // text field (a drag there selects text), a calendar's days (they never
-// scroll) or an area whose bars are both switched off.
+// scroll) or an area whose bars are both switched off, unless it asks for the
+// drag (a strip too low for a bar, which a drag alone scrolls).
 bool scrollsByDrag(const QAbstractScrollArea *area)
 {
+    if (area->property(kScrollsByDragOnly).toBool())
+        return true;
     if (qobject_cast<const QPlainTextEdit *>(area) || qobject_cast<const QTextEdit *>(area))
         return false;
     if (qobject_cast<const QAbstractItemView *>(area)) {
@@ -54,31 +60,6 @@ bool scrollsByDrag(const QAbstractScrollArea *area)
     }
     return area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff
         || area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
-}
-
-// A finger drag scrolls the area, kinetically, whether the screen sends touch
-// points (taken as the pointer they also make) or presses and moves of a
-// pointer. The press reaches the control under the finger at once, so a tap
-// is a tap; once the drag starts, the control is told the press ended away
-// from it, so a drag never becomes a tap on what it started on.
-void letFingersScroll(QAbstractScrollArea *area)
-{
-    QWidget *viewport = area->viewport();
-    if (!viewport || QScroller::hasScroller(viewport))
-        return;
-    QScroller::grabGesture(viewport, QScroller::LeftMouseButtonGesture);
-    QScroller *scroller = QScroller::scroller(viewport);
-    QScrollerProperties props = scroller->scrollerProperties();
-    props.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0.0);
-    const QVariant off = QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff);
-    const QVariant pull = QVariant::fromValue(QScrollerProperties::OvershootAlwaysOn);
-    // An area whose content is pulled down to refresh it follows the finger past its top.
-    const bool pulls = area->property("pullToRefresh").toBool();
-    props.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, off);
-    props.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, pulls ? pull : off);
-    if (pulls)
-        props.setScrollMetric(QScrollerProperties::OvershootDragResistanceFactor, 1.0);
-    scroller->setScrollerProperties(props);
 }
 
 // Whether `widget` lies on (or over) a students' page of the kiosk, whose
@@ -139,13 +120,32 @@ public:
 
 protected:
     bool keyboardRules(QObject *watched, QEvent *event);
+    void letFingersScroll(QAbstractScrollArea *area);
+    void notePress(QWidget *receiver);
+    void releasePress(const QWidget *viewport);
     QPointer<FocusMark> m_mark;
+    // The widget a press went to, while the finger is down.
+    QPointer<QWidget> m_pressed;
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
         if (type == QEvent::KeyPress || type == QEvent::FocusIn || type == QEvent::FocusOut)
             return keyboardRules(watched, event);
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
+            if (type == QEvent::MouseButtonRelease)
+                m_pressed = nullptr;
+            else if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && watched->isWidgetType())
+                notePress(static_cast<QWidget *>(watched));
+            return false;
+        }
+        if (type == QEvent::Show) {
+            // Shown again, as a list whose drop-down set its bars after it was
+            // first polished: then the bars it has now decide.
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(watched); area && scrollsByDrag(area))
+                letFingersScroll(area);
+            return false;
+        }
         if (type != QEvent::Wheel && type != QEvent::Polish)
             return false;
         // Before it is first shown, a label that was left to guess shows its text as written: names,
@@ -177,6 +177,69 @@ protected:
         return true;
     }
 };
+
+// A finger drag scrolls the area, kinetically, whether the screen sends touch
+// points (taken as the pointer they also make) or presses and moves of a
+// pointer. The press reaches the control under the finger at once, so a tap
+// is a tap; once the drag starts, the control is told the press ended away
+// from it (the scroller itself tells nothing when the press went through at
+// once, and takes the real release): a drag never becomes a tap, a long
+// press or a repeated press of what it started on, nor leaves it pressed.
+void AppRules::letFingersScroll(QAbstractScrollArea *area)
+{
+    QWidget *viewport = area->viewport();
+    if (!viewport || QScroller::hasScroller(viewport))
+        return;
+    QScroller::grabGesture(viewport, QScroller::LeftMouseButtonGesture);
+    QScroller *scroller = QScroller::scroller(viewport);
+    QScrollerProperties props = scroller->scrollerProperties();
+    props.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0.0);
+    const QVariant off = QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff);
+    const QVariant pull = QVariant::fromValue(QScrollerProperties::OvershootAlwaysOn);
+    // An area whose content is pulled down to refresh it follows the finger past its top.
+    const bool pulls = area->property("pullToRefresh").toBool();
+    props.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, off);
+    props.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, pulls ? pull : off);
+    if (pulls)
+        props.setScrollMetric(QScrollerProperties::OvershootDragResistanceFactor, 1.0);
+    scroller->setScrollerProperties(props);
+    connect(scroller, &QScroller::stateChanged, this, [this, viewport = QPointer<QWidget>(viewport)](QScroller::State state) {
+        if (state != QScroller::Dragging || !viewport)
+            return;
+        releasePress(viewport);
+        // The innermost area the finger drags owns the drag: the areas around
+        // it keep still (a strip dragged sideways pulls no list down).
+        for (QWidget *w = viewport->parentWidget(); w; w = w->parentWidget())
+            if (QScroller::hasScroller(w) && QScroller::scroller(w)->state() != QScroller::Inactive)
+                QScroller::scroller(w)->stop();
+    });
+}
+
+// A press goes to the widget under the finger, then on to the parents of one
+// that does not take it: the last widget it reached is the one that took it.
+void AppRules::notePress(QWidget *receiver)
+{
+    m_pressed = receiver;
+}
+
+// The press of a drag under `viewport` ends away from what took it, as a
+// release far outside it, straight to that widget past every filter (the
+// scroller would take it for the finger). A scrolling area's own view (its
+// viewport) and a window are left alone: the area copes, and a popup window
+// closes at a release.
+void AppRules::releasePress(const QWidget *viewport)
+{
+    QPointer<QWidget> pressed = std::exchange(m_pressed, nullptr);
+    const auto *area = pressed ? qobject_cast<const QAbstractScrollArea *>(pressed->parentWidget()) : nullptr;
+    if (!pressed || pressed->isWindow() || (area && area->viewport() == pressed))
+        return;
+    if (pressed != viewport && !viewport->isAncestorOf(pressed) && !pressed->isAncestorOf(viewport))
+        return;
+    const QPointF away(-QWIDGETSIZE_MAX, -QWIDGETSIZE_MAX);
+    QMouseEvent release(QEvent::MouseButtonRelease, away, away, away, Qt::LeftButton, Qt::NoButton,
+        QGuiApplication::keyboardModifiers());
+    static_cast<QObject *>(pressed.data())->event(&release);
+}
 
 // Staff pages from the keyboard: a focused button answers Return as it
 // answers Space, and the control the keyboard took to shows a focus mark.

@@ -15,3 +15,7 @@ class QApplication;
 //   a tap on the control it started on.
 // A second call changes nothing.
 void applyTesselAppRules(QApplication &app);
+
+// The property (true) of a scrolling area whose bars are switched off, as a
+// strip too low for one, that a drag still scrolls.
+inline constexpr char kScrollsByDragOnly[] = "scrollsByDragOnly";

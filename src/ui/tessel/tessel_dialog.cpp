@@ -2,6 +2,7 @@
 #include "ui/tessel/tessel_utils.h"
 
 #include "ui/tessel/nav/ff_router.h"
+#include "ui/tessel/tessel_app_rules.h"
 #include "ui/tessel/tessel_theme.h"
 
 #include <QAbstractScrollArea>
@@ -15,12 +16,52 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int kEdge = 24;        // the least space between the card and the page's edges
 constexpr int kMaxCardWidth = 560;
 constexpr int kMinCardWidth = 280;
+constexpr int kLeastBodyHeight = 80; // what a body scrolled in a low window still shows
+
+// A dialog's body in its card: whole while the window has room for it,
+// scrolled by a drag (or the wheel) where the window is lower, so that the
+// buttons never lie over it. No bar: a bar that came and went with the room
+// narrowed the body under its own contents.
+class BodyScroll : public QScrollArea
+{
+public:
+    explicit BodyScroll(QWidget *parent)
+        : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("TesselDialogBody"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setProperty(kScrollsByDragOnly, true);
+        setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    }
+
+    // The body's whole size: what it would like, and never less than its least
+    // (a calendar's days are told their least size).
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QSize();
+        return widget()->sizeHint().expandedTo(widget()->minimumSizeHint()).expandedTo(widget()->minimumSize());
+    }
+    QSize minimumSizeHint() const override
+    {
+        if (!widget())
+            return QSize();
+        const QSize least = widget()->minimumSizeHint();
+        return QSize(least.width(), qMin(least.height(), kLeastBodyHeight));
+    }
+    bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override { return widget() ? widget()->heightForWidth(width) : -1; }
+};
 
 // What the dialog lies in: the innermost widget around `context` that covers
 // the whole router page holding it (the page, or a view filling it), else the
@@ -109,13 +150,16 @@ QString TesselDialog::text() const
 
 void TesselDialog::setBody(QWidget *body)
 {
-    if (m_body)
-        m_body->deleteLater();
+    if (m_bodyScroll)
+        m_bodyScroll->deleteLater();
+    m_bodyScroll = nullptr;
     m_body = body;
     if (body) {
-        body->setParent(m_card);
+        auto *scroll = new BodyScroll(m_card);
+        scroll->setWidget(body);
+        m_bodyScroll = scroll;
         // Between the text and the buttons.
-        m_cardLayout->insertWidget(m_cardLayout->indexOf(m_text) + 1, body);
+        m_cardLayout->insertWidget(m_cardLayout->indexOf(m_text) + 1, scroll);
     }
     followHost();
 }
@@ -185,7 +229,8 @@ void TesselDialog::followHost()
     if (!host)
         return;
     TesselOverlay::followHost();
-    const int room = qMax(0, host->width() - 2 * kEdge);
+    // The overlay lies over what is shown of its host.
+    const int room = qMax(0, width() - 2 * kEdge);
     if (m_placement == Placement::bottom) {
         m_card->setMinimumWidth(0);
         m_card->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -196,7 +241,7 @@ void TesselDialog::followHost()
     } else {
         m_card->setFixedWidth(qBound(qMin(kMinCardWidth, room), room, kMaxCardWidth));
     }
-    m_card->setMaximumHeight(qMax(0, host->height() - (m_placement == Placement::bottom ? kEdge : 2 * kEdge)));
+    m_card->setMaximumHeight(qMax(0, height() - (m_placement == Placement::bottom ? kEdge : 2 * kEdge)));
 }
 
 void TesselDialog::pressed(QMouseEvent *event)

@@ -39,7 +39,8 @@ public:
     QLabel *textLabel() const { return m_text; }
     QFrame *card() const { return m_card; }
 
-    // What the dialog shows between its text and its buttons; owned by the dialog.
+    // What the dialog shows between its text and its buttons; owned by the
+    // dialog. A body the window has no room for scrolls; the buttons stay.
     void setBody(QWidget *body);
     // A button at the end of the row; a click closes the dialog with `result`
     // (keepOpen: the caller connects what it does).
@@ -69,6 +70,7 @@ private:
     QVBoxLayout *m_cardLayout = nullptr;
     QHBoxLayout *m_buttonRow = nullptr;
     QWidget *m_body = nullptr;
+    QWidget *m_bodyScroll = nullptr; // holds the body
     QList<QPushButton *> m_buttons;
     QColor m_cardColor;
     Placement m_placement = Placement::centre;

@@ -1,6 +1,7 @@
 #include "ui/tessel/tessel_drop_down.h"
 #include "ui/tessel/tessel_check_box.h"
 
+#include "ui/tessel/tessel_app_rules.h"
 #include "ui/tessel/tessel_theme.h"
 
 #include <QAbstractItemView>
@@ -11,6 +12,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -25,22 +29,60 @@ QString colorCss(const QColor &c)
     return c.name(QColor::HexArgb);
 }
 
-// The multi-select field: a frame that opens the menu when pressed.
+// The multi-select menu's rows: as tall as they are while they fit, scrolled
+// (by a drag like every scrolling area) where the window has less room.
+class MenuRows : public QScrollArea
+{
+public:
+    explicit MenuRows(QWidget *parent)
+        : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("dropDownMenuRows"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize rows = widget() ? widget()->sizeHint() : QSize();
+        return QSize(rows.width() + verticalScrollBar()->sizeHint().width(), rows.height());
+    }
+};
+
+// The multi-select field, and the frame of the over-button form: a frame that
+// opens the menu on a tap. The menu opens when the finger lifts on it, as the
+// combo's does: a drag that starts on a field scrolls its page, opening nothing.
 class DropDownField : public QFrame
 {
 public:
-    std::function<void()> onPressed;
+    std::function<void()> onTapped;
 
 protected:
     void mousePressEvent(QMouseEvent *e) override
     {
-        if (e->button() == Qt::LeftButton && onPressed) {
-            onPressed();
+        if (e->button() == Qt::LeftButton && onTapped) {
+            m_pressed = true;
             e->accept();
             return;
         }
         QFrame::mousePressEvent(e);
     }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        const bool tap = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+        m_pressed = false;
+        if (tap && onTapped) {
+            onTapped();
+            e->accept();
+            return;
+        }
+        QFrame::mouseReleaseEvent(e);
+    }
+
+private:
+    bool m_pressed = false;
 };
 
 // The single-select field. It draws the arrow icon itself: under a style
@@ -52,6 +94,25 @@ public:
     int arrowRight = 0; // from the right edge
 
 protected:
+    // Its list opens on a tap, when the finger lifts on the field, not when it
+    // lands: a drag that starts on the field scrolls the page.
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        if (e->button() != Qt::LeftButton) {
+            QComboBox::mousePressEvent(e);
+            return;
+        }
+        m_pressed = true;
+        e->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        const bool tap = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+        m_pressed = false;
+        if (tap)
+            showPopup();
+        e->accept();
+    }
     void paintEvent(QPaintEvent *e) override
     {
         QComboBox::paintEvent(e);
@@ -61,6 +122,9 @@ protected:
         const QSizeF size = arrow.deviceIndependentSize();
         p.drawPixmap(QPointF(width() - arrowRight - size.width(), (height() - size.height()) / 2), arrow);
     }
+
+private:
+    bool m_pressed = false;
 };
 
 // The single-select menu's rows: 48 high, the text inset by the field's margin,
@@ -196,6 +260,8 @@ void TesselDropDownBase::buildSingleField(QVBoxLayout *outer, const QString &fra
     combo->arrow = arrow;
     combo->setItemDelegate(new DropDownItemDelegate(QMargins(m.left(), 0, m.right(), 0), textColour,
         m_style.textStyle.font(), combo));
+    // Its open list scrolls by a drag, whatever bars the style gives it.
+    combo->view()->setProperty(kScrollsByDragOnly, true);
     for (int i = 0; i < optionCount(); ++i)
         combo->addItem(optionLabel(i));
     if (m_style.hintText)
@@ -232,7 +298,10 @@ void TesselDropDownBase::buildSingleField(QVBoxLayout *outer, const QString &fra
             m_combo->setFocus(); // the field takes the focus when the menu closes
     });
     if (overButton) {
-        auto *frame = new QFrame(this);
+        // A tap on the label opens the menu too: the whole frame is the field.
+        auto *frame = new DropDownField;
+        frame->setParent(this);
+        frame->onTapped = [this] { openMenu(); };
         frame->setObjectName(QStringLiteral("dropDownFrame"));
         frame->setStyleSheet(QStringLiteral("QFrame#dropDownFrame { %1 }").arg(frameCss));
         auto *inner = new QVBoxLayout(frame);
@@ -278,7 +347,7 @@ void TesselDropDownBase::buildMultiField(QVBoxLayout *outer, const QString &fram
     arrowLabel->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
     arrowLabel->setPixmap(arrow);
     row->addWidget(arrowLabel);
-    field->onPressed = [this] { openMenu(); };
+    field->onTapped = [this] { openMenu(); };
     m_field = field;
     outer->addWidget(field);
 }
@@ -350,10 +419,26 @@ void TesselDropDownBase::openMenu()
         buildMultiMenu();
     refresh();
     const QWidget *anchor = m_field ? m_field : this;
-    const QPoint at = m_style.isOverButton ? anchor->mapToGlobal(QPoint(0, 0))
-                                           : anchor->mapToGlobal(QPoint(0, anchor->height()));
+    const QRect field(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    // The room is the window's part of its screen: a row beyond it could never be reached.
+    QRect room = anchor->window()->geometry();
+    if (const QScreen *screen = anchor->screen())
+        room &= screen->availableGeometry();
+    if (room.isEmpty())
+        room = anchor->window()->geometry();
+    // Below the field (over it, for the over-button form), else ending at the
+    // field when there is more room above; rows that do not fit scroll.
+    const int natural = m_menu->sizeHint().height();
+    const int top = m_style.isOverButton ? field.top() : field.bottom() + 1;
+    const int end = m_style.isOverButton ? field.bottom() + 1 : field.top();
+    const int below = qMax(0, room.bottom() + 1 - top);
+    const int above = qMax(0, end - room.top());
+    const bool down = natural <= below || below >= above;
+    const int height = qMin(natural, down ? below : above);
     m_menu->setMinimumWidth(anchor->width());
-    m_menu->move(at);
+    m_menu->setFixedHeight(height);
+    m_menu->adjustSize();
+    m_menu->move(field.left(), down ? top : end - height);
     m_menu->show();
 }
 
@@ -373,14 +458,19 @@ void TesselDropDownBase::buildMultiMenu()
         QStringLiteral("QFrame#dropDownMenu { background-color: %1; border: 1px solid rgba(0, 0, 0, 31); "
                        "border-radius: 4px; }")
             .arg(colorCss(menuFill())));
-    auto *col = new QVBoxLayout(m_menu);
+    auto *frame = new QVBoxLayout(m_menu);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new MenuRows(m_menu);
+    frame->addWidget(scroll);
+    auto *rows = new QWidget(scroll);
+    auto *col = new QVBoxLayout(rows);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     m_rows.clear();
     const QColor textColour = m_style.textStyle.colorOr(palette().color(QPalette::Text));
     const QColor fill = menuFill();
     for (int i = 0; i < optionCount(); ++i) {
-        auto *box = new DropDownRow(optionLabel(i), textColour, fill, m_menu);
+        auto *box = new DropDownRow(optionLabel(i), textColour, fill, rows);
         box->setObjectName(QStringLiteral("dropDownOption_%1").arg(i));
         box->setMinimumHeight(48);
         box->setStyleSheet(QStringLiteral("QCheckBox { %1 spacing: 16px; padding-left: %2px; padding-right: %3px; "
@@ -393,5 +483,6 @@ void TesselDropDownBase::buildMultiMenu()
         col->addWidget(box);
         m_rows.append(box);
     }
+    scroll->setWidget(rows);
     connect(m_menu, &QObject::destroyed, this, [this] { m_rows.clear(); });
 }

@@ -8,6 +8,20 @@
 
 namespace {
 const QColor kBarrier(0, 0, 0, 0x8A);
+
+// The part of `host` its window shows: a page taller than its window scrolls
+// in the router's host, and an overlay over all of it would put its card
+// where nobody can see it.
+QRect shownPart(const QWidget *host)
+{
+    QRect shown = host->rect();
+    QPoint origin; // of the widget's parent, in the host's coordinates
+    for (const QWidget *w = host; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        origin -= w->pos();
+        shown &= QRect(origin, w->parentWidget()->size());
+    }
+    return shown.isEmpty() ? host->rect() : shown;
+}
 }
 
 void paintBarrier(QPainter &painter, const QRect &rect)
@@ -22,8 +36,10 @@ TesselOverlay::TesselOverlay(QWidget *host)
     // window manager, which would keep nothing above anything.
     if (host) {
         setWindowFlags(Qt::Widget);
-        host->installEventFilter(this);
-        setGeometry(host->rect());
+        // The host and what holds it: a scroll or a resize changes what is shown of it.
+        for (QWidget *w = host; w; w = w->isWindow() ? nullptr : w->parentWidget())
+            w->installEventFilter(this);
+        setGeometry(shownPart(host));
     }
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -60,7 +76,7 @@ QList<TesselOverlay *> TesselOverlay::overWindow(const QWidget *context)
 void TesselOverlay::followHost()
 {
     if (QWidget *host = parentWidget())
-        setGeometry(host->rect());
+        setGeometry(shownPart(host));
 }
 
 void TesselOverlay::pressed(QMouseEvent *)
@@ -108,7 +124,9 @@ void TesselOverlay::showEvent(QShowEvent *event)
 
 bool TesselOverlay::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Resize || type == QEvent::Move) && parentWidget() && watched->isWidgetType()
+        && (watched == parentWidget() || static_cast<QWidget *>(watched)->isAncestorOf(parentWidget())))
         followHost();
     return QDialog::eventFilter(watched, event);
 }

@@ -6,6 +6,7 @@
 #include "ui/components/page_common.h"
 #include "ui/components/shrink_label.h"
 #include "ui/components/student_image_widget.h"
+#include "ui/tessel/tessel_app_rules.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
 #include "ui/tessel/tessel_utils.h"
@@ -23,13 +24,15 @@ constexpr int kLongPressMs = 500;
 constexpr int kBorderWidth = 2;
 constexpr double kCornerRadius = 12;
 
-// A row of icons, centred, scrolling sideways when too wide.
+// A row of icons, centred, scrolling sideways when too wide: by a drag, with
+// no bar, which would lie over the icons of a strip as low as they are.
 QWidget *iconStrip(const QList<QPixmap> &icons, int spacing, QWidget *parent)
 {
     auto *scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setProperty(kScrollsByDragOnly, true);
     scroll->setWidgetResizable(true);
     scroll->setFixedHeight(18); // the icons' own height: the square cell has no room to spare
     auto *inner = new QWidget;

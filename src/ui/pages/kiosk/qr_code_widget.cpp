@@ -31,9 +31,11 @@ QRCodeWidget::QRCodeWidget(std::optional<qint64> locationId, QWidget *parent)
     m_progress = new MyCircularProgressIndicator(50, 50, TesselTheme::of(this).primary(), this);
     m_progress->setObjectName(QStringLiteral("QRCodeProgress"));
     outer->addWidget(m_progress, 1, Qt::AlignCenter);
-    m_body = new QWidget(this);
+    // On a small or scaled screen the logo, the name and the code keep their
+    // sizes and the body scrolls above the footer.
+    m_column = scrollingBody(this, outer);
+    m_body = findChild<QWidget *>(QStringLiteral("PageBody"));
     m_body->hide();
-    outer->addWidget(m_body, 1);
     outer->addWidget(openStaffLockOnRequest(new VarnFooterWidget(wrapWithModel(m_model->varnFooterModel), this)));
     fireAndForget(load(), QStringLiteral("QRCode"));
 }
@@ -57,17 +59,20 @@ QCoro::Task<void> QRCodeWidget::load()
 void QRCodeWidget::showLocation(const std::optional<QString> &locationName)
 {
     const TesselTheme &theme = TesselTheme::of(this);
-    auto *column = new QVBoxLayout(m_body);
-    column->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *column = m_column;
+    QWidget *content = column->parentWidget();
     column->setSpacing(0);
     column->addStretch(1);
-    column->addWidget(new CompanyLogoWidget(wrapWithModel(m_model->companyLogoModel), m_body), 0, Qt::AlignHCenter);
-    m_title = styledLabel(qrCodeLocationTitle(locationName), ubuntuStyle(20, 400, theme.primaryText()), m_body);
+    auto *logo = new CompanyLogoWidget(wrapWithModel(m_model->companyLogoModel), content);
+    // Its 120 square whole: squeezed, it shrank to a speck or to nothing.
+    logo->setMinimumSize(logo->sizeHint());
+    column->addWidget(logo, 0, Qt::AlignHCenter);
+    m_title = styledLabel(qrCodeLocationTitle(locationName), ubuntuStyle(20, 400, theme.primaryText()), content);
     m_title->setObjectName(QStringLiteral("QRCodeLocationName"));
     m_title->setAlignment(Qt::AlignCenter);
     column->addWidget(m_title);
     column->addSpacing(50);
-    m_code = new QrCodeView(m_payload, kCodeSide, theme.primaryText(), m_body);
+    m_code = new QrCodeView(m_payload, kCodeSide, theme.primaryText(), content);
     column->addWidget(m_code, 0, Qt::AlignHCenter);
     column->addStretch(1);
     m_progress->hide();

@@ -37,7 +37,8 @@ private:
     QString m_payload;
     TesselModelHandle<QRCodeModel> m_model;
     QWidget *m_progress = nullptr;
-    QWidget *m_body = nullptr;
+    QWidget *m_body = nullptr; // the scrolling body, shown once the name is read
+    QVBoxLayout *m_column = nullptr; // its column
     QLabel *m_title = nullptr;
     QrCodeView *m_code = nullptr;
 };

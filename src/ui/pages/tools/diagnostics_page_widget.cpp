@@ -64,6 +64,7 @@ DiagnosticsPageWidget::DiagnosticsPageWidget(QWidget *parent)
     m_code = new QLineEdit(this);
     m_code->setObjectName(QStringLiteral("DiagnosticsSupportCode"));
     m_code->setFixedWidth(200);
+    m_code->setMinimumHeight(kTouchHeight);
     m_code->setAlignment(Qt::AlignCenter);
     m_code->setPlaceholderText(DiagnosticsTexts::kCodeHint);
     m_code->setFont(theme.bodyLarge().font());

@@ -219,6 +219,7 @@ ConversationWidget::ConversationWidget(QWidget *parent)
     auto *field = new QLineEdit(this);
     field->setObjectName(QStringLiteral("ConversationField"));
     field->setPlaceholderText(QStringLiteral("Type a message"));
+    field->setMinimumHeight(kTouchHeight);
     field->setFont(theme.bodyLarge().font());
     m_model->messageController = field;
     auto *fieldRow = new QHBoxLayout;

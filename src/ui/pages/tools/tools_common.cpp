@@ -63,7 +63,8 @@ ToggleSwitch::ToggleSwitch(QWidget *parent)
 
 QSize ToggleSwitch::sizeHint() const
 {
-    return { 52, 32 };
+    // Finger-sized: the track is drawn 24 high in a band of 40 that all takes the tap.
+    return { 52, kTouchHeight };
 }
 
 void ToggleSwitch::paintEvent(QPaintEvent *)
@@ -71,7 +72,8 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     const TesselTheme &theme = TesselTheme::of(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(2, 4, -2, -4);
+    const double trackHeight = qMin(24.0, height() - 8.0);
+    const QRectF track(2, (height() - trackHeight) / 2, width() - 4, trackHeight);
     const double r = track.height() / 2;
     p.setPen(Qt::NoPen);
     p.setBrush(isChecked() ? theme.primary() : QColor(0xFFBDBDBD));
