@@ -667,6 +667,7 @@ struct BatchCase
     const char *name;
     int records;
     quint32 commits;
+    int filler = 0; // characters of a key no row keeps, per record: an answer of many pieces
 };
 
 class AttendanceBatches : public ImportFixture, public ::testing::WithParamInterface<BatchCase>
@@ -676,8 +677,10 @@ class AttendanceBatches : public ImportFixture, public ::testing::WithParamInter
 TEST_P(AttendanceBatches, ACommitAfterEveryHundredAndOneForTheRest)
 {
     QJsonArray records;
+    const QString filler(GetParam().filler, QLatin1Char('x'));
     for (int i = 0; i < GetParam().records; ++i)
-        records.append(QJsonObject { { "personId", i + 1 }, { "sessionId", 10 }, { "sessionDate", "2026-03-15" } });
+        records.append(QJsonObject {
+            { "personId", i + 1 }, { "sessionId", 10 }, { "sessionDate", "2026-03-15" }, { "note", filler } });
     server.setData("/api/attendance", records);
     const quint32 before = committedWrites(m_path);
     SyncRun run(3);
@@ -688,7 +691,9 @@ TEST_P(AttendanceBatches, ACommitAfterEveryHundredAndOneForTheRest)
 
 INSTANTIATE_TEST_SUITE_P(Counts, AttendanceBatches,
     ::testing::Values(BatchCase { "TwoHundredFifty", 250, 3 }, BatchCase { "ExactlyTwoHundred", 200, 2 },
-        BatchCase { "NinetyNine", 99, 1 }, BatchCase { "None", 0, 0 }),
+        BatchCase { "NinetyNine", 99, 1 }, BatchCase { "None", 0, 0 },
+        // Over three pieces of the answer, let go of as the hundreds are written.
+        BatchCase { "ManyPieces", 3050, 31, 1111 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ImportFixture, StopWhileAHundredIsCommittedKeepsTheHundredsBefore)
