@@ -199,6 +199,36 @@ template <typename Page> Page *shownPage()
     return page && page->isVisible() && page->openingDone() ? page : nullptr;
 }
 
+// Runs the event loop until Home has opened, woken by the router and the
+// page rather than by a quick timer of its own: the wait costs the kiosk
+// next to nothing.
+void waitForHome()
+{
+    FFRouter *router = rootRouter();
+    QEventLoop loop;
+    const auto look = [&] {
+        if (shownPage<HomeWidget>())
+            loop.quit();
+        else if (auto *home = qobject_cast<HomeWidget *>(router->currentPage()))
+            QObject::connect(home, &HomeWidget::openingFinished, &loop, &QEventLoop::quit, Qt::UniqueConnection);
+    };
+    QObject::connect(router, &FFRouter::locationChanged, &loop, look);
+    // A slow look besides, should the page come after the router's word.
+    QTimer again;
+    QObject::connect(&again, &QTimer::timeout, &loop, look);
+    again.start(200);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, [] {
+        std::fprintf(stderr, "the child waited in vain for Home after the first download\n");
+        std::exit(1);
+    });
+    limit.start(kStepLimitMs);
+    look();
+    if (!shownPage<HomeWidget>())
+        loop.exec();
+}
+
 // The GUI thread's heartbeat: how late each beat came.
 class Heartbeat
 {
@@ -294,7 +324,7 @@ Proceeded proceedToHome()
     CALLGRIND_START_INSTRUMENTATION;
     QTest::mouseClick(
         shownPage<WaitWidget>()->findChild<FFButtonWidget *>(QStringLiteral("WaitProceed")), Qt::LeftButton);
-    waitOrEnd("Home after the first download", [] { return shownPage<HomeWidget>() != nullptr; });
+    waitForHome();
     CALLGRIND_STOP_INSTRUMENTATION;
     Proceeded out;
     out.ms = timer.elapsed();
