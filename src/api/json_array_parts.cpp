@@ -38,9 +38,12 @@ constexpr int kDeepest = 512;
 class JsonChecker
 {
 public:
-    JsonChecker(const char *bytes, qsizetype size)
+    // `stack` is where it keeps the brackets it is inside (kept by the
+    // caller, so that checking an element allocates nothing).
+    JsonChecker(const char *bytes, qsizetype size, std::vector<char> &stack)
         : b(bytes)
         , n(size)
+        , m_open(stack)
     {
     }
 
@@ -251,7 +254,7 @@ private:
     const char *b;
     qsizetype n;
     mutable bool m_ranOut = false;
-    mutable std::vector<char> m_open;
+    std::vector<char> &m_open;
 };
 
 } // namespace
@@ -328,7 +331,7 @@ private:
     bool element()
     {
         const QByteArray &p = m_in[m_piece];
-        const JsonChecker check(p.constData(), p.size());
+        const JsonChecker check(p.constData(), p.size(), m_stack);
         const qsizetype end = check.value(m_at);
         // A value that ends with its piece may go on in the next one.
         if (end >= 0 && end < p.size() && !check.ranOut()) {
@@ -356,7 +359,7 @@ private:
             const qsizetype add = qMin(p.size() - taken, qMax<qsizetype>(4096, whole.size()));
             whole.append(p.constData() + taken, add);
             taken += add;
-            const JsonChecker check(whole.constData(), whole.size());
+            const JsonChecker check(whole.constData(), whole.size(), m_stack);
             const qsizetype end = check.value(0);
             if (end >= 0 && end < whole.size() && !check.ranOut()) {
                 // Read on after it, in the piece where it ends.
@@ -392,6 +395,7 @@ private:
     size_t m_piece = 0;
     qsizetype m_at = 0;
     size_t m_lastKept = size_t(-1);
+    std::vector<char> m_stack;
     JsonArrayParts m_out;
 };
 
