@@ -321,10 +321,25 @@ QCoro::Task<void> ProfileWidget::open()
 {
     QPointer<ProfileWidget> self(this);
     QCoro::Task<std::optional<QList<QryProfileRow>>> read = m_model->readTodaySessions();
-    // A list that cannot be read offers nothing to check in to.
-    const QList<QryProfileRow> rows = (co_await read).value_or(QList<QryProfileRow>());
+    const std::optional<QList<QryProfileRow>> answer = co_await read;
     if (!self)
         co_return;
+    if (!answer) {
+        // A list that cannot be read is no day without lessons: the student is told it failed.
+        QCoro::Task<void> shown = KioskAlert::show(this, QStringLiteral("Lesson Lookup Failed"),
+            QStringLiteral("Today's lessons could not be read. Please try again."));
+        co_await shown;
+        if (self) {
+            QCoro::Task<void> back = self->m_model->navigateBack(self);
+            co_await back;
+        }
+        if (self) {
+            self->m_openingDone = true;
+            emit self->openingFinished();
+        }
+        co_return;
+    }
+    const QList<QryProfileRow> rows = *answer;
     ProfileModel *m = m_model.get();
     m->openRows = rows;
     m->todaySessions = rows;
