@@ -725,6 +725,7 @@ struct ImportTarget
     const char *bad;   // one element with a value of the wrong type
     const char *countSql;
     const char *badId; // how a report names the bad element
+    bool lenient = false; // text that is not JSON fails the run without a report
 };
 
 const ImportTarget kTargets[] = {
@@ -762,10 +763,10 @@ const ImportTarget kTargets[] = {
         "SELECT COUNT(*) FROM Package", "id 12" },
     { "PackagePerson", "/api/packageperson", R"({"packageId": 11, "personId": 5, "isActive": true})",
         R"({"packageId": 12, "personId": 5, "isActive": "true"})", "SELECT COUNT(*) FROM PackagePerson",
-        "packageId 12, personId 5" },
+        "packageId 12, personId 5", true },
     { "PackageSession", "/api/packagesession", R"({"packageId": 11, "sessionId": 10})",
         R"({"packageId": 12, "sessionId": 10.5})", "SELECT COUNT(*) FROM PackageSession",
-        "packageId 12, sessionId 10.5" },
+        "packageId 12, sessionId 10.5", true },
     { "PersonCrossTraining", "/api/person/crosstraining", R"({"personId": 8, "firstName": "Cy"})",
         R"({"personId": 9, "barcodes": [1, 2]})", "SELECT COUNT(*) FROM Person", "personId 9" },
     { "Person", "/api/person", R"({"personId": 5, "firstName": "Ann"})", R"({"personId": 6, "photoConsent": "no"})",
@@ -786,7 +787,7 @@ const ImportTarget kTargets[] = {
         R"({"personId": 6, "tagName": "New", "isActive": "no"})", "SELECT COUNT(*) FROM Tag", "personId 6" },
 };
 
-enum class Fault { Status500, Dropped, NotAnArray, WrongType, EmptyArray };
+enum class Fault { Status500, Dropped, NotAnArray, WrongType, EmptyArray, BrokenAmidPieces };
 
 std::string faultName(Fault f)
 {
@@ -796,8 +797,24 @@ std::string faultName(Fault f)
     case Fault::NotAnArray: return "NotAnArray";
     case Fault::WrongType: return "WrongType";
     case Fault::EmptyArray: return "EmptyArray";
+    case Fault::BrokenAmidPieces: return "BrokenAmidPieces";
     }
     return {};
+}
+
+// An answer of several megabytes, so it arrives in many pieces, with one
+// element amid them that is not JSON and readable ones on either side.
+QByteArray brokenAmidPieces(const QJsonObject &good)
+{
+    const QByteArray one = QJsonDocument(good).toJson(QJsonDocument::Compact);
+    const qsizetype copies = 3 * 1024 * 1024 / one.size() + 1;
+    QByteArray body = "[";
+    for (qsizetype i = 0; i < copies; ++i) {
+        if (i == copies / 2)
+            body += "{\"broken\": },";
+        body += one + (i + 1 < copies ? "," : "]");
+    }
+    return body;
 }
 
 class ImportFaults : public ImportFixture, public ::testing::WithParamInterface<std::tuple<ImportTarget, Fault>>
@@ -828,6 +845,9 @@ TEST_P(ImportFaults, WhatIsWrittenAndWhetherTheLogMoves)
         break;
     case Fault::EmptyArray:
         server.setData(t.path, QJsonArray());
+        break;
+    case Fault::BrokenAmidPieces:
+        server.script("GET", t.path, ScriptedReply::withBody(brokenAmidPieces(good)));
         break;
     }
     sync(3);
@@ -870,12 +890,24 @@ TEST_P(ImportFaults, WhatIsWrittenAndWhetherTheLogMoves)
         EXPECT_TRUE(loggedTime(3));
         EXPECT_TRUE(reports.isEmpty());
         break;
+    case Fault::BrokenAmidPieces:
+        EXPECT_EQ(rows, 0) << "none of the readable elements around the break is written";
+        EXPECT_FALSE(loggedTime(3));
+        if (t.lenient) {
+            EXPECT_TRUE(lastImportAsked) << "text that is not JSON fails the run, which goes on";
+        } else {
+            ASSERT_EQ(reports.size(), 1);
+            EXPECT_TRUE(reports.first().message.contains("not a JSON array")) << reports.first().message.toStdString();
+            EXPECT_EQ(lastImportAsked, QByteArray(t.name) == "Tags") << "the run's main body ends";
+        }
+        break;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ImportFaults,
     ::testing::Combine(::testing::ValuesIn(kTargets),
-        ::testing::Values(Fault::Status500, Fault::Dropped, Fault::NotAnArray, Fault::WrongType, Fault::EmptyArray)),
+        ::testing::Values(Fault::Status500, Fault::Dropped, Fault::NotAnArray, Fault::WrongType, Fault::EmptyArray,
+            Fault::BrokenAmidPieces)),
     [](const auto &info) { return std::string(std::get<0>(info.param).name) + "_" + faultName(std::get<1>(info.param)); });
 
 // ---- a check-in during an import of the same record
