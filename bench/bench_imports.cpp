@@ -2,22 +2,36 @@
 //
 // The generated school (10,000 people by default, with its sessions, bookings
 // and attendance) is served by the stand-in server on loopback. A child
-// process of this program, with a window shown and its event loop running,
-// runs the application's track-3 sync into an empty database and reports its
-// time, its peak resident memory and how late a 5 ms heartbeat timer on its
-// GUI thread came (the longest stall and the 99th percentile); beside it this
-// process parses the very same JSON bodies and inserts the same rows with
-// bare prepared sqlite3 statements, with the same commits (one per page of
-// people, one per hundred attendance records, one per other answer).
-// Each round runs the bare download and then the sync, and the ratio is the
-// median of the rounds' own ratios, since the disk's pace moves from one
-// minute to the next. The stand-in sends the same bytes the bare side parses.
-// Targets: sync time <= 1.3x the bare time; peak resident memory <= 250 MB
-// at 100,000 people; no stall of the GUI thread over 50 ms. Prints; asserts
-// nothing.
+// process of this program starts the kiosk as its main() does (offscreen, a
+// 1280x800 window), signs in on its "Login" page and taps "Proceed" on
+// "Wait": the track-3 sync into an empty database, then Home. It reports the
+// time and processor time from the tap to Home opened, its peak resident
+// memory, and how late a 5 ms heartbeat timer on its GUI thread came (the
+// longest stall and the 99th percentile). Beside it this process parses the
+// very same JSON bodies and inserts the same rows with bare prepared sqlite3
+// statements, with the same commits (one per page of people, one per hundred
+// attendance records, one per other answer).
+// Each round runs the bare download and then the kiosk's, and each ratio is
+// the median of the rounds' own ratios (an odd number of rounds, so the
+// median is one round's), since the disk's pace moves from one minute to the
+// next; the processor-time ratio moves far less with it than the wall-time
+// one. The stand-in sends the same bytes the bare side parses.
+// Targets: wall and processor time each <= 1.3x the bare run's; peak
+// resident memory <= 180 MB at 100,000 people; no stall of the GUI thread
+// over 50 ms. Prints; asserts nothing.
 //
 //     bench_imports [people] [rounds]
+//
+// Instructions, which no load moves: the bare side's with
+//     valgrind --tool=callgrind --instr-atstart=no bench_imports 10000 1
+// and the kiosk's with
+//     ROSTELA_BENCH_CHILD_WRAPPER="valgrind --tool=callgrind --instr-atstart=no" bench_imports 10000 1
+// (each counts its timed part alone, on all its threads).
 #include "bench_figures.h"
+#include "app/root_window.h"
+#include "app/rostela_application.h"
+#include "app/startup.h"
+#include "core/app_scope.h"
 #include "core/app_state.h"
 #include "core/environment_values.h"
 #include "core/installation_settings.h"
@@ -31,9 +45,16 @@
 #include "support/stand_in_server.h"
 #include "sync/sync_service.h"
 #include "sync/sync_singleton.h"
+#include "ui/pages/main/home_widget.h"
+#include "ui/pages/main/login_widget.h"
+#include "ui/pages/main/wait_widget.h"
+#include "ui/tessel/ff_button_widget.h"
+#include "ui/tessel/nav/ff_router.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCoroTask>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -41,17 +62,28 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sqlite3.h>
 #if defined(__unix__)
 #include <sys/resource.h>
+#include <unistd.h>
+#endif
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
 #endif
 #include <vector>
 
@@ -60,6 +92,9 @@ namespace {
 constexpr const char *kToken = "bench-token";
 // The heartbeat of the child's GUI thread; a beat later than this is a stall.
 constexpr int kBeatMs = 5;
+// The most the child waits for one step of its road (a sign-in, the first
+// download): only a bound for a child that went wrong, long enough under valgrind.
+constexpr int kStepLimitMs = 60 * 60 * 1000;
 
 // VmHWM of this process image: getrusage's ru_maxrss would also count the
 // parent's pages that the forked child held before its exec.
@@ -78,74 +113,257 @@ long peakRssKb()
 
 // Processor time of this process so far, all its threads, in ms (-1 where
 // not known): unlike the wall time it barely moves when the machine is busy.
-double cpuMs()
+// The system's part (writes, syncs to the disk, sockets) apart.
+struct CpuTimes
+{
+    double totalMs = -1;
+    double systemMs = -1;
+    CpuTimes operator-(const CpuTimes &o) const { return { totalMs - o.totalMs, systemMs - o.systemMs }; }
+};
+
+CpuTimes cpuTimes()
 {
 #if defined(__unix__)
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
+    return { ms(usage.ru_utime) + ms(usage.ru_stime), ms(usage.ru_stime) };
 #else
-    return -1;
+    return {};
 #endif
 }
 
-// ---- the child: the application's own sync
+// ---- the child: the application itself, started as main() starts it
 
-// An empty database and a signed-in device pointed at the stand-in.
-void prepareClient(const QString &root, const QString &dbPath)
+// The installation the child starts with, in `folder` (its asset folder and
+// working directory): the stand-in as its server, a file secure store.
+void writeInstallation(const QString &folder, const QString &root)
 {
-    runSync(SQLiteManager::instance().initialize(dbPath));
-    runSync(SQLiteManager::instance().setupDatabase());
-    FFDevEnvironmentValues::instance().ApiRoot = root;
-    FFAppState &state = FFAppState::instance();
-    runSync(state.initializePersistedState(std::make_shared<MemorySecureStore>()));
-    state.setToken(QString::fromLatin1(kToken));
-    state.setExpires(QStringLiteral("2099-01-01T00:00:00Z"));
-    state.updateLoginDetailsStruct([](LoginDetailsStruct &d) {
-        d.Username = QStringLiteral("bench");
-        d.Password = QStringLiteral("bench");
-    });
-    SyncSingleton::instance().setOnlineCheck([] { return true; });
+    QDir(folder).mkpath(QStringLiteral("assets/environment_values"));
+    const auto write = [&](const char *name, const QJsonObject &o) {
+        QFile f(QDir(folder).filePath(QStringLiteral("assets/environment_values/") + QLatin1String(name)));
+        if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(o).toJson()) < 0) {
+            std::fprintf(stderr, "cannot write %s\n", name);
+            std::exit(1);
+        }
+    };
+    write("environment.json",
+        QJsonObject { { "ApiRoot", root }, { "QRLandingPage", root + "/checkin" }, { "kelvoRoot", root } });
+    write("installation.json",
+        QJsonObject { { "DefaultAppPin", "1357" }, { "SecureStore", "file" },
+            { "SecureStoreFile", QDir(folder).filePath(QStringLiteral("secure_store.json")) } });
 }
 
-int runClient(const QString &root, const QString &dbPath)
+// Runs the event loop until `done`, or ends the child after saying what it
+// waited for. An event loop, not QTest::qWaitFor, which sleeps between its
+// turns and so would hold back every resumption of the download.
+void waitOrEnd(const char *what, const std::function<bool()> &done)
 {
-    prepareClient(root, dbPath);
-    // A window on screen, as at the kiosk, and a heartbeat on its thread.
-    QWidget window;
-    window.resize(800, 600);
-    window.show();
-    QCoreApplication::processEvents();
-    std::vector<double> late;
-    QElapsedTimer beat;
-    QTimer heart;
-    heart.setTimerType(Qt::PreciseTimer);
-    heart.setInterval(kBeatMs);
-    QObject::connect(&heart, &QTimer::timeout, [&] {
-        late.push_back(std::max(0.0, double(beat.nsecsElapsed()) / 1e6 - kBeatMs));
-        beat.start();
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
     });
+    look.start(10);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+        std::fprintf(stderr, "the child waited in vain for %s\n", what);
+        std::exit(1);
+    });
+    limit.start(kStepLimitMs);
+    if (!done())
+        loop.exec();
+}
 
-    const long before = peakRssKb();
-    const double cpuBefore = cpuMs();
+FFRouter *rootRouter()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *root = qobject_cast<RootWindow *>(w); root && root->isVisible())
+            return root->router();
+    return nullptr;
+}
+
+// The page of type Page the router shows (the sign-in page is shown inside
+// the first route's), once it has opened.
+template <typename Page> Page *shownPage()
+{
+    FFRouter *router = rootRouter();
+    QWidget *current = router ? router->currentPage() : nullptr;
+    if (!current)
+        return nullptr;
+    auto *page = qobject_cast<Page *>(current);
+    if (!page)
+        page = current->findChild<Page *>();
+    return page && page->isVisible() && page->openingDone() ? page : nullptr;
+}
+
+// Runs the event loop until Home has opened, woken by the router and the
+// page rather than by a quick timer of its own: the wait costs the kiosk
+// next to nothing.
+void waitForHome()
+{
+    FFRouter *router = rootRouter();
+    QEventLoop loop;
+    const auto look = [&] {
+        if (shownPage<HomeWidget>())
+            loop.quit();
+        else if (auto *home = qobject_cast<HomeWidget *>(router->currentPage()))
+            QObject::connect(home, &HomeWidget::openingFinished, &loop, &QEventLoop::quit, Qt::UniqueConnection);
+    };
+    QObject::connect(router, &FFRouter::locationChanged, &loop, look);
+    // A slow look besides, should the page come after the router's word.
+    QTimer again;
+    QObject::connect(&again, &QTimer::timeout, &loop, look);
+    again.start(200);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, [] {
+        std::fprintf(stderr, "the child waited in vain for Home after the first download\n");
+        std::exit(1);
+    });
+    limit.start(kStepLimitMs);
+    look();
+    if (!shownPage<HomeWidget>())
+        loop.exec();
+}
+
+// The GUI thread's heartbeat: how late each beat came.
+class Heartbeat
+{
+public:
+    Heartbeat()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(kBeatMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { beat(); });
+    }
+    void start()
+    {
+        m_since.start();
+        m_timer.start();
+    }
+    // The beats' lateness, sorted, the last one up to now included.
+    std::vector<double> stop()
+    {
+        m_timer.stop();
+        beat();
+        std::sort(m_late.begin(), m_late.end());
+        return m_late;
+    }
+
+private:
+    void beat()
+    {
+        m_late.push_back(std::max(0.0, double(m_since.nsecsElapsed()) / 1e6 - kBeatMs));
+        m_since.start();
+    }
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    std::vector<double> m_late;
+};
+
+// Processor time of each thread of this process so far, in ms, by thread id
+// (with its name): where the kiosk's time goes (ROSTELA_BENCH_THREADS=1).
+std::map<QString, std::pair<QString, CpuTimes>> threadTimes()
+{
+    std::map<QString, std::pair<QString, CpuTimes>> out;
+#if defined(__linux__)
+    const double tick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (open < 0 || close < 0 || fields.size() < 13)
+            continue;
+        const double user = fields[11].toDouble() * tick, system = fields[12].toDouble() * tick;
+        out[task] = { QString::fromUtf8(line.mid(open + 1, close - open - 1)), { user + system, system } };
+    }
+#endif
+    return out;
+}
+
+void printThreadTimes(const std::map<QString, std::pair<QString, CpuTimes>> &before)
+{
+    std::map<QString, CpuTimes> byName;
+    for (const auto &[task, named] : threadTimes()) {
+        const auto was = before.find(task);
+        const CpuTimes spent = was == before.end() ? named.second : named.second - was->second.second;
+        CpuTimes &sum = byName[named.first];
+        sum.totalMs = std::max(0.0, sum.totalMs) + spent.totalMs;
+        sum.systemMs = std::max(0.0, sum.systemMs) + spent.systemMs;
+    }
+    for (const auto &[name, spent] : byName)
+        if (spent.totalMs > 0)
+            std::fprintf(stderr, "  thread %s: %.0f ms (system %.0f)\n", qPrintable(name), spent.totalMs, spent.systemMs);
+}
+
+struct Proceeded
+{
+    qint64 ms = 0;
+    CpuTimes cpu;
+    std::vector<double> late; // the heartbeat's, sorted
+};
+
+// The timed part: from the tap on "Proceed" to Home opened, with the first
+// download in between; under callgrind (--instr-atstart=no) the instructions
+// of this part alone are counted, on every thread.
+Proceeded proceedToHome()
+{
+    Heartbeat heart;
+    const bool byThread = qEnvironmentVariableIsSet("ROSTELA_BENCH_THREADS");
+    const auto threadsBefore = byThread ? threadTimes() : std::map<QString, std::pair<QString, CpuTimes>> {};
+    const CpuTimes cpuBefore = cpuTimes();
     QElapsedTimer timer;
     timer.start();
-    beat.start();
     heart.start();
-    runSync(backgroundSync(3));
-    const qint64 elapsed = timer.elapsed();
-    const double cpu = cpuMs() - cpuBefore;
-    heart.stop();
-    late.push_back(std::max(0.0, double(beat.nsecsElapsed()) / 1e6 - kBeatMs));
+    CALLGRIND_START_INSTRUMENTATION;
+    QTest::mouseClick(
+        shownPage<WaitWidget>()->findChild<FFButtonWidget *>(QStringLiteral("WaitProceed")), Qt::LeftButton);
+    waitForHome();
+    CALLGRIND_STOP_INSTRUMENTATION;
+    Proceeded out;
+    out.ms = timer.elapsed();
+    out.cpu = cpuTimes() - cpuBefore;
+    out.late = heart.stop();
+    if (byThread)
+        printThreadTimes(threadsBefore);
+    return out;
+}
+
+// The kiosk's own start and its sign-in page, then "Proceed" on "Wait".
+int runClient(int argc, char **argv)
+{
+    RostelaApplication app(argc, argv);
+    AppScope scope;
+    QApplication::setApplicationName(QStringLiteral("Rostela"));
+    QCoro::Task<void> started = runStartup();
+
+    waitOrEnd("the sign-in page", [] { return shownPage<LoginWidget>() != nullptr; });
+    auto *login = shownPage<LoginWidget>();
+    login->findChild<QLineEdit *>(QStringLiteral("LoginUsername"))->setText(QStringLiteral("bench"));
+    login->findChild<QLineEdit *>(QStringLiteral("LoginPassword"))->setText(QStringLiteral("bench"));
+    QTest::mouseClick(login->findChild<FFButtonWidget *>(QStringLiteral("LoginButton")), Qt::LeftButton);
+    waitOrEnd("the first-download page", [] { return shownPage<WaitWidget>() != nullptr; });
+    SyncSingleton::instance().setOnlineCheck([] { return true; });
+    QCoreApplication::processEvents();
+
+    const long before = peakRssKb();
+    const Proceeded done = proceedToHome();
     runSync(SyncSingleton::instance().pause()).reset(); // the clean-up, not timed
     runSync(SQLiteManager::instance().close());
-    std::sort(late.begin(), late.end());
+    const std::vector<double> &late = done.late;
     const double p99 = late[std::min(late.size() - 1, late.size() * 99 / 100)];
     const long over = long(late.end() - std::upper_bound(late.begin(), late.end(), 50.0));
-    std::printf("client %lld %ld %ld %.1f %.1f %ld %.0f\n", static_cast<long long>(elapsed), peakRssKb(), before,
-        late.back(), p99, over, cpu);
-    return 0;
+    std::printf("client %lld %ld %ld %.1f %.1f %ld %.0f %.0f\n", static_cast<long long>(done.ms), peakRssKb(), before,
+        late.back(), p99, over, done.cpu.totalMs, done.cpu.systemMs);
+    std::fflush(stdout);
+    // What it has left running (the push hub's retries, players) is not waited for.
+    std::_Exit(0);
 }
 
 // ---- the bare side
@@ -164,8 +382,12 @@ public:
     explicit Bare(const QString &path)
     {
         check(sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr), m_db);
-        check(
-            sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr), m_db);
+        // The application's own settings, its page cache included: with
+        // SQLite's default of 2 MiB the bare run would go to the file for the
+        // pages of a large school and make the application look fast beside it.
+        check(sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-65536",
+                  nullptr, nullptr, nullptr),
+            m_db);
     }
     ~Bare()
     {
@@ -449,20 +671,18 @@ QList<QPair<int, QByteArray>> bodiesOf(const std::vector<BareImport> &imports, c
 struct BareFigures
 {
     double ms = 0;
-    double cpuMs = 0;
+    CpuTimes cpu;
 };
 
-BareFigures bareDownload(
-    const QString &path, const std::vector<BareImport> &imports, const QList<QPair<int, QByteArray>> &bodies)
+// The timed part of the bare download; under callgrind (--instr-atstart=no)
+// its instructions alone are counted.
+BareFigures bareInserts(
+    Bare &bare, const std::vector<BareImport> &imports, const QList<QPair<int, QByteArray>> &bodies)
 {
-    {
-        auto db = SqliteDatabase::open(path);
-        performSetupDatabase(*db);
-    }
-    Bare bare(path);
-    const double cpuBefore = cpuMs();
+    const CpuTimes cpuBefore = cpuTimes();
     QElapsedTimer timer;
     timer.start();
+    CALLGRIND_START_INSTRUMENTATION;
     for (const auto &[index, bytes] : bodies) {
         const BareImport &imp = imports[size_t(index)];
         const QJsonArray rows = QJsonDocument::fromJson(bytes).array();
@@ -477,7 +697,19 @@ BareFigures bareDownload(
         }
         bare.commit();
     }
-    return { double(timer.nsecsElapsed()) / 1e6, cpuMs() - cpuBefore };
+    CALLGRIND_STOP_INSTRUMENTATION;
+    return { double(timer.nsecsElapsed()) / 1e6, cpuTimes() - cpuBefore };
+}
+
+BareFigures bareDownload(
+    const QString &path, const std::vector<BareImport> &imports, const QList<QPair<int, QByteArray>> &bodies)
+{
+    {
+        auto db = SqliteDatabase::open(path);
+        performSetupDatabase(*db);
+    }
+    Bare bare(path);
+    return bareInserts(bare, imports, bodies);
 }
 
 qint64 rowsIn(const QString &path, const char *table)
@@ -505,7 +737,7 @@ void serveTheSameBodies(StandInServer &server, const QJsonObject &serverData, co
     server.loadData(rest);
 }
 
-// What the syncing child reports.
+// What the kiosk's child reports.
 struct ClientFigures
 {
     double syncMs = 0;
@@ -514,37 +746,47 @@ struct ClientFigures
     double longestStallMs = 0;
     double stallP99Ms = 0;
     long stallsOver50 = 0;
-    double cpuMs = 0;
+    CpuTimes cpu;
 };
 
-std::optional<ClientFigures> runChild(const QString &root, const QString &dbPath)
+// The database the child's kiosk downloads into, in its folder.
+QString childDatabase(const QString &folder)
 {
+    return QDir(folder).filePath(QStringLiteral("assets/sqlite_db_files/varnrosteladb.db"));
+}
+
+// The child's kiosk in `folder`; ROSTELA_BENCH_CHILD_WRAPPER runs it under
+// another program (e.g. "valgrind --tool=callgrind").
+std::optional<ClientFigures> runChild(const QString &root, const QString &folder)
+{
+    QDir().mkpath(folder);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QEventLoop loop;
     QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
-    child.start(QCoreApplication::applicationFilePath(), { "--client", root, dbPath });
+    QStringList command = QProcess::splitCommand(qEnvironmentVariable("ROSTELA_BENCH_CHILD_WRAPPER"));
+    command << QCoreApplication::applicationFilePath() << "--client" << folder << root;
+    child.start(command.takeFirst(), command);
     loop.exec();
     const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-    if (child.exitCode() != 0 || out.size() != 8 || out[0] != "client")
+    if (child.exitCode() != 0 || out.size() != 9 || out[0] != "client")
         return std::nullopt;
     return ClientFigures { out[1].toDouble(), out[2].toLong(), out[3].toLong(), out[4].toDouble(), out[5].toDouble(),
-        out[6].toLong(), out[7].toDouble() };
+        out[6].toLong(), { out[7].toDouble(), out[8].toDouble() } };
 }
 
-// One round: the bare download and, right after it, the sync into a database
-// of its own, so that both meet the disk as it is at that moment.
+// One round: the bare download and, right after it, the kiosk's into a
+// database of its own, so that both meet the disk as it is at that moment.
 struct Round
 {
-    double bareMs = 0;
-    double bareCpuMs = 0;
+    BareFigures bare;
     ClientFigures sync;
-    double ratio() const { return sync.syncMs / bareMs; }
-    double cpuRatio() const { return sync.cpuMs / bareCpuMs; }
+    double ratio() const { return sync.syncMs / bare.ms; }
+    double cpuRatio() const { return sync.cpu.totalMs / bare.cpu.totalMs; }
 };
 
-// Each round's bare download and then its sync, into databases of their own
-// in `dir`; none when a sync fails.
+// Each round's bare download and then the kiosk's, into databases of their
+// own in `dir`; none when the kiosk's fails.
 std::vector<Round> pairedRounds(int rounds, const QTemporaryDir &dir, StandInServer &server,
     const std::vector<BareImport> &imports, const QList<QPair<int, QByteArray>> &bodies)
 {
@@ -553,46 +795,51 @@ std::vector<Round> pairedRounds(int rounds, const QTemporaryDir &dir, StandInSer
         const BareFigures bare = bareDownload(dir.filePath(QStringLiteral("bare%1.db").arg(round)), imports, bodies);
         server.clearRequests(); // each sync asks for the first page of people again
         const std::optional<ClientFigures> sync
-            = runChild(server.root(), dir.filePath(QStringLiteral("sync%1.db").arg(round)));
+            = runChild(server.root(), dir.filePath(QStringLiteral("sync%1").arg(round)));
         if (!sync) {
-            std::fprintf(stderr, "the syncing child failed\n");
+            std::fprintf(stderr, "the kiosk's child failed\n");
             return {};
         }
-        done.push_back({ bare.ms, bare.cpuMs, *sync });
+        done.push_back({ bare, *sync });
     }
     return done;
 }
 
 void printRounds(const std::vector<Round> &rounds)
 {
-    std::vector<double> bare, sync, ratios, cpuRatios;
+    std::vector<double> bare, sync, ratios, syncCpu, bareCpu, cpuRatios;
     long peak = 0, over50 = 0;
     double longest = 0, p99 = 0;
     for (const Round &r : rounds) {
-        std::printf("  round: sync %.0f ms, bare %.0f ms, ratio %.2fx; processor time: sync %.0f ms, bare %.0f ms, "
-                    "ratio %.2fx\n",
-            r.sync.syncMs, r.bareMs, r.ratio(), r.sync.cpuMs, r.bareCpuMs, r.cpuRatio());
-        cpuRatios.push_back(r.cpuRatio());
-        bare.push_back(r.bareMs);
+        std::printf("  round: wall: kiosk %.0f ms, bare %.0f ms, %.2fx; processor: kiosk %.0f ms (system %.0f), bare "
+                    "%.0f ms (system %.0f), %.2fx\n",
+            r.sync.syncMs, r.bare.ms, r.ratio(), r.sync.cpu.totalMs, r.sync.cpu.systemMs, r.bare.cpu.totalMs,
+            r.bare.cpu.systemMs, r.cpuRatio());
+        bare.push_back(r.bare.ms);
         sync.push_back(r.sync.syncMs);
         ratios.push_back(r.ratio());
+        bareCpu.push_back(r.bare.cpu.totalMs);
+        syncCpu.push_back(r.sync.cpu.totalMs);
+        cpuRatios.push_back(r.cpuRatio());
         // The worst round's figures.
         peak = std::max(peak, r.sync.peakKb);
         longest = std::max(longest, r.sync.longestStallMs);
         p99 = std::max(p99, r.sync.stallP99Ms);
         over50 = std::max(over50, r.sync.stallsOver50);
     }
-    std::printf("Full first download (track 3, %zu paired rounds): ratio %.2fx, the median of each round's sync over "
-                "its bare run (target <= 1.30x); medians: sync over loopback %.0f ms, bare parse + prepared inserts "
-                "%.0f ms\n",
-        rounds.size(), median(ratios), median(sync), median(bare));
-    std::printf(
-        "  processor time of the sync (all its threads) over the bare run's, median: %.2fx\n", median(cpuRatios));
-    std::printf("Peak resident memory of the syncing process: %.1f MB (target <= 250 MB at 100,000 people); %.1f MB "
-                "before its sync\n",
+    std::printf("Full first download (track 3, %zu paired rounds; \"Proceed\" on \"Wait\" to Home opened), the "
+                "median of each round's own ratio to its bare run (target <= 1.30x for each):\n",
+        rounds.size());
+    std::printf("  wall time:      %.2fx (medians: the kiosk over loopback %.0f ms, bare parse + prepared inserts "
+                "%.0f ms)\n",
+        median(ratios), median(sync), median(bare));
+    std::printf("  processor time: %.2fx (medians: the kiosk, all its threads, %.0f ms, bare %.0f ms)\n",
+        median(cpuRatios), median(syncCpu), median(bareCpu));
+    std::printf("Peak resident memory of the kiosk's process: %.1f MB (target <= 180 MB at 100,000 people); %.1f MB "
+                "on \"Wait\" before \"Proceed\"\n",
         double(peak) / 1024.0, double(rounds.back().sync.startKb) / 1024.0);
-    std::printf("GUI thread during the sync (a %d ms heartbeat, worst of %zu): longest stall %.1f ms, p99 %.1f ms, "
-                "%ld stalls over 50 ms (target: none)\n",
+    std::printf("GUI thread from \"Proceed\" to Home (a %d ms heartbeat, worst of %zu): longest stall %.1f ms, p99 "
+                "%.1f ms, %ld stalls over 50 ms (target: none)\n",
         kBeatMs, rounds.size(), longest, p99, over50);
 }
 
@@ -672,13 +919,21 @@ int main(int argc, char **argv)
     if (argc >= 4 && QByteArray(argv[1]) == "--client") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        QApplication app(argc, argv);
-        return runClient(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        // As the kiosk runs from its folder; a window of the size the real one fills.
+        const QString folder = QString::fromLocal8Bit(argv[2]);
+        if (!QDir::setCurrent(folder))
+            return 1;
+        qputenv("ROSTELA_ASSET_DIR", QDir(folder).filePath(QStringLiteral("assets")).toLocal8Bit());
+        if (qEnvironmentVariableIsEmpty("ROSTELA_WINDOW"))
+            qputenv("ROSTELA_WINDOW", "1280x800");
+        writeInstallation(folder, QString::fromLocal8Bit(argv[3]));
+        return runClient(argc, argv);
     }
     QCoreApplication app(argc, argv);
     SchoolDataOptions options;
     options.people = argc >= 2 ? qMax(100, atoi(argv[1])) : 10000;
-    const int rounds = argc >= 3 ? qMax(1, atoi(argv[2])) : 5;
+    // Odd, so that the median is a round's own figure, not the worse of two.
+    const int rounds = (argc >= 3 ? qMax(1, atoi(argv[2])) : 5) | 1;
 
     const SchoolData school = generateSchoolData(options);
     const QJsonObject serverData = serverAnswers(school);
@@ -700,7 +955,7 @@ int main(int argc, char **argv)
     if (done.empty())
         return 1;
     printSchool(dir.filePath(QStringLiteral("bare%1.db").arg(rounds - 1)),
-        dir.filePath(QStringLiteral("sync%1.db").arg(rounds - 1)), bytes);
+        childDatabase(dir.filePath(QStringLiteral("sync%1").arg(rounds - 1))), bytes);
     printRounds(done);
     return 0;
 }

@@ -1,9 +1,11 @@
 #include "api/api_call_response.h"
 
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
+#include <utility>
 
 namespace {
 
@@ -48,7 +50,68 @@ bool isUtf8(const QByteArray &contentType)
         && QStringConverter::encodingForName(charset.constData()) == QStringConverter::Encoding::Utf8;
 }
 
+// The pieces in one block, each let go once it is copied.
+QByteArray joined(std::vector<QByteArray> &pieces)
+{
+    if (pieces.size() == 1)
+        return std::exchange(pieces.front(), QByteArray());
+    qsizetype total = 0;
+    for (const QByteArray &p : pieces)
+        total += p.size();
+    QByteArray block;
+    block.reserve(total);
+    for (QByteArray &p : pieces) {
+        block.append(p);
+        p = QByteArray();
+    }
+    return block;
+}
+
 } // namespace
+
+void ArrivingBody::announce(qint64 length)
+{
+    m_announced = length;
+    if (m_form == Form::oneBlock && m_pieces.empty() && length > 0) {
+        m_pieces.emplace_back();
+        m_pieces.back().reserve(qsizetype(qMin(length, kReserveMost)));
+    }
+}
+
+void ArrivingBody::readFrom(QIODevice &device)
+{
+    for (qint64 available = device.bytesAvailable(); available > 0; available = device.bytesAvailable()) {
+        if (m_pieces.empty() || (m_form == Form::pieces && m_pieces.back().size() >= kPieceBytes)) {
+            // A piece no larger than what is still announced.
+            m_pieces.emplace_back();
+            const qint64 left = m_announced > m_size ? m_announced - m_size : kPieceBytes;
+            if (m_form == Form::pieces)
+                m_pieces.back().reserve(qsizetype(qMin<qint64>(left, kPieceBytes)));
+        }
+        QByteArray &into = m_pieces.back();
+        const qint64 wanted = m_form == Form::pieces ? qMin<qint64>(available, kPieceBytes - into.size()) : available;
+        // Read straight into the block or piece: no copy of its own first.
+        const qsizetype at = into.size();
+        into.resize(at + qsizetype(wanted));
+        const qint64 read = qMax<qint64>(device.read(into.data() + at, wanted), 0);
+        into.resize(at + qsizetype(read));
+        m_size += read;
+        if (read == 0)
+            return;
+    }
+}
+
+QByteArray ArrivingBody::takeBlock()
+{
+    std::vector<QByteArray> pieces = takePieces();
+    return joined(pieces);
+}
+
+std::vector<QByteArray> ArrivingBody::takePieces()
+{
+    m_size = 0;
+    return std::exchange(m_pieces, {});
+}
 
 QString HttpResponse::body() const
 {
@@ -111,6 +174,20 @@ ApiCallResponse::DecodedBody ApiCallResponse::decodeBody(const HttpResponse &res
     }
     out.json = decodeJsonUtf8(response.bodyBytes);
     return out;
+}
+
+ApiCallResponse::DecodedBody ApiCallResponse::decodeBody(
+    HttpResponse &response, std::vector<QByteArray> pieces, AnswerForm form)
+{
+    if (form == AnswerForm::arrayInParts && isUtf8(response.contentType)) {
+        if (std::optional<JsonArrayParts> parts = JsonArrayParts::read(pieces)) {
+            DecodedBody out;
+            out.array = std::make_shared<const JsonArrayParts>(std::move(*parts));
+            return out;
+        }
+    }
+    response.bodyBytes = joined(pieces);
+    return decodeBody(response, form == AnswerForm::arrayInParts ? AnswerForm::whole : form);
 }
 
 ApiCallResponse ApiCallResponse::fromHttpResponse(std::shared_ptr<const HttpResponse> response, DecodedBody body)

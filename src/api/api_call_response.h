@@ -10,6 +10,44 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
+
+class QIODevice;
+
+// An answer's body gathered as it arrives, so that it is held once: never
+// as its pieces and a joined copy beside them. In one block (its announced
+// length reserved before the first byte, so the block is never moved while
+// it fills), or in pieces of kPieceBytes, which an answer read in parts
+// (JsonArrayParts) keeps as they are.
+class ArrivingBody
+{
+public:
+    enum class Form { oneBlock, pieces };
+    // The most reserved ahead for one block; a larger one grows past it as
+    // it arrives, so that a false length costs no more than this.
+    static constexpr qint64 kReserveMost = qint64(512) * 1024 * 1024;
+    static constexpr qsizetype kPieceBytes = 1024 * 1024;
+
+    explicit ArrivingBody(Form form = Form::oneBlock)
+        : m_form(form)
+    {
+    }
+    // The body's announced length (Content-Length), when there is one.
+    void announce(qint64 length);
+    // What `device` holds now, read into the block or the last piece.
+    void readFrom(QIODevice &device);
+    qint64 size() const { return m_size; }
+    // The bytes in one block: pieces are joined, each let go once copied.
+    QByteArray takeBlock();
+    // The bytes in their pieces; nothing is left.
+    std::vector<QByteArray> takePieces();
+
+private:
+    Form m_form;
+    std::vector<QByteArray> m_pieces; // one at most as one block
+    qint64 m_size = 0;
+    qint64 m_announced = -1;
+};
 
 // What arrived from the server: status, reason, headers as sent, raw body.
 struct HttpResponse
@@ -17,6 +55,7 @@ struct HttpResponse
     int statusCode = 0;
     QByteArray reasonPhrase;
     QList<QPair<QByteArray, QByteArray>> rawHeaders;
+    // Empty for an array read in parts: its bytes are the parts' alone.
     QByteArray bodyBytes;
     // The Content-Type header as sent: its charset names the body's encoding.
     QByteArray contentType;
@@ -70,6 +109,10 @@ struct ApiCallResponse
     // What fromHttpResponse() makes of the body; thread-safe, so a large
     // body can be decoded on another thread.
     static DecodedBody decodeBody(const HttpResponse &response, AnswerForm form = AnswerForm::whole);
+    // The same for a body that arrived in `pieces`: an array read in parts
+    // keeps them and leaves `response`'s bytes empty; any other body is
+    // joined into them first.
+    static DecodedBody decodeBody(HttpResponse &response, std::vector<QByteArray> pieces, AnswerForm form);
 };
 
 // Decodes a body as one JSON value of any kind (a bare number included);

@@ -1,5 +1,6 @@
 #include "api/api_manager.h"
 
+#include "api/api_call_response.h"
 #include "api/api_worker.h"
 #include "core/app_scope.h"
 #include "core/network_request.h"
@@ -17,6 +18,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <QUrl>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -127,6 +129,14 @@ private:
 constexpr qsizetype kDecodeHereBytes = 64 * 1024;
 // The most of a body read in one piece on the caller's thread.
 constexpr qint64 kReadPieceBytes = 1024 * 1024;
+
+// The Content-Length the answer announces; -1 without a valid one.
+qint64 announcedLength(const QNetworkReply &reply)
+{
+    bool ok = false;
+    const qint64 length = reply.rawHeader("Content-Length").trimmed().toLongLong(&ok);
+    return ok && length >= 0 ? length : -1;
+}
 
 } // namespace
 
@@ -402,12 +412,17 @@ QCoro::Task<ApiCallResponse> ApiManager::send(QNetworkRequest request, QByteArra
     }
 
     QNetworkReply *r = reply.get();
-    // The body is taken a piece at a time as it arrives: read whole at the
-    // end, a large answer would be copied into one block here, on the caller's thread.
-    // Bounded, so that Qt hands it over in pieces this size at most.
+    // The body is taken as it arrives, so that it is held once: read whole at
+    // the end, a large answer would be copied into one block here, on the
+    // caller's thread, and gathered as pieces then joined it would be held
+    // twice. An answer read in parts stays in the pieces it came in; any
+    // other goes into one block of its announced length. Qt's own buffer is
+    // bounded, so that it holds at most this much of the body besides.
     r->setReadBufferSize(kReadPieceBytes);
-    auto pieces = std::make_shared<QByteArrayList>();
-    QObject::connect(r, &QIODevice::readyRead, r, [r, pieces] { pieces->append(r->readAll()); });
+    auto answer = std::make_shared<ArrivingBody>(
+        form == AnswerForm::arrayInParts ? ArrivingBody::Form::pieces : ArrivingBody::Form::oneBlock);
+    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, answer] { answer->announce(announcedLength(*r)); });
+    QObject::connect(r, &QIODevice::readyRead, r, [r, answer] { answer->readFrom(*r); });
     if (!r->isFinished())
         co_await qCoro(r).waitForFinished();
 
@@ -428,29 +443,23 @@ QCoro::Task<ApiCallResponse> ApiManager::send(QNetworkRequest request, QByteArra
     http->reasonPhrase = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
     http->rawHeaders = r->rawHeaderPairs();
     if (r->isOpen())
-        pieces->append(r->readAll());
-    qint64 received = 0;
-    for (const QByteArray &piece : std::as_const(*pieces))
-        received += piece.size();
+        answer->readFrom(*r);
     http->contentType = r->rawHeader("Content-Type");
     // Qt sometimes finishes a reply without error when the connection drops
     // before the announced body has arrived: a cut answer is no answer.
     // (Qt drops Content-Length itself when it decompresses a body.)
-    bool lengthOk = false;
-    const qint64 announced = r->rawHeader("Content-Length").trimmed().toLongLong(&lengthOk);
-    if (lengthOk && received < announced)
+    const qint64 received = answer->size();
+    if (received < announcedLength(*r))
         co_return ApiCallResponse::failure(QStringLiteral("The connection closed before the whole answer arrived"));
     reply.reset();
     if (received <= kDecodeHereBytes) {
-        http->bodyBytes = pieces->size() == 1 ? pieces->first() : pieces->join();
+        http->bodyBytes = answer->takeBlock();
         std::shared_ptr<const HttpResponse> done = std::move(http);
         co_return ApiCallResponse::fromHttpResponse(done, ApiCallResponse::decodeBody(*done, form));
     }
-    // Joined and decoded on the API worker; the caller's thread touches neither meanwhile.
-    QFuture<ApiCallResponse::DecodedBody> decoded = api_worker::run([http, pieces, form] {
-        http->bodyBytes = pieces->size() == 1 ? pieces->first() : pieces->join();
-        pieces->clear();
-        return ApiCallResponse::decodeBody(*http, form);
+    // Decoded on the API worker; the caller's thread does not touch it meanwhile.
+    QFuture<ApiCallResponse::DecodedBody> decoded = api_worker::run([http, pieces = answer->takePieces(), form]() mutable {
+        return ApiCallResponse::decodeBody(*http, std::move(pieces), form);
     });
     ApiCallResponse::DecodedBody decodedBody = co_await decoded;
     co_return ApiCallResponse::fromHttpResponse(std::move(http), std::move(decodedBody));

@@ -12,9 +12,10 @@ namespace {
 struct CutCase
 {
     const char *name;
-    QByteArray sentBody; // of the 100 bytes announced
+    QByteArray sentBody; // of the bytes announced
     bool abort;          // else a graceful close
     int closeAfterMs;    // the client has read the head by then
+    qint64 announced = 100; // the Content-Length
 };
 
 void PrintTo(const CutCase &c, std::ostream *os)
@@ -36,8 +37,8 @@ public:
                         return;
                     m_buffer.remove(s);
                     ++requests;
-                    s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n\r\n"
-                             + m_case.sentBody);
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                        + QByteArray::number(m_case.announced) + "\r\n\r\n" + m_case.sentBody);
                     s->flush();
                     QTimer::singleShot(m_case.closeAfterMs, s, [this, s] {
                         if (m_case.abort)
@@ -78,7 +79,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, CutReply,
     ::testing::Values(CutCase { "EmptyBodyAborted", {}, true, 0 }, CutCase { "EmptyBodyClosed", {}, false, 0 },
         CutCase { "PartBodyAborted", "partial", true, 0 }, CutCase { "PartBodyClosed", "partial", false, 0 },
         CutCase { "EmptyBodyAbortedLater", {}, true, 50 }, CutCase { "EmptyBodyClosedLater", {}, false, 50 },
-        CutCase { "PartBodyClosedLater", "partial", false, 50 }),
+        CutCase { "PartBodyClosedLater", "partial", false, 50 },
+        // Larger than the reply's own buffer, and than the answers read on the caller's thread.
+        CutCase { "LargeBodyClosed", QByteArray(3 * 1024 * 1024, '1'), false, 50, 4 * 1024 * 1024 },
+        CutCase { "LargeBodyAborted", QByteArray(3 * 1024 * 1024, '1'), true, 50, 4 * 1024 * 1024 },
+        // A length no answer has: nothing is taken for it, and the answer is still cut.
+        CutCase { "FalseLengthClosed", "partial", false, 50, qint64(1) << 50 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -667,6 +667,7 @@ struct BatchCase
     const char *name;
     int records;
     quint32 commits;
+    int filler = 0; // characters of a key no row keeps, per record: an answer of many pieces
 };
 
 class AttendanceBatches : public ImportFixture, public ::testing::WithParamInterface<BatchCase>
@@ -676,8 +677,10 @@ class AttendanceBatches : public ImportFixture, public ::testing::WithParamInter
 TEST_P(AttendanceBatches, ACommitAfterEveryHundredAndOneForTheRest)
 {
     QJsonArray records;
+    const QString filler(GetParam().filler, QLatin1Char('x'));
     for (int i = 0; i < GetParam().records; ++i)
-        records.append(QJsonObject { { "personId", i + 1 }, { "sessionId", 10 }, { "sessionDate", "2026-03-15" } });
+        records.append(QJsonObject {
+            { "personId", i + 1 }, { "sessionId", 10 }, { "sessionDate", "2026-03-15" }, { "note", filler } });
     server.setData("/api/attendance", records);
     const quint32 before = committedWrites(m_path);
     SyncRun run(3);
@@ -688,7 +691,9 @@ TEST_P(AttendanceBatches, ACommitAfterEveryHundredAndOneForTheRest)
 
 INSTANTIATE_TEST_SUITE_P(Counts, AttendanceBatches,
     ::testing::Values(BatchCase { "TwoHundredFifty", 250, 3 }, BatchCase { "ExactlyTwoHundred", 200, 2 },
-        BatchCase { "NinetyNine", 99, 1 }, BatchCase { "None", 0, 0 }),
+        BatchCase { "NinetyNine", 99, 1 }, BatchCase { "None", 0, 0 },
+        // Over three pieces of the answer, let go of as the hundreds are written.
+        BatchCase { "ManyPieces", 3050, 31, 1111 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ImportFixture, StopWhileAHundredIsCommittedKeepsTheHundredsBefore)
@@ -720,6 +725,7 @@ struct ImportTarget
     const char *bad;   // one element with a value of the wrong type
     const char *countSql;
     const char *badId; // how a report names the bad element
+    bool lenient = false; // text that is not JSON fails the run without a report
 };
 
 const ImportTarget kTargets[] = {
@@ -757,10 +763,10 @@ const ImportTarget kTargets[] = {
         "SELECT COUNT(*) FROM Package", "id 12" },
     { "PackagePerson", "/api/packageperson", R"({"packageId": 11, "personId": 5, "isActive": true})",
         R"({"packageId": 12, "personId": 5, "isActive": "true"})", "SELECT COUNT(*) FROM PackagePerson",
-        "packageId 12, personId 5" },
+        "packageId 12, personId 5", true },
     { "PackageSession", "/api/packagesession", R"({"packageId": 11, "sessionId": 10})",
         R"({"packageId": 12, "sessionId": 10.5})", "SELECT COUNT(*) FROM PackageSession",
-        "packageId 12, sessionId 10.5" },
+        "packageId 12, sessionId 10.5", true },
     { "PersonCrossTraining", "/api/person/crosstraining", R"({"personId": 8, "firstName": "Cy"})",
         R"({"personId": 9, "barcodes": [1, 2]})", "SELECT COUNT(*) FROM Person", "personId 9" },
     { "Person", "/api/person", R"({"personId": 5, "firstName": "Ann"})", R"({"personId": 6, "photoConsent": "no"})",
@@ -781,7 +787,7 @@ const ImportTarget kTargets[] = {
         R"({"personId": 6, "tagName": "New", "isActive": "no"})", "SELECT COUNT(*) FROM Tag", "personId 6" },
 };
 
-enum class Fault { Status500, Dropped, NotAnArray, WrongType, EmptyArray };
+enum class Fault { Status500, Dropped, NotAnArray, WrongType, EmptyArray, BrokenAmidPieces };
 
 std::string faultName(Fault f)
 {
@@ -791,8 +797,24 @@ std::string faultName(Fault f)
     case Fault::NotAnArray: return "NotAnArray";
     case Fault::WrongType: return "WrongType";
     case Fault::EmptyArray: return "EmptyArray";
+    case Fault::BrokenAmidPieces: return "BrokenAmidPieces";
     }
     return {};
+}
+
+// An answer of several megabytes, so it arrives in many pieces, with one
+// element amid them that is not JSON and readable ones on either side.
+QByteArray brokenAmidPieces(const QJsonObject &good)
+{
+    const QByteArray one = QJsonDocument(good).toJson(QJsonDocument::Compact);
+    const qsizetype copies = 3 * 1024 * 1024 / one.size() + 1;
+    QByteArray body = "[";
+    for (qsizetype i = 0; i < copies; ++i) {
+        if (i == copies / 2)
+            body += "{\"broken\": },";
+        body += one + (i + 1 < copies ? "," : "]");
+    }
+    return body;
 }
 
 class ImportFaults : public ImportFixture, public ::testing::WithParamInterface<std::tuple<ImportTarget, Fault>>
@@ -823,6 +845,9 @@ TEST_P(ImportFaults, WhatIsWrittenAndWhetherTheLogMoves)
         break;
     case Fault::EmptyArray:
         server.setData(t.path, QJsonArray());
+        break;
+    case Fault::BrokenAmidPieces:
+        server.script("GET", t.path, ScriptedReply::withBody(brokenAmidPieces(good)));
         break;
     }
     sync(3);
@@ -865,12 +890,24 @@ TEST_P(ImportFaults, WhatIsWrittenAndWhetherTheLogMoves)
         EXPECT_TRUE(loggedTime(3));
         EXPECT_TRUE(reports.isEmpty());
         break;
+    case Fault::BrokenAmidPieces:
+        EXPECT_EQ(rows, 0) << "none of the readable elements around the break is written";
+        EXPECT_FALSE(loggedTime(3));
+        if (t.lenient) {
+            EXPECT_TRUE(lastImportAsked) << "text that is not JSON fails the run, which goes on";
+        } else {
+            ASSERT_EQ(reports.size(), 1);
+            EXPECT_TRUE(reports.first().message.contains("not a JSON array")) << reports.first().message.toStdString();
+            EXPECT_EQ(lastImportAsked, QByteArray(t.name) == "Tags") << "the run's main body ends";
+        }
+        break;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ImportFaults,
     ::testing::Combine(::testing::ValuesIn(kTargets),
-        ::testing::Values(Fault::Status500, Fault::Dropped, Fault::NotAnArray, Fault::WrongType, Fault::EmptyArray)),
+        ::testing::Values(Fault::Status500, Fault::Dropped, Fault::NotAnArray, Fault::WrongType, Fault::EmptyArray,
+            Fault::BrokenAmidPieces)),
     [](const auto &info) { return std::string(std::get<0>(info.param).name) + "_" + faultName(std::get<1>(info.param)); });
 
 // ---- a check-in during an import of the same record

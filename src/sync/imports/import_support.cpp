@@ -488,6 +488,10 @@ BatchEnd rowsFrom(ImportRows &out, const JsonArrayParts &answer, const ElementRo
         for (const QJsonValue &v : part)
             rows.each(out, next++, v);
     }
+    // No batch reads an element of one before it: the bytes of those go now,
+    // not with the last batch, while the database's pages fill.
+    if (every > 0)
+        answer.letGoBefore(from);
     if (next == answer.size() && rows.after)
         rows.after(out, out.skipped.isEmpty());
     return { next };

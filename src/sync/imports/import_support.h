@@ -179,14 +179,24 @@ public:
 
     SkippedElements skipped;
     // The element being made into rows is skipped, with its id.
-    void skip(qsizetype index, const QString &why) { skipped.add(index, m_elementId, why); }
-    void setElementId(QString id) { m_elementId = std::move(id); }
+    void skip(qsizetype index, const QString &why)
+    {
+        skipped.add(index, m_element ? elementId(*m_element, *m_idKeys) : QString(), why);
+    }
+    // The element being made into rows and the keys that name it, while it
+    // is: its id is made only when it is skipped, not for every element.
+    void setElement(const QJsonValue *element, const std::vector<const char *> *idKeys)
+    {
+        m_element = element;
+        m_idKeys = idKeys;
+    }
 
 private:
     SqliteDatabase &m_db;
     std::shared_ptr<const std::atomic_bool> m_runCancelled;
     size_t m_count = 0;
-    QString m_elementId;
+    const QJsonValue *m_element = nullptr;
+    const std::vector<const char *> *m_idKeys = nullptr;
 };
 
 namespace detail {
@@ -349,13 +359,15 @@ struct ElementRows
 template <typename T, typename F> ElementRows records(F each)
 {
     ElementRows out;
-    out.each = [each](ImportRows &rows, qsizetype i, const QJsonValue &v) {
+    out.each = [each, keys = idKeys(static_cast<const T *>(nullptr))](
+                   ImportRows &rows, qsizetype i, const QJsonValue &v) {
         if (const std::optional<T> r = readTyped<T>(rows.skipped, i, v)) {
-            rows.setElementId(elementId(v, idKeys(static_cast<const T *>(nullptr))));
+            rows.setElement(&v, &keys);
             if constexpr (std::is_invocable_v<F &, ImportRows &, const T &, qsizetype>)
                 each(rows, *r, i);
             else
                 each(rows, *r);
+            rows.setElement(nullptr, nullptr);
         }
     };
     return out;
@@ -366,13 +378,16 @@ template <typename T, typename F> ElementRows records(F each)
 template <typename F> ElementRows rawRecords(std::vector<RawColumn> columns, F each)
 {
     ElementRows out;
-    out.each = [columns = std::move(columns), each](ImportRows &rows, qsizetype i, const QJsonValue &v) {
+    std::vector<const char *> keys = idKeysOf(columns);
+    out.each = [columns = std::move(columns), keys = std::move(keys), each](
+                   ImportRows &rows, qsizetype i, const QJsonValue &v) {
         if (const std::optional<QVariantList> values = rawValues(rows.skipped, i, v, columns)) {
-            rows.setElementId(elementId(v, idKeysOf(columns)));
+            rows.setElement(&v, &keys);
             if constexpr (std::is_invocable_v<F &, ImportRows &, const QVariantList &, const QJsonValue &, qsizetype>)
                 each(rows, *values, v, i);
             else
                 each(rows, *values, v);
+            rows.setElement(nullptr, nullptr);
         }
     };
     return out;

@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -119,6 +120,13 @@ QHBoxLayout *WaitWidget::buildSizeRow(QWidget *card)
     auto *icon = new QLabel(card);
     icon->setObjectName(QStringLiteral("WaitIcon"));
     icon->setFixedSize(100, 100);
+    // A ground of its own in the card's colour: each frame of the shimmer
+    // repaints the icon alone, not the card's rounded border and the page
+    // beneath it as well.
+    icon->setAutoFillBackground(true);
+    QPalette ground = icon->palette();
+    ground.setColor(QPalette::Window, theme.secondaryBackground());
+    icon->setPalette(ground);
     icon->setPixmap(QPixmap(QStringLiteral(":/images/Varn_icon_PANTONE_716.png"))
                         .scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     m_shimmer = new ShimmerOverlay(icon);
