@@ -28,6 +28,7 @@
 //     ROSTELA_BENCH_CHILD_WRAPPER="valgrind --tool=callgrind --instr-atstart=no" bench_imports 10000 1
 // (each counts its timed part alone, on all its threads).
 #include "bench_figures.h"
+#include "bench_heartbeat.h"
 #include "app/root_window.h"
 #include "app/rostela_application.h"
 #include "app/startup.h"
@@ -229,41 +230,6 @@ void waitForHome()
         loop.exec();
 }
 
-// The GUI thread's heartbeat: how late each beat came.
-class Heartbeat
-{
-public:
-    Heartbeat()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(kBeatMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { beat(); });
-    }
-    void start()
-    {
-        m_since.start();
-        m_timer.start();
-    }
-    // The beats' lateness, sorted, the last one up to now included.
-    std::vector<double> stop()
-    {
-        m_timer.stop();
-        beat();
-        std::sort(m_late.begin(), m_late.end());
-        return m_late;
-    }
-
-private:
-    void beat()
-    {
-        m_late.push_back(std::max(0.0, double(m_since.nsecsElapsed()) / 1e6 - kBeatMs));
-        m_since.start();
-    }
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    std::vector<double> m_late;
-};
-
 // Processor time of each thread of this process so far, in ms, by thread id
 // (with its name): where the kiosk's time goes (ROSTELA_BENCH_THREADS=1).
 std::map<QString, std::pair<QString, CpuTimes>> threadTimes()
@@ -314,7 +280,7 @@ struct Proceeded
 // of this part alone are counted, on every thread.
 Proceeded proceedToHome()
 {
-    Heartbeat heart;
+    Heartbeat heart(kBeatMs);
     const bool byThread = qEnvironmentVariableIsSet("ROSTELA_BENCH_THREADS");
     const auto threadsBefore = byThread ? threadTimes() : std::map<QString, std::pair<QString, CpuTimes>> {};
     const CpuTimes cpuBefore = cpuTimes();

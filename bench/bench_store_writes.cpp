@@ -15,6 +15,7 @@
 //
 //     bench_store_writes [people] [check-ins]
 #include "bench_figures.h"
+#include "bench_heartbeat.h"
 #include "core/app_state.h"
 #include "core/environment_values.h"
 #include "core/installation_settings.h"
@@ -43,51 +44,13 @@ namespace {
 constexpr const char *kToken = "bench-token";
 constexpr int kBeatMs = 5;
 
-// How late each beat of a timer on the GUI thread came, while it runs.
-class Heartbeat
+// The longest stalls of the GUI thread during one phase.
+void printStalls(const char *phase, qint64 ms, const std::vector<double> &late)
 {
-public:
-    Heartbeat()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(kBeatMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { beat(); });
-    }
-
-    void start()
-    {
-        m_late.clear();
-        m_clock.start();
-        m_timer.start();
-    }
-
-    void stop()
-    {
-        beat();
-        m_timer.stop();
-    }
-
-    void print(const char *phase, qint64 ms) const
-    {
-        std::vector<double> late = m_late;
-        std::sort(late.begin(), late.end());
-        const long over = long(late.end() - std::upper_bound(late.begin(), late.end(), 50.0));
-        std::printf("%-16s %6lld ms: longest GUI stall %6.1f ms, p99 %5.1f ms, %ld stalls over 50 ms (target: none)\n",
-            phase, static_cast<long long>(ms), late.back(), percentile(late, 99),
-            over);
-    }
-
-private:
-    void beat()
-    {
-        m_late.push_back(std::max(0.0, double(m_clock.nsecsElapsed()) / 1e6 - kBeatMs));
-        m_clock.start();
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    std::vector<double> m_late;
-};
+    const long over = long(late.end() - std::upper_bound(late.begin(), late.end(), 50.0));
+    std::printf("%-16s %6lld ms: longest GUI stall %6.1f ms, p99 %5.1f ms, %ld stalls over 50 ms (target: none)\n",
+        phase, static_cast<long long>(ms), late.back(), percentile(late, 99), over);
+}
 
 } // namespace
 
@@ -128,7 +91,7 @@ int main(int argc, char **argv)
     window.resize(800, 600);
     window.show();
     QCoreApplication::processEvents();
-    Heartbeat heart;
+    Heartbeat heart(kBeatMs);
     QElapsedTimer clock;
 
     WaitModel model;
@@ -136,8 +99,7 @@ int main(int argc, char **argv)
     heart.start();
     runSync(model.download([] { return true; }));
     runSync(state.waitForWrites());
-    heart.stop();
-    heart.print("first download", clock.elapsed());
+    printStalls("first download", clock.elapsed(), heart.stop());
 
     clock.start();
     heart.start();
@@ -148,8 +110,7 @@ int main(int argc, char **argv)
         runSync(backgroundSync(1));
     }
     runSync(state.waitForWrites());
-    heart.stop();
-    heart.print(QString::asprintf("%d check-ins", checkIns).toLatin1().constData(), clock.elapsed());
+    printStalls(QString::asprintf("%d check-ins", checkIns).toLatin1().constData(), clock.elapsed(), heart.stop());
 
     clock.start();
     heart.start();
@@ -163,8 +124,7 @@ int main(int argc, char **argv)
         loop.exec();
     }
     runSync(state.waitForWrites());
-    heart.stop();
-    heart.print("their writes only", clock.elapsed());
+    printStalls("their writes only", clock.elapsed(), heart.stop());
 
     runSync(SyncSingleton::instance().pause()).reset();
     runSync(SQLiteManager::instance().close());

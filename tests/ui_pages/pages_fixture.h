@@ -14,6 +14,8 @@
 #include "ui/components/result_sheet.h"
 #include "ui/components/result_sounds.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -106,6 +108,9 @@ public:
 
     void tearDownPages()
     {
+        // A menu a test left open would outlive its window.
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
         m_window.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_heldSyncs.reset();
@@ -209,4 +214,12 @@ public:
     QList<int> m_syncRequests; // asked for, none run
     std::unique_ptr<HeldSyncRequests> m_heldSyncs;
     FFRouter *m_router = nullptr;
+};
+
+// A test of real pages: the fixture set up before each case and torn down after it.
+template <typename Base = ::testing::Test> class PagesTest : public Base, protected PagesFixture
+{
+protected:
+    void SetUp() override { setUpPages(); }
+    void TearDown() override { tearDownPages(); }
 };

@@ -29,12 +29,7 @@ void PrintTo(const StaffPageCase &c, std::ostream *os)
     *os << c.label;
 }
 
-class StaffControls : public ::testing::TestWithParam<StaffPageCase>, protected PagesFixture
-{
-protected:
-    void SetUp() override { setUpPages(); }
-    void TearDown() override { tearDownPages(); }
-};
+class StaffControls : public PagesTest<::testing::TestWithParam<StaffPageCase>> {};
 
 // Controls whose height is fixed: the filter panel's consent buttons are 30 high.
 const QStringList kFixedHeights { QStringLiteral("FilterPhotoConsent"), QStringLiteral("FilterNoConsent") };
@@ -188,12 +183,7 @@ struct FixedSizeCase
     int height;
 };
 
-class FixedSizes : public ::testing::TestWithParam<FixedSizeCase>, protected PagesFixture
-{
-protected:
-    void SetUp() override { setUpPages(); }
-    void TearDown() override { tearDownPages(); }
-};
+class FixedSizes : public PagesTest<::testing::TestWithParam<FixedSizeCase>> {};
 }
 
 // Where a page fixes a size, the control or picture has it.

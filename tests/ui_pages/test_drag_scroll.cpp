@@ -292,17 +292,7 @@ private:
     std::vector<std::string> m_pressed;
 };
 
-class DragScroll : public ::testing::TestWithParam<std::tuple<DragCase, PagesScreen, Input>>, protected PagesFixture
-{
-protected:
-    void SetUp() override { setUpPages(); }
-    void TearDown() override
-    {
-        if (QWidget *popup = QApplication::activePopupWidget())
-            popup->close();
-        tearDownPages();
-    }
-};
+class DragScroll : public PagesTest<::testing::TestWithParam<std::tuple<DragCase, PagesScreen, Input>>> {};
 }
 
 TEST_P(DragScroll, EveryAreaScrollsAndNothingIsTapped)
@@ -506,12 +496,7 @@ INSTANTIATE_TEST_SUITE_P(ChildProcessScaled, DragScroll,
     dragCaseName);
 
 namespace {
-class TouchscreenMode : public ::testing::TestWithParam<std::tuple<PagesScreen, Input>>, protected PagesFixture
-{
-protected:
-    void SetUp() override { setUpPages(); }
-    void TearDown() override { tearDownPages(); }
-};
+class TouchscreenMode : public PagesTest<::testing::TestWithParam<std::tuple<PagesScreen, Input>>> {};
 }
 
 // On a small or scaled panel " Touchscreen Mode" lies below the fold of the
@@ -623,12 +608,7 @@ void PrintTo(const PullCase &c, std::ostream *os)
     *os << c.label;
 }
 
-class PullToRefresh : public ::testing::TestWithParam<std::tuple<PullCase, Input>>, protected PagesFixture
-{
-protected:
-    void SetUp() override { setUpPages(); }
-    void TearDown() override { tearDownPages(); }
-};
+class PullToRefresh : public PagesTest<::testing::TestWithParam<std::tuple<PullCase, Input>>> {};
 }
 
 // A finger that pulls a staff list down past its top refreshes it: a sync of

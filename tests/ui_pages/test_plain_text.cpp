@@ -21,12 +21,7 @@ struct PageCase
     std::function<void(FFRouter *)> then = {};
 };
 
-class PlainTextPages : public ::testing::TestWithParam<PageCase>, protected PagesFixture
-{
-protected:
-    void SetUp() override { setUpPages(); }
-    void TearDown() override { tearDownPages(); }
-};
+class PlainTextPages : public PagesTest<::testing::TestWithParam<PageCase>> {};
 
 // A record's sections, each opened once its list has been read.
 void openSections(FFRouter *router)

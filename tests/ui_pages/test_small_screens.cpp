@@ -53,17 +53,9 @@ QWidget *shownNamedWidget(const char *name)
     return nullptr;
 }
 
-class SmallScreens : public ::testing::TestWithParam<PagesScreen>, protected PagesFixture
+class SmallScreens : public PagesTest<::testing::TestWithParam<PagesScreen>>
 {
 protected:
-    void SetUp() override { setUpPages(); }
-    void TearDown() override
-    {
-        if (QWidget *popup = QApplication::activePopupWidget())
-            popup->close();
-        tearDownPages();
-    }
-
     // `route` in a window of the screen's size, `tap` tapped on it once it is
     // there (scrolled into view first), and `opens` waited for.
     QWidget *openThenTap(const QString &route, const FFQueryParams &params, const char *tap, const char *opens)

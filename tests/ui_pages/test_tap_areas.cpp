@@ -42,12 +42,7 @@ void PrintTo(const BoxCase &c, std::ostream *os)
     *os << c.label;
 }
 
-class CheckBoxTaps : public ::testing::TestWithParam<BoxCase>, protected PagesFixture
-{
-protected:
-    void SetUp() override { setUpPages(); }
-    void TearDown() override { tearDownPages(); }
-};
+class CheckBoxTaps : public PagesTest<::testing::TestWithParam<BoxCase>> {};
 
 // Where on screen `text` stands beside the box: the box's own label, or a label of the row.
 std::optional<QPoint> textAt(QWidget *window, QCheckBox *box, const QString &text)
@@ -117,12 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, CheckBoxTaps,
     [](const auto &info) { return std::string(info.param.label); });
 
 namespace {
-class HomeOnSmallScreens : public ::testing::TestWithParam<QSize>, protected PagesFixture
-{
-protected:
-    void SetUp() override { setUpPages(); }
-    void TearDown() override { tearDownPages(); }
-};
+class HomeOnSmallScreens : public PagesTest<::testing::TestWithParam<QSize>> {};
 }
 
 // Home on a small panel or a scaled screen (1024x600 and 1280x800 at 1.5):
@@ -152,12 +142,9 @@ INSTANTIATE_TEST_SUITE_P(Screens, HomeOnSmallScreens, ::testing::Values(QSize(68
     [](const auto &info) { return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height()); });
 
 namespace {
-class DatePickers : public ::testing::Test, protected PagesFixture
+class DatePickers : public PagesTest<>
 {
 protected:
-    void SetUp() override { setUpPages(); }
-    void TearDown() override { tearDownPages(); }
-
     // Opens the date picker `picker` by tapping `tap` on `route`; its calendar.
     QCalendarWidget *openPicker(const QString &route, const FFQueryParams &params, const char *tap, const char *picker)
     {
@@ -247,12 +234,7 @@ void PrintTo(const KeyboardCase &c, std::ostream *os)
     *os << c.label;
 }
 
-class StaffKeyboard : public ::testing::TestWithParam<KeyboardCase>, protected PagesFixture
-{
-protected:
-    void SetUp() override { setUpPages(); }
-    void TearDown() override { tearDownPages(); }
-};
+class StaffKeyboard : public PagesTest<::testing::TestWithParam<KeyboardCase>> {};
 }
 
 // A control reached with Tab shows that it has the focus (it looks other than
@@ -314,12 +296,7 @@ void PrintTo(const MessageCase &c, std::ostream *os)
     *os << c.label;
 }
 
-class ReadableMessages : public ::testing::TestWithParam<std::tuple<MessageCase, bool>>, protected PagesFixture
-{
-protected:
-    void SetUp() override { setUpPages(); }
-    void TearDown() override { tearDownPages(); }
-};
+class ReadableMessages : public PagesTest<::testing::TestWithParam<std::tuple<MessageCase, bool>>> {};
 }
 
 // "Field is required" reads at 4.5:1 at least on its page, light or dark: its
@@ -380,12 +357,7 @@ void PrintTo(const BackdropCase &c, std::ostream *os)
     *os << c.label;
 }
 
-class DialogBackdrop : public ::testing::TestWithParam<BackdropCase>, protected PagesFixture
-{
-protected:
-    void SetUp() override { setUpPages(); }
-    void TearDown() override { tearDownPages(); }
-};
+class DialogBackdrop : public PagesTest<::testing::TestWithParam<BackdropCase>> {};
 
 // What the screen shows of `window` now: its backing store, not a fresh
 // drawing; a pixel of the picture for each of the window's (a scaled screen has more).
@@ -482,12 +454,9 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, DialogBackdrop,
 // ---- nothing moves when a message appears
 
 namespace {
-class FormMessages : public ::testing::Test, protected PagesFixture
+class FormMessages : public PagesTest<>
 {
 protected:
-    void SetUp() override { setUpPages(); }
-    void TearDown() override { tearDownPages(); }
-
     // Where the form's fields and buttons stand on its scrolling content.
     QList<std::pair<QString, QRect>> places(QWidget *page) const
     {
@@ -541,12 +510,7 @@ TEST_F(FormMessages, TheNewPersonFormMovesNothing)
 // ---- a name cut where it is drawn
 
 namespace {
-class RegisterNames : public ::testing::Test, protected PagesFixture
-{
-protected:
-    void SetUp() override { setUpPages(); }
-    void TearDown() override { tearDownPages(); }
-};
+class RegisterNames : public PagesTest<> {};
 }
 
 // A register tile's name longer than 25 characters is cut to its first 25 and

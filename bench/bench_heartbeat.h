@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
+
+// A timer on the GUI thread that beats every `beatMs`: how late each beat came
+// is how long that thread could not answer.
+class Heartbeat
+{
+public:
+    explicit Heartbeat(int beatMs = 5)
+        : m_beatMs(beatMs)
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(beatMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { beat(); });
+    }
+
+    void start()
+    {
+        m_late.clear();
+        m_since.start();
+        m_timer.start();
+    }
+
+    // The beats' lateness in ms, sorted, the last one up to now included.
+    std::vector<double> stop()
+    {
+        m_timer.stop();
+        beat();
+        std::vector<double> late = m_late;
+        std::sort(late.begin(), late.end());
+        return late;
+    }
+
+private:
+    void beat()
+    {
+        m_late.push_back(std::max(0.0, double(m_since.nsecsElapsed()) / 1e6 - m_beatMs));
+        m_since.start();
+    }
+
+    int m_beatMs;
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    std::vector<double> m_late;
+};
