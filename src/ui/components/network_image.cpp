@@ -9,6 +9,7 @@
 #include <QCoroNetworkReply>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <QAbstractNetworkCache>
@@ -16,6 +17,7 @@
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QPixmapCache>
+#include <QPromise>
 #include <QStandardPaths>
 #include <QUrl>
 #include <algorithm>
@@ -162,20 +164,29 @@ QCoro::Task<std::shared_ptr<Received>> fetch(QUrl url)
 }
 }
 
-QCoro::Task<QPixmap> loadNetworkImage(QString address, QSize box, ImageFit fit)
+namespace {
+// The key of a picture in the pixmap cache: one entry per address and shown
+// size, so the same photo in another box is decoded for that box.
+QString cacheKey(const QString &address, QSize box, ImageFit fit)
 {
-    const QUrl url(address);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        co_return QPixmap();
     const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
     const QSize pixels = (QSizeF(box) * ratio).toSize();
-    // One entry per address and shown size: the same photo in another box is decoded for that box.
-    const QString key = QStringLiteral("%1 %2x%3 %4").arg(address).arg(pixels.width()).arg(pixels.height()).arg(int(fit));
-    QPixmap cached;
-    if (QPixmapCache::find(key, &cached))
-        co_return cached;
-    const std::shared_ptr<Received> received = co_await fetch(url);
+    return QStringLiteral("%1 %2x%3 %4").arg(address).arg(pixels.width()).arg(pixels.height()).arg(int(fit));
+}
+
+// The loads under way, by cache key: a second asker joins the first.
+QHash<QString, QFuture<QPixmap>> &loadsUnderWay()
+{
+    static QHash<QString, QFuture<QPixmap>> loads;
+    return loads;
+}
+
+QCoro::Task<QPixmap> fetchAndDecode(QUrl url, QSize box, ImageFit fit, QString key)
+{
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const QSize pixels = (QSizeF(box) * ratio).toSize();
+    QCoro::Task<std::shared_ptr<Received>> fetching = fetch(url);
+    const std::shared_ptr<Received> received = co_await fetching;
     if (!received)
         co_return QPixmap();
     QFuture<QImage> decoding = onPoolThread(
@@ -189,5 +200,44 @@ QCoro::Task<QPixmap> loadNetworkImage(QString address, QSize box, ImageFit fit)
     }
     const QPixmap pixmap = QPixmap::fromImage(image);
     QPixmapCache::insert(key, pixmap);
+    co_return pixmap;
+}
+}
+
+std::optional<QPixmap> cachedNetworkImage(const QString &address, QSize box, ImageFit fit)
+{
+    QPixmap cached;
+    if (QPixmapCache::find(cacheKey(address, box, fit), &cached))
+        return cached;
+    return std::nullopt;
+}
+
+QCoro::Task<QPixmap> loadNetworkImage(QString address, QSize box, ImageFit fit)
+{
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        co_return QPixmap();
+    const QString key = cacheKey(address, box, fit);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        co_return cached;
+    if (const auto under = loadsUnderWay().constFind(key); under != loadsUnderWay().cend()) {
+        QFuture<QPixmap> joined = *under;
+        co_return co_await joined;
+    }
+    QPromise<QPixmap> promise;
+    promise.start();
+    loadsUnderWay().insert(key, promise.future());
+    QPixmap pixmap;
+    try {
+        QCoro::Task<QPixmap> loading = fetchAndDecode(url, box, fit, key);
+        pixmap = co_await loading;
+    } catch (...) {
+        qCInfo(lcUi).noquote() << QStringLiteral("Image not loaded: the load failed");
+    }
+    loadsUnderWay().remove(key);
+    promise.addResult(pixmap);
+    promise.finish();
     co_return pixmap;
 }
