@@ -103,6 +103,7 @@ struct Counts
 {
     quint64 jobs = 0, answers = 0;
     int updateRequests = 0, layoutRequests = 0, futureEvents = 0;
+    int repaints = 0; // update requests that painted something
     double guiCpuMs = 0; // the GUI thread's processor time
 };
 
@@ -169,7 +170,11 @@ public:
         own.start();
         ++m_depth;
         notePaint(receiver, event);
+        const bool update = window && event->type() == QEvent::UpdateRequest;
+        const int paintsBefore = m_paints;
         const bool handled = QApplication::notify(receiver, event);
+        if (update && m_paints > paintsBefore)
+            ++counts.repaints;
         if (--m_depth == 0 && sheetPainted && photoPainted && !paintedAt && clock) {
             paintedAt = clock->nsecsElapsed();
             ROSTELA_COUNT_TO_HERE();
@@ -222,6 +227,7 @@ private:
     {
         if (event->type() != QEvent::Paint)
             return;
+        ++m_paints;
         const qint64 now = clock && clock->isValid() ? clock->nsecsElapsed() : -1;
         if (sheet && receiver == sheet.data() && !sheetPainted) {
             sheetPainted = true;
@@ -235,6 +241,7 @@ private:
     }
 
     int m_depth = 0;
+    int m_paints = 0;
     quint64 m_jobsAtStart = 0, m_answersAtStart = 0;
     double m_cpuAtStart = 0;
     quint64 m_tracedOne = ~quint64(0);
@@ -642,7 +649,7 @@ std::vector<double> paintedOf(const std::vector<Sample> &samples, std::optional<
 // The counts per check-in: their mean, and the most one check-in took.
 void printCounts(const char *what, const std::vector<Sample> &samples, std::optional<bool> besideUpload)
 {
-    double n = 0, jobs = 0, answers = 0, updates = 0, layouts = 0, futures = 0;
+    double n = 0, jobs = 0, answers = 0, updates = 0, layouts = 0, futures = 0, repaints = 0;
     int maxUpdates = 0;
     for (const Sample &s : samples) {
         if (besideUpload && s.besideUpload != *besideUpload)
@@ -653,23 +660,25 @@ void printCounts(const char *what, const std::vector<Sample> &samples, std::opti
         updates += s.counts.updateRequests;
         layouts += s.counts.layoutRequests;
         futures += s.counts.futureEvents;
+        repaints += s.counts.repaints;
         maxUpdates = std::max(maxUpdates, s.counts.updateRequests);
     }
     if (n == 0)
         return;
     std::printf("%-46s worker jobs %4.1f  answers resumed %4.1f  future events %5.1f  window update requests %4.1f "
-                "(most %d)  layout requests %5.1f\n",
-        what, jobs / n, answers / n, futures / n, updates / n, maxUpdates, layouts / n);
+                "(most %d; %4.1f painted something)  layout requests %5.1f\n",
+        what, jobs / n, answers / n, futures / n, updates / n, maxUpdates, repaints / n, layouts / n);
 }
 
 // The line the matrix reads back from each run.
 void printSummary(const std::vector<Sample> &k, const std::vector<double> &bare, const QString &load)
 {
     const Stats s = stats(paintedOf(k)), b = stats(bare);
-    double jobs = 0, answers = 0, updates = 0, layouts = 0;
+    double jobs = 0, answers = 0, updates = 0, layouts = 0, repaints = 0;
     std::vector<double> guiCpu;
     for (const Sample &x : k) {
         guiCpu.push_back(x.counts.guiCpuMs);
+        repaints += x.counts.repaints;
         jobs += double(x.counts.jobs);
         answers += double(x.counts.answers);
         updates += x.counts.updateRequests;
@@ -677,8 +686,8 @@ void printSummary(const std::vector<Sample> &k, const std::vector<double> &bare,
     }
     const double n = double(k.size());
     std::printf("SUMMARY median=%.2f p99=%.2f bare=%.2f ratio=%.2f jobs=%.1f answers=%.1f updates=%.1f layouts=%.1f "
-                "quiet=%.2f beside=%.2f guicpu=%.2f load=%s\n",
-        s.median, s.p99, b.median, s.median / b.median, jobs / n, answers / n, updates / n, layouts / n,
+                "repaints=%.1f quiet=%.2f beside=%.2f guicpu=%.2f load=%s\n",
+        s.median, s.p99, b.median, s.median / b.median, jobs / n, answers / n, updates / n, layouts / n, repaints / n,
         median(paintedOf(k, false)), median(paintedOf(k, true)), median(guiCpu),
         qPrintable(QString(load).replace(QLatin1Char(' '), QLatin1Char('/'))));
 }
@@ -863,15 +872,16 @@ MatrixRun runChild(const QString &self, int people, int wanted, const QString &p
 
 void printMatrix(const std::vector<MatrixRun> &runs)
 {
-    std::printf("\n%-8s %-10s %9s %9s %9s %7s %6s %8s %8s %8s %9s %9s %8s  %s\n", "people", "platform", "median",
-        "p99", "bare", "ratio", "jobs", "answers", "updates", "layouts", "quiet", "beside", "GUI cpu", "load at start");
+    std::printf("\n%-8s %-10s %9s %9s %9s %7s %6s %8s %8s %9s %8s %9s %9s %8s  %s\n", "people", "platform",
+        "median", "p99", "bare", "ratio", "jobs", "answers", "updates", "repaints", "layouts", "quiet", "beside",
+        "GUI cpu", "load at start");
     for (const MatrixRun &r : runs) {
         const auto f = [&](const char *k) { return r.figures.value(QString::fromLatin1(k), "-").toLatin1(); };
-        std::printf("%-8d %-10s %9s %9s %9s %7s %6s %8s %8s %8s %9s %9s %8s  %s%s\n", r.people,
+        std::printf("%-8d %-10s %9s %9s %9s %7s %6s %8s %8s %9s %8s %9s %9s %8s  %s%s\n", r.people,
             qPrintable(r.platform), f("median").constData(), f("p99").constData(), f("bare").constData(),
             f("ratio").constData(), f("jobs").constData(), f("answers").constData(), f("updates").constData(),
-            f("layouts").constData(), f("quiet").constData(), f("beside").constData(), f("guicpu").constData(),
-            f("load").constData(), r.ok ? "" : "  (run failed)");
+            f("repaints").constData(), f("layouts").constData(), f("quiet").constData(), f("beside").constData(),
+            f("guicpu").constData(), f("load").constData(), r.ok ? "" : "  (run failed)");
     }
     std::printf("times in ms (medians; p99 of the kiosk); ratio = kiosk median / bare median, goal <= %.1f, "
                 "p99 goal <= %.0f ms; counts per check-in from Enter to the painted sheet\n",
