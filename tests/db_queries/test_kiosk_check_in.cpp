@@ -10,6 +10,7 @@
 #include <QCoroFuture>
 #include <QStringList>
 #include <functional>
+#include <ostream>
 
 namespace {
 const QDateTime kNow(QDate(2026, 3, 12), QTime(9, 30)); // a Thursday
@@ -233,6 +234,11 @@ struct ScanCase
     const char *checkIn; // what the check-in comes to, as a check on the table itself
 };
 
+void PrintTo(const ScanCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
 class OneJobOpening : public ::testing::TestWithParam<ScanCase>
 {
 protected:
@@ -383,6 +389,11 @@ struct SubmitCase
     AllowanceRefusal refusal;
     bool fault;
 };
+
+void PrintTo(const SubmitCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
 
 // Three sessions today; an open allowance of one lesson a week not yet used.
 void threeToday(QueryFixture &f)

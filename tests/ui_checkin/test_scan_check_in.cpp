@@ -5,6 +5,7 @@
 #include "support/stand_in_server.h"
 #include "ui/components/my_circular_progress_indicator.h"
 #include "ui/components/student_image_widget.h"
+#include "ui/tessel/ff_button_widget.h"
 
 #include <QBuffer>
 #include <QImage>
