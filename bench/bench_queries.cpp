@@ -1,13 +1,18 @@
 // Times the kiosk and administration queries on a generated school of
 // 10,000 people (or as many as asked), each beside the same statement
 // stepped bare (the same text and values through the C API, no row objects)
-// in the same run, at several hours of one Wednesday: before the day's
-// sessions, while they run, in the evening and at night when none is open.
-// The clock stands still at each hour, for the application and for SQLite's
-// own 'now'. Each figure is the median of its rounds, in wall time and in
-// processor time (the latter barely moves when the machine is busy).
-// Goals: a kiosk query <= 20 ms, an administration query <= 50 ms. Prints;
-// asserts nothing.
+// in the same run, on three Wednesdays: the day the school was generated
+// (its sessions booked, none attended yet), a week earlier (finished: its
+// attendance as full as a real school's) and a week later (booked only).
+// The clock stands on each day in turn, for the application and for
+// SQLite's own 'now'. The kiosk is asked at several hours of each: before
+// the day's sessions, while they run, in the evening and at night when none
+// is open; the administration reads at the hour the school was generated.
+// Each figure is the median of its rounds, in wall time and in processor
+// time (the latter barely moves when the machine is busy).
+// Goals: a kiosk query <= 20 ms, an administration query <= 50 ms; each row
+// is marked against its goal and the rows over it are listed at the end.
+// Prints; asserts nothing.
 // Usage: bench_queries [people] [rounds] [database file to keep]
 
 #include "bench_figures.h"
@@ -20,6 +25,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -32,9 +39,16 @@ namespace {
 constexpr double kKioskGoalMs = 20;
 constexpr double kAdminGoalMs = 50;
 
-// The school is generated around this time; the queries run at each of the hours.
+// The school is generated around this time; the queries run on each of the
+// days, the kiosk's at each of the hours.
 const QDateTime kGenerated(QDate(2026, 3, 11), QTime(17, 40));
 const QTime kHours[] = { QTime(9, 0), QTime(15, 10), QTime(17, 40), QTime(21, 30) };
+struct Day
+{
+    const char *label;
+    int fromGenerated;
+};
+const Day kDays[] = { { "today", 0 }, { "finished day", -7 }, { "future day", 7 } };
 
 struct Timing
 {
@@ -183,10 +197,12 @@ struct Subject
 
 struct Hour
 {
+    const char *day;
     QDateTime now;
     QString today;
     std::vector<Subject> subjects;
     qint64 registerSession = 0;
+    qint64 attendanceRows = 0;
 };
 
 std::vector<Subject> subjectsAt(SqliteDatabase &db, const QString &today, const QString &hour)
@@ -205,10 +221,11 @@ std::vector<Subject> subjectsAt(SqliteDatabase &db, const QString &today, const 
     return subjects;
 }
 
-Hour hourOf(SqliteDatabase &db, QTime time)
+Hour hourOf(SqliteDatabase &db, const Day &day, QTime time)
 {
     Hour h;
-    h.now = QDateTime(kGenerated.date(), time);
+    h.day = day.label;
+    h.now = QDateTime(kGenerated.date().addDays(day.fromGenerated), time);
     h.today = h.now.date().toString("yyyy-MM-dd");
     h.subjects = subjectsAt(db, h.today, h.now.toString("HH"));
     h.registerSession = db.scalar("SELECT si.SessionId FROM SessionInstance si "
@@ -216,6 +233,7 @@ Hour hourOf(SqliteDatabase &db, QTime time)
                                   "WHERE si.SessionDate = ? GROUP BY si.SessionId ORDER BY count(*) DESC LIMIT 1",
                               { h.today })
                             .toLongLong();
+    h.attendanceRows = db.scalar("SELECT COUNT(*) FROM Attendance WHERE SessionDate = ?", { h.today }).toLongLong();
     return h;
 }
 
@@ -229,7 +247,10 @@ public:
         , m_codes(std::move(codes))
     {
     }
-    void at(const Hour &hour);
+    // The kiosk at one hour; with `administration`, the administration reads too.
+    void at(const Hour &hour, bool administration);
+    // The rows over their goal, one line each.
+    void listOver() const;
 
 private:
     // f(i) runs the named read of round i; q(i) gives its text and values for the bare statement.
@@ -238,9 +259,15 @@ private:
         const Timing app = timed(m_rounds, f);
         BareStatement bare(m_db.handle(), q(0).sql);
         const Timing raw = timed(m_rounds, [&](int i) { return RowCount { bare.run(q(i).values) }; });
-        const char *verdict = goalMs <= 0 ? "" : (app.wallMs <= goalMs ? "" : "  OVER");
-        std::printf("  %-34s %9.3f %8.3f %9.3f %7.2f %8.1f %6.0f%s%s\n", name, app.wallMs, app.cpuMs, raw.wallMs,
-            app.wallMs / raw.wallMs, app.rows, goalMs, verdict, raw.rows == app.rows ? "" : "  (bare rows differ)");
+        const bool over = goalMs > 0 && app.wallMs > goalMs;
+        const char *mark = goalMs <= 0 ? "-" : (over ? "OVER" : "ok");
+        std::printf("  %-38s %9.3f %8.3f %9.3f %7.2f %8.1f %6.0f %5s%s\n", name, app.wallMs, app.cpuMs, raw.wallMs,
+            app.wallMs / raw.wallMs, app.rows, goalMs, mark, raw.rows == app.rows ? "" : "  (bare rows differ)");
+        if (over)
+            m_over.push_back(QStringLiteral("%1 %2 %3: %4 ms over %5")
+                                 .arg(QString::fromLatin1(m_day), m_time, QString::fromLatin1(name))
+                                 .arg(app.wallMs, 0, 'f', 3)
+                                 .arg(goalMs, 0, 'f', 0));
     }
     void kiosk(const Hour &hour);
     void administration(const Hour &hour);
@@ -254,19 +281,40 @@ private:
     SqliteDatabase &m_db;
     int m_rounds;
     QStringList m_codes;
+    const char *m_day = "";
+    QString m_time;
+    QStringList m_over;
 };
 
-void Report::at(const Hour &hour)
+void Report::at(const Hour &hour, bool administration)
 {
-    std::printf("%s: %zu people with a session open now (SQLite %s UTC); register of session %lld\n",
-        qPrintable(hour.now.toString("ddd yyyy-MM-dd HH:mm")), hour.subjects.size(),
-        qPrintable(m_db.scalar("SELECT datetime('now')").toString()), qlonglong(hour.registerSession));
-    std::printf("  %-34s %9s %8s %9s %7s %8s %6s\n", "query", "wall ms", "cpu ms", "bare ms", "ratio", "rows", "goal");
+    m_day = hour.day;
+    m_time = hour.now.toString("HH:mm");
+    std::printf("%s, %s: %zu people with a session open now, %lld attendance rows on the day (SQLite %s UTC); "
+                "register of session %lld\n",
+        hour.day, qPrintable(hour.now.toString("ddd yyyy-MM-dd HH:mm")), hour.subjects.size(),
+        qlonglong(hour.attendanceRows), qPrintable(m_db.scalar("SELECT datetime('now')").toString()),
+        qlonglong(hour.registerSession));
+    std::printf("  %-38s %9s %8s %9s %7s %8s %6s %5s\n", "query", "wall ms", "cpu ms", "bare ms", "ratio", "rows",
+        "goal", "mark");
     if (!hour.subjects.empty())
         kiosk(hour);
-    administration(hour);
-    crossTraining(hour);
+    if (administration) {
+        this->administration(hour);
+        crossTraining(hour);
+    }
     std::printf("\n");
+}
+
+void Report::listOver() const
+{
+    if (m_over.isEmpty()) {
+        std::printf("every row within its goal\n");
+        return;
+    }
+    std::printf("%lld rows over their goal:\n", qlonglong(m_over.size()));
+    for (const QString &line : m_over)
+        std::printf("  %s\n", qPrintable(line));
 }
 
 void Report::kiosk(const Hour &h)
@@ -330,8 +378,9 @@ void Report::administration(const Hour &h)
 }
 
 // The page reads its list a page at a time: the first one, one from the
-// middle of the whole list, and the same with a search. The whole list, which
-// the page never reads at once, is shown for comparison, without a goal.
+// middle of the whole list, and the same with a search. A whole search is
+// held to the administration goal too; the whole list without a search,
+// which the page never reads at once, is shown for comparison, without one.
 void Report::crossTraining(const Hour &h)
 {
     const qint64 page = kCrossTrainingPageSize, session = h.registerSession;
@@ -353,7 +402,8 @@ void Report::crossTraining(const Hour &h)
             [&](int) { return performQryCrossTraining(m_db, 1, search, h.today, session, middle, page); },
             [&](int) { return qryCrossTrainingQuery(1, search, h.today, session, middle, page); });
         line(
-            whole.constData(), 0, [&](int) { return performQryCrossTraining(m_db, 1, search, h.today, session); },
+            whole.constData(), search.isEmpty() ? 0 : kAdminGoalMs,
+            [&](int) { return performQryCrossTraining(m_db, 1, search, h.today, session); },
             [&](int) { return qryCrossTrainingQuery(1, search, h.today, session); });
     }
 }
@@ -393,11 +443,13 @@ int main(int argc, char **argv)
     for (const QVariantList &b : data.table("Barcode").rows)
         codes << b.at(1).toString();
     Report report(*db, rounds, codes);
-    for (const QTime &time : kHours) {
-        const Hour hour = hourOf(*db, time);
-        clock.set(hour.now);
-        report.at(hour);
-    }
+    for (const Day &day : kDays)
+        for (const QTime &time : kHours) {
+            const Hour hour = hourOf(*db, day, time);
+            clock.set(hour.now);
+            report.at(hour, time == kGenerated.time());
+        }
+    report.listOver();
     Clock::setInstance(nullptr);
     return 0;
 }

@@ -56,6 +56,7 @@ bool isExpired(const QString &token, const QString &expires)
 
 namespace {
 const QString kNoAnswer = QStringLiteral("The server did not answer the sign-in check");
+const QString kSettingsImport = QStringLiteral("importAppSettings");
 
 // An outcome the server's answer (or a stop) decided.
 TokenRefreshOutcome decided(const QString &result)
@@ -81,22 +82,27 @@ QCoro::Task<TokenRefreshOutcome> storeAppSettings(const ApiCallResponse &respons
         if (state.shouldStopSync)
             co_return decided(QString());
         const QJsonValue element = elements.at(i);
+        // One malformed setting is skipped and reported as every malformed
+        // server element is (it comes back the same in every run); the rest still count.
+        const auto skip = [&](const QString &why) {
+            reportSkippedElement(kSettingsImport, i, elementId(element, { "clientId", "key" }), why);
+        };
+        if (!element.isObject()) {
+            skip(QStringLiteral("not an object"));
+            continue;
+        }
         std::optional<ApiAppSettingStruct> record;
         try {
             record = ApiAppSettingStruct::maybeFromMap(element);
         } catch (const std::exception &e) {
-            // One wrongly typed setting is skipped and reported; the rest still count.
-            reportSkippedElement(QStringLiteral("importAppSettings"), i, elementId(element, { "clientId", "key" }),
-                QString::fromUtf8(e.what()));
+            skip(QString::fromUtf8(e.what()));
             continue;
         }
-        if (!record)
-            continue;
         // A setting is its school, key and value: written with one of them
         // missing, it would blank (or misplace) the value stored under it.
+        // The stored one stays.
         if (!record->clientId.has() || !record->key.has() || !record->value.has()) {
-            qCWarning(lcApi).noquote() << QStringLiteral(
-                "A setting without its school, key or value is skipped; the stored one stays.");
+            skip(QStringLiteral("its school, key or value is missing"));
             continue;
         }
         rows.append({ record->clientId(), record->key(), record->value() });

@@ -105,13 +105,50 @@ RootWindow::RootWindow(DatabaseProblem problem, QWidget *parent) : QWidget(paren
     showProblemPage(std::move(problem));
 }
 
+RootWindow::RootWindow(Launch, QWidget *parent) : QWidget(parent)
+{
+    setUpFrame();
+    m_launch = makeSplashView();
+    layout()->addWidget(m_launch);
+}
+
+void RootWindow::addPage(QWidget *page)
+{
+    layout()->addWidget(page);
+    // In a window already on screen (a launch's, or one whose page gave way
+    // to a problem), the page shows and takes its place now, not an event later.
+    if (isVisible()) {
+        page->show();
+        layout()->activate();
+    }
+}
+
+void RootWindow::endLaunch()
+{
+    if (!m_launch)
+        return;
+    // Within one event: the next frame shows what replaces it, with no frame between.
+    delete m_launch;
+    m_launch = nullptr;
+}
+
+void RootWindow::startInterface()
+{
+    if (m_router || m_problem)
+        return;
+    endLaunch();
+    startRouter();
+}
+
 void RootWindow::showProblemPage(DatabaseProblem problem)
 {
+    endLaunch();
+    TesselFonts::ensureLoaded();
     auto *page = problem.continueWhenFree
         ? DatabaseProblemWidget::inUse(std::move(problem.continueWhenFree), std::move(problem.startAgain), this)
         : new DatabaseProblemWidget(problem.reason, problem.trouble, std::move(problem.startAgain), this);
     m_problem = page;
-    layout()->addWidget(page);
+    addPage(page);
     connect(page, &DatabaseProblemWidget::startedAgain, this, [this, page](const QString &notice) {
         page->hide();
         page->deleteLater();
@@ -128,7 +165,7 @@ void RootWindow::showDatabaseProblem(DatabaseProblem problem)
         return;
     // Everything over the kiosk goes with it: overlays, lock screens, sheets.
     for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (child == m_router)
+        if (child == m_router || child == m_launch)
             continue;
         child->hide();
         child->deleteLater();
@@ -154,7 +191,6 @@ void RootWindow::setUpFrame()
     // The theme mode is read once, here; the whole frame follows it.
     TesselTheme::setAppliedThemeMode(TesselTheme::themeMode());
     TesselTheme::setSystemTextScale(systemTextScale());
-    TesselFonts::ensureLoaded();
     // The application's palette too: widgets under a style sheet, and windows of
     // their own (menus, pop-ups), take their unstyled colours from it, not from this frame.
     const QPalette pal = basePalette(TesselTheme::isDark());
@@ -189,8 +225,10 @@ void RootWindow::placeOnScreen()
 
 void RootWindow::startRouter()
 {
+    // Registered once the interface starts: the splash of a launch needs no text.
+    TesselFonts::ensureLoaded();
     m_router = createRouter(this);
-    layout()->addWidget(m_router);
+    addPage(m_router);
     m_router->setFocus();
 
     QTimer::singleShot(2000, this, [] { AppStateNotifier::instance().stopShowingSplashImage(); });

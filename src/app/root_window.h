@@ -11,7 +11,8 @@ class SessionExpiryListener;
 class WindowLossWatch;
 
 // The application frame: owns the router for the whole run. The first route
-// shows the splash for two seconds, then the sign-in page. It opens full-screen
+// shows the splash for two seconds, then the sign-in page. During the start
+// the window can show the same splash before the router exists (a launch). It opens full-screen
 // on the screen it starts on, unless a developer asks for a window. A window
 // the system destroys (closed by force, a compositor gone) is shown again as
 // it was, a kiosk page behind the PIN lock.
@@ -34,6 +35,18 @@ public:
         std::function<QCoro::Task<QString>()> continueWhenFree = {};
     };
     RootWindow(DatabaseProblem problem, QWidget *parent = nullptr);
+
+    // The window of a start still under way: the splash alone, without the
+    // router (the interface has not started). `startInterface` or
+    // `showDatabaseProblem` ends it.
+    struct Launch
+    {
+    };
+    explicit RootWindow(Launch, QWidget *parent = nullptr);
+    // Starts the interface in a launch window: the router, the splash's two
+    // seconds and the session-expiry listener, as the first constructor does.
+    void startInterface();
+    bool launching() const { return m_launch != nullptr; }
 
     // A problem found after the start (a damaged file): the kiosk's pages and
     // overlays give way to the page that says so, as at start. Once shown,
@@ -66,6 +79,8 @@ protected:
 
 private:
     void setUpFrame();
+    void endLaunch();
+    void addPage(QWidget *page);
     void showProblemPage(DatabaseProblem problem);
     void placeOnScreen();
     void startRouter();
@@ -76,6 +91,7 @@ private:
     QCoro::Task<void> showSessionExpired();
 
     FFRouter *m_router = nullptr;
+    QWidget *m_launch = nullptr;
     class DatabaseProblemWidget *m_problem = nullptr;
     SessionExpiryListener *m_sessionExpiry = nullptr;
     WindowLossWatch *m_lossWatch = nullptr;

@@ -16,6 +16,7 @@
 #include "sync/sync_service.h"
 #include "ui/actions/log_out.h"
 #include "ui/components/kept_copy_texts.h"
+#include "ui/pages/main/initial_page.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_theme.h"
 
@@ -82,8 +83,7 @@ DatabaseStart classify(const std::exception &e)
         return { DatabaseStart::State::InUse, QString::fromUtf8(e.what()), trouble };
     // The entry check or a step would have destroyed rows it could not keep.
     if (dynamic_cast<const NothingDestroyed *>(&e))
-        return { DatabaseStart::State::Unusable,
-            KeptCopyTexts::kNotKept + QLatin1Char('\n') + QString::fromUtf8(e.what()), trouble };
+        return { DatabaseStart::State::Unusable, KeptCopyTexts::notKeptReason(QString::fromUtf8(e.what())), trouble };
     return { DatabaseStart::State::Unusable, QString::fromUtf8(e.what()), trouble };
 }
 
@@ -105,6 +105,8 @@ QCoro::Task<void> startSyncing()
 
 QCoro::Task<void> runStartup()
 {
+    // Read beside the first steps, for the window shown after the theme's.
+    prepareSplashImage();
     FFRouter::setOptionURLReflectsImperativeAPIs(true);
     InstallationSettings::instance().load();
     co_await FFDevEnvironmentValues::instance().initialize();
@@ -121,6 +123,16 @@ QCoro::Task<void> runStartup()
     }
     co_await TesselTheme::initialize();
     startup_timing::mark("theme");
+    // From here the window shows the splash, in the theme just read, while
+    // the later steps run; the interface itself (the router, the splash's two
+    // seconds) starts only after the last awaited step, below.
+    s_rootWindow = new RootWindow(RootWindow::Launch {});
+    // The window and its pages end with the application's scope, while the
+    // application and its event machinery still exist.
+    if (QObject *scope = AppScope::object())
+        QObject::connect(scope, &QObject::destroyed, s_rootWindow, [] { delete s_rootWindow; });
+    s_rootWindow->show();
+    startup_timing::mark("splash shown");
     co_await FFAppState::instance().initializePersistedState(createSecureStore());
     startup_timing::mark("app state read");
     co_await setupRaygunReport();
@@ -139,20 +151,22 @@ QCoro::Task<void> runStartup()
         co_await startSyncing();
     // A platform without a scheduler must not stop the start.
     fireAndForget(registerBackgroundTask(), QStringLiteral("background task registration"));
+    if (!s_rootWindow)
+        co_return; // the application ended while the steps ran
     switch (database.state) {
     case DatabaseStart::State::Unusable:
         qCWarning(lcApp).noquote() << QStringLiteral("The local database could not be opened: ") + database.text;
-        s_rootWindow = new RootWindow(RootWindow::DatabaseProblem { database.text, database.trouble,
+        s_rootWindow->showDatabaseProblem(RootWindow::DatabaseProblem { database.text, database.trouble,
             [trouble = database.trouble] { return startAgainWithNewDatabase(trouble); } });
         break;
     case DatabaseStart::State::InUse:
         qCWarning(lcApp).noquote() << QStringLiteral("The local database is in use by another program: ")
                 + database.text;
-        s_rootWindow = new RootWindow(RootWindow::DatabaseProblem { database.text, database.trouble,
+        s_rootWindow->showDatabaseProblem(RootWindow::DatabaseProblem { database.text, database.trouble,
             [] { return startAgainWithNewDatabase(DatabaseTrouble::other); }, continueWhenDatabaseFree });
         break;
     case DatabaseStart::State::Ready:
-        s_rootWindow = new RootWindow;
+        s_rootWindow->startInterface();
         if (!database.text.isEmpty())
             s_rootWindow->showNotice(database.text);
         break;
@@ -166,13 +180,7 @@ QCoro::Task<void> runStartup()
         s_rootWindow->showDatabaseProblem(RootWindow::DatabaseProblem { reason, DatabaseTrouble::damaged,
             [] { return startAgainWithNewDatabase(DatabaseTrouble::damaged); } });
     });
-    // The window and its pages end with the application's scope, while the
-    // application and its event machinery still exist.
-    if (QObject *scope = AppScope::object())
-        QObject::connect(scope, &QObject::destroyed, s_rootWindow, [] { delete s_rootWindow; });
-    startup_timing::mark("root window built");
-    s_rootWindow->show();
-    startup_timing::mark("root window shown");
+    startup_timing::interfaceStarted();
 }
 
 QCoro::Task<QString> continueWhenDatabaseFree()

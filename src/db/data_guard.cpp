@@ -134,14 +134,16 @@ Copy writeCopy(SqliteDatabase &db, const QDateTime &now)
                                    .arg(disk.bytesAvailable()),
             SQLITE_FULL);
     QSaveFile file(path);
+    // A folder that takes no new file is one that takes no writes, not a damaged file.
     if (!file.open(QIODevice::WriteOnly))
-        throw NothingDestroyed(QStringLiteral("The copy %1 could not be made: %2").arg(path, file.errorString()));
+        throw NothingDestroyed(
+            QStringLiteral("The copy %1 could not be made: %2").arg(path, file.errorString()), SQLITE_CANTOPEN);
     // Owner only before a byte is written: it holds the same personal data.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         const QString why = whyNotWritten(file, path, bytes.size());
         throw NothingDestroyed(QStringLiteral("The copy %1 could not be written: %2").arg(path, why),
-            why == QLatin1String("the disk is full") ? SQLITE_FULL : 1);
+            why == QLatin1String("the disk is full") ? SQLITE_FULL : SQLITE_IOERR_WRITE);
     }
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return { path, true };
@@ -165,8 +167,13 @@ GuardOutcome moveFileAside(const QString &path, const QDateTime &now)
     QString why;
     // Held until every file has moved: no other program begins a transaction meanwhile.
     const std::unique_ptr<DatabaseFileLock> lock = DatabaseFileLock::tryAcquire(path, &why);
-    if (!lock && !why.isEmpty())
-        throw NothingDestroyed(QStringLiteral("The file %1 was not moved: %2").arg(path, why), SQLITE_BUSY);
+    if (!lock && !why.isEmpty()) {
+        // Another program's lock is waited for; a file that cannot even be
+        // opened for writing (a medium gone read-only) is not in use.
+        const bool opens = QFile(path).open(QIODevice::ReadWrite);
+        throw NothingDestroyed(
+            QStringLiteral("The file %1 was not moved: %2").arg(path, why), opens ? SQLITE_BUSY : SQLITE_CANTOPEN);
+    }
     if (!lock)
         return {}; // no file: nothing to keep
     const QString kept = keptAsidePath(path, now);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
+#include <utility>
 
 namespace {
 constexpr int kBusyTimeoutMs = 5000;
@@ -133,10 +134,23 @@ SqliteDatabase::~SqliteDatabase()
     sqlite3_close_v2(m_db);
 }
 
-void SqliteDatabase::fail(std::string_view sql) const
+void SqliteDatabase::fail(std::string_view sql)
 {
-    throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)), sqlite3_extended_errcode(m_db),
+    const DatabaseError error(QString::fromUtf8(sqlite3_errmsg(m_db)), sqlite3_extended_errcode(m_db),
         QString::fromUtf8(sql.data(), qsizetype(sql.size())));
+    noteError(error);
+    throw error;
+}
+
+void SqliteDatabase::noteError(const DatabaseError &error)
+{
+    if (error.damaged() && !m_damage)
+        m_damage = QString::fromUtf8(error.what());
+}
+
+std::optional<QString> SqliteDatabase::takeDamage()
+{
+    return std::exchange(m_damage, std::nullopt);
 }
 
 SqliteStatement SqliteDatabase::prepare(std::string_view sql)
@@ -154,7 +168,7 @@ SqliteStatement SqliteDatabase::prepare(std::string_view sql)
         return prepareUncached(sql);
     it->second.inUse = true;
     CachedStatement *slot = &it->second; // node-based map: the address stays valid
-    return SqliteStatement(m_db, slot->stmt, [slot](sqlite3_stmt *) { slot->inUse = false; });
+    return SqliteStatement(*this, slot->stmt, [slot](sqlite3_stmt *) { slot->inUse = false; });
 }
 
 SqliteStatement SqliteDatabase::prepareUncached(std::string_view sql)
@@ -165,7 +179,7 @@ SqliteStatement SqliteDatabase::prepareUncached(std::string_view sql)
     if (!stmt)
         throw DatabaseError(
             QStringLiteral("empty statement"), SQLITE_MISUSE, QString::fromUtf8(sql.data(), qsizetype(sql.size())));
-    return SqliteStatement(m_db, stmt, {});
+    return SqliteStatement(*this, stmt, {});
 }
 
 void SqliteDatabase::execute(std::string_view sql, const QVariantList &values)
@@ -219,7 +233,9 @@ void SqliteDatabase::executeScript(std::string_view sql)
     if (sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_free(error);
-        throw DatabaseError(message, sqlite3_extended_errcode(m_db), QString::fromStdString(text));
+        const DatabaseError failed(message, sqlite3_extended_errcode(m_db), QString::fromStdString(text));
+        noteError(failed);
+        throw failed;
     }
 }
 
@@ -286,9 +302,13 @@ QByteArray SqliteDatabase::serialize()
 {
     sqlite3_int64 size = 0;
     unsigned char *data = sqlite3_serialize(m_db, "main", &size, 0);
-    if (!data)
-        throw DatabaseError(QStringLiteral("Cannot copy the database: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))),
+    if (!data) {
+        const DatabaseError failed(
+            QStringLiteral("Cannot copy the database: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))),
             sqlite3_extended_errcode(m_db));
+        noteError(failed);
+        throw failed;
+    }
     QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     sqlite3_free(data);
     return bytes;

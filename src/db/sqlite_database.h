@@ -9,11 +9,13 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
 
+class DatabaseError;
 struct sqlite3;
 
 // The one open connection of a process. It lives on the database worker and
@@ -67,9 +69,17 @@ public:
     // A consistent image of the main database (call inside readTransaction).
     QByteArray serialize();
 
+    // The first damage of the file (SQLITE_CORRUPT or SQLITE_NOTADB) that a
+    // statement of this connection met since the last call, whoever caught
+    // the error: a job may answer well after catching one.
+    std::optional<QString> takeDamage();
+
 private:
+    friend class SqliteStatement;
     explicit SqliteDatabase(sqlite3 *db, QString path);
-    [[noreturn]] void fail(std::string_view sql) const;
+    [[noreturn]] void fail(std::string_view sql);
+    // Every error this connection raises passes here before it is thrown.
+    void noteError(const DatabaseError &error);
     void begin(bool write);
     void commit();
     void rollback() noexcept;
@@ -89,6 +99,7 @@ private:
     QString m_path;
     std::unordered_map<std::string, CachedStatement, StringHash, std::equal_to<>> m_cache;
     int m_savepointDepth = 0;
+    std::optional<QString> m_damage;
 };
 
 template <typename F> auto SqliteDatabase::transaction(F &&f) -> std::invoke_result_t<F &>

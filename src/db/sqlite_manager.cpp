@@ -121,19 +121,6 @@ void SQLiteManager::damageFound(const QString &reason)
         Qt::QueuedConnection);
 }
 
-void SQLiteManager::noteFault(const std::optional<CheckInFault> &fault)
-{
-    if (!fault || !fault->error)
-        return;
-    try {
-        std::rethrow_exception(fault->error);
-    } catch (const DatabaseError &e) {
-        if (e.damaged())
-            damageFound(QString::fromUtf8(e.what()));
-    } catch (...) {
-    }
-}
-
 SQLiteManager::~SQLiteManager() = default;
 
 QString SQLiteManager::defaultDatabasePath()

@@ -67,9 +67,10 @@ public:
     bool isInitialized() const { return m_initialized.load(); }
 
     // Damage met by any operation after the open (SQLITE_CORRUPT or
-    // SQLITE_NOTADB from a query, a write, a sync step) is told to this
-    // listener, once per opened file, on the thread that made the manager.
-    // The operation itself still fails as it would.
+    // SQLITE_NOTADB from a query, a write, a sync step, also one the job
+    // caught itself) is told to this listener, once per opened file, on the
+    // thread that made the manager. The operation itself still fails as it
+    // would. Damage of another file a job opens is not this file's.
     void setDamageListener(std::function<void(const QString &reason)> listener);
 
     // Runs job(SqliteDatabase &) on the worker; co_await the result.
@@ -207,8 +208,6 @@ private:
 
     // On the worker: a job ended in damage.
     void damageFound(const QString &reason);
-    // On the worker: a failure a job kept in its answer, told when it is damage.
-    void noteFault(const std::optional<CheckInFault> &fault);
 
     std::atomic<bool> m_initialized { false };
     struct Damage;
@@ -244,13 +243,13 @@ public:
                 finishJob(*db);
                 m_result.emplace(std::move(result));
             }
-        } catch (const DatabaseError &e) {
-            if (e.damaged())
-                m_manager->damageFound(QString::fromUtf8(e.what()));
-            m_error = std::current_exception();
         } catch (...) {
             m_error = std::current_exception();
         }
+        // Whether the job let the error through or caught it itself.
+        if (db)
+            if (std::optional<QString> damage = db->takeDamage())
+                m_manager->damageFound(*damage);
     }
 
     void answer() override

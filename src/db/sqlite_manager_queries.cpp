@@ -377,17 +377,13 @@ SQLiteManager::CheckInOpeningJob SQLiteManager::openCheckIn(CheckInOpening openi
     found->start();
     CheckInOpeningJob job;
     job.found = found->future();
-    job.answer = run([this, opening = std::move(opening), found](SqliteDatabase &db) {
+    job.answer = run([opening = std::move(opening), found](SqliteDatabase &db) {
         CheckInOpened out = performCheckInOpening(db, opening, [&found](const QryScanBarcodeRow &row) {
             found->addResult(row);
             found->finish();
         });
         if (!found->future().isFinished())
             found->finish();
-        noteFault(out.lookupFault);
-        noteFault(out.sessionsFault);
-        if (out.automatic)
-            noteFault(out.automatic->fault);
         return out;
     });
     return job;
@@ -395,10 +391,6 @@ SQLiteManager::CheckInOpeningJob SQLiteManager::openCheckIn(CheckInOpening openi
 
 QCoro::Task<CheckInSubmitted> SQLiteManager::submitCheckIn(CheckInSubmission submission)
 {
-    QFuture<CheckInSubmitted> done = run([this, submission = std::move(submission)](SqliteDatabase &db) {
-        CheckInSubmitted out = performCheckInSubmission(db, submission);
-        noteFault(out.fault);
-        return out;
-    });
+    QFuture<CheckInSubmitted> done = call(performCheckInSubmission, std::move(submission));
     co_return co_await done;
 }

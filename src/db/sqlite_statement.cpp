@@ -1,19 +1,22 @@
 #include "db/sqlite_statement.h"
 
 #include "db/database_error.h"
+#include "db/sqlite_database.h"
 
 #include <limits>
 #include <sqlite3.h>
 
-SqliteStatement::SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt, Release release)
-    : m_db(db)
+SqliteStatement::SqliteStatement(SqliteDatabase &owner, sqlite3_stmt *stmt, Release release)
+    : m_owner(&owner)
+    , m_db(owner.handle())
     , m_stmt(stmt)
     , m_release(std::move(release))
 {
 }
 
 SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
-    : m_db(other.m_db)
+    : m_owner(other.m_owner)
+    , m_db(other.m_db)
     , m_stmt(other.m_stmt)
     , m_release(std::move(other.m_release))
     , m_columnNames(std::move(other.m_columnNames))
@@ -37,8 +40,10 @@ SqliteStatement::~SqliteStatement()
 void SqliteStatement::fail(int rc) const
 {
     // sqlite3_errmsg belongs to the connection; read it before anything else runs.
-    throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)),
+    const DatabaseError error(QString::fromUtf8(sqlite3_errmsg(m_db)),
         sqlite3_extended_errcode(m_db) ? sqlite3_extended_errcode(m_db) : rc, sql());
+    m_owner->noteError(error);
+    throw error;
 }
 
 void SqliteStatement::bind(int index, const QVariant &value)

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <functional>
 
+class SqliteDatabase;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -17,7 +18,8 @@ class SqliteStatement
 public:
     using Release = std::function<void(sqlite3_stmt *)>;
 
-    SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt, Release release);
+    // A statement of `owner`'s connection, which hears of every error it raises.
+    SqliteStatement(SqliteDatabase &owner, sqlite3_stmt *stmt, Release release);
     SqliteStatement(SqliteStatement &&other) noexcept;
     SqliteStatement &operator=(SqliteStatement &&) = delete;
     SqliteStatement(const SqliteStatement &) = delete;
@@ -60,6 +62,7 @@ private:
     // Names are the same for every row of one run: read once.
     void nameColumns();
 
+    SqliteDatabase *m_owner;
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt;
     Release m_release;

@@ -260,6 +260,7 @@ QCoro::Task<bool> SyncSingleton::runOnce()
         }
         if (answer.result != kSuccess) {
             qCDebug(lcSync).noquote() << QStringLiteral("Token refresh failed. Aborting sync.");
+            ++m_failedRuns; // refused credentials do not pass by themselves
             state.update([&] { state.tokenRefreshFailed = true; });
             keepPending();
             endRun();
@@ -279,6 +280,10 @@ QCoro::Task<bool> SyncSingleton::runOnce()
     try {
         QCoro::Task<void> body = runMainBody(run);
         co_await body;
+        // A request or write that failed leaves its rows for the next run:
+        // not a success for whoever asked for this one.
+        if (run.hadFailure())
+            ++m_failedRuns;
     } catch (const SyncCancelled &) {
         completed = false;
     } catch (...) {

@@ -48,8 +48,9 @@ public:
     QCoro::Task<void> waitUntilIdle();
 
     bool running() const { return m_running; }
-    // Runs of this process that ended in an error (a failed database step,
-    // an exception); the background task exits with a failure after one.
+    // Runs of this process that failed: an error, a request or write that
+    // failed, refused credentials (not a run put off: offline, no answer, the
+    // lock held elsewhere). The background task exits with a failure after one.
     int failedRuns() const { return m_failedRuns; }
     int pendingTrack() const { return m_pendingTrack; }
 

@@ -303,28 +303,66 @@ TEST_F(SignIn, RepeatedPairKeepsTheLastValue)
     EXPECT_EQ(r[0].textValue("Value"), "2");
 }
 
-TEST_F(SignIn, WronglyTypedSettingIsSkippedTheRestStored)
+// A malformed setting is skipped and reported as every malformed server
+// element is: its kind, its element number and its id keys' values. The
+// settings before and after it are stored.
+struct MalformedSetting
 {
+    const char *name;
+    QJsonValue element; // the answer's element 1
+    const char *id;
+    const char *why; // how the reason begins
+};
+
+void PrintTo(const MalformedSetting &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SettingElement : public SignIn, public ::testing::WithParamInterface<MalformedSetting>
+{
+};
+
+TEST_P(SettingElement, MalformedIsSkippedAndReportedWithItsNumber)
+{
+    const MalformedSetting &c = GetParam();
     server.setAccount("amy", "pw", "T-old", "2031-05-04T12:00:00");
     server.setData("/api/applicationsetting",
-        QJsonArray { QJsonObject { { "clientId", "5" }, { "key", "A" }, { "value", "1" } },
+        QJsonArray { QJsonObject { { "clientId", 4 }, { "key", "A" }, { "value", "1" } }, c.element,
             QJsonObject { { "clientId", 6 }, { "key", "B" }, { "value", "2" } } });
     QList<ErrorReport> reports;
     setErrorSink([&reports](const ErrorReport &r) { reports << r; });
     EXPECT_EQ(runSync(importAppSettings()), "Success");
     setErrorSink({});
-    const auto r = rows("SELECT ClientId, Key FROM AppSetting");
-    ASSERT_EQ(r.size(), 1);
-    EXPECT_EQ(r[0].intValue("ClientId"), 6);
-    // Reported as every skipped server element is: its kind, its place in the answer and its id.
+    const auto r = rows("SELECT ClientId, Key FROM AppSetting ORDER BY ClientId");
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r[0].intValue("ClientId"), 4);
+    EXPECT_EQ(r[1].intValue("ClientId"), 6);
     ASSERT_EQ(reports.size(), 1);
     EXPECT_EQ(reports[0].tags, QStringList { "Sync" });
     EXPECT_EQ(reports[0].customData.value("import").toString(), "importAppSettings");
-    EXPECT_EQ(reports[0].customData.value("element").toInteger(), 0);
-    EXPECT_EQ(reports[0].customData.value("id").toString(), "clientId 5, key A");
-    EXPECT_TRUE(reports[0].message.startsWith("importAppSettings: element 0 (clientId 5, key A) skipped: "))
-        << reports[0].message.toStdString();
+    EXPECT_EQ(reports[0].customData.value("element").toInteger(), 1);
+    EXPECT_EQ(reports[0].customData.value("id").toString(), QString::fromLatin1(c.id));
+    const QString begins = QStringLiteral("importAppSettings: element 1 (%1) skipped: %2")
+                               .arg(*c.id ? QString::fromLatin1(c.id) : QStringLiteral("no id"), c.why);
+    EXPECT_TRUE(reports[0].message.startsWith(begins)) << reports[0].message.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SettingElement,
+    ::testing::Values(
+        MalformedSetting { "SchoolAsText", QJsonObject { { "clientId", "5" }, { "key", "A" }, { "value", "1" } },
+            "clientId 5, key A", "" },
+        MalformedSetting { "KeyAsNumber", QJsonObject { { "clientId", 5 }, { "key", 7 }, { "value", "1" } },
+            "clientId 5, key 7", "" },
+        MalformedSetting { "ValueAsObject",
+            QJsonObject { { "clientId", 5 }, { "key", "A" }, { "value", QJsonObject { { "v", 1 } } } },
+            "clientId 5, key A", "" },
+        MalformedSetting { "NotAnObject", QJsonValue(7), "", "not an object" },
+        MalformedSetting { "WithoutItsKey", QJsonObject { { "clientId", 5 }, { "value", "1" } }, "clientId 5",
+            "its school, key or value is missing" },
+        MalformedSetting { "WithoutItsValue", QJsonObject { { "clientId", 5 }, { "key", "A" } }, "clientId 5, key A",
+            "its school, key or value is missing" }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SignIn, AnswerWithoutExpiryStoresTheTextNull)
 {

@@ -126,10 +126,12 @@ protected:
     }
     QString keptPath(const QString &name) const { return QDir(folder).filePath(name); }
 
-    // Another program in a write transaction on the file until releaseHolder().
-    void holdWithAnotherProgram()
+    // Another program in a write transaction on the file until releaseHolder();
+    // `beforeItsFirstWrite`: it holds the write lock but has written no journal yet.
+    void holdWithAnotherProgram(bool beforeItsFirstWrite = false)
     {
-        m_holder.start(QStringLiteral(DB_LOCK_HOLDER), { path });
+        m_holder.start(QStringLiteral(DB_LOCK_HOLDER),
+            beforeItsFirstWrite ? QStringList { path, QStringLiteral("reserve") } : QStringList { path });
         ASSERT_TRUE(m_holder.waitForStarted(5000));
         ASSERT_TRUE(m_holder.waitForReadyRead(10000)) << m_holder.readAllStandardError().toStdString();
         ASSERT_EQ(m_holder.readLine().trimmed(), "held") << m_holder.readAllStandardError().toStdString();

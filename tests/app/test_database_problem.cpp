@@ -9,8 +9,11 @@
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_dialog.h"
 #include "support/file_mode.h"
+#include "support/qt_printers.h"
 
+#include <QPushButton>
 #include <QFile>
+#include <QPointer>
 
 namespace {
 
@@ -196,6 +199,37 @@ TEST_F(DatabaseInUse, AnUnusableFileHeldByAnotherProgramIsNotMoved)
 } // namespace
 
 namespace {
+// ---- a file of another version
+
+using OtherVersionStart = StartFixture;
+
+// A file of a later version that lacks a table this kiosk reads is kept
+// aside as what it is: the page and the notice after it never call it damaged.
+TEST_F(OtherVersionStart, IsKeptAsideAsAFileOfAnotherVersion)
+{
+    makeDatabase(2);
+    SqliteDatabase::open(path)->executeScript("UPDATE Version SET DBVersion = 25; DROP TABLE Tag");
+    RootWindow *root = start();
+    ASSERT_NE(root, nullptr);
+    auto *page = root->findChild<DatabaseProblemWidget *>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(labelText(page, "DatabaseProblemTitle"), "The local data is of another version");
+    EXPECT_FALSE(labelText(page, "DatabaseProblemExplanation").contains("is damaged"))
+        << labelText(page, "DatabaseProblemExplanation").toStdString();
+    ASSERT_NO_FATAL_FAILURE(keepAsideWithPin(root, kStartPin));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->router() != nullptr; }, 10000));
+    const QStringList kept = keptFiles();
+    ASSERT_EQ(kept.size(), 1) << kept.join(", ").toStdString();
+    EXPECT_EQ(waitingIn(keptPath(kept.first())), 2);
+    auto *notice = root->findChild<TesselDialog *>("DataKeptNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(),
+        "The file was kept aside, unchanged, as " + kept.first() + " in " + QDir::toNativeSeparators(folder)
+            + "; records in it that were not yet sent will not be sent from this device.");
+}
+} // namespace
+
+namespace {
 // ---- the notice of a copy kept at start
 
 using KeptNotice = StartFixture;
@@ -216,5 +250,16 @@ TEST_F(KeptNotice, IsReadAboveThePinLockThatOpensAfterIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return root->children().indexOf(notice) > root->children().indexOf(pad); }, 2000))
         << "the notice lies under the PIN lock";
     EXPECT_TRUE(notice->isVisible());
+    // What a finger meets where the notice's button is: the button, not the lock.
+    QPushButton *ok = notice->buttons().constFirst();
+    const QPoint atOk = ok->mapTo(root, ok->rect().center());
+    QWidget *met = root->childAt(atOk);
+    ASSERT_NE(met, nullptr);
+    EXPECT_TRUE(met == ok || ok->isAncestorOf(met)) << met->metaObject()->className();
+    QPointer<TesselDialog> shown(notice);
+    QTest::mouseClick(met, Qt::LeftButton, {}, met->mapFrom(root, atOk));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, 5000));
+    // Closed, it leaves the lock as it was.
+    EXPECT_TRUE(pad->isVisible());
 }
 } // namespace

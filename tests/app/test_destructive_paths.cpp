@@ -13,6 +13,7 @@
 #include "support/damaged_file.h"
 #include "support/failing_disk.h"
 #include "support/qt_printers.h"
+#include "support/stand_in_server.h"
 #include "sync/sync_service.h"
 #include "ui/actions/confirm_dialog.h"
 #include "ui/actions/log_out.h"
@@ -24,7 +25,12 @@
 #include "ui/tessel/tessel_dialog.h"
 
 #include <QFile>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -98,7 +104,9 @@ bool atStart(Path p)
 constexpr int kWaiting = 4;
 constexpr qint64 kSchool = 12;
 const QString kKept = "Records not yet sent were kept in a copy of this device's data: ";
-const QString kNotKept = "Records not yet sent could not be kept in a copy, so nothing has been deleted.";
+// Said of a copy that could not be made; the words of why may stand between its two halves.
+const QString kNotKept = "Records not yet sent could not be kept in a copy";
+const QString kNothingDeleted = "so nothing has been deleted.";
 const QString kDamagedFileTitle = "The local data could not be opened";
 
 class DestructivePaths : public StartFixture, public ::testing::WithParamInterface<Row>
@@ -182,9 +190,25 @@ protected:
         if (GetParam().copy == Copy::ReadOnlyFolder)
             m_readOnly = std::make_unique<ScopedReadOnlyFolder>(folder);
         else if (GetParam().copy == Copy::FullDisk)
-            // Moving a file needs no room: for a damaged one the disk is full to the last byte.
-            m_disk->leaveFree(GetParam().path == Path::DamagedFile ? 0 : before.size() / 2);
+            m_disk->leaveFree(freeLeft());
     }
+
+    // The room a full disk leaves: too little for the copy (moving a file
+    // needs none, so for a damaged one the disk is full to the last byte), or
+    // room for the copy and nothing more; the less of the two when both fail.
+    qint64 freeLeft() const
+    {
+        const Row &r = GetParam();
+        const bool moves = r.path == Path::DamagedFile;
+        qint64 left = std::numeric_limits<qint64>::max();
+        if (r.copy == Copy::FullDisk)
+            left = moves ? 0 : before.size() / 2;
+        if (r.destroy == Destroy::FullDisk)
+            left = std::min(left, r.waiting && !moves ? before.size() + 4096 : qint64(0));
+        return left;
+    }
+
+    static bool bothFail(const Row &r) { return r.copy != Copy::Succeeds && r.destroy != Destroy::Succeeds; }
 
     // The copy can be written, and nothing more.
     void failTheDestruction()
@@ -194,23 +218,26 @@ protected:
         case Destroy::Corrupt: // in the file already
             break;
         case Destroy::Locked:
+            // With a folder that is to take no changes, the other program has
+            // written no journal there yet: its commit then needs none.
             if (GetParam().path != Path::DamagedFile) {
-                ASSERT_NO_FATAL_FAILURE(holdWithAnotherProgram());
+                ASSERT_NO_FATAL_FAILURE(holdWithAnotherProgram(bothFail(GetParam())));
             }
             break;
         case Destroy::ReadOnlyFile:
             m_immutable = std::make_unique<ScopedImmutableFile>(path);
             break;
         case Destroy::FullDisk:
-            m_disk->leaveFree(GetParam().waiting && GetParam().path != Path::DamagedFile ? before.size() + 4096 : 0);
+            m_disk->leaveFree(freeLeft());
             break;
         }
     }
 
+    // The other program opens the file before the folder or the disk stops taking changes.
     void failBeforeTheStep()
     {
+        ASSERT_NO_FATAL_FAILURE(failTheDestruction());
         failTheCopy();
-        failTheDestruction();
     }
 
     // What shows once a page has said its say about the destruction.
@@ -341,6 +368,15 @@ protected:
     std::unique_ptr<ScopedSmallDisk> m_disk;
 };
 
+// What a page says of a copy's fault where the step meets it first: the
+// folder takes no new file (nor a journal), or the disk is full.
+QString copyWords(const Row &r)
+{
+    if (r.copy == Copy::FullDisk)
+        return atStart(r.path) ? "The disk is full" : "the disk is full";
+    return atStart(r.path) ? "The local data cannot be written" : "cannot be written";
+}
+
 // What a page says of a destruction that failed for each reason.
 QString failedWords(const Row &r)
 {
@@ -412,20 +448,33 @@ TEST_P(DestructivePaths, NothingWaitingIsLost)
             f.close();
             EXPECT_EQ(waitingIn(path), kWaiting);
             EXPECT_FALSE(destroyed());
-            EXPECT_TRUE(said.contains(kNotKept)) << said.toStdString();
-            // A disk that is full is called so.
-            if (r.copy == Copy::FullDisk && atStart(r.path)) {
-                EXPECT_TRUE(said.contains("the disk is full")) << said.toStdString();
+            EXPECT_TRUE(said.contains(kNotKept) && said.contains(kNothingDeleted)) << said.toStdString();
+            // A disk that is full is called so, and a folder that takes no new file is not called damaged.
+            if (r.copy == Copy::FullDisk) {
+                EXPECT_TRUE(said.contains("the disk is full", Qt::CaseInsensitive)) << said.toStdString();
             }
+            EXPECT_FALSE(said.contains("damaged") || said.contains("could not be opened")) << said.toStdString();
             EXPECT_TRUE(notReset());
         }
         return;
     }
-    // Nothing waited: no copy is made, and the step goes ahead where the disk lets it.
+    // Nothing waited: no copy is made, and the step goes ahead where the disk
+    // lets it. Where it does not (the folder takes no journal), nothing is
+    // reset and the page says why; only a step that was taken resets.
     EXPECT_TRUE(kept.isEmpty()) << kept.join(", ").toStdString();
     EXPECT_FALSE(said.startsWith(kKept)) << said.toStdString();
+    EXPECT_FALSE(said.startsWith("<")) << said.toStdString();
+    const bool taken = destroyed();
     if (r.copy == Copy::Succeeds) {
-        EXPECT_TRUE(destroyed());
+        EXPECT_TRUE(taken);
+    }
+    if (atStart(r.path)) {
+        EXPECT_EQ(said.isEmpty(), taken) << said.toStdString();
+    } else {
+        EXPECT_EQ(notReset(), !taken) << said.toStdString();
+        if (!taken) {
+            EXPECT_TRUE(said.contains(kNothingDeleted)) << said.toStdString();
+        }
     }
 }
 
@@ -460,6 +509,7 @@ TEST_P(FailedDestruction, ResetsNothing)
     }
     if (moves) {
         EXPECT_TRUE(said.startsWith("It could not be done: ")) << said.toStdString();
+        EXPECT_TRUE(said.contains(failedWords(r))) << said.toStdString();
         liftFaults();
         EXPECT_TRUE(keptFiles().isEmpty()) << keptFiles().join(", ").toStdString();
         EXPECT_TRUE(fileUnchanged());
@@ -499,6 +549,144 @@ TEST_P(FailedDestruction, ResetsNothing)
     }
 }
 
+class BothFail : public DestructivePaths
+{
+protected:
+    // The sign-in page's line, or the page of the local data, whichever shows.
+    QString shown()
+    {
+        if (const QString problem = problemPage(m_root); !problem.isEmpty())
+            return problem;
+        auto *error = m_login ? m_login->findChild<QLabel *>("LoginError") : nullptr;
+        return error && error->isVisible() ? error->text() : QString();
+    }
+};
+
+// The copy cannot be made and the destruction could not be done either.
+// Whichever is met first, nothing is destroyed, nothing is reset and no copy
+// is claimed, and the page says why. When the other program lets go, the step
+// meets the other fault and still destroys nothing that waits; once both
+// causes have passed, the sign-in page's wipe goes ahead by itself.
+TEST_P(BothFail, NothingIsDestroyedOrReset)
+{
+    const Row &r = GetParam();
+    const bool moves = r.path == Path::DamagedFile;
+    const QString said = run();
+    RecordProperty("said", said.toStdString());
+    EXPECT_FALSE(said.startsWith("<")) << said.toStdString();
+    EXPECT_FALSE(said.startsWith(kKept)) << said.toStdString();
+    EXPECT_TRUE(notReset()) << said.toStdString();
+
+    if (moves) {
+        EXPECT_TRUE(said.startsWith("It could not be done: ")) << said.toStdString();
+        // The file is locked, or read-only, before the folder or the disk is met.
+        if (r.destroy == Destroy::Locked || r.destroy == Destroy::ReadOnlyFile) {
+            EXPECT_TRUE(said.contains(failedWords(r))) << said.toStdString();
+        }
+        liftFaults();
+        const QStringList kept = keptFiles();
+        if (r.copy == Copy::FullDisk && r.destroy == Destroy::FullDisk) {
+            // Moved whole (that needs no room); the new data could not be made.
+            ASSERT_EQ(kept.size(), 1) << kept.join(", ").toStdString();
+            QFile f(keptPath(kept.first()));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), before);
+        } else {
+            EXPECT_TRUE(kept.isEmpty()) << kept.join(", ").toStdString();
+            EXPECT_TRUE(fileUnchanged());
+        }
+        return;
+    }
+
+    // Another program's lock is met before anything is written; of the other
+    // faults, whichever the step meets first is named.
+    if (r.destroy == Destroy::Locked) {
+        EXPECT_TRUE(said.contains(failedWords(r))) << said.toStdString();
+    } else {
+        EXPECT_TRUE(said.contains(failedWords(r)) || said.contains(copyWords(r))) << said.toStdString();
+    }
+    if (!atStart(r.path) && r.destroy != Destroy::Corrupt) {
+        // Nobody signs in over the last user's data.
+        ASSERT_NE(m_login, nullptr);
+        EXPECT_TRUE(m_login->model()->wipePending());
+        EXPECT_FALSE(m_login->findChild<FFButtonWidget *>("LoginButton")->isEnabled());
+    }
+
+    if (r.destroy == Destroy::Locked) {
+        // The other program lets go; the copy's fault stays.
+        EXPECT_EQ(releaseHolder(), "committed");
+        const auto wentOn = [&] {
+            return atStart(r.path) ? m_root->router() != nullptr : !FFAppState::instance().clientId();
+        };
+        const bool metAgain = QTest::qWaitFor(
+            [&] {
+                const QString now = shown();
+                return wentOn() || (!now.isEmpty() && now != said);
+            },
+            20000);
+        ASSERT_TRUE(metAgain) << "the step was not tried again once the other program had let go";
+        const QString then = shown();
+        RecordProperty("then", then.toStdString());
+        if (r.waiting) {
+            // The copy cannot be made: nothing that waits is destroyed.
+            EXPECT_FALSE(wentOn()) << then.toStdString();
+            EXPECT_TRUE(then.contains(kNotKept) && then.contains(kNothingDeleted)) << then.toStdString();
+            EXPECT_TRUE(then.contains(copyWords(r))) << then.toStdString();
+            EXPECT_TRUE(notReset());
+        } else if (!wentOn()) {
+            // Nothing waited, but the folder or the disk took no journal either.
+            EXPECT_TRUE(then.contains(copyWords(r))) << then.toStdString();
+            EXPECT_TRUE(notReset());
+        }
+    }
+
+    liftFaults();
+    if (atStart(r.path) || r.destroy == Destroy::Corrupt) {
+        // Nothing tries a failed start again by itself, and a damaged file waits for its own page.
+        if (!m_root->router()) {
+            EXPECT_TRUE(keptFiles().isEmpty()) << keptFiles().join(", ").toStdString();
+            if (r.destroy == Destroy::Corrupt) {
+                EXPECT_TRUE(fileUnchanged());
+            } else {
+                EXPECT_EQ(waitingIn(path), r.waiting ? kWaiting : 0);
+                EXPECT_FALSE(destroyed());
+            }
+        }
+        return;
+    }
+    // Both causes have passed: the wipe goes ahead by itself, keeping what waits.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !FFAppState::instance().clientId(); }, 20000))
+        << "the wipe was not taken once its causes had passed: " << shown().toStdString();
+    EXPECT_TRUE(destroyed());
+    const QStringList kept = keptFiles();
+    ASSERT_EQ(kept.size(), r.waiting ? 1 : 0) << kept.join(", ").toStdString();
+    if (r.waiting) {
+        EXPECT_EQ(waitingIn(keptPath(kept.first())), kWaiting);
+    }
+}
+
+// Every path, waiting or not, with each way of failing the copy and each of
+// failing the destruction. Two pairs are left out: a damaged file is that
+// already, and the small disk (a file system in memory) does not hold a file
+// made immutable against writes through a descriptor opened before it was, so
+// a file the kiosk has open cannot be made read-only on it.
+std::vector<Row> bothFailRows()
+{
+    std::vector<Row> rows;
+    for (Path p : { Path::ForeignFile, Path::EmptyVersion, Path::OlderVersion, Path::DamagedFile, Path::SignedOutWipe,
+             Path::LogOut })
+        for (bool waiting : { true, false })
+            for (Copy c : { Copy::ReadOnlyFolder, Copy::FullDisk })
+                for (Destroy d : { Destroy::Locked, Destroy::ReadOnlyFile, Destroy::FullDisk, Destroy::Corrupt }) {
+                    if (p == Path::DamagedFile && d == Destroy::Corrupt)
+                        continue;
+                    if (!atStart(p) && p != Path::DamagedFile && c == Copy::FullDisk && d == Destroy::ReadOnlyFile)
+                        continue;
+                    rows.push_back({ p, waiting, c, d });
+                }
+    return rows;
+}
+
 std::vector<Row> rowsOf(bool destructionFails)
 {
     std::vector<Row> rows;
@@ -522,5 +710,88 @@ INSTANTIATE_TEST_SUITE_P(Table, DestructivePaths, ::testing::ValuesIn(rowsOf(fal
     [](const auto &info) { return rowName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Table, FailedDestruction, ::testing::ValuesIn(rowsOf(true)),
     [](const auto &info) { return rowName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Table, BothFail, ::testing::ValuesIn(bothFailRows()),
+    [](const auto &info) { return rowName(info.param); });
+
+// ---- the sign-in form while the device cannot be emptied
+
+class WipeBeforeSignIn : public StartFixture
+{
+protected:
+    void SetUp() override
+    {
+        StartFixture::SetUp();
+        ASSERT_TRUE(server.listen());
+        server.setAccount("frontdesk", "secret", "token-1", "2099-01-01T00:00:00Z");
+        writeJson("assets/environment_values/environment.json",
+            QJsonObject { { "QRLandingPage", server.root() + "/q" }, { "ApiRoot", server.root() },
+                { "kelvoRoot", server.root() } });
+        makeDatabase(kWaiting);
+        // Signed out, with the last user's school and first download.
+        storeState(QJsonObject { { "ff_clientId", QString::number(kSchool) }, { "ff_initialUploadFinished", "true" } });
+    }
+
+    int signIns() const { return int(server.requestsTo("POST", "/api/security").size()); }
+
+    // Fills the form and tries both ways of sending it: Enter and the button.
+    void trySigningIn(LoginWidget *login)
+    {
+        auto *user = login->findChild<QLineEdit *>("LoginUsername");
+        auto *password = login->findChild<QLineEdit *>("LoginPassword");
+        user->clear();
+        password->clear();
+        QTest::keyClicks(user, "frontdesk");
+        QTest::keyClicks(password, "secret");
+        QTest::keyClick(password, Qt::Key_Return);
+        QTest::mouseClick(login->findChild<FFButtonWidget *>("LoginButton"), Qt::LeftButton);
+    }
+
+    StandInServer server;
+};
+
+// Another program holds the file, so the device found signed out cannot be
+// emptied: the form takes no sign-in, by Enter or by its button, while the
+// wipe waits for the file or has failed, and nothing is reset. Once the
+// other program lets go, the wipe goes ahead by itself (keeping the rows not
+// yet sent), and then the form signs in.
+TEST_F(WipeBeforeSignIn, NobodySignsInUntilTheDeviceIsEmptied)
+{
+    ASSERT_NO_FATAL_FAILURE(holdWithAnotherProgram());
+    RootWindow *root = start();
+    ASSERT_NE(root, nullptr);
+    AppStateNotifier::instance().stopShowingSplashImage();
+    QPointer<LoginWidget> login;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (login = root->findChild<LoginWidget *>()) && login->openingDecision().has_value(); }, 10000));
+    ASSERT_EQ(login->openingDecision(), LoginOpening::WipeDevice);
+    // While the first try waits for the file.
+    trySigningIn(login);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !login || login->openingDone(); }, 15000));
+    ASSERT_TRUE(login) << "the sign-in page was left: someone signed in over the last user's data";
+    auto *error = login->findChild<QLabel *>("LoginError");
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_TRUE(error->text().contains("another program is using the file")) << error->text().toStdString();
+    // After it failed, while it is tried again.
+    trySigningIn(login);
+    EXPECT_EQ(signIns(), 0);
+    EXPECT_EQ(FFAppState::instance().clientId(), kSchool);
+    EXPECT_FALSE(FFAppState::instance().LoginDetails().Username.has_value());
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_EQ(waitingIn(path), kWaiting);
+
+    EXPECT_EQ(releaseHolder(), "committed");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !login->model()->wipePending(); }, 20000))
+        << "the wipe was not tried again once the file was free";
+    EXPECT_EQ(signIns(), 0);
+    EXPECT_EQ(FFAppState::instance().clientId(), 0);
+    const QStringList kept = keptFiles();
+    ASSERT_EQ(kept.size(), 1) << kept.join(", ").toStdString();
+    EXPECT_EQ(waitingIn(keptPath(kept.first())), kWaiting);
+    EXPECT_EQ(error->text(), kKept + kept.first());
+    EXPECT_TRUE(login->findChild<FFButtonWidget *>("LoginButton")->isEnabled());
+
+    QTest::mouseClick(login->findChild<FFButtonWidget *>("LoginButton"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return signIns() == 1; }, 10000)) << signIns();
+}
 
 } // namespace

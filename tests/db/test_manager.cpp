@@ -2,10 +2,14 @@
 
 #include "db/database_error.h"
 #include "db/queries/read_query.h"
+#include "support/damaged_file.h"
 #include "support/file_mode.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
+#include <functional>
 #include <sqlite3.h>
 
 namespace {
@@ -314,3 +318,81 @@ TEST_F(DbFixture, ACachedStatementUsedInsideItsOwnLoopGetsASecondOne)
     }));
     EXPECT_EQ(n, 3); // 2 rows from id 1, 1 row from id 2
 }
+
+// ---- damage met after the open --------------------------------------------
+
+// Damage of the open file is told to the damage listener whichever way a job
+// meets it: a read or a write that fails, a script, or an error the job
+// catches itself and answers as it likes (an import keeps its skipped
+// elements so). Another file's damage, or an error that is no damage, is
+// not this file's.
+struct DamageMeeting
+{
+    const char *name;
+    std::function<void(SqliteDatabase &, const QString &otherFile)> job;
+    bool told;
+};
+
+void PrintTo(const DamageMeeting &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DamageListener : public DbFixture, public ::testing::WithParamInterface<DamageMeeting>
+{
+};
+
+TEST_P(DamageListener, HearsOfTheOpenFilesDamageOnly)
+{
+    openAndSetUp();
+    raw()->execute("INSERT INTO LookupGender (GenderId, Description) VALUES (1, 'A')");
+    const QString other = m_dir.filePath("other.db");
+    ASSERT_TRUE(QFile::copy(m_path, other));
+    ASSERT_NO_FATAL_FAILURE(overwriteFirstPage(GetParam().told ? m_path : other, "LookupGender"));
+    QStringList told;
+    db().setDamageListener([&told](const QString &reason) { told << reason; });
+
+    const auto job = GetParam().job;
+    try {
+        runSync(db().run([job, other](SqliteDatabase &d) { job(d, other); }));
+    } catch (const std::exception &) {
+        // The job fails as it would; the listener is what is looked at.
+    }
+    // The listener is told through the event loop: an answer queued after it comes after it.
+    runSync(db().run([](SqliteDatabase &) {}));
+    QCoreApplication::processEvents();
+    if (!GetParam().told) {
+        EXPECT_TRUE(told.isEmpty()) << told.join(", ").toStdString();
+        return;
+    }
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().contains("malformed")) << told.first().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, DamageListener,
+    ::testing::Values(
+        DamageMeeting { "ARead", [](SqliteDatabase &d, const QString &) { d.query("SELECT * FROM LookupGender"); },
+            true },
+        DamageMeeting { "AWriteInATransaction",
+            [](SqliteDatabase &d, const QString &) {
+                d.transaction([&] { d.execute("INSERT INTO LookupGender (GenderId, Description) VALUES (2, 'B')"); });
+            },
+            true },
+        DamageMeeting { "AScript",
+            [](SqliteDatabase &d, const QString &) { d.executeScript("DELETE FROM LookupGender"); }, true },
+        DamageMeeting { "AnErrorTheJobCatches",
+            [](SqliteDatabase &d, const QString &) {
+                try {
+                    d.query("SELECT * FROM LookupGender");
+                } catch (const DatabaseError &) {
+                }
+            },
+            true },
+        DamageMeeting { "AnotherFilesDamage",
+            [](SqliteDatabase &, const QString &other) {
+                SqliteDatabase::open(other)->query("SELECT * FROM LookupGender");
+            },
+            false },
+        DamageMeeting { "AnErrorThatIsNoDamage",
+            [](SqliteDatabase &d, const QString &) { d.query("SELECT * FROM NoSuchTable"); }, false }),
+    [](const auto &info) { return std::string(info.param.name); });

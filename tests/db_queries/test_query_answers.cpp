@@ -1,6 +1,7 @@
 // The reads rewritten for large schools give the rows of the texts they
-// replaced, in the same order, on generated schools at several times of day:
-// the earlier texts are kept here, and run on the indexes they had.
+// replaced, in the same order, on generated schools at several times of day,
+// on the day itself, a finished day and a day to come: the earlier texts are
+// kept here, and run on the indexes they had.
 #include "qt_printers.h"
 #include "query_fixture.h"
 
@@ -8,7 +9,12 @@
 #include "db/queries/admin_queries.h"
 #include "db/queries/read_query.h"
 
+#include <QDateTime>
 #include <QStringList>
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <sqlite3.h>
 
 namespace {
 
@@ -58,6 +64,77 @@ WHERE EXISTS (SELECT 1 FROM Person)
 ORDER BY SessionTime, SessionName
 )sql";
 
+// The register as it was before each person's rows were read from one row each.
+constexpr const char *kEarlierAdminAttendance = R"sql(
+WITH Links AS (
+  SELECT PersonId FROM SessionPerson WHERE SessionId = ?3
+  UNION SELECT PersonId FROM Attendance WHERE SessionId = ?3 AND SessionDate = ?2
+  UNION SELECT PersonId FROM Appointment WHERE SessionId = ?3 AND SessionDate = ?2
+),
+Over AS (
+  SELECT pp.PersonId
+  FROM PackagePerson pp
+  JOIN Package pk ON pk.PackageId = pp.PackageId
+  WHERE pp.PersonId IN (SELECT PersonId FROM Links)
+    AND ((pk.WeeklySessions > 0
+          AND (SELECT COUNT(*) FROM Attendance a
+                 JOIN PackageSession ps ON ps.SessionId = a.SessionId AND ps.PackageId = pk.PackageId
+                WHERE a.PersonId = pp.PersonId AND a.Attended = 1
+                  AND a.SessionDate BETWEEN date('now', 'weekday 0', '-6 days') AND date('now', 'weekday 0'))
+              > pk.WeeklySessions)
+      OR (pk.MonthlySessions > 0
+          AND (SELECT COUNT(*) FROM Attendance a
+                 JOIN PackageSession ps ON ps.SessionId = a.SessionId AND ps.PackageId = pk.PackageId
+                WHERE a.PersonId = pp.PersonId AND a.Attended = 1
+                  AND a.SessionDate BETWEEN date('now', 'start of month')
+                                        AND date('now', 'start of month', '1 months', '-1 days'))
+              > pk.MonthlySessions))
+),
+Base AS (
+  SELECT p.PersonId, )sql" DISPLAY_NAME("p") R"sql( AS StudentName, p.ImageUrl,
+    CASE WHEN p.RoleId = 16 THEN 1 ELSE 0 END AS IsProspect,
+    CASE WHEN p.Status = 2 THEN 1 ELSE 0 END AS IsCancelled,
+    CASE WHEN p.Status = 3 THEN 1 ELSE 0 END AS IsSuspended,
+    EXISTS (SELECT 1 FROM MedicalCondition m WHERE m.PersonId = p.PersonId) AS HasMedical,
+    p.PhotoConsent AS HasPhotoConsent,
+    CASE WHEN p.PersonId IN (SELECT PersonId FROM Over) THEN 1 ELSE 0 END AS IsOvertraining,
+    p.MissedPayment AS FailedPayment,
+    CASE WHEN substr(p.DateOfBirth, 6, 5) = strftime('%m-%d', 'now') THEN 1 ELSE 0 END AS IsBirthday,
+    CASE
+      WHEN (SELECT a.Booked FROM Attendance a
+             WHERE a.PersonId = p.PersonId AND a.SessionId = ?3 AND a.SessionDate = ?2) = 1 THEN 1
+      WHEN EXISTS (SELECT 1 FROM Appointment ap
+                    WHERE ap.PersonId = p.PersonId AND ap.SessionId = ?3 AND ap.SessionDate = ?2) THEN 1
+      ELSE 0
+    END AS IsRegistered,
+    COALESCE((SELECT MAX(ap.Attended) FROM Appointment ap
+               WHERE ap.PersonId = p.PersonId AND ap.SessionId = ?3 AND ap.SessionDate = ?2),
+             (SELECT a.Attended FROM Attendance a
+               WHERE a.PersonId = p.PersonId AND a.SessionId = ?3 AND a.SessionDate = ?2),
+             0) AS IsAttended,
+    CASE WHEN COALESCE(p.AgreementNo, '') <> '' THEN 1 ELSE 0 END AS IsDD
+  FROM Person p
+  WHERE p.PersonId IN (SELECT PersonId FROM Links)
+    AND (?1 = '' OR )sql" DISPLAY_NAME("p") R"sql( LIKE '%' || ?1 || '%')
+)
+SELECT PersonId, StudentName, ImageUrl, IsProspect, IsCancelled, IsSuspended, HasMedical, HasPhotoConsent,
+  IsOvertraining, FailedPayment, IsBirthday, IsRegistered, IsAttended, IsDD
+FROM Base
+WHERE (?4 OR IsBirthday = 1)
+  AND (?5 OR IsRegistered = 1)
+  AND (?6 OR IsCancelled = 0)
+  AND (?7 OR IsProspect = 1 OR IsCancelled = 1 OR IsSuspended = 1 OR IsDD = 0)
+  AND (?8 OR FailedPayment = 1)
+  AND (?9 OR HasMedical = 1)
+  AND (?10 OR HasPhotoConsent = 1)
+  AND (?11 OR IsOvertraining = 1)
+  AND (?12 OR HasPhotoConsent = 0)
+  AND (?13 OR IsProspect = 0)
+  AND (?14 OR IsProspect = 1 OR IsCancelled = 1 OR IsSuspended = 1 OR IsDD = 1)
+  AND (?15 OR IsSuspended = 0)
+ORDER BY IsProspect DESC, IsRegistered DESC, IsCancelled + IsSuspended ASC, StudentName
+)sql";
+
 constexpr const char *kEarlierCrossTrainingHead = R"sql(
 WITH Linked AS (
   SELECT PersonId FROM SessionPerson WHERE SessionId = ?4
@@ -89,8 +166,11 @@ LIMIT ?5
 constexpr const char *kEarlierIndexes = R"sql(
 DROP INDEX ixAttendanceOccurrenceRows;
 DROP INDEX ixAppointmentOccurrenceRows;
+DROP INDEX ixPersonHeld;
+DROP INDEX ixPersonNameList;
 CREATE INDEX ixAttendanceOccurrence ON Attendance (SessionId, SessionDate);
 CREATE INDEX ixAppointmentOccurrence ON Appointment (SessionId, SessionDate);
+CREATE INDEX ixPersonList ON Person (FirstName, Surname, PersonId, ImageUrl, Status, AgreementNo);
 )sql";
 
 QStringList text(const QList<SqliteRow> &rows)
@@ -127,24 +207,84 @@ struct DayTime
     quint32 seed;
 };
 
+// The day before (finished: its attendance written), the day itself and the
+// day after (booked only).
+constexpr int kDays[] = { -1, 0, 1 };
+
+// SQLite's 'now' (the register's birthday and overtraining rules) at the
+// school's clock: the default file system with that time. A connection keeps
+// the file system it was opened with, so the default is given back at once.
+class SqliteNowAt
+{
+public:
+    explicit SqliteNowAt(const QDateTime &now)
+    {
+        constexpr sqlite3_int64 kUnixEpochJulianMs = 210866760000000LL;
+        s_julianMs = now.toUTC().toMSecsSinceEpoch() + kUnixEpochJulianMs;
+        m_default = sqlite3_vfs_find(nullptr);
+        static sqlite3_vfs clockVfs = [&] {
+            sqlite3_vfs vfs = *m_default;
+            vfs.zName = "school-clock";
+            vfs.xCurrentTime = [](sqlite3_vfs *, double *julianDay) {
+                *julianDay = double(s_julianMs) / 86400000.0;
+                return SQLITE_OK;
+            };
+            if (vfs.iVersion >= 2)
+                vfs.xCurrentTimeInt64 = [](sqlite3_vfs *, sqlite3_int64 *julianMs) {
+                    *julianMs = s_julianMs;
+                    return SQLITE_OK;
+                };
+            return vfs;
+        }();
+        sqlite3_vfs_register(&clockVfs, 1);
+    }
+    ~SqliteNowAt() { sqlite3_vfs_register(m_default, 1); }
+    SqliteNowAt(const SqliteNowAt &) = delete;
+    SqliteNowAt &operator=(const SqliteNowAt &) = delete;
+
+private:
+    static inline sqlite3_int64 s_julianMs = 0;
+    sqlite3_vfs *m_default = nullptr;
+};
+
 class RewrittenReads : public QueryParamTest<DayTime>
 {
 protected:
     void SetUp() override
     {
-        QueryParamTest<DayTime>::SetUp();
         SchoolDataOptions o;
         o.people = 700;
         o.seed = GetParam().seed;
         o.now = QDateTime(QDate(2026, 3, 11), GetParam().time);
+        {
+            const SqliteNowAt schoolClock(o.now);
+            QueryParamTest<DayTime>::SetUp();
+        }
         data = generateSchoolData(o);
         writeSchoolData(db(), data);
         // Some of today's rows marked attended or waiting, so every count has something to count.
         exec("UPDATE Attendance SET Attended = 1 WHERE SessionDate = ?1 AND PersonId % 3 = 0", { today() });
         exec("UPDATE Appointment SET Attended = 1 WHERE SessionDate = ?1 AND PersonId % 2 = 0", { today() });
+        // A finished day's no-shows; people who come without a regular place; appointments beside an
+        // attendance row, one or two per person, attended or not.
+        exec("UPDATE Attendance SET Attended = 0 WHERE SessionDate < ?1 AND PersonId % 5 = 0", { today() });
+        exec("DELETE FROM SessionPerson WHERE PersonId % 11 = 0");
+        const QVariantList window = { day(kDays[0]), day(std::end(kDays)[-1]) };
+        exec("INSERT INTO Appointment (AppointmentId, ClientId, PersonId, SessionId, AppointmentName, SessionDate, "
+             "SessionTime, Attended, SyncComplete) "
+             "SELECT -a.rowid, si.ClientId, a.PersonId, a.SessionId, 'Extra', a.SessionDate, COALESCE(si.Time, ''), "
+             "a.PersonId % 2, 1 FROM Attendance a "
+             "JOIN SessionInstance si ON si.SessionId = a.SessionId AND si.SessionDate = a.SessionDate "
+             "WHERE a.PersonId % 7 = 0 AND a.SessionDate BETWEEN ?1 AND ?2",
+            window);
+        exec("INSERT INTO Appointment (AppointmentId, ClientId, PersonId, SessionId, AppointmentName, SessionDate, "
+             "SessionTime, Attended, SyncComplete) "
+             "SELECT AppointmentId - 10000000, ClientId, PersonId, SessionId, 'Again', SessionDate, SessionTime, "
+             "1 - Attended, 1 FROM Appointment WHERE AppointmentName = 'Extra' AND PersonId % 14 = 0");
         exec("DELETE FROM Person WHERE PersonId % 97 = 0");
     }
-    QString today() const { return data.options.now.date().toString("yyyy-MM-dd"); }
+    QString today() const { return day(0); }
+    QString day(int fromToday) const { return data.options.now.date().addDays(fromToday).toString("yyyy-MM-dd"); }
     QList<qint64> occurrences(const QString &date)
     {
         QList<qint64> out;
@@ -156,16 +296,16 @@ protected:
     void sessionSelects(QList<Asked> &out);
     void registers(QList<Asked> &out);
     void crossTraining(QList<Asked> &out);
+    void crossTraining(QList<Asked> &out, const QString &date);
 
     SchoolData data;
 };
 
 void RewrittenReads::sessionSelects(QList<Asked> &out)
 {
-    const QDate day = data.options.now.date();
-    for (const QDate d : { day.addDays(-1), day, day.addDays(1) })
+    for (const int d : kDays)
         for (const auto &[client, location] : QList<QPair<qint64, qint64>> { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 0, 1 } }) {
-            const QString date = d.toString("yyyy-MM-dd");
+            const QString date = day(d);
             out.append({ QStringLiteral("qrySessionSelect %1 %2 %3").arg(client).arg(location).arg(date),
                 [=](SqliteDatabase &db) { return plain(performQrySessionSelect(db, client, location, date)); },
                 [=](SqliteDatabase &db) {
@@ -176,32 +316,50 @@ void RewrittenReads::sessionSelects(QList<Asked> &out)
 
 void RewrittenReads::registers(QList<Asked> &out)
 {
-    const QString date = today();
-    for (const qint64 session : occurrences(date))
-        for (int filter = -1; filter < 12; ++filter)
-            for (const QString &search : { QString(), QStringLiteral("a") }) {
-                // All flags true, or one of them false.
-                const auto read = [=](SqliteDatabase &db) {
-                    bool f[12];
+    for (const int d : kDays) {
+        const QString date = day(d);
+        for (const qint64 session : occurrences(date))
+            for (int filter = -1; filter < 12; ++filter)
+                for (const QString &search : { QString(), QStringLiteral("a") }) {
+                    // All flags true, or one of them false.
+                    QVariantList flags;
                     for (int i = 0; i < 12; ++i)
-                        f[i] = i != filter;
-                    return plain(performQryAdminAttendance(db, search, date, session, f[0], f[1], f[2], f[3], f[4],
-                        f[5], f[6], f[7], f[8], f[9], f[10], f[11]));
-                };
-                out.append({ QStringLiteral("qryAdminAttendance %1 %2 '%3'").arg(session).arg(filter).arg(search), read,
-                    read });
-            }
+                        flags << (i != filter);
+                    const auto f = [=](int i) { return flags.at(i).toBool(); };
+                    out.append({ QStringLiteral("qryAdminAttendance %1 %2 %3 '%4'")
+                                     .arg(date)
+                                     .arg(session)
+                                     .arg(filter)
+                                     .arg(search),
+                        [=](SqliteDatabase &db) {
+                            return plain(performQryAdminAttendance(db, search, date, session, f(0), f(1), f(2), f(3),
+                                f(4), f(5), f(6), f(7), f(8), f(9), f(10), f(11)));
+                        },
+                        [=](SqliteDatabase &db) {
+                            return plain(readQuery<QryAdminAttendanceRow>(
+                                db, kEarlierAdminAttendance, QVariantList { search, date, session } + flags));
+                        } });
+                }
+    }
 }
 
 void RewrittenReads::crossTraining(QList<Asked> &out)
 {
-    const QString date = today();
+    for (const int d : kDays)
+        crossTraining(out, day(d));
+}
+
+void RewrittenReads::crossTraining(QList<Asked> &out, const QString &date)
+{
     const QList<qint64> sessions = occurrences(date);
     for (const qint64 session : { sessions.first(), sessions.last() })
         for (const qint64 prospects : { 0, 1 })
             for (const QString &search : kSearches) {
-                const QString what
-                    = QStringLiteral("qryCrossTraining %1 %2 '%3'").arg(session).arg(prospects).arg(search);
+                const QString what = QStringLiteral("qryCrossTraining %1 %2 %3 '%4'")
+                                         .arg(date)
+                                         .arg(session)
+                                         .arg(prospects)
+                                         .arg(search);
                 out.append({ what,
                     [=](SqliteDatabase &db) {
                         return plain(performQryCrossTraining(db, prospects, search, date, session));
@@ -260,6 +418,12 @@ TEST_P(RewrittenReads, GiveTheEarlierRowsInTheEarlierOrder)
         nonEmpty += !earlier.isEmpty();
     }
     EXPECT_GT(nonEmpty, reads.size() / 2) << "most reads find rows to compare";
+    // SQLite's 'now' stands at the school's clock, so the register's own rules find people.
+    const auto some = [&](const QString &value) {
+        return std::any_of(
+            now.begin(), now.end(), [&](const QStringList &rows) { return !rows.filter(value).isEmpty(); });
+    };
+    EXPECT_TRUE(some(QStringLiteral("IsOvertraining=1")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Clocks, RewrittenReads,
@@ -267,21 +431,23 @@ INSTANTIATE_TEST_SUITE_P(Clocks, RewrittenReads,
         DayTime { "Evening", QTime(17, 40), 13 }, DayTime { "Night", QTime(21, 30), 14 }),
     [](const auto &info) { return std::string(info.param.label); });
 
-// A file made before the occurrence indexes held the rows' values gets the
-// new ones in their place, and a second start changes nothing more.
+// A file made before the occurrence indexes held the rows' values, and the
+// people's list the display name, gets the new ones in their place, and a
+// second start changes nothing more.
 TEST_F(QueryTest, AnEarlierFilesOccurrenceIndexesAreReplaced)
 {
     db().executeScript(kEarlierIndexes);
     performCreateQueryIndexes(db());
     const auto indexes = [&] {
         QStringList names;
-        for (const SqliteRow &r : db().query("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE "
-                                             "'ix%Occurrence%' ORDER BY name"))
+        for (const SqliteRow &r : db().query("SELECT name FROM sqlite_master WHERE type = 'index' AND (name LIKE "
+                                             "'ix%Occurrence%' OR name LIKE 'ixPerson%') ORDER BY name"))
             names << r.textValue("name").value();
         return names;
     };
     EXPECT_EQ(indexes(),
-        QStringList({ "ixAppointmentOccurrenceRows", "ixAppointmentPersonOccurrence", "ixAttendanceOccurrenceRows" }));
+        QStringList({ "ixAppointmentOccurrenceRows", "ixAppointmentPersonOccurrence", "ixAttendanceOccurrenceRows",
+            "ixPersonBirthday", "ixPersonHeld", "ixPersonNameList" }));
     const qint64 before = scalar("PRAGMA schema_version").toLongLong();
     performCreateQueryIndexes(db());
     EXPECT_EQ(scalar("PRAGMA schema_version").toLongLong(), before);

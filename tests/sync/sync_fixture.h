@@ -137,9 +137,19 @@ protected:
         return child;
     }
 
-    // Serves the child's requests until it has ended; its exit code. A child
-    // still running after 20 s is ended and fails the test.
+    // Serves the child's requests until it has ended; its exit code, and a
+    // failure with what it said when that is not 0.
     static int finish(QProcess &child)
+    {
+        const int code = ended(child);
+        if (code != 0)
+            ADD_FAILURE() << child.readAllStandardOutput().toStdString() << child.readAllStandardError().toStdString();
+        return code;
+    }
+
+    // Serves the child's requests until it has ended; its exit code (-1 for a
+    // crash). A child still running after 20 s is ended and fails the test.
+    static int ended(QProcess &child)
     {
         QDeadlineTimer bound(20000);
         while (child.state() != QProcess::NotRunning) {
@@ -151,8 +161,6 @@ protected:
             }
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         }
-        if (child.exitCode() != 0)
-            ADD_FAILURE() << child.readAllStandardOutput().toStdString() << child.readAllStandardError().toStdString();
         return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
     }
 

@@ -4,6 +4,8 @@
 
 #include "api/add_api_person.h"
 #include "api/login_token_refresh.h"
+#include "sync/sync_run.h"
+#include "sync/uploads/upload_steps.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -45,6 +47,27 @@ void PrintTo(const AnswerCase &c, std::ostream *os)
 {
     *os << c.name;
 }
+
+void seedSession(SqliteDatabase &db)
+{
+    db.execute("INSERT INTO SessionInstance (SessionId, SessionDate, SessionType, ClientId, Name, Time) "
+               "VALUES (10, '2026-12-15', 1, 3, 'Juniors', '18:00')");
+}
+
+// An upload step alone (no import after it), against an answer that holds
+// fields of its own, other than the row's.
+std::function<void()> uploadStep(QCoro::Task<void> (*step)(SyncRun &, QString))
+{
+    return [step] {
+        SyncRun run(3);
+        runSync(step(run, QString::fromLatin1(SyncFixture::kToken)));
+        EXPECT_FALSE(run.hadFailure());
+    };
+}
+
+constexpr const char *kAnswerOfItsOwn = R"({"personId": 99, "sessionId": 98, "appointmentDate": "2030-01-01",
+    "attended": false, "booked": false, "status": 13, "note": "other words", "medicalConditionId": 97,
+    "clientId": 96, "createdDate": "2030-01-01T00:00:00"})";
 
 void storePhotoAnswer(const char *json)
 {
@@ -112,6 +135,60 @@ std::vector<AnswerCase> answers()
             },
             "SELECT * FROM Attendance", "SELECT * FROM Attendance", [] { runSync(backgroundSync(1)); },
             { "SyncComplete" } },
+        // A created appointment's answer gives it the server's id, and nothing else of the answer.
+        { "NewAppointmentAnswer",
+            [](SqliteDatabase &db, StandInServer &server) {
+                seedSession(db);
+                db.execute("INSERT INTO Appointment VALUES (-1, 3, 5, 10, 'Trial', '2026-12-15', '18:00', 1, 0)");
+                server.script("POST", "/api/appointment",
+                    ScriptedReply::withBody(R"({"appointmentId": 777, "personId": 99, "sessionId": 98,
+                        "appointmentDate": "2030-01-01", "attended": false, "clientId": 96, "type": "Other"})"));
+            },
+            "SELECT * FROM Appointment", "SELECT * FROM Appointment", uploadStep(uploadAppointments),
+            { "AppointmentId", "SyncComplete" } },
+        { "AppointmentStatusAnswer",
+            [](SqliteDatabase &db, StandInServer &server) {
+                seedSession(db);
+                db.execute("INSERT INTO Appointment VALUES (77, 3, 5, 10, 'Trial', '2026-12-15', '18:00', 1, 0)");
+                server.script("PATCH", "/api/appointment", ScriptedReply::withBody(kAnswerOfItsOwn));
+            },
+            "SELECT * FROM Appointment", "SELECT * FROM Appointment", uploadStep(uploadAppointments),
+            { "SyncComplete" } },
+        { "BookingAnswer",
+            [](SqliteDatabase &db, StandInServer &server) {
+                db.execute("INSERT INTO SessionPerson VALUES (10, 5, 0)");
+                server.script("POST", "/api/session/*/person", ScriptedReply::withBody(kAnswerOfItsOwn));
+            },
+            "SELECT * FROM SessionPerson", "SELECT * FROM SessionPerson", uploadStep(uploadSessionPerson),
+            { "SyncComplete" } },
+        { "MedicalConditionAnswer",
+            [](SqliteDatabase &db, StandInServer &server) {
+                db.execute("INSERT INTO MedicalCondition VALUES (5, 8, 0)");
+                server.script("POST", "/api/medicalcondition", ScriptedReply::withBody(kAnswerOfItsOwn));
+            },
+            "SELECT * FROM MedicalCondition", "SELECT * FROM MedicalCondition",
+            [] {
+                SyncRun run(3);
+                runSync(uploadMedicalConditions(run));
+                EXPECT_FALSE(run.hadFailure());
+            },
+            { "SyncComplete" } },
+        { "StudentNoteAnswer",
+            [](SqliteDatabase &db, StandInServer &server) {
+                db.execute("INSERT INTO StudentNote VALUES (5, 3, '2026-12-15T10:00:00', 'Knee strapped', 'kiosk', 0)");
+                server.script("POST", "/api/person/*/note", ScriptedReply::withBody(kAnswerOfItsOwn));
+            },
+            "SELECT * FROM StudentNote", "SELECT * FROM StudentNote", uploadStep(uploadStudentNote),
+            { "SyncComplete" } },
+        { "SessionNoteAnswer",
+            [](SqliteDatabase &db, StandInServer &server) {
+                db.execute("INSERT INTO SessionNote VALUES (10, '2026-12-15T10:00:00', 'Mats out', 'kiosk', 0)");
+                server.script("POST", "/api/session/*/note", ScriptedReply::withBody(kAnswerOfItsOwn));
+            },
+            "SELECT * FROM SessionNote", "SELECT * FROM SessionNote", uploadStep(uploadSessionNote),
+            { "SyncComplete" } },
+        // (An accepted emergency contact leaves the device: its server copy comes with the import,
+        // so its answer writes nothing into a row.)
     };
 }
 

@@ -1,16 +1,30 @@
 // A sync that meets a damaged file fails as a run, and says so: the
 // process's damage listener hears of it, and the background task's process
-// ends with a failure for the scheduler that started it.
+// ends with a failure for the scheduler that started it. So wherever the
+// run meets it: at its first step, or inside an import's write job, which
+// catches its error to report the elements it skipped before it rethrows.
 #include "support/damaged_file.h"
 #include "sync_fixture.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QTest>
 
 namespace {
 
-class DamagedFile : public SyncFixture
+struct DamagedTable
+{
+    const char *name;
+    const char *table;
+};
+
+void PrintTo(const DamagedTable &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DamagedFile : public SyncFixture, public ::testing::WithParamInterface<DamagedTable>
 {
 protected:
     void SetUp() override
@@ -19,6 +33,9 @@ protected:
         exec("INSERT INTO Person (PersonId, RoleId, GenderId, FirstName, Surname, Status, EmailOptIn, PhoneOptIn, "
              "PhotoConsent, SyncComplete) VALUES (1000, 14, 1, 'Ada', 'Lovelace', 1, 0, 0, 0, 1)");
         exec("INSERT INTO Attendance VALUES (1000, 10, '2026-12-15', 1, 0, 0)");
+        // The run's first import writes this agreement.
+        server.setData(QStringLiteral("/api/agreement"),
+            QJsonArray { QJsonObject { { "agreementReference", "DD-1" }, { "payerFirstName", "Bo" } } });
     }
     void TearDown() override
     {
@@ -29,24 +46,26 @@ protected:
 
 } // namespace
 
-TEST_F(DamagedFile, ASyncStepThatMeetsItTellsTheDamageListener)
+TEST_P(DamagedFile, ASyncStepThatMeetsItTellsTheDamageListener)
 {
     QStringList told;
     SQLiteManager::instance().setDamageListener([&told](const QString &reason) { told << reason; });
-    ASSERT_NO_FATAL_FAILURE(overwriteFirstPage(m_path, "Person"));
+    const int failedBefore = SyncSingleton::instance().failedRuns();
+    ASSERT_NO_FATAL_FAILURE(overwriteFirstPage(m_path, GetParam().table));
     sync(2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 5000)) << "the damage listener was never told";
     EXPECT_TRUE(told.first().contains("malformed")) << told.first().toStdString();
-    EXPECT_EQ(SyncSingleton::instance().failedRuns() > 0, true);
+    EXPECT_GT(SyncSingleton::instance().failedRuns(), failedBefore);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SyncLog WHERE SyncDate IS NOT NULL"), 0);
     // Told once for the file, however many steps meet it after.
     sync(2);
     QCoreApplication::processEvents();
     EXPECT_EQ(told.size(), 1);
 }
 
-TEST_F(DamagedFile, TheBackgroundTaskEndsWithAFailure)
+TEST_P(DamagedFile, TheBackgroundTaskEndsWithAFailure)
 {
-    ASSERT_NO_FATAL_FAILURE(overwriteFirstPage(m_path, "Person"));
+    ASSERT_NO_FATAL_FAILURE(overwriteFirstPage(m_path, GetParam().table));
     std::unique_ptr<QProcess> task = startBackgroundTask(QStringLiteral(R"({"track":3})"));
     QDeadlineTimer bound(20000);
     while (task->state() != QProcess::NotRunning && !bound.hasExpired())
@@ -56,3 +75,7 @@ TEST_F(DamagedFile, TheBackgroundTaskEndsWithAFailure)
     EXPECT_NE(task->exitCode(), 0);
     EXPECT_TRUE(task->readAllStandardError().contains("malformed"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Where, DamagedFile,
+    ::testing::Values(DamagedTable { "AtTheFirstStep", "Person" }, DamagedTable { "InAnImportsWrite", "Agreement" }),
+    [](const auto &info) { return std::string(info.param.name); });

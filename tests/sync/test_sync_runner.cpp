@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtGlobal>
@@ -183,42 +184,62 @@ TEST_F(SyncFixture, FailedTokenRefreshSetsTheFlagAndPrintsTheLine)
     EXPECT_FALSE(state.syncCompleted);
 }
 
-// A sign-in check that no answer of the server decided says what stopped it,
-// keeps the track and raises no failed token refresh.
-enum class UndecidedCheck { NoStoredUser, NoTables, SilentServer };
+// A run put off before its main body says in one line what put it off (and
+// never that the server did not answer when no request was made), keeps
+// its track and raises no failed token refresh: another holder of the lock,
+// a lock that cannot be made, no network, no stored user, settings this
+// device could not store, a server that did not answer.
+enum class PutOff { LockHeld, LockCannotBeMade, Offline, NoStoredUser, NoTables, SilentServer };
 
-struct UndecidedCheckCase
+struct PutOffCase
 {
     const char *name;
-    UndecidedCheck check;
+    PutOff cause;
     const char *line; // how the printed line begins
     qsizetype requests;
 };
 
-void PrintTo(const UndecidedCheckCase &c, std::ostream *os)
+void PrintTo(const PutOffCase &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-class UndecidedSignInCheck : public SyncFixture, public ::testing::WithParamInterface<UndecidedCheckCase>
+class PutOffRun : public SyncFixture, public ::testing::WithParamInterface<PutOffCase>
 {
 };
 
-TEST_P(UndecidedSignInCheck, SaysWhatHappenedAndKeepsTheTrack)
+TEST_P(PutOffRun, SaysWhatHappenedAndKeepsTheTrack)
 {
-    const UndecidedCheckCase &c = GetParam();
+    const PutOffCase &c = GetParam();
     FFAppState &state = FFAppState::instance();
-    switch (c.check) {
-    case UndecidedCheck::NoStoredUser:
+    SyncLock otherHolder;
+    SyncLock::Holder held;
+    std::unique_ptr<ScopedReadOnlyFolder> readOnly;
+    switch (c.cause) {
+    case PutOff::LockHeld:
+        // A holder of its own, refused as another process's would be.
+        held = runSync(otherHolder.tryAcquire(m_path)).held;
+        ASSERT_NE(held, nullptr);
+        break;
+    case PutOff::LockCannotBeMade:
+        // No lock file yet, in a folder that takes none.
+        ASSERT_FALSE(QFileInfo::exists(SyncLock::lockPathFor(m_path)));
+        readOnly = std::make_unique<ScopedReadOnlyFolder>(QFileInfo(m_path).path());
+        ASSERT_TRUE(readOnly->active());
+        break;
+    case PutOff::Offline:
+        SyncSingleton::instance().setOnlineCheck([] { return false; });
+        break;
+    case PutOff::NoStoredUser:
         state.setExpires(QStringLiteral("2000-01-01T00:00:00Z"));
         state.updateLoginDetailsStruct([](LoginDetailsStruct &d) { d = LoginDetailsStruct(); });
         break;
-    case UndecidedCheck::NoTables:
+    case PutOff::NoTables:
         server.setData(kSettingsPath, QJsonArray{QJsonObject{{"clientId", 1}, {"key", "K"}, {"value", "V"}}});
         for (const SqliteRow &row : raw()->query("SELECT name FROM sqlite_master WHERE type = 'table'"))
             exec(("DROP TABLE " + row.value(QStringLiteral("name")).toString().toStdString()).c_str());
         break;
-    case UndecidedCheck::SilentServer:
+    case PutOff::SilentServer:
         server.script("GET", kSettingsPath, ScriptedReply::dropped());
         server.script("POST", QStringLiteral("/api/security"), ScriptedReply::dropped());
         break;
@@ -226,22 +247,32 @@ TEST_P(UndecidedSignInCheck, SaysWhatHappenedAndKeepsTheTrack)
 
     MessageCapture messages;
     sync(2);
-    const QStringList lines = messages.lines().filter(QStringLiteral("sync postponed"));
+    const QStringList lines = messages.lines().filter(
+        QRegularExpression(QStringLiteral("sync (postponed|put off|skipped)")));
     ASSERT_EQ(lines.size(), 1) << messages.lines().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(lines.first().startsWith(QLatin1String(c.line))) << lines.first().toStdString();
+    if (c.requests == 0) {
+        EXPECT_FALSE(lines.first().contains(QStringLiteral("did not answer"))) << lines.first().toStdString();
+    }
     EXPECT_FALSE(messages.lines().contains(QStringLiteral("Token refresh failed. Aborting sync.")));
     EXPECT_FALSE(state.tokenRefreshFailed);
     EXPECT_EQ(server.requests().size(), c.requests);
     EXPECT_EQ(SyncSingleton::instance().pendingTrack(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Checks, UndecidedSignInCheck,
-                         ::testing::Values(UndecidedCheckCase{"NoStoredUser", UndecidedCheck::NoStoredUser,
-                                                              "No user name and password are stored", 0},
-                                           UndecidedCheckCase{"NoTables", UndecidedCheck::NoTables,
-                                                              "The application settings could not be stored", 1},
-                                           UndecidedCheckCase{"SilentServer", UndecidedCheck::SilentServer,
-                                                              "The server did not answer the sign-in check", 2}),
+INSTANTIATE_TEST_SUITE_P(Causes, PutOffRun,
+                         ::testing::Values(PutOffCase{"LockHeld", PutOff::LockHeld,
+                                                      "Another process is syncing this database", 0},
+                                           PutOffCase{"LockCannotBeMade", PutOff::LockCannotBeMade,
+                                                      "The sync lock cannot be made", 0},
+                                           PutOffCase{"Offline", PutOff::Offline,
+                                                      "The device reports no network", 0},
+                                           PutOffCase{"NoStoredUser", PutOff::NoStoredUser,
+                                                      "No user name and password are stored", 0},
+                                           PutOffCase{"NoTables", PutOff::NoTables,
+                                                      "The application settings could not be stored", 1},
+                                           PutOffCase{"SilentServer", PutOff::SilentServer,
+                                                      "The server did not answer the sign-in check", 2}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // ---- failures in the main body

@@ -19,8 +19,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -154,6 +165,47 @@ TEST_F(Picking, PickedFileIsReadWhole)
     EXPECT_FALSE(f.blurHash.has_value());
     EXPECT_TRUE(validateFileFormat(f.storagePath, &m_window));
 }
+
+#ifdef Q_OS_UNIX
+// A picked file is read away from the window's thread: one whose bytes are
+// slow to come (a network share, a camera's card; here a pipe) leaves the
+// window answering meanwhile.
+TEST_F(Picking, AFileSlowToComeLeavesTheWindowAnswering)
+{
+    const QString slow = m_dir.filePath("slow.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(slow).constData(), 0600), 0);
+    const QByteArray bytes("\xff\xd8\xff picture bytes");
+    m_picker->file = [slow](bool) { return slow; };
+
+    std::mutex mutex;
+    std::condition_variable turned;
+    bool windowAnswered = false;
+    std::atomic_bool answeredBeforeTheBytes = false;
+    // The bytes come once the window has answered, or at the latest after a
+    // bound, so a window held by the read is not held for good.
+    std::thread writer([&] {
+        {
+            std::unique_lock lock(mutex);
+            answeredBeforeTheBytes = turned.wait_for(lock, std::chrono::seconds(10), [&] { return windowAnswered; });
+        }
+        const int fd = ::open(QFile::encodeName(slow).constData(), O_WRONLY);
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t n = ::write(fd, bytes.constData(), size_t(bytes.size()));
+            ::close(fd);
+        }
+    });
+    QTimer::singleShot(0, &m_window, [&] {
+        std::lock_guard lock(mutex);
+        windowAnswered = true;
+        turned.notify_one();
+    });
+    const auto files = runSync(selectMedia(&m_window, MediaSource::photoGallery, false, m_picker));
+    writer.join();
+    EXPECT_TRUE(answeredBeforeTheBytes) << "the window did not answer while the file was read";
+    ASSERT_TRUE(files.has_value());
+    EXPECT_EQ(files->first().bytes, bytes);
+}
+#endif
 
 TEST_F(Picking, CancelledPickGivesNothing)
 {

@@ -1,69 +1,93 @@
 #include "db/queries/admin_queries.h"
 
+#include "db/queries/person_name.h"
 #include "db/queries/read_query.h"
 #include "db/sqlite_database.h"
 
 #include <string>
 
 namespace {
-#define DISPLAY_NAME(p) "(COALESCE(" p ".FirstName, '') || ' ' || COALESCE(" p ".Surname, ''))"
+#define DISPLAY_NAME(p) PERSON_DISPLAY_NAME(p ".FirstName", p ".Surname")
 
-// ?1 client (0 all), ?2 location (0 all), ?3 date. Counts are of people
-// (each linked person once, whatever rows link them), and only of people
-// the device holds. The location name prefers the occurrence's own school
-// when two schools share a location id, so each occurrence gives one row.
-// Only the people with an attendance or appointment row of the occurrence
-// can have attended or booked: their rows are read once, with their values,
-// from the occurrence indexes (which hold every column asked), and folded
-// into one status per person. Those linked by their regular place alone are
-// counted, not looked at one by one.
+// The day's occurrences: ?1 client (0 all), ?2 location (0 all), ?3 date.
+#define DAY_OCCURRENCES "si.SessionDate = ?3 AND (?2 = 0 OR si.LocationId = ?2) AND (?1 = 0 OR si.ClientId = ?1)"
+
+// Counts are of people (each linked person once, whatever rows link them),
+// and only of people the device holds. The location name prefers the
+// occurrence's own school when two schools share a location id, so each
+// occurrence gives one row. A finished day holds an attendance row for most
+// of its people, so no step sorts or groups them: each count walks one
+// index in order. A person has at most one attendance row per occurrence,
+// so those rows are counted as they are; the few with appointments are
+// folded per person; the people linked by rows alone are the occurrence's
+// rows less its regular places, merged in id order.
 constexpr const char *kQrySessionSelect = R"sql(
-WITH Occ AS (
-  SELECT si.ClientId, si.SessionId, si.Name, si.Time, si.SessionType, si.IsOpen, si.BookingCondition,
+WITH Occ AS MATERIALIZED (
+  SELECT si.rowid AS Occurrence, si.ClientId, si.SessionId, si.Name, si.Time, si.SessionType, si.IsOpen,
+    si.BookingCondition,
     COALESCE(
       (SELECT sl.LocationName FROM SessionLocation sl WHERE sl.LocationId = si.LocationId AND sl.ClientId = si.ClientId),
       (SELECT sl.LocationName FROM SessionLocation sl WHERE sl.LocationId = si.LocationId
         ORDER BY sl.ClientId LIMIT 1)) AS LocationName
   FROM SessionInstance si
-  WHERE si.SessionDate = ?3 AND (?2 = 0 OR si.LocationId = ?2) AND (?1 = 0 OR si.ClientId = ?1)
+  WHERE )sql" DAY_OCCURRENCES R"sql(
 ),
-OccurrenceRows AS (
-  SELECT o.SessionId, a.PersonId, a.Attended AS AttAttended, a.Booked AS AttBooked, NULL AS ApAttended
-  FROM Occ o JOIN Attendance a ON a.SessionId = o.SessionId AND a.SessionDate = ?3
-  UNION ALL
-  SELECT o.SessionId, ap.PersonId, NULL, NULL, ap.Attended
-  FROM Occ o JOIN Appointment ap ON ap.SessionId = o.SessionId AND ap.SessionDate = ?3
+-- Grouped in the order the occurrences are read, so nothing is sorted.
+FromAttendance AS MATERIALIZED (
+  SELECT si.rowid AS Occurrence, SUM(a.Attended = 1) AS Attended, SUM(a.Booked = 1) AS Booked
+  FROM SessionInstance si
+  JOIN Attendance a ON a.SessionId = si.SessionId AND a.SessionDate = si.SessionDate
+  JOIN Person p ON p.PersonId = a.PersonId
+  WHERE )sql" DAY_OCCURRENCES R"sql(
+  GROUP BY si.rowid
 ),
--- One per person: the attendance row's values (0 without one) and the
--- highest of the appointment rows (NULL without any).
-Status AS (
-  SELECT SessionId, PersonId, COALESCE(MAX(AttAttended), 0) AS AttAttended, COALESCE(MAX(AttBooked), 0) AS AttBooked,
-    MAX(ApAttended) AS ApAttended
-  FROM OccurrenceRows
-  GROUP BY SessionId, PersonId
+-- One per person with appointments: the highest of their rows.
+Appointed AS (
+  SELECT o.Occurrence, ap.PersonId, MAX(ap.Attended) AS ApAttended
+  FROM Occ o
+  CROSS JOIN Appointment ap ON ap.SessionId = o.SessionId AND ap.SessionDate = ?3
+  JOIN Person p ON p.PersonId = ap.PersonId
+  GROUP BY o.Occurrence, ap.PersonId
 ),
-Counts AS (
-  SELECT s.SessionId,
-    SUM(CASE WHEN s.AttAttended = 1 OR s.ApAttended = 1 THEN 1 ELSE 0 END) AS Attended,
-    SUM(CASE WHEN s.AttBooked = 1 OR s.ApAttended IS NOT NULL THEN 1 ELSE 0 END) AS Booked,
-    SUM(NOT EXISTS (SELECT 1 FROM SessionPerson sp WHERE sp.SessionId = s.SessionId AND sp.PersonId = s.PersonId))
-      AS LinkedByRowsOnly
-  FROM Status s
-  JOIN Person p ON p.PersonId = s.PersonId
-  GROUP BY s.SessionId
+-- What their appointments add to what their attendance row counted.
+FromAppointments AS MATERIALIZED (
+  SELECT q.Occurrence,
+    SUM(q.ApAttended = 1 AND COALESCE(a.Attended, 0) <> 1) AS Attended,
+    SUM(COALESCE(a.Booked, 0) <> 1) AS Booked
+  FROM Appointed q
+  JOIN Occ o ON o.Occurrence = q.Occurrence
+  LEFT JOIN Attendance a ON a.PersonId = q.PersonId AND a.SessionId = o.SessionId AND a.SessionDate = ?3
+  GROUP BY q.Occurrence
+),
+Counts AS MATERIALIZED (
+  SELECT o.Occurrence,
+    COALESCE(fa.Attended, 0) + COALESCE(fp.Attended, 0) AS Attended,
+    COALESCE(fa.Booked, 0) + COALESCE(fp.Booked, 0) AS Booked,
+    (SELECT COUNT(*) FROM SessionPerson sp JOIN Person p ON p.PersonId = sp.PersonId WHERE sp.SessionId = o.SessionId)
+    -- ORDER BY with LIMIT keeps the compound a merge of the three indexes, in id order
+    + (SELECT COUNT(*)
+       FROM (SELECT a.PersonId FROM Attendance a WHERE a.SessionId = o.SessionId AND a.SessionDate = ?3
+             UNION SELECT ap.PersonId FROM Appointment ap WHERE ap.SessionId = o.SessionId AND ap.SessionDate = ?3
+             EXCEPT SELECT sp.PersonId FROM SessionPerson sp WHERE sp.SessionId = o.SessionId
+             ORDER BY 1 LIMIT -1) r
+       JOIN Person p ON p.PersonId = r.PersonId) AS Linked
+  FROM Occ o
+  LEFT JOIN FromAttendance fa ON fa.Occurrence = o.Occurrence
+  LEFT JOIN FromAppointments fp ON fp.Occurrence = o.Occurrence
 )
 SELECT o.ClientId, o.SessionId, o.Name AS SessionName, o.Time AS SessionTime, o.LocationName, o.SessionType,
-  COALESCE(c.Attended, 0) AS Attended, COALESCE(c.Booked, 0) AS Booked,
+  c.Attended, c.Booked,
   -- every linked person who has not attended
-  (SELECT COUNT(*) FROM SessionPerson sp JOIN Person p ON p.PersonId = sp.PersonId WHERE sp.SessionId = o.SessionId)
-    + COALESCE(c.LinkedByRowsOnly, 0) - COALESCE(c.Attended, 0) AS Registered,
+  c.Linked - c.Attended AS Registered,
   o.IsOpen, o.BookingCondition
 FROM Occ o
-LEFT JOIN Counts c ON c.SessionId = o.SessionId
+JOIN Counts c ON c.Occurrence = o.Occurrence
 -- every occurrence is paired with the people on the device
 WHERE EXISTS (SELECT 1 FROM Person)
 ORDER BY SessionTime, SessionName
 )sql";
+
+#undef DAY_OCCURRENCES
 
 // ?1 search, ?2 date, ?3 session, ?4 .. ?15 the twelve flags in order.
 constexpr const char *kQryAdminAttendance = R"sql(
@@ -94,6 +118,12 @@ Over AS (
                                         AND date('now', 'start of month', '1 months', '-1 days'))
               > pk.MonthlySessions))
 ),
+-- The occurrence's appointments, one row per person: each person's
+-- registration and attendance read from one row each.
+Booking AS MATERIALIZED (
+  SELECT PersonId, MAX(Attended) AS Attended FROM Appointment WHERE SessionId = ?3 AND SessionDate = ?2
+  GROUP BY PersonId
+),
 Base AS (
   SELECT p.PersonId, )sql" DISPLAY_NAME("p") R"sql( AS StudentName, p.ImageUrl,
     CASE WHEN p.RoleId = 16 THEN 1 ELSE 0 END AS IsProspect,
@@ -103,22 +133,14 @@ Base AS (
     p.PhotoConsent AS HasPhotoConsent,
     CASE WHEN p.PersonId IN (SELECT PersonId FROM Over) THEN 1 ELSE 0 END AS IsOvertraining,
     p.MissedPayment AS FailedPayment,
-    CASE WHEN substr(p.DateOfBirth, 6, 5) = strftime('%m-%d', 'now') THEN 1 ELSE 0 END AS IsBirthday,
-    CASE
-      WHEN (SELECT a.Booked FROM Attendance a
-             WHERE a.PersonId = p.PersonId AND a.SessionId = ?3 AND a.SessionDate = ?2) = 1 THEN 1
-      WHEN EXISTS (SELECT 1 FROM Appointment ap
-                    WHERE ap.PersonId = p.PersonId AND ap.SessionId = ?3 AND ap.SessionDate = ?2) THEN 1
-      ELSE 0
-    END AS IsRegistered,
+    CASE WHEN substr(p.DateOfBirth, 6, 5) = (SELECT strftime('%m-%d', 'now')) THEN 1 ELSE 0 END AS IsBirthday,
+    CASE WHEN a.Booked = 1 OR b.Attended IS NOT NULL THEN 1 ELSE 0 END AS IsRegistered,
     -- the appointment is asked first here
-    COALESCE((SELECT MAX(ap.Attended) FROM Appointment ap
-               WHERE ap.PersonId = p.PersonId AND ap.SessionId = ?3 AND ap.SessionDate = ?2),
-             (SELECT a.Attended FROM Attendance a
-               WHERE a.PersonId = p.PersonId AND a.SessionId = ?3 AND a.SessionDate = ?2),
-             0) AS IsAttended,
+    COALESCE(b.Attended, a.Attended, 0) AS IsAttended,
     CASE WHEN COALESCE(p.AgreementNo, '') <> '' THEN 1 ELSE 0 END AS IsDD
   FROM Person p
+  LEFT JOIN Attendance a ON a.PersonId = p.PersonId AND a.SessionId = ?3 AND a.SessionDate = ?2
+  LEFT JOIN Booking b ON b.PersonId = p.PersonId
   WHERE p.PersonId IN (SELECT PersonId FROM Links)
     -- an empty search matches every name: no need to build each one
     AND (?1 = '' OR )sql" DISPLAY_NAME("p") R"sql( LIKE '%' || ?1 || '%')
@@ -144,9 +166,10 @@ ORDER BY IsProspect DESC, IsRegistered DESC, IsCancelled + IsSuspended ASC, Stud
 )sql";
 
 // ?1 prospects flag, ?2 search, ?3 date, ?4 session, ?5 how many (-1 all).
-// People are walked in name order through ixPersonList, which holds every
-// column shown, so no sort is needed: a page costs what it returns. The name
-// parts and the id close each row as the key of the next page.
+// People are walked in name order through ixPersonNameList, which holds every
+// column shown and the display name itself, so no sort is needed and no name
+// is built: a page costs what it returns, and a search one LIKE a person. The
+// name parts and the id close each row as the key of the next page.
 constexpr const char *kCrossTrainingHead = R"sql(
 WITH Linked AS (
   SELECT PersonId FROM SessionPerson WHERE SessionId = ?4
@@ -154,9 +177,12 @@ WITH Linked AS (
   UNION SELECT PersonId FROM Appointment WHERE SessionId = ?4 AND SessionDate = ?3
 )
 SELECT p.PersonId, )sql" DISPLAY_NAME("p") R"sql( AS StudentName, p.ImageUrl,
-  -- decided by the school roles, not by Person.RoleId
-  (SELECT CASE WHEN MAX(c.RoleId = 16) = 1 AND MAX(c.RoleId IN (2, 14, 15)) = 0 THEN 1 ELSE 0 END
-     FROM ClientPerson c WHERE c.PersonId = p.PersonId) AS IsProspect,
+  -- decided by the school roles, not by Person.RoleId; without prospects asked for, everyone
+  -- listed has a student's role, so none is one
+  CASE WHEN ?1 = 1 THEN
+    (SELECT CASE WHEN MAX(c.RoleId = 16) = 1 AND MAX(c.RoleId IN (2, 14, 15)) = 0 THEN 1 ELSE 0 END
+       FROM ClientPerson c WHERE c.PersonId = p.PersonId)
+  ELSE 0 END AS IsProspect,
   CASE WHEN p.Status = 2 THEN 1 ELSE 0 END AS IsCancelled,
   CASE WHEN p.Status = 3 THEN 1 ELSE 0 END AS IsSuspended,
   CASE WHEN COALESCE(p.AgreementNo, '') <> '' THEN 1 ELSE 0 END AS IsDD,
@@ -165,11 +191,6 @@ FROM Person p
 )sql";
 // The search ?2 in the display name; an empty one finds everyone.
 constexpr const char *kCrossTrainingInName = "WHERE (?2 = '' OR " DISPLAY_NAME("p") " LIKE '%' || ?2 || '%')\n";
-// The same for a search without a blank or a wildcard: it cannot span the
-// blank between the parts, so the parts are searched alone, without
-// building each whole name.
-constexpr const char *kCrossTrainingInAPart
-    = "WHERE (p.FirstName LIKE '%' || ?2 || '%' OR p.Surname LIKE '%' || ?2 || '%')\n";
 // ?6, ?7, ?8: the first name, surname and id of the last row of the page before.
 constexpr const char *kCrossTrainingAfter = "  AND (p.FirstName, p.Surname, p.PersonId) > (?6, ?7, ?8)\n";
 constexpr const char *kCrossTrainingTail = R"sql(
@@ -183,21 +204,13 @@ ORDER BY p.FirstName, p.Surname, p.PersonId
 LIMIT ?5
 )sql";
 
-std::string_view crossTrainingSql(bool afterKey, bool inAPart)
+std::string_view crossTrainingSql(bool afterKey)
 {
-    static const std::string texts[2][2] = {
-        { std::string(kCrossTrainingHead) + kCrossTrainingInName + kCrossTrainingTail,
-            std::string(kCrossTrainingHead) + kCrossTrainingInAPart + kCrossTrainingTail },
-        { std::string(kCrossTrainingHead) + kCrossTrainingInName + kCrossTrainingAfter + kCrossTrainingTail,
-            std::string(kCrossTrainingHead) + kCrossTrainingInAPart + kCrossTrainingAfter + kCrossTrainingTail },
+    static const std::string texts[2] = {
+        std::string(kCrossTrainingHead) + kCrossTrainingInName + kCrossTrainingTail,
+        std::string(kCrossTrainingHead) + kCrossTrainingInName + kCrossTrainingAfter + kCrossTrainingTail,
     };
-    return texts[afterKey ? 1 : 0][inAPart ? 1 : 0];
-}
-
-bool searchedInAPart(const QString &search)
-{
-    return !search.isEmpty() && !search.contains(QLatin1Char(' ')) && !search.contains(QLatin1Char('%'))
-        && !search.contains(QLatin1Char('_'));
+    return texts[afterKey ? 1 : 0];
 }
 
 // ?1 date, ?2 client (0 all). An empty name counts as none.
@@ -238,10 +251,9 @@ BoundQuery qryAdminAttendanceQuery(const QString &search, const QString &session
 BoundQuery qryCrossTrainingQuery(qint64 includeProspects, const QString &search, const QString &sessionDate,
     qint64 sessionId, const std::optional<CrossTrainingKey> &after, qint64 limit)
 {
-    const bool inAPart = searchedInAPart(search);
     if (!after)
-        return { crossTrainingSql(false, inAPart), { includeProspects, search, sessionDate, sessionId, limit } };
-    return { crossTrainingSql(true, inAPart),
+        return { crossTrainingSql(false), { includeProspects, search, sessionDate, sessionId, limit } };
+    return { crossTrainingSql(true),
         { includeProspects, search, sessionDate, sessionId, limit, after->firstName, after->surname,
             after->personId } };
 }

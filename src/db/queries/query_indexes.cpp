@@ -1,5 +1,6 @@
 #include "db/queries/query_indexes.h"
 
+#include "db/queries/person_name.h"
 #include "db/sqlite_database.h"
 
 #include <QStringList>
@@ -22,16 +23,21 @@ void performCreateQueryIndexes(SqliteDatabase &db)
         "CREATE INDEX IF NOT EXISTS ixPackageSessionPackage ON PackageSession (PackageId)",
         "CREATE INDEX IF NOT EXISTS ixMedicalConditionId ON LookupMedicalCondition (MedicalConditionId)",
         "CREATE INDEX IF NOT EXISTS ixEmergencyContactPerson ON EmergencyContact (PersonId)",
-        // Cross training walks people in name order and shows only these columns.
-        "CREATE INDEX IF NOT EXISTS ixPersonList ON Person (FirstName, Surname, PersonId, ImageUrl, Status, "
-        "AgreementNo)",
+        // A person's id alone: the checks that a linked person is on the device read this small index,
+        // not the person's row.
+        "CREATE INDEX IF NOT EXISTS ixPersonHeld ON Person (PersonId)",
+        // Cross training walks people in name order and shows only these columns; it searches and shows
+        // the display name, which is kept here so that it is not built for every person.
+        "CREATE INDEX IF NOT EXISTS ixPersonNameList ON Person (FirstName, Surname, PersonId, ImageUrl, Status, "
+        "AgreementNo, " PERSON_DISPLAY_NAME("FirstName", "Surname") ")",
         // The kiosk's day and profile pickers look people up by birth month and day; the date itself is
         // in it too, so the people who do not qualify are passed over without reading their rows.
         "CREATE INDEX IF NOT EXISTS ixPersonBirthday ON Person (CAST(substr(DateOfBirth, 6, 2) AS INTEGER), "
         "CAST(substr(DateOfBirth, 9, 2) AS INTEGER), DateOfBirth)",
     };
-    // Indexes of the occurrence's keys alone, which the ones of its rows above replace.
-    static constexpr const char *kReplaced[] = { "ixAttendanceOccurrence", "ixAppointmentOccurrence" };
+    // Indexes of the occurrence's keys alone, and the people's list without the display name, which
+    // the ones above replace.
+    static constexpr const char *kReplaced[] = { "ixAttendanceOccurrence", "ixAppointmentOccurrence", "ixPersonList" };
     // A file that has them all, and none of those replaced, is only read: another program may be writing it.
     const QStringList held = db.firstColumn("SELECT name FROM sqlite_master WHERE type = 'index'");
     const auto toChange = [&] {

@@ -28,6 +28,21 @@ inline QString movedAside(const QString &keptPath, DatabaseTrouble trouble)
 // The copy failed, so the step was not taken.
 inline const QString kNotKept
     = QStringLiteral("Records not yet sent could not be kept in a copy, so nothing has been deleted.");
+// The same, with the words of what happened to the copy where they are known
+// (a full disk, a folder that takes no new file).
+inline QString notKept(DatabaseTrouble trouble)
+{
+    if (trouble != DatabaseTrouble::diskFull && trouble != DatabaseTrouble::notWritable)
+        return kNotKept;
+    return QStringLiteral("Records not yet sent could not be kept in a copy (%1), so nothing has been deleted.")
+        .arg(trouble == DatabaseTrouble::diskFull ? QStringLiteral("the disk is full")
+                                                  : QStringLiteral("it cannot be written beside the file"));
+}
+// The reason a page gives for a step that would have destroyed rows it could not keep.
+inline QString notKeptReason(const QString &why)
+{
+    return kNotKept + QLatin1Char('\n') + why;
+}
 
 // Why the data could not be changed, in a few words.
 inline QString troubleWords(DatabaseTrouble trouble)
@@ -56,7 +71,7 @@ inline QString notEmptied(DatabaseTrouble trouble, bool copyFailed)
     const QString blocked = QStringLiteral(
         "Nobody can sign in until this device's data is emptied; that is tried again by itself.");
     if (copyFailed)
-        return kNotKept + QLatin1Char(' ') + blocked;
+        return notKept(trouble) + QLatin1Char(' ') + blocked;
     return QStringLiteral("This device's data could not be emptied (%1), so nothing has been deleted. ")
                .arg(troubleWords(trouble))
         + blocked;

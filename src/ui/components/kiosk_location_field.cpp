@@ -1,6 +1,7 @@
 #include "ui/components/kiosk_location_field.h"
 
 #include "ui/components/my_circular_progress_indicator.h"
+#include "ui/components/snack_bar.h"
 #include "ui/tessel/tessel_theme.h"
 
 #include <QPointer>
@@ -45,8 +46,13 @@ QCoro::Task<bool> showSessionLocations(KioskLocationField *field, KioskLocationM
 {
     QCoro::Task<std::optional<QList<LocationOption>>> reading = KioskLocationModel::readTodayLocations();
     const std::optional<QList<LocationOption>> locations = co_await reading;
-    if (!locations || !current())
+    if (!current())
         co_return false;
+    if (!locations) {
+        // Nothing can be chosen, and the page says why rather than wait for ever.
+        showSnackBar(field, KioskLocationModel::readFailedText());
+        co_return false;
+    }
     model->locationsArrived();
     field->setLocations(*locations, model->locationController,
                         [m = QPointer<KioskLocationModel>(model), chosen](const std::optional<qint64> &id) {

@@ -6,7 +6,7 @@
 #include "db/sqlite_manager.h"
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/no_data_widget.h"
-#include "ui/ui_logging.h"
+#include "ui/components/read_failure.h"
 
 #include <exception>
 
@@ -47,7 +47,12 @@ QCoro::Task<std::optional<QList<LocationOption>>> KioskLocationModel::readTodayL
         QCoro::Task<QList<LocationOption>> fetched = fetchSessionLocations(FFAppState::instance().clientId());
         co_return co_await fetched;
     } catch (const std::exception &e) {
-        qCWarning(lcUi).noquote() << QStringLiteral("Locations not read: %1").arg(QString::fromUtf8(e.what()));
+        noteReadFailure(QStringLiteral("locations"), e);
     }
     co_return std::nullopt;
+}
+
+QString KioskLocationModel::readFailedText()
+{
+    return ::readFailedText(QStringLiteral("locations"));
 }

@@ -41,6 +41,8 @@ public:
     // Today's locations of the signed-in school; none when the read failed
     // (printed).
     static QCoro::Task<std::optional<QList<LocationOption>>> readTodayLocations();
+    // What a page says when that read failed.
+    static QString readFailedText();
 
 protected:
     void initState(QObject *view) override;

@@ -40,3 +40,8 @@ QString NoDataWidget::text() const
 {
     return m_text->text();
 }
+
+void NoDataWidget::setText(const QString &text)
+{
+    m_text->setText(text.isEmpty() ? QStringLiteral("Data not found") : text);
+}

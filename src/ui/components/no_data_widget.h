@@ -24,6 +24,8 @@ public:
     ~NoDataWidget() override;
 
     QString text() const;
+    // A list whose read failed says so here instead of that it is empty.
+    void setText(const QString &text);
 
 private:
     TesselModelHandle<NoDataModel> m_model;

@@ -223,8 +223,9 @@ QCoro::Task<void> TesselTheme::initialize(QString settingsFile)
         QDir().mkpath(dir);
         settingsFile = dir + QStringLiteral("/preferences.ini");
     }
+    // The fonts are registered when the first text needs them, not here: the
+    // start's first frame (the splash) has none.
     store() = std::make_unique<QSettings>(settingsFile, QSettings::IniFormat);
-    TesselFonts::ensureLoaded();
     co_return;
 }
 

@@ -126,7 +126,7 @@ public:
     virtual ~TesselTheme() = default;
 
     // Start-up step: opens the preferences store that holds the theme mode and
-    // keeps it for the process; also registers the embedded fonts.
+    // keeps it for the process (the embedded fonts are registered on first use).
     // `settingsFile` empty: "preferences.ini" in the application's config folder.
     static QCoro::Task<void> initialize(QString settingsFile = QString());
     // Follow the system, or the stored "__theme_mode__": true dark, false light.

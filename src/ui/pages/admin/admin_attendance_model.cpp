@@ -6,11 +6,16 @@
 #include "ui/components/admin_common.h"
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/page_common.h"
+#include "ui/components/read_failure.h"
 #include "ui/components/student_image_widget.h"
 #include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QPointer>
+
+namespace {
+const QString kRegisterRead = QStringLiteral("register");
+}
 
 // ---- parameters and pure rules
 
@@ -103,11 +108,17 @@ QCoro::Task<void> AdminAttendanceModel::reload(QString search)
     try {
         QCoro::Task<QList<QryAdminAttendanceRow>> q = query(search);
         QList<QryAdminAttendanceRow> read = co_await q;
-        if (self)
+        if (self) {
             rows = read;
+            readFailed = false;
+        }
     } catch (const std::exception &e) {
-        // The current rows stay as they were.
-        qCWarning(lcUi).noquote() << QStringLiteral("Reading the register failed: ") + QString::fromUtf8(e.what());
+        // No rows, and why: never a register that looks empty.
+        noteReadFailure(kRegisterRead, e);
+        if (self) {
+            rows.clear();
+            readFailed = true;
+        }
     }
 }
 
@@ -115,18 +126,25 @@ QCoro::Task<bool> AdminAttendanceModel::showView(bool attended, QString search)
 {
     QPointer<AdminAttendanceModel> self(this);
     QList<QryAdminAttendanceRow> read;
+    bool failed = false;
     try {
         QCoro::Task<QList<QryAdminAttendanceRow>> q = query(search);
         read = co_await q;
     } catch (const std::exception &e) {
-        qCWarning(lcUi).noquote() << QStringLiteral("Reading the register failed: ") + QString::fromUtf8(e.what());
-        co_return false;
+        noteReadFailure(kRegisterRead, e);
+        failed = true;
     }
     if (!self)
         co_return false;
     attendedView = attended;
     rows = read;
+    readFailed = failed;
     co_return true;
+}
+
+QString AdminAttendanceModel::readFailedText()
+{
+    return ::readFailedText(kRegisterRead);
 }
 
 QCoro::Task<std::optional<QList<QryAdminAttendanceRow>>> AdminAttendanceModel::count(QString search)
@@ -138,9 +156,12 @@ QCoro::Task<std::optional<QList<QryAdminAttendanceRow>>> AdminAttendanceModel::c
         QList<QryAdminAttendanceRow> read = co_await q;
         if (!self || generation != m_countGeneration)
             co_return std::nullopt;
+        countFailed = false;
         co_return read;
     } catch (const std::exception &e) {
         qCWarning(lcUi).noquote() << QStringLiteral("Counting the register failed: ") + QString::fromUtf8(e.what());
+        if (self && generation == m_countGeneration)
+            countFailed = true;
     }
     co_return std::nullopt;
 }

@@ -83,12 +83,20 @@ public:
     // prospect, else the attendance row. Throws when the write fails.
     QCoro::Task<void> mark(const QryAdminAttendanceRow &row) const;
 
-    // Replaces the rows by the query's; a failed query keeps them (printed).
+    // The last read of the rows failed: the page says so, never that there are none.
+    bool readFailed = false;
+    static QString readFailedText();
+
+    // Replaces the rows by the query's; a failed query leaves none and sets
+    // readFailed (printed).
     QCoro::Task<void> reload(QString search);
-    // The view's side and its rows; false, changing nothing, when the query failed.
+    // The view's side and its rows (none, with readFailed, when the query
+    // failed); false when the model went meanwhile.
     QCoro::Task<bool> showView(bool attended, QString search);
+    // The last count failed: the page is shown without its counts.
+    bool countFailed = false;
     // The rows the view buttons count; none when overtaken by a later count
-    // or when the query failed (printed).
+    // or when the query failed (printed, and countFailed set).
     QCoro::Task<std::optional<QList<QryAdminAttendanceRow>>> count(QString search);
 
     const QryAdminAttendanceRow *rowOf(qint64 personId) const;

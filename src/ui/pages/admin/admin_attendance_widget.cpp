@@ -266,8 +266,16 @@ QCoro::Task<void> AdminAttendanceWidget::countQuery()
     QPointer<AdminAttendanceWidget> self(this);
     QCoro::Task<std::optional<QList<QryAdminAttendanceRow>>> q = m_model->count(m_search->text());
     const std::optional<QList<QryAdminAttendanceRow>> counts = co_await q;
-    if (!self || !counts)
+    if (!self)
         co_return;
+    if (!counts) {
+        // A count that failed leaves the page up, saying what it could not read, never its spinner.
+        if (m_model->countFailed) {
+            m_stack->setCurrentIndex(1);
+            emit redrawn();
+        }
+        co_return;
+    }
     m_registeredButton->setText(adminViewHeaderText(*counts, false));
     m_attendedButton->setText(adminViewHeaderText(*counts, true));
     m_stack->setCurrentIndex(1);
@@ -342,7 +350,9 @@ void AdminAttendanceWidget::rebuildGrid()
     column->setContentsMargins(kGridMargin, 0, kGridMargin, 0);
     m_shown = filterLessonNames(m_model->rows, m_model->attendedView).mid(0, kMaxTiles);
     if (m_shown.isEmpty()) {
-        auto *empty = new NoDataWidget(QStringLiteral("No results to display."));
+        // A read that failed is no register without people.
+        auto *empty = new NoDataWidget(
+            m_model->readFailed ? AdminAttendanceModel::readFailedText() : QStringLiteral("No results to display."));
         empty->setObjectName(QStringLiteral("AdminAttendanceEmpty"));
         empty->setFixedHeight(300);
         column->addWidget(empty);

@@ -7,6 +7,7 @@
 #include "db/sqlite_manager.h"
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/page_common.h"
+#include "ui/components/read_failure.h"
 #include "ui/ui_logging.h"
 
 #include <QDebug>
@@ -70,12 +71,23 @@ QCoro::Task<void> SessionSelectModel::readSessions()
         QCoro::Task<QList<QrySessionSelectRow>> query
             = SQLiteManager::instance().qrySessionSelect(clientId, location, date);
         QList<QrySessionSelectRow> rows = co_await query;
-        if (self)
+        if (self) {
             sessions = rows;
+            readFailed = false;
+        }
     } catch (const std::exception &e) {
-        // The shown sessions stay as they were.
-        qCWarning(lcUi).noquote() << QStringLiteral("Reading the sessions failed: ") + QString::fromUtf8(e.what());
+        // Those shown were another date's or place's: none are shown, and why.
+        noteReadFailure(QStringLiteral("lessons"), e);
+        if (self) {
+            sessions.clear();
+            readFailed = true;
+        }
     }
+}
+
+QString SessionSelectModel::readFailedText()
+{
+    return ::readFailedText(QStringLiteral("lessons"));
 }
 
 QCoro::Task<std::optional<QList<LocationOption>>> SessionSelectModel::readLocations()

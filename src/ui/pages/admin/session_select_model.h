@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QString>
 #include <optional>
 
 class IconBarModel;
@@ -34,8 +35,13 @@ public:
     // pickedDate, else now.
     QDateTime pickedOrNow() const;
 
+    // The last read of the sessions failed: the page says so, never that
+    // there are none.
+    bool readFailed = false;
+    static QString readFailedText();
+
     // The sessions of the school at queryDate and locationChoice; a failed
-    // read keeps those shown (printed).
+    // read shows none and sets readFailed (printed).
     QCoro::Task<void> readSessions();
     // The school's locations with a session at queryDate; the first answer
     // sets the choice (0 unless chosen) and its controller. None when the

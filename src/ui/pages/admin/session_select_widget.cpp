@@ -30,6 +30,8 @@
 
 namespace {
 
+const QString kNoLessons = QStringLiteral("You have no lessons on the date and location selected above.");
+
 // One session: name, counts, time and location; a tap opens its register.
 class SessionCard : public QFrame
 {
@@ -228,7 +230,7 @@ QWidget *SessionSelectWidget::buildBody()
     m_cards->setSpacing(20);
     m_list->setWidget(cards);
     m_body->addWidget(m_list);
-    m_empty = new NoDataWidget(QStringLiteral("You have no lessons on the date and location selected above."));
+    m_empty = new NoDataWidget(kNoLessons);
     m_empty->setParent(body);
     m_empty->setObjectName(QStringLiteral("SessionSelectEmpty"));
     m_body->addWidget(m_empty);
@@ -324,6 +326,8 @@ void SessionSelectWidget::rebuildList()
     }
     m_cards->addStretch(1);
     const bool empty = m_model->sessions.isEmpty();
+    // A read that failed is no day without lessons.
+    m_empty->setText(m_model->readFailed ? SessionSelectModel::readFailedText() : kNoLessons);
     m_list->setPullEnabled(!empty);
     m_body->setCurrentWidget(empty ? m_empty : static_cast<QWidget *>(m_list));
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 class KioskLocationField;
+class NoDataWidget;
 class QHBoxLayout;
 class QLabel;
 class QStackedLayout;
@@ -66,7 +67,7 @@ private:
     QLabel *m_date = nullptr;
     QStackedLayout *m_body = nullptr;
     PullToRefreshArea *m_list = nullptr;
-    QWidget *m_empty = nullptr;
+    NoDataWidget *m_empty = nullptr;
     QVBoxLayout *m_cards = nullptr;
     int m_loadsDone = 0;
     int m_locationReads = 0;

@@ -66,9 +66,14 @@ QCoro::Task<bool> CrossTrainingModel::query(QueryKind kind, bool prospects, QStr
         QCoro::Task<QList<QryCrossTrainingRow>> read = readPage(prospects, search, std::nullopt);
         rows = co_await read;
     } catch (const std::exception &e) {
-        // The list stays as it was.
-        if (self && issued == self->m_issued)
-            reportDatabaseFailure(ctx, QStringLiteral("The list of people could not be read."), e.what());
+        // The list stays as it was, and the failure is said; where it is
+        // empty, the page says it could not be read, not that nobody matched.
+        if (self && issued == self->m_issued) {
+            reportDatabaseFailure(ctx, kReadFailed, e.what());
+            self->readFailed = true;
+            if (self->people.isEmpty())
+                emit self->peopleChanged();
+        }
         co_return false;
     }
     if (!self)
@@ -97,6 +102,7 @@ QCoro::Task<bool> CrossTrainingModel::query(QueryKind kind, bool prospects, QStr
     m_complete = rows.size() < kPageSize;
     m_fetching = false;
     people = rows;
+    readFailed = false;
     emit peopleChanged();
     co_return true;
 }
@@ -120,7 +126,7 @@ QCoro::Task<void> CrossTrainingModel::fetchMore(QWidget *context)
         // The people shown stay; the rest are not asked for again until the next query.
         self->m_fetching = false;
         self->m_complete = true;
-        reportDatabaseFailure(ctx, QStringLiteral("The list of people could not be read."), e.what());
+        reportDatabaseFailure(ctx, kReadFailed, e.what());
         co_return;
     }
     // A newer answer has replaced the list these would follow.

@@ -62,11 +62,16 @@ public:
 
     // People read at a time: a whole school can be eligible.
     static constexpr qint64 kPageSize = kCrossTrainingPageSize;
+    // The newest query failed: the people shown stay, and an empty list
+    // says it could not be read.
+    bool readFailed = false;
+    static inline const QString kReadFailed = QStringLiteral("The list of people could not be read.");
 
     const CrossTrainingParams &params() const { return m_params; }
     // Runs one list query; its first page replaces the shown people unless a
     // later query was issued meanwhile (the newest asked wins). False when it
-    // failed or was overtaken; a failure is reported on `context`.
+    // failed or was overtaken; a failure of the newest sets readFailed and is
+    // reported on `context`.
     QCoro::Task<bool> query(QueryKind kind, bool prospects, QString search, QWidget *context);
     // Reads the page after the people shown, for the same query, and appends
     // it. Does nothing once the list is whole or while a page is on its way.

@@ -261,7 +261,10 @@ void CrossTrainingWidget::rebuildList()
     cards->setSpacing(5);
     m_built = 0;
     if (m_model->people.isEmpty()) {
-        auto *empty = new NoDataWidget(QStringLiteral("No results to display."), nullptr, content);
+        // A read that failed is no list without people.
+        auto *empty = new NoDataWidget(
+            m_model->readFailed ? CrossTrainingModel::kReadFailed : QStringLiteral("No results to display."), nullptr,
+            content);
         empty->setObjectName(QStringLiteral("CrossTrainingEmpty"));
         cards->addWidget(empty, 1, Qt::AlignCenter);
     }

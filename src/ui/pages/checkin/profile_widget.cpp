@@ -471,9 +471,23 @@ QCoro::Task<void> ProfileWidget::open()
             ProfileModel::requestSync();
         co_return;
     }
+    if (!opened->sessions) {
+        // A list that cannot be read is no day without lessons: the student is told it failed.
+        QCoro::Task<void> shown = KioskAlert::show(this, QStringLiteral("Lesson Lookup Failed"),
+            QStringLiteral("Today's lessons could not be read. Please try again."));
+        co_await shown;
+        if (self) {
+            QCoro::Task<void> back = self->m_model->navigateBack(self);
+            co_await back;
+        }
+        if (self) {
+            self->m_openingDone = true;
+            emit self->openingFinished();
+        }
+        co_return;
+    }
     ProfileModel *m = m_model.get();
-    // A list that cannot be read offers nothing to check in to.
-    showSessions(opened->sessions.value_or(QList<QryProfileRow>()));
+    showSessions(*opened->sessions);
 
     if (m->todaySessions.isEmpty()) {
         QPointer<ResultSheet> sheet = ResultSheet::open(this, new FailedWidget());

@@ -28,7 +28,7 @@ TesselIconButton *makeKioskBackButton(QWidget *page, double radius, std::functio
 }
 
 DayPageWidget::DayPageWidget(std::optional<QString> originalPage, std::optional<qint64> locationId, QWidget *parent)
-    : KioskGridPage(4, 11, 3, parent)
+    : KioskGridPage(QStringLiteral("days"), 4, 11, 3, parent)
     , m_originalPage(std::move(originalPage))
     , m_locationId(locationId)
     , m_model(createModel<DayPageModel>(this))

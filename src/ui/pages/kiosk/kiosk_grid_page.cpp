@@ -3,19 +3,20 @@
 #include "core/app_state.h"
 #include "core/async.h"
 #include "ui/components/my_circular_progress_indicator.h"
+#include "ui/components/no_data_widget.h"
 #include "ui/components/page_common.h"
+#include "ui/components/read_failure.h"
 #include "ui/pages/kiosk/kiosk_grid.h"
 #include "ui/tessel/ff_button_widget.h"
-#include "ui/ui_logging.h"
 
-#include <QDebug>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <exception>
+#include <utility>
 
-KioskGridPage::KioskGridPage(int lowest, int highest, int mainSpacing, QWidget *parent)
-    : QWidget(parent), m_lowest(lowest), m_highest(highest)
+KioskGridPage::KioskGridPage(QString cells, int lowest, int highest, int mainSpacing, QWidget *parent)
+    : QWidget(parent), m_cellsName(std::move(cells)), m_lowest(lowest), m_highest(highest)
 {
     paintPageBackground(this);
     dropFocusOnTap(this);
@@ -64,7 +65,9 @@ QCoro::Task<void> KioskGridPage::load(quint64 generation)
         QCoro::Task<QList<GridCellData>> fetched = fetchCells();
         cells = co_await fetched;
     } catch (const std::exception &e) {
-        qCWarning(lcUi).noquote() << QStringLiteral("Kiosk grid not read: %1").arg(QString::fromUtf8(e.what()));
+        noteReadFailure(m_cellsName, e);
+        if (self && generation == m_generation)
+            showFailure();
         co_return;
     }
     // A later read overtakes this one; a closed page shows nothing.
@@ -73,6 +76,22 @@ QCoro::Task<void> KioskGridPage::load(quint64 generation)
     m_cells = cells;
     m_loaded = true;
     showCells();
+}
+
+void KioskGridPage::showFailure()
+{
+    // Never an empty grid, nor a circle that turns for ever.
+    if (!m_failed) {
+        m_failed = new NoDataWidget(readFailedText(m_cellsName), nullptr, this);
+        m_failed->setObjectName(QStringLiteral("KioskGridReadFailed"));
+        m_column->insertWidget(m_column->indexOf(m_scroll), m_failed, 1);
+    }
+    m_failed->show();
+    m_readFailed = true;
+    if (m_progress)
+        m_progress->hide();
+    if (m_scroll)
+        m_scroll->hide();
 }
 
 void KioskGridPage::showCells()
@@ -98,6 +117,9 @@ void KioskGridPage::showCells()
     m_grid->setCells(buttons);
     if (m_progress)
         m_progress->hide();
+    if (m_failed)
+        m_failed->hide();
+    m_readFailed = false;
     if (m_scroll)
         m_scroll->show();
     fitToWindow();

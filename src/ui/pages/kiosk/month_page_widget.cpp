@@ -9,7 +9,7 @@
 
 MonthPageWidget::MonthPageWidget(std::optional<QString> originalPage, std::optional<qint64> locationId,
                                  QWidget *parent)
-    : KioskGridPage(3, 6, 6, parent)
+    : KioskGridPage(QStringLiteral("months"), 3, 6, 6, parent)
     , m_originalPage(std::move(originalPage))
     , m_locationId(locationId)
     , m_model(createModel<MonthPageModel>(this))

@@ -4,9 +4,13 @@
 #include "db/queries/checkin_queries.h"
 #include "db/sqlite_manager.h"
 #include "ui/components/company_logo_widget.h"
-#include "ui/ui_logging.h"
+#include "ui/components/read_failure.h"
 
 #include <exception>
+
+namespace {
+const QString kProfiles = QStringLiteral("profiles");
+}
 
 void SelectProfileModel::initState(QObject *)
 {
@@ -30,8 +34,13 @@ QCoro::Task<std::optional<QList<ProfileChoice>>> SelectProfileModel::readProfile
         for (const QrySelectProfileRow &r : rows)
             people.append(ProfileChoice { r.personId(), r.imageUrl(), r.name(), r.isProspect() == 1 });
     } catch (const std::exception &e) {
-        qCWarning(lcUi).noquote() << QStringLiteral("Profiles not read: %1").arg(QString::fromUtf8(e.what()));
+        noteReadFailure(kProfiles, e);
         co_return std::nullopt;
     }
     co_return people;
+}
+
+QString SelectProfileModel::readFailedText()
+{
+    return ::readFailedText(kProfiles);
 }

@@ -29,6 +29,8 @@ public:
     // The persons of the school born on the app state's day and month who
     // can check in now at the location; none when the read failed (printed).
     static QCoro::Task<std::optional<QList<ProfileChoice>>> readProfiles(std::optional<qint64> locationId);
+    // What the page says in the list's place when the read failed.
+    static QString readFailedText();
 
 protected:
     void initState(QObject *view) override;

@@ -7,6 +7,7 @@
 #include "ui/components/company_logo_widget.h"
 #include "ui/components/my_circular_progress_indicator.h"
 #include "ui/components/network_image.h"
+#include "ui/components/no_data_widget.h"
 #include "ui/components/page_common.h"
 #include "ui/pages/kiosk/day_page_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
@@ -157,6 +158,10 @@ SelectProfileWidget::SelectProfileWidget(std::optional<QString> originalPage, st
     m_progress = new MyCircularProgressIndicator(50, 50, theme.primary(), content);
     m_progress->setObjectName(QStringLiteral("SelectProfileProgress"));
     column->addWidget(m_progress, 0, Qt::AlignHCenter);
+    m_failed = new NoDataWidget(SelectProfileModel::readFailedText(), nullptr, content);
+    m_failed->setObjectName(QStringLiteral("SelectProfileReadFailed"));
+    m_failed->hide();
+    column->addWidget(m_failed);
     m_list = new QVBoxLayout;
     m_list->setSpacing(8);
     column->addLayout(m_list);
@@ -179,8 +184,14 @@ QCoro::Task<void> SelectProfileWidget::load(quint64 generation)
     QPointer<SelectProfileWidget> self(this);
     QCoro::Task<std::optional<QList<ProfileChoice>>> reading = SelectProfileModel::readProfiles(m_locationId);
     const std::optional<QList<ProfileChoice>> people = co_await reading;
-    if (!people || !self || generation != m_generation)
+    if (!self || generation != m_generation)
         co_return;
+    if (!people) {
+        // Never an empty list, nor a circle that turns for ever.
+        showRows({});
+        m_failed->show();
+        co_return;
+    }
     showRows(*people);
 }
 
@@ -199,6 +210,7 @@ void SelectProfileWidget::showRows(const QList<ProfileChoice> &people)
         m_tiles.append(tile);
     }
     m_progress->hide();
+    m_failed->hide();
     m_loaded = true;
 }
 

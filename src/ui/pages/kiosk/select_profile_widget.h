@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <optional>
 
+class NoDataWidget;
 class QLabel;
 class QVBoxLayout;
 class TesselIconButton;
@@ -84,6 +85,7 @@ private:
     TesselModelHandle<SelectProfileModel> m_model;
     TesselIconButton *m_back = nullptr;
     QWidget *m_progress = nullptr;
+    NoDataWidget *m_failed = nullptr; // in the list's place when its read failed
     QVBoxLayout *m_list = nullptr;
     QList<ProfileTile *> m_tiles;
     bool m_loaded = false;

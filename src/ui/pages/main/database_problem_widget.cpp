@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/async.h"
+#include "db/data_guard.h"
 #include "ui/components/kept_copy_texts.h"
 #include "ui/lock/pin_pad_widget.h"
 #include "ui/tessel/ff_button_widget.h"
@@ -37,6 +38,8 @@ struct StepEnd
     QString notice;
     QString failure;
     DatabaseTrouble trouble = DatabaseTrouble::other;
+    // It would have destroyed rows it could not keep.
+    bool notKept = false;
 };
 
 QCoro::Task<StepEnd> runStep(DatabaseProblemWidget::Step step)
@@ -48,6 +51,7 @@ QCoro::Task<StepEnd> runStep(DatabaseProblemWidget::Step step)
     } catch (const std::exception &e) {
         end.failure = QString::fromUtf8(e.what());
         end.trouble = troubleOf(e);
+        end.notKept = dynamic_cast<const NothingDestroyed *>(&e) && end.trouble != DatabaseTrouble::inUse;
     }
     co_return end;
 }
@@ -139,7 +143,8 @@ QCoro::Task<void> DatabaseProblemWidget::waitUntilFree(Step continueWhenFree)
         co_return;
     if (!end.failure.isEmpty()) {
         qCWarning(lcUi).noquote() << QStringLiteral("The local database could not be opened: ") + end.failure;
-        showDamaged(end.failure, end.trouble);
+        // Said as at a start that meets it at once.
+        showDamaged(end.notKept ? KeptCopyTexts::notKeptReason(end.failure) : end.failure, end.trouble);
         co_return;
     }
     emit startedAgain(end.notice);

@@ -5,11 +5,16 @@
 #include "db/sqlite_manager.h"
 #include "ui/components/company_logo_widget.h"
 #include "ui/components/icon_bar_widget.h"
+#include "ui/components/read_failure.h"
 #include "ui/components/varn_footer_widget.h"
 #include "ui/ui_logging.h"
 
 #include <QDebug>
 #include <QPointer>
+
+namespace {
+const QString kTodaysLessons = QStringLiteral("lessons of today");
+}
 
 void HomeModel::initState(QObject *)
 {
@@ -62,7 +67,12 @@ QCoro::Task<std::optional<bool>> HomeModel::readTodaysLocations(bool forQrCode)
         (forQrCode ? qrCodeLocations : selfCheckInLocations) = rows;
         co_return rows.size() > 1;
     } catch (const std::exception &e) {
-        qCWarning(lcUi).noquote() << QStringLiteral("Reading today's locations failed: ") + QString::fromUtf8(e.what());
+        noteReadFailure(kTodaysLessons, e);
     }
     co_return std::nullopt;
+}
+
+QString HomeModel::lessonsReadFailedText()
+{
+    return readFailedText(kTodaysLessons);
 }

@@ -36,6 +36,8 @@ public:
     // Today's locations of the current school into `rows`; answers
     // `hasLessons` (a location besides "All Locations"), none when the read failed.
     QCoro::Task<std::optional<bool>> readTodaysLocations(bool forQrCode);
+    // What the page says when that read failed.
+    static QString lessonsReadFailedText();
 
 protected:
     void initState(QObject *view) override;

@@ -7,6 +7,7 @@
 #include "ui/components/company_logo_widget.h"
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/page_common.h"
+#include "ui/components/snack_bar.h"
 #include "ui/components/varn_footer_widget.h"
 #include "ui/pages/main/shimmer_overlay.h"
 #include "ui/pages/page_icon_bar.h"
@@ -257,8 +258,13 @@ QCoro::Task<void> HomeWidget::openWithLessons(bool forQrCode, QString route)
     QPointer<HomeWidget> self(this);
     auto read = m_model->readTodaysLocations(forQrCode);
     const std::optional<bool> hasLessons = co_await read;
-    if (!self || !hasLessons)
+    if (!self)
         co_return;
+    if (!hasLessons) {
+        // The tap is answered: the lessons could not be read, not that there are none.
+        showSnackBar(this, HomeModel::lessonsReadFailedText());
+        co_return;
+    }
     if (FFRouter *r = FFRouter::of(this))
         r->push(
             route, withoutNulls({ { QStringLiteral("hasLessons"), serializeParam(*hasLessons, ParamType::Bool) } }));

@@ -6,6 +6,13 @@
 
 class QStackedLayout;
 
+// The splash the first route shows (full window, the image centred), for a
+// window that shows it before the router exists.
+QWidget *makeSplashView();
+// Starts reading the splash's image on a pool thread, so that the first
+// splash made finds it read (or waits only for the rest).
+void prepareSplashImage();
+
 // The first route "/": the splash while AppStateNotifier says so, then the
 // sign-in page in its place (no navigation happens).
 class InitialPage : public QWidget

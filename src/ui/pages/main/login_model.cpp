@@ -120,31 +120,40 @@ QCoro::Task<bool> LoginModel::tryWipe()
     // nothing for the device: the app state is reset only once the database
     // is empty, so the next user never meets the last one's rows.
     QStringList kept;
+    // Nobody signs in while the wipe runs, either: a file another program
+    // holds is waited for, and a sign-in meanwhile would land on the last
+    // user's data.
+    if (!m_wipePending) {
+        m_wipePending = true;
+        emit wipeChanged();
+    }
     try {
         QCoro::Task<QStringList> clearing = SQLiteManager::instance().clearDatabase(DestructiveStep::SignedOutWipe);
         kept = co_await clearing;
     } catch (const std::exception &e) {
-        qCWarning(lcUi).noquote() << QStringLiteral("The device is not emptied: ") + QString::fromUtf8(e.what());
         if (!self)
             co_return false;
         m_wipeTrouble = troubleOf(e);
         const bool copyFailed = dynamic_cast<const NothingDestroyed *>(&e) && m_wipeTrouble != DatabaseTrouble::inUse;
-        errorText = KeptCopyTexts::notEmptied(m_wipeTrouble, copyFailed);
-        m_wipePending = true;
+        const QString said = KeptCopyTexts::notEmptied(m_wipeTrouble, copyFailed);
+        // Logged once per cause, not once a try.
+        if (errorText != said)
+            qCWarning(lcUi).noquote() << QStringLiteral("The device is not emptied: ") + QString::fromUtf8(e.what());
+        errorText = said;
         emit wipeChanged();
         co_return false;
     }
     if (!self)
         co_return true;
-    const bool wasPending = m_wipePending;
-    m_wipePending = false;
     if (!kept.isEmpty())
         errorText = KeptCopyTexts::kept(kept.constFirst());
-    else if (wasPending)
+    else
         errorText.reset();
     co_await clearAppState();
-    if (self)
-        emit wipeChanged();
+    if (!self)
+        co_return true;
+    m_wipePending = false;
+    emit wipeChanged();
     co_return true;
 }
 

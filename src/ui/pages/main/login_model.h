@@ -90,14 +90,14 @@ public:
     // and the wipe is tried again by itself until it succeeds (a damaged file
     // is left to its own page). Returns after the first try.
     QCoro::Task<void> wipeDevice();
-    // True while the device could not be emptied: no sign-in meanwhile.
+    // True while the device is being emptied or could not be: no sign-in meanwhile.
     bool wipePending() const { return m_wipePending; }
 
     // Seconds between two tries of a wipe that failed.
     static constexpr double kWipeRetrySeconds = 1.0;
 
 signals:
-    // The wipe failed, or succeeded after it had failed.
+    // The wipe began, failed or succeeded.
     void wipeChanged();
 
 protected:

@@ -3,10 +3,14 @@
 #include "core/app_state.h"
 #include "core/business_functions.h"
 #include "db/sqlite_manager.h"
-#include "ui/ui_logging.h"
+#include "ui/components/read_failure.h"
 
 #include <QPointer>
 #include <exception>
+
+namespace {
+const QString kSchools = QStringLiteral("schools");
+}
 
 void chooseSchool(const QrySchoolSelectRow &row)
 {
@@ -28,11 +32,18 @@ QCoro::Task<bool> SchoolSelectModel::reload()
         if (!self || read != m_reads)
             co_return false;
         rows = answer;
+        readFailed = false;
     } catch (const std::exception &e) {
         if (!self || read != m_reads)
             co_return false;
-        qCWarning(lcUi).noquote() << QStringLiteral("Reading the schools failed: ") + QString::fromUtf8(e.what());
+        noteReadFailure(kSchools, e);
         rows = QList<QrySchoolSelectRow>();
+        readFailed = true;
     }
     co_return true;
+}
+
+QString SchoolSelectModel::readFailedText()
+{
+    return ::readFailedText(kSchools);
 }

@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QString>
 #include <optional>
 
 // The chooser's schools.
@@ -16,6 +17,9 @@ public:
 
     // Absent until the first read has answered; empty after a failed one (printed).
     std::optional<QList<QrySchoolSelectRow>> rows;
+    // The last read failed: the page says so, never an empty choice.
+    bool readFailed = false;
+    static QString readFailedText();
 
     // Reads the schools; true when this read answered and no later one overtook it.
     QCoro::Task<bool> reload();

@@ -5,6 +5,7 @@
 #include "core/business_functions.h"
 #include "ui/components/my_circular_progress_indicator.h"
 #include "ui/components/network_image.h"
+#include "ui/components/no_data_widget.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_theme.h"
 
@@ -195,6 +196,12 @@ void SchoolSelectWidget::layoutTiles()
         heights.append(0);
     }
     row->addStretch(1);
+    if (m_model->readFailed) {
+        // A read that failed is no account without schools.
+        auto *failed = new NoDataWidget(SchoolSelectModel::readFailedText(), nullptr, grid);
+        failed->setObjectName(QStringLiteral("SchoolSelectReadFailed"));
+        cols.first()->addWidget(failed);
+    }
     for (const QrySchoolSelectRow &school : *m_model->rows) {
         const QColor border = school.clientId() == current ? theme.primary() : theme.tertiary();
         auto *tile = new SchoolTile(school, border, grid);

@@ -5,9 +5,8 @@
 #include "core/business_functions.h"
 #include "db/sqlite_manager.h"
 #include "sync/sync_service.h"
-#include "ui/ui_logging.h"
+#include "ui/components/read_failure.h"
 
-#include <QDebug>
 #include <QPointer>
 
 QCoro::Task<void> WaitModel::open()
@@ -35,8 +34,10 @@ QCoro::Task<void> WaitModel::open()
         if (!size.isEmpty())
             downloadSizeText = size;
     } catch (const std::exception &e) {
-        qCWarning(lcUi).noquote() << QStringLiteral("Reading the download details failed: ")
-                + QString::fromUtf8(e.what());
+        // Not known to be a new device: the page says what it could not read.
+        const QString text = noteReadFailure(QStringLiteral("data on this device"), e);
+        if (self)
+            errorText = text;
     }
 }
 

@@ -36,7 +36,7 @@ public:
 
     // The opening reads: with data on the device a track-2 sync is requested
     // (not awaited); otherwise the download size is read. A failed read
-    // leaves the first texts.
+    // leaves the first texts and says so in errorText.
     QCoro::Task<void> open();
 
     enum class ProceedResult { Home, NoSchool, Gone };

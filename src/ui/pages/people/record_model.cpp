@@ -77,10 +77,15 @@ QCoro::Task<bool> RecordModel::readRecord()
         if (!co_await reading)
             co_return false;
     } catch (const std::exception &e) {
-        if (self)
+        if (self) {
             qCWarning(lcUi).noquote() << QStringLiteral("Reading the %1's row failed: ").arg(kind)
                     + QString::fromUtf8(e.what());
+            if (read == self->m_reads)
+                self->rowReadFailed = true;
+        }
         co_return false;
     }
+    if (self)
+        self->rowReadFailed = false;
     co_return true;
 }

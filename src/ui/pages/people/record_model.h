@@ -43,8 +43,11 @@ public:
     QCoro::Task<Load> load();
     // Reads the row (and what belongs to it); recordChanged follows each
     // step. True when it all answered and no later read overtook this one.
-    // A failed read keeps what was there (printed).
+    // A failed read keeps what was there (printed) and sets rowReadFailed.
     QCoro::Task<bool> readRecord();
+    bool rowReadFailed = false;
+    // What the page says when the record or its lists could not be read.
+    static inline const QString kReadFailed = QStringLiteral("The record could not be read from this device's database.");
 
 signals:
     void recordChanged();

@@ -172,8 +172,15 @@ QCoro::Task<void> RecordScreen::readRecord()
 {
     QPointer<RecordScreen> self(this);
     QCoro::Task<bool> reading = m_model->readRecord();
-    if (!co_await reading || !self)
+    const bool read = co_await reading;
+    if (!self)
         co_return;
+    if (!read) {
+        // Never a record that seems to be loading for ever.
+        if (m_model->rowReadFailed)
+            showSnackBar(this, RecordModel::kReadFailed);
+        co_return;
+    }
     emit recordRead();
 }
 
@@ -193,7 +200,7 @@ QCoro::Task<void> RecordScreen::load()
     if (!self || result == RecordModel::Load::skipped)
         co_return;
     if (result == RecordModel::Load::failed) {
-        showSnackBar(this, QStringLiteral("The record could not be read from this device's database."));
+        showSnackBar(this, RecordModel::kReadFailed);
         m_loaded = true;
         emit loadFinished();
         co_return;

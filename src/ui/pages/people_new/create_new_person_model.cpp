@@ -6,9 +6,8 @@
 #include "db/queries/row_accessors.h"
 #include "db/sqlite_manager.h"
 #include "ui/components/icon_bar_widget.h"
-#include "ui/ui_logging.h"
+#include "ui/components/read_failure.h"
 
-#include <QDebug>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -228,8 +227,11 @@ QCoro::Task<void> CreateNewPersonModel::readSchoolsAndGenders(std::optional<qint
         if (!std::exchange(m_schoolsArrived, true) && currentClientId)
             selectedClientIdController->setValue(*currentClientId);
         emit lookupRead(Lookup::School, schools);
-    } catch (const std::exception &) {
-        qCWarning(lcUi) << "The new-person form could not read the schools";
+    } catch (const std::exception &e) {
+        // An empty list would look like one with nothing to choose.
+        const QString text = noteReadFailure(QStringLiteral("schools"), e);
+        if (self)
+            emit lookupFailed(text);
     }
     if (!self)
         co_return;
@@ -246,8 +248,11 @@ QCoro::Task<void> CreateNewPersonModel::readSchoolsAndGenders(std::optional<qint
         if (!std::exchange(m_gendersArrived, true))
             drpGenderValueController->setValue(3);
         emit lookupRead(Lookup::Gender, genders);
-    } catch (const std::exception &) {
-        qCWarning(lcUi) << "The new-person form could not read the genders";
+    } catch (const std::exception &e) {
+        // An empty list would look like one with nothing to choose.
+        const QString text = noteReadFailure(QStringLiteral("genders"), e);
+        if (self)
+            emit lookupFailed(text);
     }
 }
 
@@ -269,8 +274,11 @@ QCoro::Task<bool> CreateNewPersonModel::readLookups()
             }
             emit lookupRead(Lookup::ProspectSource, options);
         }
-    } catch (const std::exception &) {
-        qCWarning(lcUi) << "The new-person form could not read the prospect sources";
+    } catch (const std::exception &e) {
+        // An empty list would look like one with nothing to choose.
+        const QString text = noteReadFailure(QStringLiteral("prospect sources"), e);
+        if (current())
+            emit lookupFailed(text);
     }
     if (!current())
         co_return false;
@@ -285,8 +293,11 @@ QCoro::Task<bool> CreateNewPersonModel::readLookups()
             }
             emit lookupRead(Lookup::ProspectStage, options);
         }
-    } catch (const std::exception &) {
-        qCWarning(lcUi) << "The new-person form could not read the prospect stages";
+    } catch (const std::exception &e) {
+        // An empty list would look like one with nothing to choose.
+        const QString text = noteReadFailure(QStringLiteral("prospect stages"), e);
+        if (current())
+            emit lookupFailed(text);
     }
     if (!current())
         co_return false;
@@ -301,8 +312,11 @@ QCoro::Task<bool> CreateNewPersonModel::readLookups()
             }
             emit lookupRead(Lookup::MedicalConditions, options);
         }
-    } catch (const std::exception &) {
-        qCWarning(lcUi) << "The new-person form could not read the medical conditions";
+    } catch (const std::exception &e) {
+        // An empty list would look like one with nothing to choose.
+        const QString text = noteReadFailure(QStringLiteral("medical conditions"), e);
+        if (current())
+            emit lookupFailed(text);
     }
     co_return current();
 }

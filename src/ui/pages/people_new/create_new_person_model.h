@@ -128,6 +128,8 @@ public:
 
 signals:
     void lookupRead(CreateNewPersonModel::Lookup which, const LookupOptions &options);
+    // A list could not be read; `text` says which.
+    void lookupFailed(const QString &text);
 
 protected:
     void initState(QObject *view) override;

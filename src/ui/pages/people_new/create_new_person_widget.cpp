@@ -14,6 +14,7 @@
 #include "ui/components/page_common.h"
 #include "ui/components/result_sheet.h"
 #include "ui/components/result_widgets.h"
+#include "ui/components/read_failure.h"
 #include "ui/components/snack_bar.h"
 #include "ui/pages/people_new/new_person_fields.h"
 #include "ui/tessel/ff_button_widget.h"
@@ -34,6 +35,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <exception>
 
 namespace {
 const QColor kSaveGreen(0xFF04A24C);
@@ -63,6 +65,8 @@ CreateNewPersonWidget::CreateNewPersonWidget(std::optional<qint64> currentClient
     dropFocusOnTap(this);
     m_model->applyFirstDrawDefaults();
     connect(m_model.get(), &CreateNewPersonModel::lookupRead, this, &CreateNewPersonWidget::placeLookup);
+    connect(m_model.get(), &CreateNewPersonModel::lookupFailed, this,
+        [this](const QString &text) { showSnackBar(this, text); });
 
     QVBoxLayout *form = buildPage();
     // 1. School.
@@ -407,8 +411,15 @@ QCoro::Task<void> CreateNewPersonWidget::runLoad()
     m_mobile->clear();
     m_contactMobile->clear();
     refresh();
-    auto loading = m_model->load(m_currentClientId.value_or(0));
-    co_await loading;
+    try {
+        auto loading = m_model->load(m_currentClientId.value_or(0));
+        co_await loading;
+    } catch (const std::exception &e) {
+        // A form that cannot number a new person says so, rather than wait for ever.
+        if (self)
+            showSnackBar(this, noteReadFailure(QStringLiteral("data for a new person"), e));
+        co_return;
+    }
     if (!self)
         co_return;
     m_loaded = true;

@@ -2,10 +2,9 @@
 
 #include "db/sqlite_manager.h"
 #include "sync/sync_service.h"
+#include "ui/components/read_failure.h"
 #include "ui/components/sync_status_banner_widget.h"
-#include "ui/ui_logging.h"
 
-#include <QDebug>
 #include <QPointer>
 
 void SyncModel::initState(QObject *)
@@ -21,25 +20,30 @@ void SyncModel::dispose()
 }
 
 namespace {
-QString shownTime(const std::optional<QString> &syncDate)
+QString shownTime(const std::optional<QString> &syncDate, bool readFailed)
 {
+    // A time that could not be read is no sync that never happened.
+    if (readFailed)
+        return QStringLiteral("the last sync, whose time could not be read");
     return syncDate && !syncDate->isEmpty() ? *syncDate : QStringLiteral("never");
 }
+const QString kCounts = QStringLiteral("table counts");
 const QString kNote = QStringLiteral(
     "Please note that this may take longer, depending on your connection speed and the amount of information being "
     "updated.");
 }
 
-QString SyncModel::paragraphText(const std::optional<QString> &syncDate)
+QString SyncModel::paragraphText(const std::optional<QString> &syncDate, bool readFailed)
 {
-    return QStringLiteral("Click the Data Sync button to update any data that has changed since ") + shownTime(syncDate)
+    return QStringLiteral("Click the Data Sync button to update any data that has changed since ")
+        + shownTime(syncDate, readFailed)
         + QStringLiteral(".\n\nClick the Full Sync button only when advised by the VARN Support team.\n") + kNote;
 }
 
-QString SyncModel::paragraphHtml(const std::optional<QString> &syncDate)
+QString SyncModel::paragraphHtml(const std::optional<QString> &syncDate, bool readFailed)
 {
     return QStringLiteral("Click the <b>Data Sync </b>button to update any data that has changed since ")
-        + shownTime(syncDate).toHtmlEscaped()
+        + shownTime(syncDate, readFailed).toHtmlEscaped()
         + QStringLiteral(".<br><br>Click the <b>Full Sync </b>button only when advised by the VARN Support team.<br>")
         + kNote.toHtmlEscaped();
 }
@@ -50,12 +54,16 @@ QCoro::Task<std::optional<QList<GetSyncLogRow>>> SyncModel::readSyncLog()
     try {
         QCoro::Task<QList<GetSyncLogRow>> read = SQLiteManager::instance().getSyncLog(3);
         QList<GetSyncLogRow> rows = co_await read;
-        if (self)
+        if (self) {
             syncDate = rows.isEmpty() ? std::nullopt : rows.first().syncDate();
+            syncLogReadFailed = false;
+        }
         co_return rows;
     } catch (const std::exception &e) {
-        // The page keeps the time it showed.
-        qCWarning(lcUi).noquote() << QStringLiteral("Reading the sync log failed: ") + QString::fromUtf8(e.what());
+        // The page says the time could not be read, never "never".
+        noteReadFailure(QStringLiteral("time of the last sync"), e);
+        if (self)
+            syncLogReadFailed = true;
     }
     co_return std::nullopt;
 }
@@ -105,13 +113,18 @@ QCoro::Task<void> SyncModel::fullSync()
         syncLogAfterFullSync = rows;
 }
 
-QCoro::Task<QList<GetTableCountsRow>> SyncModel::tableCounts()
+QCoro::Task<std::optional<QList<GetTableCountsRow>>> SyncModel::tableCounts()
 {
     try {
         QCoro::Task<QList<GetTableCountsRow>> read = SQLiteManager::instance().getTableCounts();
         co_return co_await read;
     } catch (const std::exception &e) {
-        qCWarning(lcUi).noquote() << QStringLiteral("Counting the tables failed: ") + QString::fromUtf8(e.what());
+        noteReadFailure(kCounts, e);
     }
-    co_return {};
+    co_return std::nullopt;
+}
+
+QString SyncModel::countsReadFailedText()
+{
+    return readFailedText(kCounts);
 }

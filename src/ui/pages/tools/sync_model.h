@@ -26,6 +26,8 @@ public:
 
     // The time of the last completed run of track 3 or 4, as stored.
     std::optional<QString> syncDate;
+    // The last read of that time failed: the page says so, never "never".
+    bool syncLogReadFailed = false;
     std::optional<QList<GetSyncLogRow>> syncLogOnOpen;
     std::optional<QList<GetSyncLogRow>> syncLogAfterDataSync;
     std::optional<QList<GetSyncLogRow>> syncLogAfterFullSync;
@@ -33,9 +35,9 @@ public:
     std::optional<bool> showTables = false;
 
     // The explanatory paragraph, plain (the page sets the button names in bold).
-    static QString paragraphText(const std::optional<QString> &syncDate);
+    static QString paragraphText(const std::optional<QString> &syncDate, bool readFailed = false);
     // The same as rich text.
-    static QString paragraphHtml(const std::optional<QString> &syncDate);
+    static QString paragraphHtml(const std::optional<QString> &syncDate, bool readFailed = false);
 
     // Reads the shown time.
     QCoro::Task<void> open();
@@ -44,8 +46,10 @@ public:
     // "Full Sync" once confirmed: forgets the times of tracks 3 and 4, runs a
     // track-3 sync (which then downloads everything), then the time again.
     QCoro::Task<void> fullSync();
-    // The row count of each table; none after a failed read (printed).
-    static QCoro::Task<QList<GetTableCountsRow>> tableCounts();
+    // The row count of each table; nullopt after a failed read (printed).
+    static QCoro::Task<std::optional<QList<GetTableCountsRow>>> tableCounts();
+    // What the page shows in their place then.
+    static QString countsReadFailedText();
 
 protected:
     void initState(QObject *view) override;

@@ -155,7 +155,7 @@ void SyncWidget::onAppStateChanged()
 void SyncWidget::refresh()
 {
     m_banner->setVisible(FFAppState::instance().syncInProgress);
-    m_paragraph->setText(SyncModel::paragraphHtml(m_model->syncDate));
+    m_paragraph->setText(SyncModel::paragraphHtml(m_model->syncDate, m_model->syncLogReadFailed));
     const bool show = m_model->showTables.value_or(false);
     {
         const QSignalBlocker block(m_showTables);
@@ -181,12 +181,22 @@ void SyncWidget::refresh()
 QCoro::Task<void> SyncWidget::loadCounts(int generation)
 {
     QPointer<SyncWidget> self(this);
-    QCoro::Task<QList<GetTableCountsRow>> read = SyncModel::tableCounts();
-    const QList<GetTableCountsRow> rows = co_await read;
+    QCoro::Task<std::optional<QList<GetTableCountsRow>>> read = SyncModel::tableCounts();
+    const std::optional<QList<GetTableCountsRow>> rows = co_await read;
     // Only the answer to the latest redraw is shown.
     if (!self || generation != m_countsGeneration || !m_model->showTables.value_or(false))
         co_return;
-    showCounts(rows);
+    if (!rows) {
+        // Counts that could not be read are no empty tables.
+        clearLayout(m_countsGrid, ClearWidgets::now);
+        auto *failed = styledLabel(SyncModel::countsReadFailedText(), TesselTheme::of(this).bodyMedium(), m_counts);
+        failed->setObjectName(QStringLiteral("SyncTableCountsReadFailed"));
+        m_countsGrid->addWidget(failed, 0, 0, 1, 3, Qt::AlignCenter);
+        m_countsPending = false;
+        emit countsShown();
+        co_return;
+    }
+    showCounts(*rows);
 }
 
 void SyncWidget::showCounts(const QList<GetTableCountsRow> &rows)
