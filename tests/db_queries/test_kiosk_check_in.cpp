@@ -5,9 +5,12 @@
 #include "db/queries/kiosk_check_in.h"
 #include "db/queries/local_writes.h"
 #include "db/sqlite_manager.h"
+#include "support/damaged_file.h"
 #include "support/run_sync.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
+#include <QFuture>
 #include <QStringList>
 #include <functional>
 #include <ostream>
@@ -591,5 +594,88 @@ TEST_F(CheckInManager, ASubmissionIsOneJob)
     EXPECT_EQ(done.refusal, AllowanceRefusal::openPackages);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance WHERE Attended = 1 AND SyncComplete = 0"), 2);
 }
+
+// ---- damage met inside a check-in's job
+
+// A step that meets a damaged file keeps the failure in its answer, and the
+// damage listener hears of it once, though the job caught the error itself.
+struct DamageCase
+{
+    const char *label;
+    const char *table; // damaged with its indexes
+    bool tapped; // a selection submitted by a tap rather than the scan's opening
+    const char *failedStep; // "lookup", "sessions" or "check-in"
+};
+
+void PrintTo(const DamageCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+QCoro::Task<void> jobAfter()
+{
+    QFuture<void> done = SQLiteManager::instance().run([](SqliteDatabase &) {});
+    co_await done;
+}
+
+class CheckInDamage : public CheckInManager, public ::testing::WithParamInterface<DamageCase>
+{
+protected:
+    void TearDown() override
+    {
+        SQLiteManager::instance().setDamageListener({});
+        CheckInManager::TearDown();
+    }
+    void damage(const char *table)
+    {
+        QStringList trees;
+        for (const SqliteRow &r : db().query(
+                 "SELECT name FROM sqlite_master WHERE tbl_name = ? AND rootpage > 1", { QString::fromLatin1(table) }))
+            trees << r.value(QStringLiteral("name")).toString();
+        ASSERT_FALSE(trees.isEmpty()) << table;
+        for (const QString &name : trees)
+            ASSERT_NO_FATAL_FAILURE(overwriteFirstPage(m_path, name.toUtf8().constData()));
+    }
+};
+
+TEST_P(CheckInDamage, IsKeptInTheAnswerAndToldToTheListenerOnce)
+{
+    const DamageCase &c = GetParam();
+    amyWithCode(*this);
+    oneOpen(*this);
+    usedUpPackage(*this, true);
+    const QList<QryProfileRow> sessions = performQryProfile(db(), kClient, 0, 1, kNow);
+    ASSERT_NO_FATAL_FAILURE(damage(c.table));
+    QStringList told;
+    SQLiteManager::instance().setDamageListener([&told](const QString &reason) { told << reason; });
+
+    QString failedStep;
+    if (c.tapped) {
+        const CheckInSubmission submission { 1, false, kClient, kNow.date().toString(QStringLiteral("yyyy-MM-dd")),
+            { 10 }, sessions, {} };
+        const CheckInSubmitted done = runSync(SQLiteManager::instance().submitCheckIn(submission));
+        failedStep = done.fault ? QStringLiteral("check-in") : QString();
+    } else {
+        const CheckInOpened opened
+            = runSync(answerOf(SQLiteManager::instance().openCheckIn(scanOf(QStringLiteral("A1")))));
+        failedStep = opened.lookupFault ? QStringLiteral("lookup")
+            : opened.sessionsFault      ? QStringLiteral("sessions")
+            : opened.automatic && opened.automatic->fault ? QStringLiteral("check-in")
+                                                          : QString();
+    }
+    EXPECT_EQ(failedStep, QString::fromLatin1(c.failedStep));
+    // The listener is told through the event loop: an answer queued after it comes after it.
+    runSync(jobAfter());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(told.size(), 1) << told.join(", ").toStdString();
+    EXPECT_TRUE(told.first().contains("malformed")) << told.first().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, CheckInDamage,
+    ::testing::Values(DamageCase { "TheLookup", "Barcode", false, "lookup" },
+        DamageCase { "TheSessions", "SessionPerson", false, "sessions" },
+        DamageCase { "TheAllowanceOfTheScannedSession", "Package", false, "check-in" },
+        DamageCase { "TheAllowanceOfATappedSelection", "Package", true, "check-in" }),
+    [](const auto &info) { return std::string(info.param.label); });
 
 } // namespace

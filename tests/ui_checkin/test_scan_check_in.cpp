@@ -1,6 +1,7 @@
 #include "kiosk_fixture.h"
 
 #include "db/database_worker_stats.h"
+#include "support/damaged_file.h"
 #include "support/database_gate.h"
 #include "support/stand_in_server.h"
 #include "ui/components/my_circular_progress_indicator.h"
@@ -10,6 +11,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLineEdit>
+#include <QStringList>
 
 namespace {
 
@@ -243,6 +245,29 @@ TEST_F(ScanCheckIn, ThePhotoIsAskedForOnceByTheLookupAndShownOnTheProfile)
     ASSERT_TRUE(image);
     EXPECT_EQ(photos.requestsTo("GET", "/photos/1.jpg").size(), 1);
     ASSERT_TRUE(waitRoute("BarcodeScan"));
+}
+
+// The code is found but the person's lessons cannot be read: the student is
+// told the lookup failed, never that there is no lesson, and nothing is written.
+TEST_F(ScanCheckIn, LessonsThatCannotBeReadAfterTheLookupAreSaidToHaveFailed)
+{
+    person(1, "Amy", "Pond");
+    barcode(1, "A100");
+    oneOpen(*this);
+    QStringList trees;
+    for (const SqliteRow &r : db().query("SELECT name FROM sqlite_master WHERE tbl_name = 'SessionPerson' AND rootpage > 1"))
+        trees << r.value(QStringLiteral("name")).toString();
+    ASSERT_FALSE(trees.isEmpty());
+    for (const QString &name : trees)
+        ASSERT_NO_FATAL_FAILURE(overwriteFirstPage(m_path, name.toUtf8().constData()));
+    scan(scanPage(), "A100");
+    ASSERT_TRUE(waitAlert());
+    EXPECT_EQ(route(), "Profile");
+    EXPECT_EQ(alert()->title(), "Lesson Lookup Failed");
+    QTest::mouseClick(alert()->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitRoute("BarcodeScan"));
+    EXPECT_TRUE(m_sheets.isEmpty()) << m_sheets.join(", ").toStdString();
+    EXPECT_TRUE(m_syncRequests.isEmpty());
 }
 
 } // namespace
