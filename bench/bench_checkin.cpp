@@ -16,6 +16,10 @@
 // Per check-in it also counts, from Enter to the painted sheet, the jobs
 // posted to the database worker, the answers resumed from it, the update
 // requests of the window (each one a repaint) and the layout requests.
+// The first check-in after the start is made before the timed ones and
+// printed on its own: it loads what every later one finds loaded (the
+// glyphs of the page's fonts, the prepared statements, the photo server's
+// connection), as a kiosk that has taken one scan since it started would.
 // Makes exactly as many check-ins as asked on each side, or says why not.
 // Goals: kiosk <= 2.5x bare (medians), kiosk p99 <= 30 ms. Prints; asserts nothing.
 // Usage: bench_checkin [people] [check-ins]
@@ -671,7 +675,8 @@ void printCounts(const char *what, const std::vector<Sample> &samples, std::opti
 }
 
 // The line the matrix reads back from each run.
-void printSummary(const std::vector<Sample> &k, const std::vector<double> &bare, const QString &load)
+void printSummary(
+    const std::vector<Sample> &k, const std::vector<double> &bare, const QString &load, std::optional<Sample> first)
 {
     const Stats s = stats(paintedOf(k)), b = stats(bare);
     double jobs = 0, answers = 0, updates = 0, layouts = 0, repaints = 0;
@@ -686,9 +691,9 @@ void printSummary(const std::vector<Sample> &k, const std::vector<double> &bare,
     }
     const double n = double(k.size());
     std::printf("SUMMARY median=%.2f p99=%.2f bare=%.2f ratio=%.2f jobs=%.1f answers=%.1f updates=%.1f layouts=%.1f "
-                "repaints=%.1f quiet=%.2f beside=%.2f guicpu=%.2f load=%s\n",
+                "repaints=%.1f quiet=%.2f beside=%.2f guicpu=%.2f first=%.2f load=%s\n",
         s.median, s.p99, b.median, s.median / b.median, jobs / n, answers / n, updates / n, layouts / n, repaints / n,
-        median(paintedOf(k, false)), median(paintedOf(k, true)), median(guiCpu),
+        median(paintedOf(k, false)), median(paintedOf(k, true)), median(guiCpu), first ? first->painted : -1.0,
         qPrintable(QString(load).replace(QLatin1Char(' '), QLatin1Char('/'))));
 }
 
@@ -725,7 +730,7 @@ struct CheckIns
     bool completed = true; // false when a kiosk check-in showed no success sheet
 };
 
-void printCheckIns(SqliteDatabase &db, const CheckIns &done, int wanted, int passedOver, int uploads)
+void printCheckIns(SqliteDatabase &db, const CheckIns &done, int wanted, int passedOver, int uploads, bool first)
 {
     const bool fewer = int(done.atKiosk.size()) < wanted || int(done.atBare.size()) < wanted;
     std::printf("%d check-ins asked of each side: %zu at the kiosk, %zu bare%s; %d people passed over, whose one "
@@ -741,8 +746,8 @@ void printCheckIns(SqliteDatabase &db, const CheckIns &done, int wanted, int pas
     std::printf("check-ins written: %d of %zu at the kiosk, %d of %zu bare (%d of them prospects', written to their "
                 "appointment rather than to an attendance row)\n",
         kioskRows, done.atKiosk.size(), bareRows, done.atBare.size(), prospects);
-    std::printf("uploaded by the kiosk's syncs: %d of the kiosk's %d check-ins; %d uploads taken by the stand-in\n",
-        kioskUploaded, kioskRows, uploads);
+    std::printf("uploaded by the kiosk's syncs: %d of the kiosk's %d check-ins; %d uploads taken by the stand-in%s\n",
+        kioskUploaded, kioskRows, uploads, first ? " (one of them the first check-in's)" : "");
 }
 
 // `wanted` check-ins on each side, in turns: one at the kiosk, then one bare.
@@ -815,13 +820,29 @@ int runOne(BenchApplication &app, int people, int wanted)
         KioskWindow shown;
         Kiosk kiosk(app, shown.window, shown.router);
         int passedOver = 0;
-        const CheckIns done = checkIns(*raw, kiosk, pool, wanted, photo, passedOver);
+        std::optional<Sample> first;
+        const std::optional<Candidate> c = nextCheckable(*raw, pool, passedOver);
+        const bool warm = c && kiosk.checkIn(*c, false);
+        if (warm) {
+            first = kiosk.samples.back();
+            kiosk.samples.clear();
+            waitFor([] { return !uploadUnderWay(); }, 30000);
+        }
+        CheckIns done;
+        if (warm)
+            done = checkIns(*raw, kiosk, pool, wanted, photo, passedOver);
+        else
+            done.completed = false;
         waitFor([] { return !uploadUnderWay(); }, 30000);
-        printCheckIns(*raw, done, wanted, passedOver, server.uploads());
+        if (first)
+            std::printf("the first check-in after the start (not in the figures): sheet painted with the photo at "
+                        "%.2f ms, GUI thread's processor time %.2f ms, %llu worker jobs\n",
+                first->painted, first->counts.guiCpuMs, static_cast<unsigned long long>(first->counts.jobs));
+        printCheckIns(*raw, done, wanted, passedOver, server.uploads(), first.has_value());
         completed = done.completed && !done.atKiosk.empty() && !done.atBare.empty();
         if (completed) {
             printFigures(kiosk.samples, done.bareMs, done.bareCpuMs);
-            printSummary(kiosk.samples, done.bareMs, load);
+            printSummary(kiosk.samples, done.bareMs, load, first);
         }
         if (completed && app.breakdown)
             printBreakdown(app, done.atKiosk.size());
@@ -872,19 +893,20 @@ MatrixRun runChild(const QString &self, int people, int wanted, const QString &p
 
 void printMatrix(const std::vector<MatrixRun> &runs)
 {
-    std::printf("\n%-8s %-10s %9s %9s %9s %7s %6s %8s %8s %9s %8s %9s %9s %8s  %s\n", "people", "platform",
+    std::printf("\n%-8s %-10s %9s %9s %9s %7s %6s %8s %8s %9s %8s %9s %9s %8s %8s  %s\n", "people", "platform",
         "median", "p99", "bare", "ratio", "jobs", "answers", "updates", "repaints", "layouts", "quiet", "beside",
-        "GUI cpu", "load at start");
+        "GUI cpu", "first", "load at start");
     for (const MatrixRun &r : runs) {
         const auto f = [&](const char *k) { return r.figures.value(QString::fromLatin1(k), "-").toLatin1(); };
-        std::printf("%-8d %-10s %9s %9s %9s %7s %6s %8s %8s %9s %8s %9s %9s %8s  %s%s\n", r.people,
+        std::printf("%-8d %-10s %9s %9s %9s %7s %6s %8s %8s %9s %8s %9s %9s %8s %8s  %s%s\n", r.people,
             qPrintable(r.platform), f("median").constData(), f("p99").constData(), f("bare").constData(),
             f("ratio").constData(), f("jobs").constData(), f("answers").constData(), f("updates").constData(),
             f("repaints").constData(), f("layouts").constData(), f("quiet").constData(), f("beside").constData(),
-            f("guicpu").constData(), f("load").constData(), r.ok ? "" : "  (run failed)");
+            f("guicpu").constData(), f("first").constData(), f("load").constData(), r.ok ? "" : "  (run failed)");
     }
     std::printf("times in ms (medians; p99 of the kiosk); ratio = kiosk median / bare median, goal <= %.1f, "
-                "p99 goal <= %.0f ms; counts per check-in from Enter to the painted sheet\n",
+                "p99 goal <= %.0f ms; counts per check-in from Enter to the painted sheet; first = the first "
+                "check-in after the start, not in the other figures\n",
         kRatioGoal, kP99GoalMs);
 }
 

@@ -8,6 +8,7 @@
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QDebug>
+#include <QFuture>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
@@ -19,19 +20,42 @@
 #include <QPixmapCache>
 #include <QPromise>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
+QNetworkDiskCache *newDiskCache()
+{
+    auto *cache = new QNetworkDiskCache;
+    cache->setCacheDirectory(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images"));
+    return cache;
+}
+
+// The disk cache made ready by prepareNetworkImages, when it was called.
+std::optional<QFuture<QNetworkDiskCache *>> &preparedCache()
+{
+    static std::optional<QFuture<QNetworkDiskCache *>> prepared;
+    return prepared;
+}
+
+bool s_managerMade = false;
+
 QNetworkAccessManager &manager()
 {
     static QNetworkAccessManager *nam = [] {
+        s_managerMade = true;
         auto *m = new QNetworkAccessManager;
-        auto *cache = new QNetworkDiskCache(m);
-        cache->setCacheDirectory(
-            QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images"));
-        m->setCache(cache);
+        if (!preparedCache()) {
+            m->setCache(newDiskCache());
+        } else if (preparedCache()->isFinished()) {
+            m->setCache(preparedCache()->result());
+        } else {
+            // Photos asked for meanwhile go to the network, the ones after through the cache.
+            preparedCache()->then(m, [m](QNetworkDiskCache *cache) { m->setCache(cache); });
+        }
         return m;
     }();
     return *nam;
@@ -202,6 +226,28 @@ QCoro::Task<QPixmap> fetchAndDecode(QUrl url, QSize box, ImageFit fit, QString k
     QPixmapCache::insert(key, pixmap);
     co_return pixmap;
 }
+}
+
+void prepareNetworkImages()
+{
+    if (preparedCache() || s_managerMade || !qGuiApp)
+        return;
+    QThread *gui = qGuiApp->thread();
+    preparedCache() = onPoolThread([gui] {
+        QNetworkDiskCache *cache = newDiskCache();
+        // The first insert would walk the whole folder to learn its size.
+        (void)cache->cacheSize();
+        // The decoder's plugin is loaded here rather than at the first photo.
+        QImage pixel(1, 1, QImage::Format_RGB32);
+        pixel.fill(Qt::white);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (pixel.save(&buffer, "JPG"))
+            (void)decodeBoundedImage(bytes, QSize(1, 1), ImageFit::inside);
+        cache->moveToThread(gui);
+        return cache;
+    });
 }
 
 std::optional<QPixmap> cachedNetworkImage(const QString &address, QSize box, ImageFit fit)

@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "ui/actions/staff_lock_request.h"
 #include "ui/components/mobile_scan.h"
+#include "ui/components/network_image.h"
 #include "ui/components/page_common.h"
 #include "ui/components/varn_footer_widget.h"
 #include "ui/pages/checkin/kiosk_nav.h"
@@ -88,6 +89,8 @@ BarcodeScanWidget::BarcodeScanWidget(const QVariantMap &params, QWidget *parent)
 {
     setObjectName(QStringLiteral("BarcodeScan"));
     paintPageBackground(this);
+    if (FFAppState::instance().Settings().personImage())
+        prepareNetworkImages(); // the first scan's photo comes soon
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(16, 0, 16, 0);
@@ -293,6 +296,8 @@ ScanModeV2Widget::ScanModeV2Widget(const QVariantMap &params, QWidget *parent)
 {
     setObjectName(QStringLiteral("ScanModeV2"));
     paintPageBackground(this);
+    if (FFAppState::instance().Settings().personImage())
+        prepareNetworkImages();
     const TesselTheme &theme = TesselTheme::of(this);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(16, 0, 16, 0);
