@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/network_request.h"
+#include "ui/components/photo_disk_cache.h"
 #include "ui/ui_logging.h"
 
 #include <QBuffer>
@@ -15,7 +16,6 @@
 #include <QImageReader>
 #include <QAbstractNetworkCache>
 #include <QNetworkAccessManager>
-#include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QPixmapCache>
 #include <QPromise>
@@ -27,17 +27,17 @@
 #include <optional>
 
 namespace {
-QNetworkDiskCache *newDiskCache()
+PhotoDiskCache *newDiskCache()
 {
-    auto *cache = new QNetworkDiskCache;
+    auto *cache = new PhotoDiskCache;
     cache->setCacheDirectory(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images"));
     return cache;
 }
 
 // The disk cache made ready by prepareNetworkImages, when it was called.
-std::optional<QFuture<QNetworkDiskCache *>> &preparedCache()
+std::optional<QFuture<PhotoDiskCache *>> &preparedCache()
 {
-    static std::optional<QFuture<QNetworkDiskCache *>> prepared;
+    static std::optional<QFuture<PhotoDiskCache *>> prepared;
     return prepared;
 }
 
@@ -54,7 +54,7 @@ QNetworkAccessManager &manager()
             m->setCache(preparedCache()->result());
         } else {
             // Photos asked for meanwhile go to the network, the ones after through the cache.
-            preparedCache()->then(m, [m](QNetworkDiskCache *cache) { m->setCache(cache); });
+            preparedCache()->then(m, [m](PhotoDiskCache *cache) { m->setCache(cache); });
         }
         return m;
     }();
@@ -234,9 +234,9 @@ void prepareNetworkImages()
         return;
     QThread *gui = qGuiApp->thread();
     preparedCache() = onPoolThread([gui] {
-        QNetworkDiskCache *cache = newDiskCache();
-        // The first insert would walk the whole folder to learn its size.
-        (void)cache->cacheSize();
+        PhotoDiskCache *cache = newDiskCache();
+        // Its size is learnt here, not by a walk on the pool after the first photo.
+        cache->learnSize();
         // The decoder's plugin is loaded here rather than at the first photo.
         QImage pixel(1, 1, QImage::Format_RGB32);
         pixel.fill(Qt::white);
