@@ -1,5 +1,7 @@
 #include "ui/components/shrink_label.h"
 
+#include "ui/tessel/text_measures.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -54,14 +56,14 @@ double ShrinkLabel::fitSize(int width) const
     for (double size = m_style.fontSize; size > m_minSize; size -= 1) {
         TextStyle s = m_style;
         s.fontSize = size;
-        const QFontMetricsF fm(s.font());
+        const QFont font = s.font();
         if (m_maxLines == 1) {
-            if (fm.horizontalAdvance(plain) <= width)
+            if (textAdvance(font, plain) <= width)
                 return size;
             continue;
         }
-        const QRectF r = fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::AlignCenter | Qt::TextWordWrap, plain);
-        if (r.height() <= fm.lineSpacing() * m_maxLines + 0.5 && r.width() <= width)
+        const QRectF r = textBounds(font, width, Qt::AlignCenter | Qt::TextWordWrap, plain);
+        if (r.height() <= QFontMetricsF(font).lineSpacing() * m_maxLines + 0.5 && r.width() <= width)
             return size;
     }
     return m_minSize;
