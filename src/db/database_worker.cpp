@@ -1,9 +1,26 @@
 #include "db/database_worker.h"
 
+#include "db/database_worker_stats.h"
 #include "db/sqlite_database.h"
 
 #include <QObject>
 #include <QThread>
+#include <atomic>
+
+namespace {
+std::atomic<quint64> s_jobsPosted { 0 };
+std::atomic<quint64> s_answersResumed { 0 };
+}
+
+quint64 databaseJobsPosted()
+{
+    return s_jobsPosted.load(std::memory_order_relaxed);
+}
+
+quint64 databaseAnswersResumed()
+{
+    return s_answersResumed.load(std::memory_order_relaxed);
+}
 
 DatabaseWorker::DatabaseWorker()
     : m_owner(std::make_unique<QObject>())
@@ -39,6 +56,7 @@ DatabaseWorker::~DatabaseWorker()
 
 void DatabaseWorker::post(std::unique_ptr<Job> job)
 {
+    s_jobsPosted.fetch_add(1, std::memory_order_relaxed);
     job->m_answerOnOwner = QThread::currentThread() == m_owner->thread();
     {
         std::lock_guard lock(m_mutex);
@@ -78,6 +96,7 @@ void DatabaseWorker::answerNext()
         job = std::move(m_answers.front());
         m_answers.pop_front();
     }
+    s_answersResumed.fetch_add(1, std::memory_order_relaxed);
     job->answer();
 }
 

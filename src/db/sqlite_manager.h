@@ -5,6 +5,7 @@
 #include "db/database_error.h"
 #include "db/database_worker.h"
 #include "db/queries/admin_queries.h"
+#include "db/queries/kiosk_check_in.h"
 #include "db/queries/sync_log_queries.h"
 #include "db/sqlite_database.h"
 
@@ -174,6 +175,21 @@ public:
     // Writes that belong together, each one transaction.
     QCoro::Task<void> saveNewPerson(struct NewPersonSave save);
     QCoro::Task<void> crossTrainingMark(struct CrossTrainingMark mark);
+    // The kiosk's check-in (db/queries/kiosk_check_in.h), each one job that
+    // answers once: the opening of "Profile" from a scanned code or for a
+    // person, with the check-in made without a tap, in one transaction; and a
+    // selection submitted by a tap. A database failure is kept in the answer
+    // by its step (and damage is told as for any operation).
+    struct CheckInOpeningJob
+    {
+        // The person as soon as the lookup has found them, before the rest
+        // has run (their photo can be fetched meanwhile); it ends without a
+        // result when nobody holds the code.
+        QFuture<QryScanBarcodeRow> found;
+        QFuture<CheckInOpened> answer;
+    };
+    CheckInOpeningJob openCheckIn(CheckInOpening opening);
+    QCoro::Task<CheckInSubmitted> submitCheckIn(CheckInSubmission submission);
     // Upload sources.
     QCoro::Task<QList<class LocalStudentsRow>> localStudents();
     QCoro::Task<QList<class LocalAttendancesRow>> localAttendances();

@@ -2,6 +2,7 @@
 
 #include "db/queries/admin_queries.h"
 #include "db/queries/checkin_queries.h"
+#include "db/queries/kiosk_check_in.h"
 #include "db/queries/local_writes.h"
 #include "db/queries/people_queries.h"
 #include "db/queries/upload_source_queries.h"
@@ -367,4 +368,29 @@ QCoro::Task<void> SQLiteManager::crossTrainingMark(CrossTrainingMark mark)
 {
     QFuture<void> done = call(performCrossTrainingMark, std::move(mark));
     co_await done;
+}
+
+SQLiteManager::CheckInOpeningJob SQLiteManager::openCheckIn(CheckInOpening opening)
+{
+    // Ends with the job at the latest: a job that never ran cancels it.
+    auto found = std::make_shared<QPromise<QryScanBarcodeRow>>();
+    found->start();
+    CheckInOpeningJob job;
+    job.found = found->future();
+    job.answer = run([opening = std::move(opening), found](SqliteDatabase &db) {
+        CheckInOpened out = performCheckInOpening(db, opening, [&found](const QryScanBarcodeRow &row) {
+            found->addResult(row);
+            found->finish();
+        });
+        if (!found->future().isFinished())
+            found->finish();
+        return out;
+    });
+    return job;
+}
+
+QCoro::Task<CheckInSubmitted> SQLiteManager::submitCheckIn(CheckInSubmission submission)
+{
+    QFuture<CheckInSubmitted> done = call(performCheckInSubmission, std::move(submission));
+    co_return co_await done;
 }

@@ -8,6 +8,11 @@
 // "SyncComplete IN". A literal so that statements can be joined at compile
 // time; every statement that counts, keeps or guards waiting rows uses it.
 #define ROSTELA_SYNC_WAITING_STATES "(0, 2)"
+// The same as a whole term. The upload tables' partial indexes of waiting rows
+// hold these rows; a statement that asks for one waiting state names this term
+// beside it (SyncComplete = 2), since SQLite uses such an index only for a
+// query that states the index's own condition.
+#define ROSTELA_SYNC_WAITING "SyncComplete IN " ROSTELA_SYNC_WAITING_STATES
 
 // The eight tables whose rows go up to the server, as X("Table") for each:
 // every statement that counts or guards their waiting rows takes this list.

@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "db/sqlite_manager.h"
 #include "db_queries/query_fixture.h"
+#include "held_sync_requests.h"
 #include "placeholder_routes.h"
 #include "router_window.h"
 #include "run_sync.h"
@@ -46,7 +47,7 @@ public:
             st.MessageDisplayTime = QStringLiteral("0 seconds");
         });
         exec("INSERT INTO Client (ClientId, ClientName, AllowOvertraining) VALUES (1, 'North', 0)");
-        ProfileModel::setSyncRequestHook([this](int track) { m_syncRequests.append(track); });
+        m_heldSyncs = std::make_unique<HeldSyncRequests>(m_syncRequests);
         m_sheetWatch.emplace(&ResultSheetNotifier::instance(), &ResultSheetNotifier::opened, [this](ResultSheet *sheet) {
             if (auto *panel = qobject_cast<ResultPanelWidget *>(sheet->content()))
                 m_sheets.append(QString::fromLatin1(panel->metaObject()->className()) + ": " + panel->message());
@@ -57,15 +58,20 @@ public:
         const QList<FFRoute> routes = routesWithPlaceholders(
             { QStringLiteral("Profile"), QStringLiteral("BarcodeScan"), QStringLiteral("ScanModeV2") });
         (void)showRouterWindow(m_window, m_router, routes, QSize(1024, 900));
+        m_visitWatch.emplace(m_router, &FFRouter::locationChanged, [this](const QString &) {
+            m_visited.append(m_router->currentLocation());
+            m_visitedDepths.append(m_router->depth());
+        });
     }
 
     void tearDownKiosk()
     {
+        m_visitWatch.reset();
         m_window.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ProfileModel::setSyncRequestHook({});
         m_sheetWatch.reset();
         m_soundWatch.reset();
+        m_heldSyncs.reset();
         runSync(SQLiteManager::instance().close());
         runSync(FFAppState::instance().waitForWrites());
         Clock::setInstance(nullptr);
@@ -146,15 +152,35 @@ public:
     {
         return QTest::qWaitFor([&] { return route() == name; }, 5000);
     }
+    // The last location of the route the router has gone to since `from`
+    // (an index into m_visited), if any: a page that opens and leaves again
+    // within one turn of the event loop (its sheet shown for 0 seconds) is
+    // seen here though never between two looks at the current route.
+    std::optional<QString> visited(const QString &name, qsizetype from = 0) const
+    {
+        const QString path = m_router->pathOf(name);
+        for (qsizetype i = m_visited.size() - 1; i >= from; --i)
+            if (m_visited[i] == path || m_visited[i].startsWith(path + QLatin1Char('?')))
+                return m_visited[i];
+        return std::nullopt;
+    }
+    bool waitVisited(const QString &name, qsizetype from = 0)
+    {
+        return QTest::qWaitFor([&] { return visited(name, from).has_value(); }, 5000);
+    }
 
     FixedClock m_clock { QDateTime(QDate(2025, 3, 12), QTime(9, 30)) };
     std::unique_ptr<QWidget> m_window;
     FFRouter *m_router = nullptr;
     QList<int> m_syncRequests;
+    std::unique_ptr<HeldSyncRequests> m_heldSyncs;
     QStringList m_sheets;
     QList<ResultSound> m_sounds;
     std::optional<SignalWatch> m_sheetWatch;
     std::optional<SignalWatch> m_soundWatch;
+    QStringList m_visited; // the router's locations, in order
+    QList<int> m_visitedDepths; // and the depth of its stack with each
+    std::optional<SignalWatch> m_visitWatch;
 };
 
 class Kiosk : public ::testing::Test, protected KioskFixture

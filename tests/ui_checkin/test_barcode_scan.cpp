@@ -30,10 +30,10 @@ TEST_F(BarcodeScan, EnterLooksTheCodeUpAndOpensProfile)
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->codeField()->hasFocus(); }, 2000));
     QTest::keyClicks(w->codeField(), "A100");
     QTest::keyClick(w->codeField(), Qt::Key_Return);
-    ASSERT_TRUE(waitRoute("Profile"));
-    EXPECT_EQ(router()->depth(), 1);
-    const QString location = router()->currentLocation();
-    EXPECT_EQ(location,
+    // With nothing open for Amy the page shows its 0-second sheet and goes back at once.
+    ASSERT_TRUE(waitVisited("Profile"));
+    EXPECT_EQ(m_visitedDepths.at(m_visited.indexOf(*visited("Profile"))), 1);
+    EXPECT_EQ(*visited("Profile"),
         "/profile?studentId=1&studentFullName=Amy%20Pond&previousPage=BarcodeScan&locationId=2&isProspect=true");
 }
 
@@ -45,8 +45,8 @@ TEST_F(BarcodeScan, WithoutLocationTheProfileOpensWithoutOne)
     BarcodeScanWidget *w = openScan(std::nullopt);
     QTest::keyClicks(w->codeField(), "A100");
     QTest::mouseClick(w->enterButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitRoute("Profile"));
-    EXPECT_EQ(router()->currentLocation(),
+    ASSERT_TRUE(waitVisited("Profile"));
+    EXPECT_EQ(*visited("Profile"),
         "/profile?studentId=1&studentImage=http%3A%2F%2F127.0.0.1%3A1%2Famy.png&studentFullName=Amy%20Pond"
         "&previousPage=BarcodeScan&isProspect=false");
 }
@@ -113,13 +113,14 @@ TEST_F(BarcodeScan, ADoubleEnterWritesOneAttendance)
     QTest::keyClick(w->codeField(), Qt::Key_Return); // the scanner sent Enter twice
     QTest::mouseClick(w->enterButton(), Qt::LeftButton);
     EXPECT_EQ(w->model()->lookupsStarted(), 1);
-    ASSERT_TRUE(waitRoute("Profile"));
+    ASSERT_TRUE(waitVisited("Profile"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return route() == "BarcodeScan" && m_syncRequests.size() == 1; }, 5000));
     // A rescan on the new page finds nothing left to check in to.
     auto *again = page<BarcodeScanWidget>();
+    const qsizetype rescan = m_visited.size();
     QTest::keyClicks(again->codeField(), "A100");
     QTest::keyClick(again->codeField(), Qt::Key_Return);
-    ASSERT_TRUE(waitRoute("Profile"));
+    ASSERT_TRUE(waitVisited("Profile", rescan));
     ASSERT_TRUE(QTest::qWaitFor([&] { return route() == "BarcodeScan" && m_syncRequests.size() == 2; }, 5000));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Writes"), 1);
     EXPECT_EQ(attendedRows(1), 1);

@@ -380,10 +380,12 @@ TEST_F(Kiosk, AScreenClosedMidSubmissionWritesAndNavigatesNoMore)
     sessionPerson(11, 1);
     ProfileWidget *w = openProfile(1);
     ASSERT_TRUE(waitOpened(w));
+    auto gate = std::make_unique<DatabaseGate>(); // the submission's job waits behind it
     QTest::mouseClick(w->registerAllButton(), Qt::LeftButton);
     ASSERT_TRUE(w->model()->submitting());
-    router()->go("Home"); // while the first allowance read runs
+    router()->go("Home"); // before the job has run
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    gate.reset();
     // The abandoned submission ends with its sync request.
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_syncRequests.size() == 1; }, 5000));
     EXPECT_EQ(route(), "Home");

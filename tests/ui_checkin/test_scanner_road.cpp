@@ -161,8 +161,9 @@ TEST_F(ScannerField, KeysForTheStaffLockReachTheLock)
     EXPECT_TRUE(lookups().isEmpty());
     // The lock has gone: the field has the focus again and takes the next scan.
     ASSERT_TRUE(QTest::qWaitFor([&] { return scanPage()->codeField()->hasFocus(); }, 2000));
+    const qsizetype before = m_visited.size();
     scanner().scan("A100");
-    ASSERT_TRUE(waitRoute("Profile"));
+    ASSERT_TRUE(waitVisited("Profile", before));
     EXPECT_EQ(lookups(), QStringList { "A100" });
     ASSERT_TRUE(QTest::qWaitFor([&] { return kioskIdle(); }, 5000));
 }

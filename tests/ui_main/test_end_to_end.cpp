@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -120,12 +121,19 @@ TEST(EndToEnd, SignInDownloadHomeAndTheKiosk)
     QList<bool> sheets; // each sheet as it opens: a success?
     SignalWatch watch(&ResultSheetNotifier::instance(), &ResultSheetNotifier::opened,
         [&](ResultSheet *sheet) { sheets.append(qobject_cast<SuccessWidget *>(sheet->content()) != nullptr); });
+    // "Profile" is caught as it opens: with the sheet shown for 0 seconds it may be gone again
+    // before a wait looks at the router.
+    std::optional<qint64> profiled; // the student "Profile" opened for
+    SignalWatch routes(router, &FFRouter::locationChanged, [&](const QString &) {
+        if (router->currentRouteName() == "Profile")
+            if (auto *profile = qobject_cast<ProfileWidget *>(router->currentPage()))
+                profiled = profile->model()->params().studentId.value_or(0);
+    });
     QTest::keyClicks(scan->codeField(), code);
     QTest::keyClick(scan->codeField(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return router->currentRouteName() == "Profile"; }, 5000));
-    auto *profile = qobject_cast<ProfileWidget *>(router->currentPage());
-    ASSERT_NE(profile, nullptr);
-    const qint64 personId = profile->model()->params().studentId.value_or(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return profiled.has_value(); }, 5000));
+    routes.stop();
+    const qint64 personId = *profiled;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheets.isEmpty(); }, 5000));
     watch.stop();
     EXPECT_EQ(sheets, QList<bool> { true });

@@ -2,6 +2,7 @@
 
 #include "db/queries/person_name.h"
 #include "db/sqlite_database.h"
+#include "db/sync_states.h"
 
 #include <QStringList>
 #include <string>
@@ -34,6 +35,12 @@ void performCreateQueryIndexes(SqliteDatabase &db)
         // in it too, so the people who do not qualify are passed over without reading their rows.
         "CREATE INDEX IF NOT EXISTS ixPersonBirthday ON Person (CAST(substr(DateOfBirth, 6, 2) AS INTEGER), "
         "CAST(substr(DateOfBirth, 9, 2) AS INTEGER), DateOfBirth)",
+    // The rows of an upload table that wait for upload, a handful among all it holds: an upload takes,
+    // reads and counts them through this without reading the table. Rows written as sent are not in it.
+#define WAITING_ROWS_OF(table)                                                                                         \
+    "CREATE INDEX IF NOT EXISTS ixWaiting" table " ON " table " (SyncComplete) WHERE " ROSTELA_SYNC_WAITING,
+        ROSTELA_FOR_EACH_UPLOAD_TABLE(WAITING_ROWS_OF)
+#undef WAITING_ROWS_OF
     };
     // Indexes of the occurrence's keys alone, and the people's list without the display name, which
     // the ones above replace.

@@ -92,7 +92,7 @@ constexpr const char *kNeedingSyncCount
     = "SELECT 0" ROSTELA_FOR_EACH_UPLOAD_TABLE(PLUS_WAITING_ROWS_OF) " AS NeedingSyncCount";
 #undef PLUS_WAITING_ROWS_OF
 
-std::string syncTableSql(SyncTable table)
+std::string syncTableSql(SyncTable table, bool fromWaiting)
 {
     // The table name comes from the enum, never from a caller's text.
     return std::string("UPDATE ") + syncTableName(table) + R"sql( SET SyncComplete = ?
@@ -100,7 +100,7 @@ std::string syncTableSql(SyncTable table)
 -- 1 -> SyncComplete (or imported from API)
 -- 2 -> Mid-sync, move records to state 2, upload then change from 2 to 1. Any
 -- new records will be at state zero and process on the next cycle
-WHERE SyncComplete = ?)sql";
+WHERE )sql" + (fromWaiting ? std::string(ROSTELA_SYNC_WAITING " AND ") : std::string()) + "SyncComplete = ?";
 }
 }
 
@@ -116,13 +116,17 @@ void performAddSyncLog(SqliteDatabase &db, std::optional<QString> syncDate, qint
 
 void performSyncTable(SqliteDatabase &db, qint64 newState, qint64 oldState, SyncTable table)
 {
-    static const std::array<std::string, 9> texts = [] {
-        std::array<std::string, 9> t;
-        for (int i = 0; i < 9; ++i)
-            t[size_t(i)] = syncTableSql(SyncTable(i));
+    // Rows moved out of a waiting state are found through the table's index of waiting rows.
+    static const std::array<std::array<std::string, 9>, 2> texts = [] {
+        std::array<std::array<std::string, 9>, 2> t;
+        for (int i = 0; i < 9; ++i) {
+            t[0][size_t(i)] = syncTableSql(SyncTable(i), false);
+            t[1][size_t(i)] = syncTableSql(SyncTable(i), true);
+        }
         return t;
     }();
-    db.execute(texts.at(size_t(table)), { newState, oldState });
+    const bool fromWaiting = oldState == 0 || oldState == 2; // the waiting states
+    db.execute(texts.at(fromWaiting ? 1 : 0).at(size_t(table)), { newState, oldState });
 }
 
 QList<GetTableCountsRow> performGetTableCounts(SqliteDatabase &db)

@@ -2,6 +2,7 @@
 
 #include "db/queries/read_query.h"
 #include "db/sqlite_database.h"
+#include "db/sync_states.h"
 
 namespace {
 constexpr const char *kLocalStudents = R"sql(
@@ -9,11 +10,12 @@ SELECT p.PersonId, p.GenderId, p.FirstName, p.Surname, p.AgreementNo, p.DateOfBi
   p.EmailOptIn, p.PhoneOptIn, p.RoleId, pn.ClientId, p.PhotoConsent, pn.StageId, pn.SourceId
 FROM Person p
 JOIN PersonNew pn ON pn.PersonId = p.PersonId
-WHERE p.SyncComplete = 2
+WHERE p.)sql" ROSTELA_SYNC_WAITING R"sql( AND p.SyncComplete = 2
 )sql";
 
 constexpr const char *kLocalAttendances = R"sql(
-SELECT PersonId, SessionId, SessionDate, Attended, Booked FROM Attendance WHERE SyncComplete = 2 AND PersonId > 0
+SELECT PersonId, SessionId, SessionDate, Attended, Booked FROM Attendance
+WHERE )sql" ROSTELA_SYNC_WAITING R"sql( AND SyncComplete = 2 AND PersonId > 0
 )sql";
 
 // Only appointments whose occurrence is on the device: it gives their school.
@@ -21,26 +23,27 @@ constexpr const char *kLocalAppointments = R"sql(
 SELECT ap.AppointmentId, ap.SessionId, ap.PersonId, ap.SessionDate, ap.Attended, ap.AppointmentName, si.ClientId
 FROM Appointment ap
 JOIN SessionInstance si ON si.SessionId = ap.SessionId AND si.SessionDate = ap.SessionDate
-WHERE ap.SyncComplete = 2 AND ap.PersonId > 0
+WHERE ap.)sql" ROSTELA_SYNC_WAITING R"sql( AND ap.SyncComplete = 2 AND ap.PersonId > 0
 )sql";
 
 constexpr const char *kLocalSessionPerson
-    = "SELECT SessionId, PersonId FROM SessionPerson WHERE SyncComplete = 2 AND PersonId > 0";
+    = "SELECT SessionId, PersonId FROM SessionPerson WHERE " ROSTELA_SYNC_WAITING " AND SyncComplete = 2 AND PersonId > 0";
 
 constexpr const char *kLocalEmergencyContact = R"sql(
 SELECT EmergencyContactId, PersonId, ContactName, Relation, Phone FROM EmergencyContact
-WHERE SyncComplete = 2 AND PersonId > 0
+WHERE )sql" ROSTELA_SYNC_WAITING R"sql( AND SyncComplete = 2 AND PersonId > 0
 )sql";
 
 constexpr const char *kLocalMedicalCondition
-    = "SELECT PersonId, MedicalId FROM MedicalCondition WHERE SyncComplete = 2 AND PersonId > 0";
+    = "SELECT PersonId, MedicalId FROM MedicalCondition WHERE " ROSTELA_SYNC_WAITING " AND SyncComplete = 2 AND PersonId > 0";
 
 constexpr const char *kLocalStudentNotes = R"sql(
-SELECT ClientId, PersonId, Note, CreatedDate FROM StudentNote WHERE SyncComplete = 2 AND PersonId > 0
+SELECT ClientId, PersonId, Note, CreatedDate FROM StudentNote
+WHERE )sql" ROSTELA_SYNC_WAITING R"sql( AND SyncComplete = 2 AND PersonId > 0
 )sql";
 
 constexpr const char *kLocalSessionNotes
-    = "SELECT SessionId, Note, CreatedDate FROM SessionNote WHERE SyncComplete = 2";
+    = "SELECT SessionId, Note, CreatedDate FROM SessionNote WHERE " ROSTELA_SYNC_WAITING " AND SyncComplete = 2";
 }
 
 QList<LocalStudentsRow> performLocalStudents(SqliteDatabase &db)

@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "db/rows/upload_rows.h"
 #include "db/sqlite_manager.h"
+#include "db/sync_states.h"
 #include "sync/imports/import_steps.h"
 #include "sync/uploads/lost_creates.h"
 #include "sync/uploads/upload_state.h"
@@ -58,7 +59,7 @@ QCoro::Task<void> uploadAttendances(SyncRun &run, QString token)
 QCoro::Task<void> uploadSessionPerson(SyncRun &run, QString token)
 {
     QCoro::Task<LostCreates> earlier = LostCreates::before(
-        "SELECT PersonId || '|' || SessionId FROM SessionPerson WHERE SyncComplete = 2",
+        "SELECT PersonId || '|' || SessionId FROM SessionPerson WHERE " ROSTELA_SYNC_WAITING " AND SyncComplete = 2",
         QStringLiteral("uploadSessionPerson"),
         lost_creates::fetchOnce([token,
                                     query = sessionPersonsQuery(
@@ -98,7 +99,7 @@ QCoro::Task<void> uploadSessionPerson(SyncRun &run, QString token)
 QCoro::Task<void> uploadEmergencyContacts(SyncRun &run, QString token)
 {
     QCoro::Task<LostCreates> earlier
-        = LostCreates::before("SELECT EmergencyContactId FROM EmergencyContact WHERE SyncComplete = 2",
+        = LostCreates::before("SELECT EmergencyContactId FROM EmergencyContact WHERE " ROSTELA_SYNC_WAITING " AND SyncComplete = 2",
             QStringLiteral("uploadEmergencyContacts"),
             lost_creates::fetchOnce([token, query = changedSinceQuery(run.lastSync)] {
                 return ApiGetEmergencyContactCall::call(token, query);
@@ -150,7 +151,7 @@ QCoro::Task<void> uploadEmergencyContacts(SyncRun &run, QString token)
 QCoro::Task<void> uploadMedicalConditions(SyncRun &run)
 {
     QCoro::Task<LostCreates> earlier
-        = LostCreates::before("SELECT PersonId || '|' || MedicalId FROM MedicalCondition WHERE SyncComplete = 2",
+        = LostCreates::before("SELECT PersonId || '|' || MedicalId FROM MedicalCondition WHERE " ROSTELA_SYNC_WAITING " AND SyncComplete = 2",
             QStringLiteral("uploadMedicalConditions"),
             lost_creates::fetchOnce([query = changedSinceQuery(run.lastSync)] {
                 return ApiGetMedicalConditionsCall::call(FFAppState::instance().token(), query);

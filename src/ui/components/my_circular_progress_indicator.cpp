@@ -21,7 +21,23 @@ MyCircularProgressIndicator::MyCircularProgressIndicator(
         m_angle = v.toReal();
         update();
     });
+}
+
+bool MyCircularProgressIndicator::turning() const
+{
+    return m_turn->state() == QAbstractAnimation::Running;
+}
+
+void MyCircularProgressIndicator::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
     m_turn->start();
+}
+
+void MyCircularProgressIndicator::hideEvent(QHideEvent *event)
+{
+    m_turn->stop();
+    QWidget::hideEvent(event);
 }
 
 void MyCircularProgressIndicator::paintEvent(QPaintEvent *)

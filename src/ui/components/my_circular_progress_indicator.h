@@ -16,9 +16,13 @@ public:
 
     QColor colour() const { return m_colour; }
     QSize sizeHint() const override { return m_size; }
+    // Turning while on show only: a hidden one asks for no frames.
+    bool turning() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QSize m_size;

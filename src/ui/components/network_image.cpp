@@ -2,34 +2,60 @@
 
 #include "core/async.h"
 #include "core/network_request.h"
+#include "ui/components/photo_disk_cache.h"
 #include "ui/ui_logging.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QDebug>
+#include <QFuture>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <QAbstractNetworkCache>
 #include <QNetworkAccessManager>
-#include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QPixmapCache>
+#include <QPromise>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
+PhotoDiskCache *newDiskCache()
+{
+    auto *cache = new PhotoDiskCache;
+    cache->setCacheDirectory(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images"));
+    return cache;
+}
+
+// The disk cache made ready by prepareNetworkImages, when it was called.
+std::optional<QFuture<PhotoDiskCache *>> &preparedCache()
+{
+    static std::optional<QFuture<PhotoDiskCache *>> prepared;
+    return prepared;
+}
+
+bool s_managerMade = false;
+
 QNetworkAccessManager &manager()
 {
     static QNetworkAccessManager *nam = [] {
+        s_managerMade = true;
         auto *m = new QNetworkAccessManager;
-        auto *cache = new QNetworkDiskCache(m);
-        cache->setCacheDirectory(
-            QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images"));
-        m->setCache(cache);
+        if (!preparedCache()) {
+            m->setCache(newDiskCache());
+        } else if (preparedCache()->isFinished()) {
+            m->setCache(preparedCache()->result());
+        } else {
+            // Photos asked for meanwhile go to the network, the ones after through the cache.
+            preparedCache()->then(m, [m](PhotoDiskCache *cache) { m->setCache(cache); });
+        }
         return m;
     }();
     return *nam;
@@ -162,20 +188,29 @@ QCoro::Task<std::shared_ptr<Received>> fetch(QUrl url)
 }
 }
 
-QCoro::Task<QPixmap> loadNetworkImage(QString address, QSize box, ImageFit fit)
+namespace {
+// The key of a picture in the pixmap cache: one entry per address and shown
+// size, so the same photo in another box is decoded for that box.
+QString cacheKey(const QString &address, QSize box, ImageFit fit)
 {
-    const QUrl url(address);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        co_return QPixmap();
     const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
     const QSize pixels = (QSizeF(box) * ratio).toSize();
-    // One entry per address and shown size: the same photo in another box is decoded for that box.
-    const QString key = QStringLiteral("%1 %2x%3 %4").arg(address).arg(pixels.width()).arg(pixels.height()).arg(int(fit));
-    QPixmap cached;
-    if (QPixmapCache::find(key, &cached))
-        co_return cached;
-    const std::shared_ptr<Received> received = co_await fetch(url);
+    return QStringLiteral("%1 %2x%3 %4").arg(address).arg(pixels.width()).arg(pixels.height()).arg(int(fit));
+}
+
+// The loads under way, by cache key: a second asker joins the first.
+QHash<QString, QFuture<QPixmap>> &loadsUnderWay()
+{
+    static QHash<QString, QFuture<QPixmap>> loads;
+    return loads;
+}
+
+QCoro::Task<QPixmap> fetchAndDecode(QUrl url, QSize box, ImageFit fit, QString key)
+{
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const QSize pixels = (QSizeF(box) * ratio).toSize();
+    QCoro::Task<std::shared_ptr<Received>> fetching = fetch(url);
+    const std::shared_ptr<Received> received = co_await fetching;
     if (!received)
         co_return QPixmap();
     QFuture<QImage> decoding = onPoolThread(
@@ -189,5 +224,66 @@ QCoro::Task<QPixmap> loadNetworkImage(QString address, QSize box, ImageFit fit)
     }
     const QPixmap pixmap = QPixmap::fromImage(image);
     QPixmapCache::insert(key, pixmap);
+    co_return pixmap;
+}
+}
+
+void prepareNetworkImages()
+{
+    if (preparedCache() || s_managerMade || !qGuiApp)
+        return;
+    QThread *gui = qGuiApp->thread();
+    preparedCache() = onPoolThread([gui] {
+        PhotoDiskCache *cache = newDiskCache();
+        // Its size is learnt here, not by a walk on the pool after the first photo.
+        cache->learnSize();
+        // The decoder's plugin is loaded here rather than at the first photo.
+        QImage pixel(1, 1, QImage::Format_RGB32);
+        pixel.fill(Qt::white);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (pixel.save(&buffer, "JPG"))
+            (void)decodeBoundedImage(bytes, QSize(1, 1), ImageFit::inside);
+        cache->moveToThread(gui);
+        return cache;
+    });
+}
+
+std::optional<QPixmap> cachedNetworkImage(const QString &address, QSize box, ImageFit fit)
+{
+    QPixmap cached;
+    if (QPixmapCache::find(cacheKey(address, box, fit), &cached))
+        return cached;
+    return std::nullopt;
+}
+
+QCoro::Task<QPixmap> loadNetworkImage(QString address, QSize box, ImageFit fit)
+{
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        co_return QPixmap();
+    const QString key = cacheKey(address, box, fit);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        co_return cached;
+    if (const auto under = loadsUnderWay().constFind(key); under != loadsUnderWay().cend()) {
+        QFuture<QPixmap> joined = *under;
+        co_return co_await joined;
+    }
+    QPromise<QPixmap> promise;
+    promise.start();
+    loadsUnderWay().insert(key, promise.future());
+    QPixmap pixmap;
+    try {
+        QCoro::Task<QPixmap> loading = fetchAndDecode(url, box, fit, key);
+        pixmap = co_await loading;
+    } catch (...) {
+        qCInfo(lcUi).noquote() << QStringLiteral("Image not loaded: the load failed");
+    }
+    loadsUnderWay().remove(key);
+    promise.addResult(pixmap);
+    promise.finish();
     co_return pixmap;
 }

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <optional>
 
 // How a picture is scaled into the box it is shown in; never enlarged.
 enum class ImageFit {
@@ -34,4 +35,13 @@ QImage decodeBoundedImage(const QByteArray &bytes, QSize box, ImageFit fit);
 // fails, the answer or the picture is over its cap, or the data is no
 // picture; failures are printed only. An answer is counted as it arrives and
 // never held beyond its cap, and a refused one is taken out of the disk cache.
+// A second load of the same address and size while one runs waits for that one.
 QCoro::Task<QPixmap> loadNetworkImage(QString address, QSize box, ImageFit fit = ImageFit::inside);
+// Makes the loader ready for its first picture on a pool thread: the disk
+// cache learns its size (a walk of its folder) and the decoder is loaded, so
+// neither falls on the GUI thread within the first check-in. Called when a
+// page opens that shows photos soon after; later calls do nothing.
+void prepareNetworkImages();
+// The same picture already decoded for `box` and held by the pixmap cache;
+// none when it has not been loaded (or has left the cache).
+std::optional<QPixmap> cachedNetworkImage(const QString &address, QSize box, ImageFit fit = ImageFit::inside);

@@ -40,6 +40,15 @@ protected:
         p.fillPath(path, background);
     }
 };
+
+// The message: 24 points, weight 600, in the theme's text colour.
+TextStyle messageStyle(const TesselTheme &theme)
+{
+    TextStyle style = theme.bodyMedium().override({ .color = theme.primaryText() });
+    style.fontSize = 24;
+    style.fontWeight = 600;
+    return style;
+}
 }
 
 FailedModel::~FailedModel() = default;
@@ -60,10 +69,7 @@ ResultPanelWidget::ResultPanelWidget(const QString &message, char32_t face, cons
     auto *panel = new QVBoxLayout(frame);
     panel->setContentsMargins(16, 24, 16, 24);
     panel->setSpacing(16);
-    TextStyle style = TesselTheme::of(this).bodyMedium();
-    style.fontSize = 24;
-    style.fontWeight = 600;
-    m_text = new ShrinkLabel(message, style, 12, 1, frame);
+    m_text = new ShrinkLabel(message, messageStyle(TesselTheme::of(this)), 12, 1, frame);
     m_text->setObjectName(QStringLiteral("ResultMessage"));
     TesselIconButton::Style faceStyle;
     faceStyle.buttonSize = 130;
@@ -92,15 +98,16 @@ QString ResultPanelWidget::message() const
     return m_text->text();
 }
 
+// An app state that changed something else repaints nothing here.
 void ResultPanelWidget::restyle()
 {
     const TesselTheme &theme = TesselTheme::of(this);
-    static_cast<PanelFrame *>(m_panel)->background = theme.secondaryBackground();
-    TextStyle style = theme.bodyMedium().override({ .color = theme.primaryText() });
-    style.fontSize = 24;
-    style.fontWeight = 600;
-    m_text->setStyle(style);
-    m_panel->update();
+    auto *frame = static_cast<PanelFrame *>(m_panel);
+    if (frame->background != theme.secondaryBackground()) {
+        frame->background = theme.secondaryBackground();
+        frame->update();
+    }
+    m_text->setStyle(messageStyle(theme));
 }
 
 SuccessWidget::SuccessWidget(const QString &message, SuccessModel *provided, QWidget *parent)

@@ -1,5 +1,8 @@
 #include "ui/components/shrink_label.h"
 
+#include "ui/tessel/text_measures.h"
+
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QResizeEvent>
@@ -19,6 +22,20 @@ ShrinkLabel::ShrinkLabel(const QString &text, TextStyle style, double minSize, i
     refit();
 }
 
+void ShrinkLabel::useSize(double size)
+{
+    m_fitted = size;
+    TextStyle s = m_style;
+    s.fontSize = size;
+    // A style sheet set again polishes the label and lays its parent out
+    // again for nothing: only a changed one is set.
+    const QString sheet = s.styleSheet();
+    if (sheet != styleSheet()) {
+        forgetMeasures();
+        setStyleSheet(sheet);
+    }
+}
+
 void ShrinkLabel::setShrinkText(const QString &text)
 {
     setText(text);
@@ -28,7 +45,6 @@ void ShrinkLabel::setShrinkText(const QString &text)
 void ShrinkLabel::setStyle(TextStyle style)
 {
     m_style = std::move(style);
-    m_fitted = -1;
     refit();
 }
 
@@ -40,25 +56,75 @@ double ShrinkLabel::fitSize(int width) const
     for (double size = m_style.fontSize; size > m_minSize; size -= 1) {
         TextStyle s = m_style;
         s.fontSize = size;
-        const QFontMetricsF fm(s.font());
-        const QRectF r = fm.boundingRect(
-            QRectF(0, 0, width, 1e6), Qt::AlignCenter | (m_maxLines > 1 ? Qt::TextWordWrap : 0), plain);
-        const bool fits = m_maxLines > 1 ? r.height() <= fm.lineSpacing() * m_maxLines + 0.5 && r.width() <= width
-                                         : fm.horizontalAdvance(plain) <= width;
-        if (fits)
+        const QFont font = s.font();
+        if (m_maxLines == 1) {
+            if (textAdvance(font, plain) <= width)
+                return size;
+            continue;
+        }
+        const QRectF r = textBounds(font, width, Qt::AlignCenter | Qt::TextWordWrap, plain);
+        if (r.height() <= QFontMetricsF(font).lineSpacing() * m_maxLines + 0.5 && r.width() <= width)
             return size;
     }
     return m_minSize;
 }
 
+void ShrinkLabel::forgetMeasures() const
+{
+    m_sizeHint.reset();
+    m_minimumSizeHint.reset();
+    m_heights.clear();
+}
+
+void ShrinkLabel::measuresForNow() const
+{
+    if (text() == m_measuredText && int(textFormat()) == m_measuredFormat && wordWrap() == m_measuredWrap)
+        return;
+    m_measuredText = text();
+    m_measuredFormat = int(textFormat());
+    m_measuredWrap = wordWrap();
+    forgetMeasures();
+}
+
+QSize ShrinkLabel::sizeHint() const
+{
+    measuresForNow();
+    if (!m_sizeHint)
+        m_sizeHint = QLabel::sizeHint();
+    return *m_sizeHint;
+}
+
 QSize ShrinkLabel::minimumSizeHint() const
 {
-    return QSize(0, QLabel::minimumSizeHint().height());
+    measuresForNow();
+    if (!m_minimumSizeHint)
+        m_minimumSizeHint = QSize(0, QLabel::minimumSizeHint().height());
+    return *m_minimumSizeHint;
 }
 
 int ShrinkLabel::heightForWidth(int width) const
 {
-    return QLabel::heightForWidth(width);
+    measuresForNow();
+    const auto known = m_heights.constFind(width);
+    if (known != m_heights.cend())
+        return *known;
+    const int height = QLabel::heightForWidth(width);
+    m_heights.insert(width, height);
+    return height;
+}
+
+void ShrinkLabel::changeEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::ContentsRectChange:
+        forgetMeasures();
+        break;
+    default:
+        break;
+    }
+    QLabel::changeEvent(event);
 }
 
 void ShrinkLabel::resizeEvent(QResizeEvent *event)
@@ -83,11 +149,15 @@ void ShrinkLabel::paintEvent(QPaintEvent *event)
 
 void ShrinkLabel::refit()
 {
-    const double size = fitSize(width());
-    if (size == m_fitted && !styleSheet().isEmpty())
+    // Until a layout (or a caller) has given it its width, the style's own
+    // size: measuring at a width it will never have is work thrown away.
+    if (!testAttribute(Qt::WA_Resized)) {
+        useSize(m_style.fontSize);
         return;
-    m_fitted = size;
-    TextStyle s = m_style;
-    s.fontSize = size;
-    setStyleSheet(s.styleSheet());
+    }
+    // The same text in the same style at the same width fits as before.
+    const FitKey key { width(), text(), m_style, TesselTheme::textScale() };
+    if (!m_lastFit || m_lastFit->first != key)
+        m_lastFit = std::make_pair(key, fitSize(key.width));
+    useSize(m_lastFit->second);
 }

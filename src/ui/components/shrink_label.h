@@ -2,7 +2,12 @@
 
 #include "ui/tessel/tessel_theme.h"
 
+#include <QHash>
 #include <QLabel>
+#include <QSize>
+#include <QString>
+#include <optional>
+#include <utility>
 
 // A label whose text shrinks in steps of 1 from its style's size down to a
 // least size until it fits its width within the given number of lines. One
@@ -23,6 +28,7 @@ public:
     // fits `width` in `maxLines` lines (the least when none does).
     double fitSize(int width) const;
 
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -30,12 +36,35 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    struct FitKey
+    {
+        int width;
+        QString text;
+        TextStyle style;
+        double textScale; // the same style measures otherwise at another scale
+        bool operator==(const FitKey &) const = default;
+    };
+
     void refit();
+    void useSize(double size);
+    // The measures below hold for this text, format and wrapping only;
+    // anything else that changes them (font, style, margins) forgets them.
+    void forgetMeasures() const;
+    void measuresForNow() const;
 
     TextStyle m_style;
     double m_minSize;
     int m_maxLines;
     double m_fitted;
+    std::optional<std::pair<FitKey, double>> m_lastFit;
+    // A layout asks the same width many times over: a wrapped text is laid
+    // out once per width, not once per question.
+    mutable QString m_measuredText;
+    mutable int m_measuredFormat = -1;
+    mutable bool m_measuredWrap = false;
+    mutable std::optional<QSize> m_sizeHint, m_minimumSizeHint;
+    mutable QHash<int, int> m_heights;
 };

@@ -18,6 +18,21 @@ QPixmap asset(const QString &name)
     p.load(QStringLiteral(":/images/") + name);
     return p;
 }
+
+// Into the image cache at the widget's box, 80 by 80.
+QCoro::Task<void> loadAhead(QString address)
+{
+    QCoro::Task<QPixmap> loading = loadNetworkImage(address, QSize(80, 80), ImageFit::inside);
+    co_await loading;
+}
+}
+
+void prefetchStudentImage(const std::optional<QString> &imageUrl)
+{
+    if (!imageUrl || !FFAppState::instance().Settings().personImage())
+        return;
+    const QString address = emptyIfNullImageUrl(imageUrl, StudentImageWidget::sizeQuery());
+    fireAndForget(loadAhead(address), QStringLiteral("student photo ahead"));
 }
 
 StudentImageWidget::StudentImageWidget(std::optional<QString> imageUrl, StudentImageModel *provided, QWidget *parent)
@@ -58,6 +73,16 @@ void StudentImageWidget::rebuild()
     if (address == m_requested && m_shown != Shown::placeholder)
         return; // the same photo: keep what is shown or loading
     m_requested = address;
+    if (const std::optional<QPixmap> ready = cachedNetworkImage(address, size(), ImageFit::inside)) {
+        // Decoded before the box was built: there is nothing to fade in from.
+        ++m_generation;
+        m_shown = Shown::photo;
+        m_pixmap = *ready;
+        m_opacity = 1.0;
+        update();
+        emit imageSettled();
+        return;
+    }
     m_shown = Shown::loading;
     m_pixmap = QPixmap();
     update();

@@ -9,6 +9,11 @@
 
 class QVariantAnimation;
 
+// Starts fetching and decoding a person's photo as StudentImageWidget will
+// ask for it (when photos are on and the person has an address), so that a
+// page built a moment later finds it ready or on its way. Returns at once.
+void prefetchStudentImage(const std::optional<QString> &imageUrl);
+
 class StudentImageModel : public TesselModel
 {
     Q_OBJECT

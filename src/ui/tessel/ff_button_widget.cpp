@@ -1,4 +1,5 @@
 #include "ui/tessel/ff_button_widget.h"
+#include "ui/tessel/text_measures.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -164,12 +165,17 @@ const FFButtonWidget::LabelFit &FFButtonWidget::labelFit() const
     if (!hasLabel())
         return fit;
     const double avail = labelRoom();
-    while (fit.style.fontSize > kMinLabelSize && QFontMetricsF(fit.style.font()).horizontalAdvance(text()) > avail)
+    while (fit.style.fontSize > kMinLabelSize && textAdvance(fit.style.font(), text()) > avail)
         fit.style.fontSize = std::max(kMinLabelSize, fit.style.fontSize - 1);
     fit.font = fit.style.font();
-    const QFontMetricsF metrics(fit.font);
-    fit.shown = metrics.elidedText(text(), Qt::ElideRight, std::max(0.0, avail));
-    fit.advance = fit.shown.isEmpty() ? 0 : metrics.horizontalAdvance(fit.shown);
+    // A label that fits is shown whole, as eliding it would give it back.
+    if (const double whole = textAdvance(fit.font, text()); whole <= avail) {
+        fit.shown = text();
+        fit.advance = whole;
+    } else {
+        fit.shown = QFontMetricsF(fit.font).elidedText(text(), Qt::ElideRight, std::max(0.0, avail));
+        fit.advance = fit.shown.isEmpty() ? 0 : textAdvance(fit.font, fit.shown);
+    }
     return fit;
 }
 
@@ -187,9 +193,9 @@ QSize FFButtonWidget::contentSize() const
 {
     double w = 0, h = 0;
     if (hasLabel()) {
-        const QFontMetricsF fm(m_options.textStyle.font());
-        w = std::ceil(fm.horizontalAdvance(text()));
-        h = std::ceil(fm.height());
+        const QFont font = m_options.textStyle.font();
+        w = std::ceil(textAdvance(font, text()));
+        h = std::ceil(QFontMetricsF(font).height());
     }
     if (m_icon) {
         const QMargins &ip = m_options.iconPadding;

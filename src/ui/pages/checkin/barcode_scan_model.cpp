@@ -1,13 +1,22 @@
 #include "ui/pages/checkin/barcode_scan_model.h"
 
+#include "core/app_state.h"
+#include "core/clock.h"
+#include "db/queries/kiosk_check_in.h"
 #include "db/rows/checkin_rows.h"
 #include "db/sqlite_manager.h"
+#include "ui/components/student_image_widget.h"
 #include "ui/components/varn_footer_widget.h"
 #include "ui/pages/checkin/kiosk_alert.h"
 #include "ui/pages/checkin/kiosk_nav.h"
+#include "ui/pages/checkin/profile_model.h"
+#include "ui/pages/checkin/profile_widget.h"
 #include "ui/ui_logging.h"
 
+#include <QCoroFuture>
 #include <QDebug>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QWidget>
 #include <exception>
@@ -18,13 +27,25 @@ BarcodeScanModel::BarcodeScanModel(std::optional<qint64> locationId, QObject *pa
 {
 }
 
-BarcodeScanModel::~BarcodeScanModel() = default;
 
 void BarcodeScanModel::initState(QObject *)
 {
     varnFooterModel = new VarnFooterModel(this);
 }
 
+BarcodeScanModel::~BarcodeScanModel()
+{
+    m_abandoned->store(true);
+}
+
+void BarcodeScanModel::dispose()
+{
+    m_abandoned->store(true);
+}
+
+// The lookup, "Profile"'s sessions and the check-in without a tap are one
+// job of the database worker; the photo is fetched and decoded meanwhile, and
+// "Profile" opens with the answer, its sheet up before it is first painted.
 QCoro::Task<void> BarcodeScanModel::submitBarcode(QWidget *context)
 {
     if (m_lookupRunning || m_leaving)
@@ -33,22 +54,38 @@ QCoro::Task<void> BarcodeScanModel::submitBarcode(QWidget *context)
     ++m_lookupsStarted;
     QPointer<BarcodeScanModel> self(this);
     QPointer<QWidget> page(context);
-    const QString code = txtBarcodeText;
 
-    QList<QryScanBarcodeRow> rows;
-    bool failed = false;
+    CheckInOpening opening;
+    opening.barcode = txtBarcodeText;
+    opening.clientId = FFAppState::instance().clientId();
+    opening.locationId = m_locationId.value_or(0);
+    opening.nowLocal = Clock::instance().nowLocal();
+    opening.abandoned = m_abandoned;
+    SQLiteManager::CheckInOpeningJob job = SQLiteManager::instance().openCheckIn(std::move(opening));
+    auto *found = new QFutureWatcher<QryScanBarcodeRow>(this);
+    connect(found, &QFutureWatcherBase::resultReadyAt, this,
+        [found](int at) { prefetchStudentImage(found->resultAt(at).imageUrl()); });
+    connect(found, &QFutureWatcherBase::finished, found, &QObject::deleteLater);
+    found->setFuture(job.found);
+
+    CheckInOpened opened;
     try {
-        QCoro::Task<QList<QryScanBarcodeRow>> lookup = SQLiteManager::instance().qryScanBarcode(code);
-        rows = co_await lookup;
+        opened = co_await job.answer;
     } catch (const std::exception &e) {
-        qCWarning(lcUi).noquote() << QStringLiteral("Barcode lookup failed: ") + QString::fromUtf8(e.what());
-        failed = true;
+        opened.lookupFault = CheckInFault { QString::fromUtf8(e.what()), std::current_exception() };
     }
-    if (!self)
+    if (!self) {
+        // A check-in written while the page went still goes up.
+        if (opened.automatic && opened.automatic->written > 0)
+            ProfileModel::requestSync();
         co_return;
+    }
+    emit lookupAnswered();
+    if (opened.lookupFault)
+        qCWarning(lcUi).noquote() << QStringLiteral("Barcode lookup failed: ") + opened.lookupFault->what;
 
-    if (!rows.isEmpty()) {
-        const QryScanBarcodeRow &first = rows.first();
+    if (opened.personFound()) {
+        const QryScanBarcodeRow &first = opened.found.first();
         if (FFRouter *router = routerForOpenPage(page)) {
             m_leaving = true;
             m_lookupRunning = false;
@@ -61,15 +98,21 @@ QCoro::Task<void> BarcodeScanModel::submitBarcode(QWidget *context)
                         intParam(QStringLiteral("locationId"), m_locationId),
                         boolParam(QStringLiteral("isProspect"),
                             first.value(QStringLiteral("IsProspect")).toLongLong() == 1) }));
+            if (auto *profile = qobject_cast<ProfileWidget *>(router->currentPage()))
+                profile->takeOpening(std::move(opened));
+            else if (opened.automatic && opened.automatic->written > 0)
+                ProfileModel::requestSync(); // another page took the route: the written row still goes up
             co_return;
         }
         m_lookupRunning = false;
+        if (opened.automatic && opened.automatic->written > 0)
+            ProfileModel::requestSync();
         co_return;
     }
 
     if (page) {
         // A newer scan closes it as "Ok" would (ScannerKeyCapture).
-        QPointer<KioskAlert> alert = failed
+        QPointer<KioskAlert> alert = opened.lookupFault
             ? KioskAlert::open(page, QStringLiteral("Barcode Lookup Failed"),
                 QStringLiteral("The barcode could not be looked up. Please try again."), true)
             : KioskAlert::open(page, QStringLiteral("Barcode not found"),

@@ -5,6 +5,8 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
+#include <atomic>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -35,11 +37,18 @@ public:
     bool leaving() const { return m_leaving; }
     int lookupsStarted() const { return m_lookupsStarted; }
 
+signals:
+    // The lookup's answer has come; the page goes or says so next.
+    void lookupAnswered();
+
 protected:
     void initState(QObject *view) override;
+    void dispose() override;
 
 private:
     std::optional<qint64> m_locationId;
+    // Told when the page goes: a lookup's job not yet run writes nothing then.
+    std::shared_ptr<std::atomic_bool> m_abandoned = std::make_shared<std::atomic_bool>(false);
     bool m_lookupRunning = false;
     bool m_leaving = false;
     int m_lookupsStarted = 0;

@@ -14,32 +14,20 @@
 #include "ui/pages/checkin/kiosk_nav.h"
 #include "ui/ui_logging.h"
 
+#include <QCoroFuture>
 #include <QDebug>
+#include <QFuture>
 #include <QPointer>
 #include <QWidget>
 #include <exception>
 
 namespace {
-std::function<void(int)> &syncHook()
-{
-    static std::function<void(int)> hook;
-    return hook;
-}
-
 QString today()
 {
     return Clock::instance().nowLocal().date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-std::optional<qint64> availability(const SqliteRow &row)
-{
-    const QVariant v = row.value(QStringLiteral("Availability"));
-    if (v.isNull())
-        return std::nullopt;
-    return v.toLongLong();
-}
-
-// Clears the submitting flag on every way out of submit, while the model lives.
+// Clears the submitting flag on every way out of a submission, while the model lives.
 struct SubmittingScope
 {
     QPointer<ProfileModel> model;
@@ -50,14 +38,11 @@ struct SubmittingScope
             *flag = false;
     }
 };
-}
 
-bool isEligible(const QryProfileRow &row)
+CheckInFault faultOf(const std::exception &e)
 {
-    const qint64 full = row.value(QStringLiteral("IsFull")).toLongLong();
-    const qint64 registered = row.value(QStringLiteral("IsRegistered")).toLongLong();
-    const qint64 booking = row.value(QStringLiteral("BookingCondition")).toLongLong();
-    return full == 0 && (registered == 1 || booking == 1);
+    return { QString::fromUtf8(e.what()), std::current_exception() };
+}
 }
 
 ProfileModel::ProfileModel(ProfileParams params, QObject *parent)
@@ -66,7 +51,10 @@ ProfileModel::ProfileModel(ProfileParams params, QObject *parent)
 {
 }
 
-ProfileModel::~ProfileModel() = default;
+ProfileModel::~ProfileModel()
+{
+    m_abandoned->store(true);
+}
 
 void ProfileModel::initState(QObject *)
 {
@@ -75,22 +63,29 @@ void ProfileModel::initState(QObject *)
 
 void ProfileModel::dispose()
 {
+    m_abandoned->store(true);
     if (studentImageModel)
         studentImageModel->disposeModel();
 }
 
 void ProfileModel::requestSync()
 {
-    if (syncHook()) {
-        syncHook()(1);
-        return;
-    }
     fireAndForget(backgroundSync(1), QStringLiteral("check-in sync"));
 }
 
-void ProfileModel::setSyncRequestHook(std::function<void(int)> hook)
+std::optional<QString> ProfileModel::failureText(const CheckInSubmitted &done)
 {
-    syncHook() = std::move(hook);
+    if (done.fault)
+        return saveFailedText();
+    switch (done.refusal) {
+    case AllowanceRefusal::sessionPackage:
+        return sessionAllowanceText();
+    case AllowanceRefusal::openPackages:
+        return openAllowanceText();
+    case AllowanceRefusal::none:
+        break;
+    }
+    return std::nullopt;
 }
 
 QCoro::Task<std::optional<QList<QryProfileRow>>> ProfileModel::readTodaySessions()
@@ -105,40 +100,25 @@ QCoro::Task<std::optional<QList<QryProfileRow>>> ProfileModel::readTodaySessions
     co_return std::nullopt;
 }
 
-// The failing text, or none when the session may be written. Everything it
-// needs comes by value: the screen may go while it waits on the database.
-static QCoro::Task<std::optional<QString>> allowanceFailure(
-    qint64 personId, qint64 sessionId, QList<QryProfileRow> sessions)
+QCoro::Task<CheckInOpened> ProfileModel::openCheckIn()
 {
-    SQLiteManager &db = SQLiteManager::instance();
-    QCoro::Task<QList<GetClientsRow>> clientsRead = db.getClients(FFAppState::instance().clientId());
-    const QList<GetClientsRow> clients = co_await clientsRead;
-    if (!clients.isEmpty() && clients.first().value(QStringLiteral("AllowOvertraining")).toLongLong() == 1)
-        co_return std::nullopt;
-
-    const QryProfileRow *session = nullptr;
-    for (const QryProfileRow &r : sessions) {
-        if (r.value(QStringLiteral("SessionId")).toLongLong() == sessionId) {
-            session = &r;
-            break;
-        }
+    CheckInOpening opening;
+    opening.personId = m_params.studentId.value_or(0);
+    opening.isProspect = m_params.isProspect;
+    opening.clientId = FFAppState::instance().clientId();
+    opening.locationId = m_params.locationId.value_or(0);
+    opening.nowLocal = Clock::instance().nowLocal();
+    opening.abandoned = m_abandoned;
+    CheckInOpened opened;
+    try {
+        QFuture<CheckInOpened> answer = SQLiteManager::instance().openCheckIn(std::move(opening)).answer;
+        opened = co_await answer;
+    } catch (const std::exception &e) {
+        opened.sessionsFault = faultOf(e);
     }
-    if (!session || session->value(QStringLiteral("SessionType")).toLongLong() != 2)
-        co_return std::nullopt;
-
-    const QString date = today();
-    auto sessionRead = db.call(performPackagesLogicSessionAllowed, personId, date, sessionId);
-    const QList<PackagesLogicSessionAllowedRow> sessionRows = co_await sessionRead;
-    if (!sessionRows.isEmpty()) {
-        if (availability(sessionRows.first()).value_or(0) < 1)
-            co_return ProfileModel::sessionAllowanceText();
-        co_return std::nullopt;
-    }
-    auto openRead = db.call(performPackagesLogicNonSessionAllowed, personId, date);
-    const QList<PackagesLogicNonSessionAllowedRow> openRows = co_await openRead;
-    if (!openRows.isEmpty() && availability(openRows.first()).value_or(0) < 1)
-        co_return ProfileModel::openAllowanceText();
-    co_return std::nullopt;
+    if (opened.sessionsFault)
+        qCWarning(lcUi).noquote() << QStringLiteral("Today's sessions not read: ") + opened.sessionsFault->what;
+    co_return opened;
 }
 
 QCoro::Task<bool> ProfileModel::submit(QWidget *context)
@@ -150,45 +130,50 @@ QCoro::Task<bool> ProfileModel::submit(QWidget *context)
     SubmittingScope scope { self, &m_submitting };
     QPointer<QWidget> page(context);
 
-    // Taken once: taps during the awaits below change the screen's selection,
+    // Taken once: taps while the job runs change the screen's selection,
     // never the sessions this submission writes.
     const QList<qint64> ids = selectedSessionIds;
-    const QList<QryProfileRow> sessions = todaySessions;
-    const qint64 personId = m_params.studentId.value_or(0);
-    const bool prospect = m_params.isProspect;
-    successMessage = profileSuccessMessage(ids, sessions);
-    const QString message = successMessage;
-
-    QList<qint64> remaining = ids;
-    std::optional<QString> failure;
+    successMessage = profileSuccessMessage(ids, todaySessions);
+    const CheckInSubmission submission { m_params.studentId.value_or(0), m_params.isProspect,
+        FFAppState::instance().clientId(), today(), ids, todaySessions, m_abandoned };
+    CheckInSubmitted done;
     try {
-        while (!remaining.isEmpty()) {
-            if (!self)
-                co_return false; // the screen went: write nothing more
-            const qint64 id = remaining.first();
-            QCoro::Task<std::optional<QString>> check = allowanceFailure(personId, id, sessions);
-            failure = co_await check;
-            if (!self)
-                co_return false;
-            if (failure)
-                break;
-            if (prospect) {
-                QCoro::Task<void> written = SQLiteManager::instance().markAppointment(1, personId, today(), id);
-                co_await written;
-            } else {
-                QCoro::Task<void> written = SQLiteManager::instance().markAttendance(1, personId, today(), id);
-                co_await written;
-            }
-            remaining.removeFirst();
-        }
+        QCoro::Task<CheckInSubmitted> written = SQLiteManager::instance().submitCheckIn(submission);
+        done = co_await written;
     } catch (const std::exception &e) {
-        qCWarning(lcUi).noquote() << QStringLiteral("Check-in not saved: ") + QString::fromUtf8(e.what());
-        failure = saveFailedText();
+        done.fault = faultOf(e);
     }
+    if (!self)
+        co_return false; // the screen went: nothing more to show
+    QCoro::Task<bool> finished = finishSubmission(page, ids, std::move(done));
+    co_return co_await finished;
+}
 
-    if (self)
-        self->selectedSessionIds = remaining;
-    if (failure) {
+QCoro::Task<bool> ProfileModel::submitted(QWidget *context, qint64 sessionId, CheckInSubmitted done)
+{
+    if (m_submitting)
+        co_return false;
+    m_submitting = true;
+    QPointer<ProfileModel> self(this);
+    SubmittingScope scope { self, &m_submitting };
+    const QList<qint64> ids { sessionId };
+    successMessage = profileSuccessMessage(ids, todaySessions);
+    QCoro::Task<bool> finished = finishSubmission(context, ids, std::move(done));
+    co_return co_await finished;
+}
+
+// After the writes: the sessions not written stay selected, then the alert or
+// the success sheet for the display time.
+QCoro::Task<bool> ProfileModel::finishSubmission(QWidget *context, QList<qint64> ids, CheckInSubmitted done)
+{
+    QPointer<QWidget> page(context);
+    const QString message = successMessage;
+    selectedSessionIds = ids.mid(done.written);
+    if (done.abandoned)
+        co_return false;
+    if (done.fault)
+        qCWarning(lcUi).noquote() << QStringLiteral("Check-in not saved: ") + done.fault->what;
+    if (const std::optional<QString> failure = failureText(done)) {
         if (page) {
             QCoro::Task<void> shown = KioskAlert::show(page, QStringLiteral("Attendance Failed"), *failure);
             co_await shown;

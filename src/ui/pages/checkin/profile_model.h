@@ -1,12 +1,14 @@
 #pragma once
 
+#include "db/queries/kiosk_check_in.h"
 #include "db/rows/checkin_rows.h"
 #include "ui/tessel/tessel_model.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QString>
-#include <functional>
+#include <atomic>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -22,10 +24,6 @@ struct ProfileParams
     std::optional<qint64> locationId;
     bool isProspect = false;
 };
-
-// A session can be checked in to when it is not full and the person is booked
-// on it (or holds an appointment for it), or it needs no booking.
-bool isEligible(const QryProfileRow &row);
 
 // The "Profile" screen's state and its check-in: the allowance rules, the
 // attendance or appointment writes and the success sheet.
@@ -50,13 +48,17 @@ public:
     std::optional<bool> registerSubmitResult;
     std::optional<QList<QryProfileRow>> registerRows;
 
-    // Writes the selected sessions in order (allowance rules first), then
-    // shows the success sheet over `context` for the display time. True when
-    // every selected session was written; false after the "Attendance Failed"
-    // alert (allowance used up, or the database failed), leaving the sessions
-    // not written selected. The selection is read once, at the start; a call
-    // while another runs does nothing and answers false.
+    // Writes the selected sessions in order (allowance rules first) in one
+    // job of the database worker, then shows the success sheet over `context`
+    // for the display time. True when every selected session was written;
+    // false after the "Attendance Failed" alert (allowance used up, or the
+    // database failed), leaving the sessions not written selected. The
+    // selection is read once, at the start; a call while another runs does
+    // nothing and answers false.
     QCoro::Task<bool> submit(QWidget *context);
+    // The same for the session the opening checked in to without a tap: its
+    // write is done (`done`), what is left is what submit shows after its writes.
+    QCoro::Task<bool> submitted(QWidget *context, qint64 sessionId, CheckInSubmitted done);
     bool submitting() const { return m_submitting; }
 
     // Back to where the check-in started: "ScanModeV2" replaces the page by
@@ -67,11 +69,16 @@ public:
     // The open sessions of today for this person (the screen's query);
     // none when the read failed (printed).
     QCoro::Task<std::optional<QList<QryProfileRow>>> readTodaySessions();
+    // The screen's opening as one job: today's open sessions for this person
+    // and, when exactly one is eligible, its allowance checks and its write.
+    // A failure of the job is kept as the sessions' fault.
+    QCoro::Task<CheckInOpened> openCheckIn();
+    // Told once the model is disposed: a job not yet run writes nothing then.
+    const CheckInAbandoned &abandoned() const { return m_abandoned; }
 
-    // The sync request after each attempt (track 1, not waited for).
+    // The sync request after each attempt (track 1, not waited for; seen as
+    // SyncSingleton::syncRequested).
     static void requestSync();
-    // Tests count the requests instead; an empty function restores backgroundSync.
-    static void setSyncRequestHook(std::function<void(int)> hook);
 
     // The texts of the "Attendance Failed" alert.
     static QString sessionAllowanceText()
@@ -83,14 +90,20 @@ public:
     {
         return QStringLiteral("The attendance could not be saved. Please try again or see your instructor.");
     }
+    // The alert's text for an allowance refusal or a failed write; none when
+    // the submission went through.
+    static std::optional<QString> failureText(const CheckInSubmitted &done);
 
 protected:
     void initState(QObject *view) override;
     void dispose() override;
 
 private:
+    QCoro::Task<bool> finishSubmission(QWidget *context, QList<qint64> ids, CheckInSubmitted done);
+
     ProfileParams m_params;
     bool m_submitting = false;
+    CheckInAbandoned m_abandoned = std::make_shared<std::atomic_bool>(false);
 };
 
 // Replaces the current page by "ScanModeV2" for the location.

@@ -14,18 +14,26 @@
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/ui_logging.h"
 
-#include <QGraphicsDropShadowEffect>
+#include <QDebug>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputMethod>
+#include <QImage>
 #include <QLabel>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace {
 QString rowText(const QryProfileRow &row, const char *column)
@@ -54,6 +62,91 @@ FFButtonOptions buttonOptions(const QWidget *context, const QColor &colour, doub
 
 // ---- session tile
 
+namespace {
+// Three box passes over the alpha of `image` (premultiplied black), as wide as
+// `radius` each: close to a gaussian blur.
+void blurAlpha(QImage &image, int radius)
+{
+    const int w = image.width(), h = image.height();
+    std::vector<int> a(size_t(w) * size_t(h)), line(size_t(std::max(w, h)));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            a[size_t(y) * size_t(w) + size_t(x)] = qAlpha(image.pixel(x, y));
+    // One running-sum pass along `lines` lines of `count` values each, `stride` apart.
+    const auto pass = [&](int count, int stride, int lines, int lineStride) {
+        for (int l = 0; l < lines; ++l) {
+            int *first = a.data() + size_t(l) * size_t(lineStride);
+            for (int i = 0; i < count; ++i)
+                line[size_t(i)] = first[size_t(i) * size_t(stride)];
+            int sum = 0;
+            for (int i = -radius; i <= radius; ++i)
+                sum += line[size_t(std::clamp(i, 0, count - 1))];
+            for (int i = 0; i < count; ++i) {
+                first[size_t(i) * size_t(stride)] = sum / (2 * radius + 1);
+                sum += line[size_t(std::min(i + radius + 1, count - 1))] - line[size_t(std::max(i - radius, 0))];
+            }
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        pass(w, 1, h, w); // along the rows
+        pass(h, w, w, 1); // along the columns
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgba(0, 0, 0, a[size_t(y) * size_t(w) + size_t(x)]));
+}
+
+// A tile's soft shadow, 2 below it and blurred over about 4, at the tile's
+// place plus the room around it: made once per tile size and kept.
+QPixmap tileShadow(QSize tile, qreal ratio)
+{
+    const QString key = QStringLiteral("rostela-session-tile-shadow-%1x%2-%3")
+                            .arg(tile.width())
+                            .arg(tile.height())
+                            .arg(ratio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
+    const int room = SessionTile::kShadowRoom;
+    const QSize box = tile + QSize(2 * room, 2 * room);
+    QImage image((QSizeF(box) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(ratio, ratio);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(QPointF(room, room + 2), QSizeF(tile)), 8, 8);
+        p.fillPath(path, QColor(0, 0, 0, 0x33));
+    }
+    blurAlpha(image, std::max(1, int(std::lround(1.5 * ratio))));
+    QPixmap shadow = QPixmap::fromImage(image);
+    shadow.setDevicePixelRatio(ratio);
+    QPixmapCache::insert(key, shadow);
+    return shadow;
+}
+
+// The column the tiles stand in: it draws their shadows under them.
+class SessionColumn : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter p(this);
+        const QMargins room(SessionTile::kShadowRoom, SessionTile::kShadowRoom, SessionTile::kShadowRoom,
+            SessionTile::kShadowRoom);
+        for (const SessionTile *tile : findChildren<SessionTile *>(Qt::FindDirectChildrenOnly)) {
+            const QRect around = tile->geometry().marginsAdded(room);
+            if (tile->isVisible() && event->rect().intersects(around))
+                p.drawPixmap(around.topLeft(), tileShadow(tile->size(), devicePixelRatioF()));
+        }
+    }
+};
+}
+
 SessionTile::SessionTile(const QryProfileRow &row, QWidget *parent)
     : QAbstractButton(parent)
     , m_row(row)
@@ -75,17 +168,37 @@ SessionTile::SessionTile(const QryProfileRow &row, QWidget *parent)
     nameLabel->setObjectName(QStringLiteral("SessionTileName"));
     m_name = nameLabel;
     const QString time = rowText(row, "SessionTime");
-    m_time = new QLabel(time.isEmpty() ? QStringLiteral("-") : time, this);
+    // A font and a palette rather than a style sheet: nothing to parse and
+    // polish again when the page takes its place in the window.
+    m_time = styledLabel(time.isEmpty() ? QStringLiteral("-") : time,
+        TesselTheme::of(this).bodyMedium().override({ .color = QColor(Qt::white) }), this);
     m_time->setObjectName(QStringLiteral("SessionTileTime"));
     m_time->setAlignment(Qt::AlignCenter);
-    m_time->setStyleSheet(TesselTheme::of(this).bodyMedium().override({ .color = QColor(Qt::white) }).styleSheet());
     layout->addWidget(m_name);
     layout->addWidget(m_time);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(4);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 0x33));
-    setGraphicsEffect(shadow);
+}
+
+void SessionTile::moveEvent(QMoveEvent *event)
+{
+    QAbstractButton::moveEvent(event);
+    shadowMoved(QRect(event->oldPos(), size()));
+}
+
+void SessionTile::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    shadowMoved(QRect(pos(), event->oldSize()));
+}
+
+// The list repaints the shadow where it was and where it is now.
+void SessionTile::shadowMoved(const QRect &was)
+{
+    QWidget *list = parentWidget();
+    if (!list)
+        return;
+    const QMargins room(kShadowRoom, kShadowRoom, kShadowRoom, kShadowRoom);
+    list->update(was.marginsAdded(room));
+    list->update(geometry().marginsAdded(room));
 }
 
 void SessionTile::setColour(const QColor &colour)
@@ -176,9 +289,8 @@ ProfileWidget::ProfileWidget(ProfileParams params, QWidget *parent)
     layout->addWidget(m_registerAll, 0, Qt::AlignHCenter);
 
     for (const QString &line : { QStringLiteral("Or select the classes"), QStringLiteral("you are attending today") }) {
-        auto *l = new QLabel(line, this);
+        QLabel *l = styledLabel(line, theme.bodyLarge().override({ .color = theme.primaryText() }), this);
         l->setAlignment(Qt::AlignCenter);
-        l->setStyleSheet(theme.bodyLarge().override({ .color = theme.primaryText() }).styleSheet());
         layout->addWidget(l);
     }
 
@@ -188,8 +300,9 @@ ProfileWidget::ProfileWidget(ProfileParams params, QWidget *parent)
 
     connect(&FFAppState::instance(), &FFAppState::changed, this, [this] { refresh(); });
     refresh();
-    // The opening steps run once, after the first frame.
-    QTimer::singleShot(0, this, [this] { fireAndForget(open(), QStringLiteral("Profile opening")); });
+    // The opening steps run once, after the page is built (or at once with an
+    // answer handed over).
+    QTimer::singleShot(0, this, [this] { startOpening(); });
 }
 
 ProfileWidget::~ProfileWidget() = default;
@@ -206,7 +319,7 @@ QWidget *ProfileWidget::buildSessionList()
     auto *scroll = new QScrollArea(m_listArea);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    auto *tilesHolder = new QWidget(scroll);
+    auto *tilesHolder = new SessionColumn(scroll);
     m_listLayout = new QVBoxLayout(tilesHolder);
     m_listLayout->setContentsMargins(8, 8, 8, 8);
     m_listLayout->setSpacing(10);
@@ -317,14 +430,48 @@ QCoro::Task<void> ProfileWidget::tileTapped(qint64 sessionId)
     refresh();
 }
 
+void ProfileWidget::takeOpening(CheckInOpened opened)
+{
+    if (m_openingStarted)
+        return;
+    m_handedOver = std::move(opened);
+    startOpening();
+}
+
+void ProfileWidget::startOpening()
+{
+    if (std::exchange(m_openingStarted, true))
+        return;
+    fireAndForget(open(), QStringLiteral("Profile opening"));
+}
+
+void ProfileWidget::showSessions(const QList<QryProfileRow> &rows)
+{
+    ProfileModel *m = m_model.get();
+    m->openRows = rows;
+    m->todaySessions = rows;
+    m->hasSessions = !rows.isEmpty();
+    ++m_sessionsGeneration;
+    refresh();
+}
+
 QCoro::Task<void> ProfileWidget::open()
 {
     QPointer<ProfileWidget> self(this);
-    QCoro::Task<std::optional<QList<QryProfileRow>>> read = m_model->readTodaySessions();
-    const std::optional<QList<QryProfileRow>> answer = co_await read;
-    if (!self)
+    std::optional<CheckInOpened> opened = std::exchange(m_handedOver, std::nullopt);
+    if (!opened) {
+        QCoro::Task<CheckInOpened> asked = m_model->openCheckIn();
+        opened = co_await asked;
+    } else if (opened->sessionsFault) {
+        qCWarning(lcUi).noquote() << QStringLiteral("Today's sessions not read: ") + opened->sessionsFault->what;
+    }
+    if (!self) {
+        // A check-in written while the page went still goes up.
+        if (opened->automatic && opened->automatic->written > 0)
+            ProfileModel::requestSync();
         co_return;
-    if (!answer) {
+    }
+    if (!opened->sessions) {
         // A list that cannot be read is no day without lessons: the student is told it failed.
         QCoro::Task<void> shown = KioskAlert::show(this, QStringLiteral("Lesson Lookup Failed"),
             QStringLiteral("Today's lessons could not be read. Please try again."));
@@ -339,13 +486,8 @@ QCoro::Task<void> ProfileWidget::open()
         }
         co_return;
     }
-    const QList<QryProfileRow> rows = *answer;
     ProfileModel *m = m_model.get();
-    m->openRows = rows;
-    m->todaySessions = rows;
-    m->hasSessions = !rows.isEmpty();
-    ++m_sessionsGeneration;
-    refresh();
+    showSessions(*opened->sessions);
 
     if (m->todaySessions.isEmpty()) {
         QPointer<ResultSheet> sheet = ResultSheet::open(this, new FailedWidget());
@@ -359,10 +501,11 @@ QCoro::Task<void> ProfileWidget::open()
             co_await back;
         }
         ProfileModel::requestSync();
-    } else if (m->todaySessions.size() == 1 && isEligible(m->todaySessions.first())) {
-        m->selectedSessionIds = { rowInt(m->todaySessions.first(), "SessionId") };
+    } else if (opened->automatic && opened->automaticSessionId) {
+        // The one eligible session, already written (or refused) by the job.
+        m->selectedSessionIds = { *opened->automaticSessionId };
         refresh();
-        QCoro::Task<bool> submitted = m->submit(this);
+        QCoro::Task<bool> submitted = m->submitted(this, *opened->automaticSessionId, *opened->automatic);
         co_await submitted;
         if (self) {
             self->refresh();

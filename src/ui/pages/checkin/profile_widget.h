@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QVariantMap>
 #include <QWidget>
+#include <optional>
 
 class FFButtonWidget;
 class QHBoxLayout;
@@ -31,10 +32,18 @@ public:
     QString nameText() const;
     QString timeText() const;
 
+    // The room around a tile that its shadow takes (drawn by the list under
+    // the tiles, not by an effect that renders the tile twice).
+    static constexpr int kShadowRoom = 6;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void shadowMoved(const QRect &was);
+
     QryProfileRow m_row;
     qint64 m_sessionId = 0;
     QColor m_colour;
@@ -70,6 +79,11 @@ public:
     // A newer scan came: a page waiting for the person leaves as "Cancel"
     // does. Returns whether it did.
     bool giveWayToNewerScan();
+    // The scanner page's one job has done the opening's reads and its
+    // check-in for this person already: the page shows that answer at once,
+    // before it is first painted, instead of asking the database again.
+    // Only before the opening has started.
+    void takeOpening(CheckInOpened opened);
 
 signals:
     void openingFinished();
@@ -83,7 +97,9 @@ protected:
 private:
     QWidget *buildSessionList();
     QHBoxLayout *buildButtons();
+    void startOpening();
     QCoro::Task<void> open();
+    void showSessions(const QList<QryProfileRow> &rows);
     QCoro::Task<void> registerAll();
     QCoro::Task<void> registerSelected();
     QCoro::Task<void> submitAndFollow(bool all);
@@ -105,4 +121,6 @@ private:
     int m_sessionsGeneration = 0;
     int m_tilesGeneration = -1;
     bool m_openingDone = false;
+    bool m_openingStarted = false;
+    std::optional<CheckInOpened> m_handedOver;
 };

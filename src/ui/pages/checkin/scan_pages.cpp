@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "ui/actions/staff_lock_request.h"
 #include "ui/components/mobile_scan.h"
+#include "ui/components/network_image.h"
 #include "ui/components/page_common.h"
 #include "ui/components/varn_footer_widget.h"
 #include "ui/pages/checkin/kiosk_nav.h"
@@ -88,6 +89,8 @@ BarcodeScanWidget::BarcodeScanWidget(const QVariantMap &params, QWidget *parent)
 {
     setObjectName(QStringLiteral("BarcodeScan"));
     paintPageBackground(this);
+    if (FFAppState::instance().Settings().personImage())
+        prepareNetworkImages(); // the first scan's photo comes soon
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(16, 0, 16, 0);
@@ -122,6 +125,7 @@ BarcodeScanWidget::BarcodeScanWidget(const QVariantMap &params, QWidget *parent)
         m_keyboardVisible = im->isVisible();
         connect(im, &QInputMethod::visibleChanged, this, [this, im] { setKeyboardVisible(im->isVisible()); });
     }
+    connect(m_model.get(), &BarcodeScanModel::lookupAnswered, this, [this] { setUpdatesEnabled(true); });
     rebuild();
 }
 
@@ -188,14 +192,28 @@ void BarcodeScanWidget::showEvent(QShowEvent *event)
 
 void BarcodeScanWidget::submitField()
 {
+    holdPaintingForLookup();
     m_field->clearFocus();
     fireAndForget(lookUp(), QStringLiteral("barcode lookup"));
+}
+
+// The answer comes within a few milliseconds and replaces the page by
+// "Profile" with its sheet, or lays an alert over it: painting the field's
+// loss of focus meanwhile would be a repaint thrown away. A slow answer
+// shows the page as it is after kPaintHoldMs.
+void BarcodeScanWidget::holdPaintingForLookup()
+{
+    if (m_model->lookupRunning() || m_model->leaving() || !updatesEnabled())
+        return;
+    setUpdatesEnabled(false);
+    QTimer::singleShot(kPaintHoldMs, this, [this] { setUpdatesEnabled(true); });
 }
 
 QCoro::Task<void> BarcodeScanWidget::lookUp()
 {
     QPointer<BarcodeScanWidget> self(this);
     QPointer<BarcodeScanModel> model(m_model.get());
+    holdPaintingForLookup();
     QCoro::Task<void> lookup = model->submitBarcode(this);
     co_await lookup;
     // Nothing more when the page went, a code was found, or this call came
@@ -278,6 +296,8 @@ ScanModeV2Widget::ScanModeV2Widget(const QVariantMap &params, QWidget *parent)
 {
     setObjectName(QStringLiteral("ScanModeV2"));
     paintPageBackground(this);
+    if (FFAppState::instance().Settings().personImage())
+        prepareNetworkImages();
     const TesselTheme &theme = TesselTheme::of(this);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(16, 0, 16, 0);

@@ -80,6 +80,10 @@ private:
     QCoro::Task<void> goToTouchscreen();
     // Ends the editing and looks the field's text up (Enter, a whole scan).
     void submitField();
+    // Nothing of the page is painted while its lookup runs (at most
+    // kPaintHoldMs): the next paint is what the answer brings.
+    void holdPaintingForLookup();
+    static constexpr int kPaintHoldMs = 50;
     QCoro::Task<void> lookUp();
 
     TesselModelHandle<BarcodeScanModel> m_model;

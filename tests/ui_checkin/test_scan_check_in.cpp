@@ -1,0 +1,273 @@
+#include "kiosk_fixture.h"
+
+#include "db/database_worker_stats.h"
+#include "support/damaged_file.h"
+#include "support/database_gate.h"
+#include "support/stand_in_server.h"
+#include "ui/components/my_circular_progress_indicator.h"
+#include "ui/components/student_image_widget.h"
+#include "ui/tessel/ff_button_widget.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLineEdit>
+#include <QStringList>
+
+namespace {
+
+// A scan at "BarcodeScan" from Enter on, as the scanner sends it.
+class ScanCheckIn : public Kiosk
+{
+protected:
+    BarcodeScanWidget *scanPage()
+    {
+        router()->go("BarcodeScan", { { "locationId", "0" } });
+        return page<BarcodeScanWidget>();
+    }
+    void scan(BarcodeScanWidget *w, const QString &code)
+    {
+        w->codeField()->setText(code);
+        QTest::keyClick(w->codeField(), Qt::Key_Return);
+    }
+    // Counts the paints of the "Profile" page until its first sheet opens.
+    void watchPaintsUntilTheSheet()
+    {
+        m_firstSheet.emplace(&ResultSheetNotifier::instance(), &ResultSheetNotifier::opened, [this](ResultSheet *) {
+            if (!m_jobsAtSheet)
+                m_jobsAtSheet = databaseJobsPosted();
+            m_pagePaintsAtSheet = m_pagePaints;
+        });
+        qApp->installEventFilter(&m_paints);
+    }
+    void TearDown() override
+    {
+        qApp->removeEventFilter(&m_paints);
+        m_firstSheet.reset();
+        Kiosk::TearDown();
+    }
+
+    struct Paints : QObject
+    {
+        int *count;
+        explicit Paints(int *c)
+            : count(c)
+        {
+        }
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && qobject_cast<ProfileWidget *>(watched))
+                ++*count;
+            return false;
+        }
+    };
+    int m_pagePaints = 0;
+    std::optional<int> m_pagePaintsAtSheet;
+    std::optional<quint64> m_jobsAtSheet;
+    Paints m_paints { &m_pagePaints };
+    std::optional<SignalWatch> m_firstSheet;
+};
+
+struct ScanCase
+{
+    const char *label;
+    void (*school)(KioskFixture &f);
+    QStringList sheets;
+    const char *alertText; // the "Attendance Failed" text, or none
+    qint64 written;
+};
+
+void PrintTo(const ScanCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+void oneOpen(KioskFixture &f)
+{
+    f.today(10, "Juniors");
+    f.sessionPerson(10, 1);
+}
+
+void usedUp(KioskFixture &f)
+{
+    oneOpen(f);
+    f.package(1, 1, 0);
+    f.holds(1, 1);
+    f.occurrence(20, "2025-03-10", "10:00 - 11:00", "Monday class");
+    f.attendance(1, 20, "2025-03-10", 1, 0);
+}
+
+class ScanOutcome : public KioskParam<ScanCase>
+{
+};
+
+// From the scan to the way back, as a student sees it, with one trip to the
+// database for the lookup, the sessions, the allowance and the write.
+TEST_P(ScanOutcome, OneJobThenTheSheetOrTheAlertThenBackAndASync)
+{
+    const ScanCase &c = GetParam();
+    person(1, "Amy", "Pond");
+    barcode(1, "A100");
+    c.school(*this);
+    router()->go("BarcodeScan", { { "locationId", "0" } });
+    auto *w = page<BarcodeScanWidget>();
+    ASSERT_NE(w, nullptr);
+    // The jobs posted by the time the student sees the outcome.
+    std::optional<quint64> jobsAtOutcome;
+    SignalWatch sheetOpened(&ResultSheetNotifier::instance(), &ResultSheetNotifier::opened, [&](ResultSheet *) {
+        if (!jobsAtOutcome)
+            jobsAtOutcome = databaseJobsPosted();
+    });
+    const quint64 before = databaseJobsPosted();
+    w->codeField()->setText("A100");
+    QTest::keyClick(w->codeField(), Qt::Key_Return);
+    if (c.alertText) {
+        ASSERT_TRUE(waitAlert());
+        jobsAtOutcome = databaseJobsPosted();
+        EXPECT_EQ(alert()->title(), "Attendance Failed");
+        EXPECT_EQ(alert()->text(), c.alertText);
+        QTest::mouseClick(alert()->okButton(), Qt::LeftButton);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return route() == "BarcodeScan" && !m_syncRequests.isEmpty(); }, 5000));
+    ASSERT_TRUE(jobsAtOutcome);
+    EXPECT_EQ(*jobsAtOutcome - before, 1u);
+    EXPECT_EQ(m_sheets, c.sheets);
+    EXPECT_EQ(attendedRows(1), c.written);
+    EXPECT_EQ(m_syncRequests, QList<int> { 1 });
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScanOutcome,
+    ::testing::Values(
+        ScanCase { "CheckedIn", oneOpen, { "SuccessWidget: You're all set for Juniors" }, nullptr, 1 },
+        ScanCase { "NoSession", [](KioskFixture &) {}, { "FailedWidget: Looks like there's a problem" }, nullptr, 0 },
+        ScanCase { "AllowanceUsedUp", usedUp, {}, "You have no more package allowance for lessons", 0 },
+        ScanCase { "TheWriteFails",
+            [](KioskFixture &f) {
+                oneOpen(f);
+                f.exec("CREATE TRIGGER NoWrites BEFORE INSERT ON Attendance BEGIN "
+                       "SELECT RAISE(ABORT, 'database or disk is full'); END");
+            },
+            {}, "The attendance could not be saved. Please try again or see your instructor.", 0 }),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(ScanCheckIn, TheProfileAppearsWithItsSheetInOnePaint)
+{
+    person(1, "Amy", "Pond");
+    barcode(1, "A100");
+    oneOpen(*this);
+    BarcodeScanWidget *w = scanPage();
+    watchPaintsUntilTheSheet();
+    const quint64 before = databaseJobsPosted();
+    scan(w, "A100");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_pagePaintsAtSheet.has_value(); }, 5000));
+    // The sheet was up before the page was first painted: the two are one repaint.
+    EXPECT_EQ(*m_pagePaintsAtSheet, 0);
+    EXPECT_EQ(*m_jobsAtSheet - before, 1u);
+    ASSERT_TRUE(waitRoute("BarcodeScan"));
+    EXPECT_EQ(m_sheets, QStringList { "SuccessWidget: You're all set for Juniors" });
+}
+
+TEST_F(ScanCheckIn, SeveralSessionsWaitForATapAndTheTappedWriteIsAJobOfItsOwn)
+{
+    person(1, "Amy", "Pond");
+    barcode(1, "A100");
+    today(10, "Juniors", "10:00 - 11:00");
+    today(11, "Seniors", "11:00 - 12:00");
+    sessionPerson(10, 1);
+    sessionPerson(11, 1);
+    scan(scanPage(), "A100");
+    ASSERT_TRUE(waitRoute("Profile"));
+    auto *p = page<ProfileWidget>();
+    ASSERT_TRUE(waitOpened(p));
+    ASSERT_EQ(p->tiles().size(), 2);
+    EXPECT_TRUE(m_syncRequests.isEmpty());
+    EXPECT_EQ(attendedRows(1), 0);
+    // Nothing shows the spinner any more, and a hidden one asks for no frames.
+    auto *turning = p->findChild<MyCircularProgressIndicator *>();
+    ASSERT_NE(turning, nullptr);
+    EXPECT_FALSE(turning->isVisible());
+    EXPECT_FALSE(turning->turning());
+
+    QTest::mouseClick(p->tiles()[1], Qt::LeftButton);
+    const quint64 before = databaseJobsPosted();
+    QTest::mouseClick(p->registerButton(), Qt::LeftButton);
+    EXPECT_EQ(databaseJobsPosted() - before, 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return route() == "BarcodeScan" && !m_syncRequests.isEmpty(); }, 5000));
+    EXPECT_EQ(databaseJobsPosted() - before, 1u);
+    EXPECT_EQ(m_sheets, QStringList { "SuccessWidget: You're all set for Seniors" });
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance WHERE SessionId = 11 AND Attended = 1 AND SyncComplete = 0"), 1);
+    EXPECT_EQ(m_syncRequests, QList<int> { 1 });
+}
+
+TEST_F(ScanCheckIn, AScanPageGoneBeforeItsJobRanWritesNothing)
+{
+    person(1, "Amy", "Pond");
+    barcode(1, "A100");
+    oneOpen(*this);
+    BarcodeScanWidget *w = scanPage();
+    auto gate = std::make_unique<DatabaseGate>();
+    scan(w, "A100");
+    ASSERT_TRUE(w->model()->lookupRunning());
+    router()->go("Home"); // staff took the kiosk away before the job ran
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    gate.reset();
+    settleDatabase();
+    EXPECT_EQ(route(), "Home");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance"), 0);
+    EXPECT_TRUE(m_sheets.isEmpty());
+}
+
+TEST_F(ScanCheckIn, ThePhotoIsAskedForOnceByTheLookupAndShownOnTheProfile)
+{
+    StandInServer photos;
+    ASSERT_TRUE(photos.listen());
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    ScriptedReply reply = ScriptedReply::withBody(bytes);
+    reply.contentType = "image/png";
+    photos.script("GET", "/photos/*", reply);
+    FFAppState::instance().updateSettingsStruct([](SettingsStruct &s) {
+        s.PersonImage = true;
+        s.MessageDisplayTime = "2 seconds"; // the page stays while the photo comes
+    });
+    person(1, "Amy", "Pond");
+    exec("UPDATE Person SET ImageUrl = ? WHERE PersonId = 1", { photos.root() + "/photos/1.jpg" });
+    barcode(1, "A100");
+    oneOpen(*this);
+    scan(scanPage(), "A100");
+    ASSERT_TRUE(waitRoute("Profile"));
+    QPointer<StudentImageWidget> image = page<ProfileWidget>()->findChild<StudentImageWidget *>();
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !image || image->shown() == StudentImageWidget::Shown::photo; }, 5000));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(photos.requestsTo("GET", "/photos/1.jpg").size(), 1);
+    ASSERT_TRUE(waitRoute("BarcodeScan"));
+}
+
+// The code is found but the person's lessons cannot be read: the student is
+// told the lookup failed, never that there is no lesson, and nothing is written.
+TEST_F(ScanCheckIn, LessonsThatCannotBeReadAfterTheLookupAreSaidToHaveFailed)
+{
+    person(1, "Amy", "Pond");
+    barcode(1, "A100");
+    oneOpen(*this);
+    QStringList trees;
+    for (const SqliteRow &r : db().query("SELECT name FROM sqlite_master WHERE tbl_name = 'SessionPerson' AND rootpage > 1"))
+        trees << r.value(QStringLiteral("name")).toString();
+    ASSERT_FALSE(trees.isEmpty());
+    for (const QString &name : trees)
+        ASSERT_NO_FATAL_FAILURE(overwriteFirstPage(m_path, name.toUtf8().constData()));
+    scan(scanPage(), "A100");
+    ASSERT_TRUE(waitAlert());
+    EXPECT_EQ(route(), "Profile");
+    EXPECT_EQ(alert()->title(), "Lesson Lookup Failed");
+    QTest::mouseClick(alert()->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitRoute("BarcodeScan"));
+    EXPECT_TRUE(m_sheets.isEmpty()) << m_sheets.join(", ").toStdString();
+    EXPECT_TRUE(m_syncRequests.isEmpty());
+}
+
+} // namespace
