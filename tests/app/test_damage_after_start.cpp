@@ -4,6 +4,7 @@
 // (and with it every row that can still be read), and the kiosk starts again.
 #include "start_fixture.h"
 
+#include "db/queries/sync_log_queries.h"
 #include "db/rows/checkin_rows.h"
 #include "support/damaged_file.h"
 #include "support/qt_printers.h"
@@ -35,7 +36,7 @@ TEST_P(DamageAfterStart, IsMetAsAtStart)
     makeDatabase(3);
     SqliteDatabase::open(path)->executeScript(
         "INSERT INTO Person (PersonId, RoleId, GenderId, FirstName, Surname, Status, EmailOptIn, PhoneOptIn, "
-        "PhotoConsent, SyncComplete) VALUES (1000, 14, 1, 'Ada', 'Lovelace', 1, 0, 0, 0, 1);"
+        "PhotoConsent, SyncComplete) VALUES (1000, 14, 1, 'Ada', 'Lovelace', 1, 0, 0, 0, 0);"
         "INSERT INTO Barcode (PersonId, Barcode) VALUES (1000, 'ADA-1')");
     RootWindow *root = start();
     ASSERT_NE(root, nullptr);
@@ -83,8 +84,12 @@ INSTANTIATE_TEST_SUITE_P(Operations, DamageAfterStart,
                                  "Grace", 1, -1, std::nullopt, 0, 0, 14, std::nullopt, "Hopper")),
                     DatabaseError);
             } },
-        FindingCase { "ACountForTheSync",
-            [] { EXPECT_THROW(runSync(SQLiteManager::instance().anyDataToUpload()), DatabaseError); } }),
+        // Ada waits to be sent: the upload's first step takes her row on the damaged
+        // page (the count of what waits reads only the waiting rows' index, which is whole).
+        FindingCase { "AnUploadsFirstStep",
+            [] {
+                EXPECT_THROW(runSync(SQLiteManager::instance().syncTable(2, 0, SyncTable::Person)), DatabaseError);
+            } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
