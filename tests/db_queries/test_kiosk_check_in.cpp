@@ -242,7 +242,8 @@ void PrintTo(const ScanCase &c, std::ostream *os)
     *os << c.label;
 }
 
-class OneJobOpening : public ::testing::TestWithParam<ScanCase>
+// The same school in two files: one for the steps one by one, one for the one job.
+template <typename Case> class SideBySide : public ::testing::TestWithParam<Case>
 {
 protected:
     QueryFixture stepwise, oneJob;
@@ -250,10 +251,12 @@ protected:
     {
         stepwise.openDatabase();
         oneJob.openDatabase();
-        GetParam().school(stepwise);
-        GetParam().school(oneJob);
+        this->GetParam().school(stepwise);
+        this->GetParam().school(oneJob);
     }
 };
+
+class OneJobOpening : public SideBySide<ScanCase> {};
 
 TEST_P(OneJobOpening, ComesToWhatTheStepsOneByOneComeTo)
 {
@@ -411,18 +414,7 @@ void threeToday(QueryFixture &f)
     f.exec("INSERT INTO PackagePerson (PersonId, PackageId) VALUES (1, 1)");
 }
 
-class OneJobSubmission : public ::testing::TestWithParam<SubmitCase>
-{
-protected:
-    QueryFixture stepwise, oneJob;
-    void SetUp() override
-    {
-        stepwise.openDatabase();
-        oneJob.openDatabase();
-        GetParam().school(stepwise);
-        GetParam().school(oneJob);
-    }
-};
+class OneJobSubmission : public SideBySide<SubmitCase> {};
 
 TEST_P(OneJobSubmission, WritesWhatTheStepsOneByOneWrite)
 {

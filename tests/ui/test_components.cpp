@@ -1,6 +1,7 @@
 #include "core/app_state.h"
 #include "core/installation_settings.h"
 #include "router_fixture.h"
+#include "picture_reply.h"
 #include "run_sync.h"
 #include "stand_in_server.h"
 #include "ui/actions/staff_lock_request.h"
@@ -15,7 +16,6 @@
 #include "ui/lock/pin_pad_widget.h"
 #include "ui/tessel/tessel_theme.h"
 
-#include <QBuffer>
 #include <QCoroSignal>
 #include <QPushButton>
 #include <QTest>
@@ -157,14 +157,8 @@ TEST(CompanyLogo, FollowsTheSchoolsAddressAndFallsBack)
     ASSERT_TRUE(server.listen());
     QImage img(40, 20, QImage::Format_RGB32);
     img.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    ScriptedReply reply = ScriptedReply::withBody(png);
-    reply.contentType = "image/png";
     server.setCheckAuth(false);
-    server.script("GET", "/logo.png", reply);
+    server.script("GET", "/logo.png", pngReply(img));
 
     FFAppState::instance().update([] { FFAppState::instance().setCompanyLogo(QString()); });
     CompanyLogoWidget logo;

@@ -3,12 +3,12 @@
 #include "db/database_worker_stats.h"
 #include "support/damaged_file.h"
 #include "support/database_gate.h"
+#include "support/picture_reply.h"
 #include "support/stand_in_server.h"
 #include "ui/components/my_circular_progress_indicator.h"
 #include "ui/components/student_image_widget.h"
 #include "ui/tessel/ff_button_widget.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QLineEdit>
 #include <QStringList>
@@ -222,13 +222,7 @@ TEST_F(ScanCheckIn, ThePhotoIsAskedForOnceByTheLookupAndShownOnTheProfile)
     ASSERT_TRUE(photos.listen());
     QImage picture(32, 32, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    ScriptedReply reply = ScriptedReply::withBody(bytes);
-    reply.contentType = "image/png";
-    photos.script("GET", "/photos/*", reply);
+    photos.script("GET", "/photos/*", pngReply(picture));
     FFAppState::instance().updateSettingsStruct([](SettingsStruct &s) {
         s.PersonImage = true;
         s.MessageDisplayTime = "2 seconds"; // the page stays while the photo comes
