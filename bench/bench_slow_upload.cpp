@@ -14,8 +14,8 @@
 #include "core/environment_values.h"
 #include "core/installation_settings.h"
 #include "support/app_database.h"
-#include "support/memory_secure_store.h"
 #include "support/run_sync.h"
+#include "support/signed_in_device.h"
 #include "support/slow_reader.h"
 #include "support/stand_in_server.h"
 #include "sync/sync_service.h"
@@ -85,14 +85,8 @@ int main(int argc, char **argv)
     StandInServer server;
     if (!serveAccount(server, kUser, kPassword, kToken, timeoutSeconds))
         return 1;
+    signInDevice(kUser, kPassword, kToken);
     FFAppState &state = FFAppState::instance();
-    runSync(state.initializePersistedState(std::make_shared<MemorySecureStore>()));
-    state.setToken(kToken);
-    state.setExpires(QStringLiteral("2099-01-01T00:00:00Z"));
-    state.updateLoginDetailsStruct([](LoginDetailsStruct &d) {
-        d.Username = QString::fromLatin1(kUser);
-        d.Password = QString::fromLatin1(kPassword);
-    });
     state.shouldStopSync = false;
     SyncSingleton::instance().setOnlineCheck([] { return true; });
 

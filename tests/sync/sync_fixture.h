@@ -10,6 +10,7 @@
 #include "support/app_database.h"
 #include "support/memory_secure_store.h"
 #include "support/run_sync.h"
+#include "support/signed_in_device.h"
 #include "support/stand_in_server.h"
 #include "sync/sync_lock.h"
 #include "sync/sync_service.h"
@@ -40,17 +41,7 @@ public:
     static constexpr const char *kToken = "token-1";
 
     // The app state of a device signed in with a token far from its expiry.
-    static void signInDevice()
-    {
-        FFAppState &state = FFAppState::instance();
-        runSync(state.initializePersistedState(std::make_shared<MemorySecureStore>()));
-        state.setToken(kToken);
-        state.setExpires(QStringLiteral("2099-01-01T00:00:00Z"));
-        state.updateLoginDetailsStruct([](LoginDetailsStruct &d) {
-            d.Username = QString::fromLatin1(kUser);
-            d.Password = QString::fromLatin1(kPassword);
-        });
-    }
+    static void signInDevice() { ::signInDevice(kUser, kPassword, kToken); }
 
 protected:
 
