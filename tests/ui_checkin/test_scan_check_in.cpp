@@ -6,11 +6,17 @@
 #include "support/picture_reply.h"
 #include "support/stand_in_server.h"
 #include "ui/components/my_circular_progress_indicator.h"
+#include "ui/components/network_image.h"
 #include "ui/components/student_image_widget.h"
 #include "ui/tessel/ff_button_widget.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
+#include <QUuid>
+#include <functional>
+#include <optional>
 #include <QStringList>
 
 namespace {
@@ -240,6 +246,106 @@ TEST_F(ScanCheckIn, ThePhotoIsAskedForOnceByTheLookupAndShownOnTheProfile)
     EXPECT_EQ(photos.requestsTo("GET", "/photos/1.jpg").size(), 1);
     ASSERT_TRUE(waitRoute("BarcodeScan"));
 }
+
+// How the photo server answers the page's photo, and what its first paint shows.
+struct PhotoArrival
+{
+    const char *label;
+    enum Answer { served, inTheCache, hanging, refused, photosOff } answer;
+    StudentImageWidget::Shown firstPainted;
+};
+
+void PrintTo(const PhotoArrival &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class FirstPaint : public KioskParam<PhotoArrival>
+{
+};
+
+// "Profile" is first painted with its photo box settled: the photo that
+// comes within the wait is in that paint, whole (no fade from nothing), and
+// one that does not come leaves the page painted after the wait all the same.
+TEST_P(FirstPaint, ThePageOpensWithWhatItsPhotoBrought)
+{
+    const PhotoArrival &c = GetParam();
+    StandInServer photos;
+    ASSERT_TRUE(photos.listen());
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    photos.script("GET", "/photos/*",
+        c.answer == PhotoArrival::hanging       ? ScriptedReply::hanging()
+            : c.answer == PhotoArrival::refused ? ScriptedReply::withStatus(404)
+                                             : pngReply(picture));
+    FFAppState::instance().updateSettingsStruct([&](SettingsStruct &s) {
+        s.PersonImage = c.answer != PhotoArrival::photosOff;
+        s.MessageDisplayTime = "2 seconds"; // the page stays while the photo comes
+    });
+    person(1, "Amy", "Pond");
+    // A new address each time: no earlier test's photo is in a cache.
+    const QString address = photos.root() + "/photos/" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".jpg";
+    exec("UPDATE Person SET ImageUrl = ? WHERE PersonId = 1", { address });
+    barcode(1, "A100");
+    oneOpen(*this);
+    if (c.answer == PhotoArrival::inTheCache) {
+        ASSERT_FALSE(runSync(loadNetworkImage(address + StudentImageWidget::sizeQuery(), QSize(80, 80))).isNull());
+    }
+
+    // What the box showed at its first paint, and how long after Enter.
+    std::optional<StudentImageWidget::Shown> shownAtFirstPaint;
+    qint64 firstPaintMs = -1;
+    QElapsedTimer sinceEnter;
+    struct FirstImagePaint : QObject
+    {
+        std::function<void(StudentImageWidget *)> seen;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                if (auto *image = qobject_cast<StudentImageWidget *>(watched))
+                    seen(image);
+            return false;
+        }
+    } filter;
+    filter.seen = [&](StudentImageWidget *image) {
+        if (!shownAtFirstPaint) {
+            shownAtFirstPaint = image->shown();
+            firstPaintMs = sinceEnter.elapsed();
+        }
+    };
+    qApp->installEventFilter(&filter);
+    router()->go("BarcodeScan", { { "locationId", "0" } });
+    auto *w = page<BarcodeScanWidget>();
+    ASSERT_NE(w, nullptr);
+    w->codeField()->setText("A100");
+    sinceEnter.start();
+    QTest::keyClick(w->codeField(), Qt::Key_Return);
+    const bool painted = QTest::qWaitFor([&] { return shownAtFirstPaint.has_value(); }, 5000);
+    qApp->removeEventFilter(&filter);
+    ASSERT_TRUE(painted) << "the page was never painted";
+    QPointer<StudentImageWidget> image = page<ProfileWidget>()->findChild<StudentImageWidget *>();
+    ASSERT_NE(image, nullptr);
+    if (*shownAtFirstPaint == StudentImageWidget::Shown::loading && c.firstPainted != StudentImageWidget::Shown::loading) {
+        // Only a photo slower than the wait may leave the box empty at first.
+        EXPECT_GE(firstPaintMs, qint64(StudentImageWidget::kFirstFrameWait.count()));
+    } else {
+        EXPECT_EQ(int(*shownAtFirstPaint), int(c.firstPainted));
+        if (c.firstPainted == StudentImageWidget::Shown::photo) {
+            EXPECT_EQ(image->grab().toImage().pixelColor(40, 40), QColor(Qt::darkCyan)) << "faded in from nothing";
+        }
+    }
+    EXPECT_TRUE(window()->updatesEnabled());
+    EXPECT_TRUE(page<ProfileWidget>()->updatesEnabled());
+    ASSERT_TRUE(waitRoute("BarcodeScan"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FirstPaint,
+    ::testing::Values(PhotoArrival { "Served", PhotoArrival::served, StudentImageWidget::Shown::photo },
+        PhotoArrival { "InTheCache", PhotoArrival::inTheCache, StudentImageWidget::Shown::photo },
+        PhotoArrival { "NeverAnswered", PhotoArrival::hanging, StudentImageWidget::Shown::loading },
+        PhotoArrival { "Refused", PhotoArrival::refused, StudentImageWidget::Shown::error },
+        PhotoArrival { "PhotosOff", PhotoArrival::photosOff, StudentImageWidget::Shown::placeholder }),
+    [](const auto &info) { return std::string(info.param.label); });
 
 // The code is found but the person's lessons cannot be read: the student is
 // told the lookup failed, never that there is no lesson, and nothing is written.

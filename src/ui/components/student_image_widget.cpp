@@ -4,12 +4,14 @@
 #include "core/async.h"
 #include "core/business_functions.h"
 #include "ui/components/network_image.h"
+#include "ui/components/paint_hold.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QVariantAnimation>
+#include <utility>
 
 namespace {
 QPixmap asset(const QString &name)
@@ -55,6 +57,7 @@ StudentImageWidget::StudentImageWidget(std::optional<QString> imageUrl, StudentI
     rebuild();
 }
 
+// Out of line: PaintHold is whole here.
 StudentImageWidget::~StudentImageWidget() = default;
 
 void StudentImageWidget::rebuild()
@@ -62,6 +65,7 @@ void StudentImageWidget::rebuild()
     const bool photos = FFAppState::instance().Settings().personImage();
     if (!photos || !m_imageUrl) {
         ++m_generation;
+        m_hold.reset();
         m_requested.clear();
         m_shown = Shown::placeholder;
         m_pixmap = asset(QStringLiteral("Gi1.png"));
@@ -76,6 +80,7 @@ void StudentImageWidget::rebuild()
     if (const std::optional<QPixmap> ready = cachedNetworkImage(address, size(), ImageFit::inside)) {
         // Decoded before the box was built: there is nothing to fade in from.
         ++m_generation;
+        m_hold.reset();
         m_shown = Shown::photo;
         m_pixmap = *ready;
         m_opacity = 1.0;
@@ -84,6 +89,7 @@ void StudentImageWidget::rebuild()
         return;
     }
     m_shown = Shown::loading;
+    m_loadingPainted = false;
     m_pixmap = QPixmap();
     update();
     fireAndForget(load(address), QStringLiteral("student photo"));
@@ -105,14 +111,30 @@ QCoro::Task<void> StudentImageWidget::load(QString address)
     } else {
         self->m_shown = Shown::photo;
         self->m_pixmap = pixmap;
-        self->m_opacity = 0.0;
-        self->m_fade->start();
+        if (self->m_loadingPainted) {
+            self->m_opacity = 0.0;
+            self->m_fade->start();
+        } else {
+            self->m_opacity = 1.0;
+            self->update();
+        }
     }
+    self->m_hold.reset();
     emit self->imageSettled();
+}
+
+void StudentImageWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (std::exchange(m_shownOnce, true) || m_shown != Shown::loading)
+        return;
+    m_hold = std::make_unique<PaintHold>(window(), kFirstFrameWait);
 }
 
 void StudentImageWidget::paintEvent(QPaintEvent *)
 {
+    if (m_shown == Shown::loading)
+        m_loadingPainted = true;
     if (m_pixmap.isNull())
         return;
     const qreal ratio = devicePixelRatioF();

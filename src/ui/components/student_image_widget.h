@@ -5,8 +5,11 @@
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
+#include <chrono>
+#include <memory>
 #include <optional>
 
+class PaintHold;
 class QVariantAnimation;
 
 // Starts fetching and decoding a person's photo as StudentImageWidget will
@@ -24,7 +27,12 @@ public:
 // A person's photo in an 80 by 80 box with corners of radius 8: the web photo
 // (asked for as an 80 by 80 crop, through the image cache; the error picture
 // when it cannot be loaded), or the placeholder when photos are off or the
-// person has no photo address.
+// person has no photo address. A box first shown while its photo is on its
+// way holds its window's painting until the photo (or the error picture)
+// is in, for at most kFirstFrameWait: the page opens with its photo rather
+// than an empty box that fills a moment later. A photo that comes before the
+// box has painted shows at once, with nothing to fade in from; one that comes
+// later fades in.
 class StudentImageWidget : public QWidget
 {
     Q_OBJECT
@@ -44,12 +52,16 @@ public:
 
     QSize sizeHint() const override { return QSize(80, 80); }
 
+    // About the time a photo takes from a server on the same network.
+    static constexpr std::chrono::milliseconds kFirstFrameWait { 50 };
+
 signals:
     // A load has ended (with the photo or the error picture).
     void imageSettled();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void rebuild();
@@ -68,4 +80,8 @@ private:
     double m_opacity = 1.0;
     QVariantAnimation *m_fade = nullptr;
     int m_generation = 0;
+    // Whether the box has been painted while its photo was loading.
+    bool m_loadingPainted = false;
+    bool m_shownOnce = false;
+    std::unique_ptr<PaintHold> m_hold;
 };

@@ -6,6 +6,7 @@
 #include "ui/components/mobile_scan.h"
 #include "ui/components/network_image.h"
 #include "ui/components/page_common.h"
+#include "ui/components/paint_hold.h"
 #include "ui/components/varn_footer_widget.h"
 #include "ui/pages/checkin/kiosk_nav.h"
 #include "ui/tessel/ff_button_widget.h"
@@ -125,7 +126,7 @@ BarcodeScanWidget::BarcodeScanWidget(const QVariantMap &params, QWidget *parent)
         m_keyboardVisible = im->isVisible();
         connect(im, &QInputMethod::visibleChanged, this, [this, im] { setKeyboardVisible(im->isVisible()); });
     }
-    connect(m_model.get(), &BarcodeScanModel::lookupAnswered, this, [this] { setUpdatesEnabled(true); });
+    connect(m_model.get(), &BarcodeScanModel::lookupAnswered, this, [this] { m_lookupHold.reset(); });
     rebuild();
 }
 
@@ -203,10 +204,9 @@ void BarcodeScanWidget::submitField()
 // shows the page as it is after kPaintHoldMs.
 void BarcodeScanWidget::holdPaintingForLookup()
 {
-    if (m_model->lookupRunning() || m_model->leaving() || !updatesEnabled())
+    if (m_model->lookupRunning() || m_model->leaving() || (m_lookupHold && m_lookupHold->holding()))
         return;
-    setUpdatesEnabled(false);
-    QTimer::singleShot(kPaintHoldMs, this, [this] { setUpdatesEnabled(true); });
+    m_lookupHold = std::make_unique<PaintHold>(this, kPaintHoldMs);
 }
 
 QCoro::Task<void> BarcodeScanWidget::lookUp()

@@ -7,9 +7,12 @@
 #include <QAbstractButton>
 #include <QVariantMap>
 #include <QWidget>
+#include <chrono>
+#include <memory>
 #include <optional>
 
 class FFButtonWidget;
+class PaintHold;
 class QAction;
 class QHBoxLayout;
 class QLineEdit;
@@ -83,7 +86,8 @@ private:
     // Nothing of the page is painted while its lookup runs (at most
     // kPaintHoldMs): the next paint is what the answer brings.
     void holdPaintingForLookup();
-    static constexpr int kPaintHoldMs = 50;
+    static constexpr std::chrono::milliseconds kPaintHoldMs { 50 };
+    std::unique_ptr<PaintHold> m_lookupHold;
     QCoro::Task<void> lookUp();
 
     TesselModelHandle<BarcodeScanModel> m_model;
