@@ -53,15 +53,17 @@
 #if defined(ROSTELA_BENCH_X_SERVER)
 #include "test_x_server.h"
 #endif
-// Under valgrind --tool=callgrind --collect-atstart=no, only the check-ins are
-// counted: from each Enter to its painted sheet.
+// Under valgrind --tool=callgrind --collect-atstart=no, only the timed
+// check-ins are counted: from each Enter to its painted sheet.
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #define ROSTELA_COUNT_FROM_HERE() CALLGRIND_TOGGLE_COLLECT
 #define ROSTELA_COUNT_TO_HERE() CALLGRIND_TOGGLE_COLLECT
+#define ROSTELA_COUNT_FORGET() CALLGRIND_ZERO_STATS
 #else
 #define ROSTELA_COUNT_FROM_HERE() (void)0
 #define ROSTELA_COUNT_TO_HERE() (void)0
+#define ROSTELA_COUNT_FORGET() (void)0
 #endif
 
 #include <QApplication>
@@ -826,6 +828,10 @@ int runOne(BenchApplication &app, int people, int wanted)
         if (warm) {
             first = kiosk.samples.back();
             kiosk.samples.clear();
+            // What the first check-in loaded is its own, not the timed ones'.
+            app.spent.clear();
+            app.times.clear();
+            ROSTELA_COUNT_FORGET();
             waitFor([] { return !uploadUnderWay(); }, 30000);
         }
         CheckIns done;

@@ -3,11 +3,14 @@
 #include "ui/tessel/tessel_icon_button.h"
 
 #include <QCoroSignal>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <functional>
 #include <stdexcept>
+#include <string>
 
 namespace {
 // Holds an action open until the test releases it.
@@ -283,5 +286,72 @@ TEST_F(ButtonTest, IconButtonTakesTheIconApartAndFollowsANewOne)
     EXPECT_EQ(b->iconColor(), QColor(Qt::blue));
     EXPECT_EQ(b->effectiveIcon().size, 30);
 }
+
+// Buttons that look alike share one drawn surface; a button that differs in
+// any part of its look (fill, the fill it has when disabled, border, corners,
+// raise, state, size) is drawn as itself.
+struct LookCase
+{
+    const char *name;
+    std::function<void(FFButtonOptions &)> change;
+    std::function<void(FFButtonWidget &)> state;
+    QSize size;
+};
+
+void PrintTo(const LookCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ButtonLook : public ::testing::TestWithParam<LookCase>
+{
+};
+
+TEST_P(ButtonLook, IsItsOwnWhateverWasDrawnBefore)
+{
+    const LookCase &c = GetParam();
+    QWidget host;
+    host.resize(400, 200);
+    const auto button = [&](const FFButtonOptions &options, QSize size) {
+        auto *b = new FFButtonWidget(QString(), options, FFAsyncAction(), &host);
+        b->setFixedSize(size);
+        return b;
+    };
+    FFButtonOptions base = plainOptions();
+    base.borderRadius = FFBorderRadius::circular(8);
+    FFButtonOptions changed = base;
+    if (c.change)
+        c.change(changed);
+    FFButtonWidget *first = button(base, QSize(160, 48));
+    FFButtonWidget *other = button(changed, c.size);
+    if (c.state)
+        c.state(*other);
+    const QImage firstDrawn = first->grab().toImage();
+    const QImage otherDrawn = other->grab().toImage();
+    // The same look drawn with nothing drawn before it.
+    QPixmapCache::clear();
+    FFButtonWidget *alone = button(changed, c.size);
+    if (c.state)
+        c.state(*alone);
+    EXPECT_EQ(otherDrawn, alone->grab().toImage());
+    if (c.change || c.state || c.size != QSize(160, 48)) {
+        EXPECT_NE(otherDrawn, firstDrawn);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ButtonLook,
+    ::testing::Values(LookCase { "Alike", nullptr, nullptr, QSize(160, 48) },
+        LookCase { "Fill", [](FFButtonOptions &o) { o.color = QColor(0xFF1C4494); }, nullptr, QSize(160, 48) },
+        LookCase { "DisabledFill", [](FFButtonOptions &o) { o.disabledColor = QColor(0xFF999999); },
+            [](FFButtonWidget &b) { b.setEnabled(false); }, QSize(160, 48) },
+        LookCase { "Border",
+            [](FFButtonOptions &o) { o.borderSide = FFBorderSide { QColor(Qt::black), 2 }; }, nullptr,
+            QSize(160, 48) },
+        LookCase { "Corners", [](FFButtonOptions &o) { o.borderRadius = FFBorderRadius { 0, 20, 0, 20 }; }, nullptr,
+            QSize(160, 48) },
+        LookCase { "Flat", [](FFButtonOptions &o) { o.elevation = 0; }, nullptr, QSize(160, 48) },
+        LookCase { "Pressed", nullptr, [](FFButtonWidget &b) { b.setDown(true); }, QSize(160, 48) },
+        LookCase { "Size", nullptr, nullptr, QSize(120, 40) }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 #include "test_buttons.moc"

@@ -1,4 +1,5 @@
 #include "ui/components/page_common.h"
+#include "ui/tessel/measured_label.h"
 
 #include "core/param_forms.h"
 #include "ui/tessel/tessel_icon.h"
@@ -86,7 +87,7 @@ QVBoxLayout *scrollingBody(QWidget *page, QVBoxLayout *pageLayout)
 
 QLabel *styledLabel(const QString &text, const TextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new MeasuredLabel(text, parent);
     label->setFont(style.font());
     if (style.color) {
         QPalette pal = label->palette();

@@ -10,7 +10,7 @@
 #include <cmath>
 
 ShrinkLabel::ShrinkLabel(const QString &text, TextStyle style, double minSize, int maxLines, QWidget *parent)
-    : QLabel(text, parent)
+    : MeasuredLabel(text, parent)
     , m_style(std::move(style))
     , m_minSize(minSize)
     , m_maxLines(qMax(1, maxLines))
@@ -90,7 +90,7 @@ QSize ShrinkLabel::sizeHint() const
 {
     measuresForNow();
     if (!m_sizeHint)
-        m_sizeHint = QLabel::sizeHint();
+        m_sizeHint = MeasuredLabel::sizeHint();
     return *m_sizeHint;
 }
 
@@ -98,7 +98,7 @@ QSize ShrinkLabel::minimumSizeHint() const
 {
     measuresForNow();
     if (!m_minimumSizeHint)
-        m_minimumSizeHint = QSize(0, QLabel::minimumSizeHint().height());
+        m_minimumSizeHint = QSize(0, MeasuredLabel::minimumSizeHint().height());
     return *m_minimumSizeHint;
 }
 
@@ -108,7 +108,7 @@ int ShrinkLabel::heightForWidth(int width) const
     const auto known = m_heights.constFind(width);
     if (known != m_heights.cend())
         return *known;
-    const int height = QLabel::heightForWidth(width);
+    const int height = MeasuredLabel::heightForWidth(width);
     m_heights.insert(width, height);
     return height;
 }
@@ -138,7 +138,7 @@ void ShrinkLabel::paintEvent(QPaintEvent *event)
     const QRect room = contentsRect();
     const bool plain = textFormat() != Qt::RichText;
     if (m_maxLines > 1 || !plain || fontMetrics().horizontalAdvance(text()) <= room.width()) {
-        QLabel::paintEvent(event);
+        MeasuredLabel::paintEvent(event);
         return;
     }
     QPainter p(this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/tessel/measured_label.h"
 #include "ui/tessel/tessel_theme.h"
 
 #include <QHash>
@@ -13,7 +14,7 @@
 // least size until it fits its width within the given number of lines. One
 // line that does not fit even at the least size shows its start and "…",
 // never cut off at both edges (its text stays whole).
-class ShrinkLabel : public QLabel
+class ShrinkLabel : public MeasuredLabel
 {
     Q_OBJECT
 

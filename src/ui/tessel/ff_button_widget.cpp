@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPainterPath>
 #include <QPointer>
 #include <QVariantAnimation>
@@ -265,11 +266,34 @@ void FFButtonWidget::paintEvent(QPaintEvent *)
     const SurfaceKey key { size(), devicePixelRatioF(),
         (isDown() ? 1 : 0) | (underMouse() ? 2 : 0) | (hasFocus() ? 4 : 0) | (isEnabled() ? 8 : 0) };
     if (key != m_surfaceKey) {
-        m_surface = QPixmap(size() * key.dpr);
-        m_surface.setDevicePixelRatio(key.dpr);
-        m_surface.fill(Qt::transparent);
-        QPainter sp(&m_surface);
-        paintSurface(sp, surface, shadowOffset, shadow);
+        // Shared by every button that looks alike: a page built at each scan
+        // finds its buttons' surfaces drawn.
+        const FFBorderRadius &r = m_options.borderRadius;
+        const QColor bg = !isEnabled() && m_options.disabledColor ? *m_options.disabledColor : m_options.color;
+        const QString shared = QStringLiteral("rostela-button-%1x%2@%3-%4-%5-%6-%7-%8,%9,%10,%11")
+                                   .arg(width())
+                                   .arg(height())
+                                   .arg(key.dpr)
+                                   .arg(key.state)
+                                   .arg(shadow ? shadowOffset : -1)
+                                   .arg(bg.name(QColor::HexArgb))
+                                   .arg(m_options.borderSide && m_options.borderSide->width > 0
+                                           ? m_options.borderSide->color.name(QColor::HexArgb) + QLatin1Char('/')
+                                               + QString::number(m_options.borderSide->width)
+                                           : QStringLiteral("none"))
+                                   .arg(r.topLeft)
+                                   .arg(r.topRight)
+                                   .arg(r.bottomLeft)
+                                   .arg(r.bottomRight);
+        if (!QPixmapCache::find(shared, &m_surface)) {
+            m_surface = QPixmap(size() * key.dpr);
+            m_surface.setDevicePixelRatio(key.dpr);
+            m_surface.fill(Qt::transparent);
+            QPainter sp(&m_surface);
+            paintSurface(sp, surface, shadowOffset, shadow);
+            sp.end();
+            QPixmapCache::insert(shared, m_surface);
+        }
         m_surfaceKey = key;
     }
     QPainter p(this);

@@ -1,0 +1,155 @@
+#include "ui/tessel/measured_label.h"
+
+#include <QCache>
+#include <QFont>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QSet>
+#include <QStyle>
+#include <QTextDocument>
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+namespace {
+
+// Enough for every caption of the kiosk's pages many times over.
+constexpr qsizetype kMostMeasures = 4096;
+// Pictures of texts drawn more than once, by their size in KiB.
+constexpr int kMostPictureKiB = 4096;
+
+QHash<QString, QSize> &measures()
+{
+    static QHash<QString, QSize> kept;
+    if (kept.size() >= kMostMeasures)
+        kept.clear();
+    return kept;
+}
+
+QSize keptMeasure(const QString &key, const std::function<QSize()> &measure)
+{
+    QHash<QString, QSize> &kept = measures();
+    if (const auto found = kept.constFind(key); found != kept.cend())
+        return *found;
+    const QSize size = measure();
+    kept.insert(key, size);
+    return size;
+}
+
+// A text is drawn into a picture the second time it is drawn alike: a name
+// shown once is drawn as QLabel draws it, at no cost of its own.
+QCache<QString, QPixmap> &pictures()
+{
+    static QCache<QString, QPixmap> kept(kMostPictureKiB);
+    return kept;
+}
+
+QSet<QString> &drawnOnce()
+{
+    static QSet<QString> seen;
+    if (seen.size() >= kMostMeasures)
+        seen.clear();
+    return seen;
+}
+
+} // namespace
+
+MeasuredLabel::MeasuredLabel(const QString &text, QWidget *parent)
+    : QLabel(text, parent)
+{
+}
+
+bool MeasuredLabel::simplePlainText() const
+{
+    if (!pixmap().isNull() || !picture().isNull() || movie() || frameWidth() != 0 || margin() != 0 || indent() > 0
+        || buddy())
+        return false;
+    if (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable))
+        return false;
+    // Text that runs right to left is laid out by QLabel's own rules.
+    if (text().isRightToLeft())
+        return false;
+    const Qt::TextFormat format = textFormat();
+    return format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text()));
+}
+
+QString MeasuredLabel::measureKey(int width) const
+{
+    // The same font measures otherwise on a screen of another resolution.
+    const QScreen *screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    const double dpi = screen ? screen->logicalDotsPerInchY() : 0;
+    const QMargins m = contentsMargins();
+    return font().key() + QLatin1Char('|') + QString::number(dpi) + QLatin1Char('|') + QString::number(int(alignment()))
+        + QLatin1Char('|') + QString::number(wordWrap()) + QLatin1Char('|')
+        + QStringLiteral("%1 %2 %3 %4").arg(m.left()).arg(m.top()).arg(m.right()).arg(m.bottom()) + QLatin1Char('|')
+        + QString::number(width) + QLatin1Char('|') + text();
+}
+
+QSize MeasuredLabel::sizeHint() const
+{
+    if (!simplePlainText())
+        return QLabel::sizeHint();
+    return keptMeasure(QStringLiteral("size|") + measureKey(-1), [this] { return QLabel::sizeHint(); });
+}
+
+QSize MeasuredLabel::minimumSizeHint() const
+{
+    if (!simplePlainText())
+        return QLabel::minimumSizeHint();
+    return keptMeasure(QStringLiteral("least|") + measureKey(-1), [this] { return QLabel::minimumSizeHint(); });
+}
+
+int MeasuredLabel::heightForWidth(int width) const
+{
+    if (!simplePlainText())
+        return QLabel::heightForWidth(width);
+    return keptMeasure(QStringLiteral("height|") + measureKey(width), [this, width] {
+        return QSize(0, QLabel::heightForWidth(width));
+    }).height();
+}
+
+void MeasuredLabel::paintEvent(QPaintEvent *event)
+{
+    if (!simplePlainText() || !isEnabled()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    const QRect box = contentsRect();
+    const QString shown = text();
+    const int flags = int(QStyle::visualAlignment(Qt::LeftToRight, alignment())) | (wordWrap() ? Qt::TextWordWrap : 0)
+        | Qt::TextForceLeftToRight;
+    const QColor colour = palette().color(foregroundRole());
+    const qreal ratio = devicePixelRatioF();
+    const QString key = font().key() + QLatin1Char('|') + colour.name(QColor::HexArgb) + QLatin1Char('|')
+        + QStringLiteral("%1x%2@%3|%4|").arg(box.width()).arg(box.height()).arg(ratio).arg(flags) + shown;
+    QPainter p(this);
+    if (const QPixmap *kept = pictures().object(key)) {
+        p.drawPixmap(box.topLeft(), *kept);
+        return;
+    }
+    QPainter *into = &p;
+    QPixmap picture;
+    std::optional<QPainter> drawing;
+    const bool second = drawnOnce().contains(key);
+    if (second) {
+        picture = QPixmap((QSizeF(box.size()) * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        drawing.emplace(&picture);
+        into = &*drawing;
+    } else {
+        drawnOnce().insert(key);
+    }
+    into->setFont(font());
+    into->setPen(colour);
+    into->drawText(second ? QRect(QPoint(0, 0), box.size()) : box, flags, shown);
+    if (second) {
+        drawing.reset();
+        p.drawPixmap(box.topLeft(), picture);
+        pictures().insert(key, new QPixmap(picture), std::max(1, picture.width() * picture.height() * picture.depth() / 8 / 1024));
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QLabel>
+#include <QSize>
+#include <QString>
+
+// A label whose plain text is measured and drawn from tables the whole
+// process shares: the captions, session names and times a page shows at
+// every scan are laid out once per text, font and box rather than on every
+// page built and every paint. Anything else (rich text, a picture, a frame,
+// selectable text) is QLabel's own. It measures and draws what QLabel does.
+class MeasuredLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit MeasuredLabel(const QString &text = QString(), QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // Whether the text is plain and drawn as QLabel draws it without a frame,
+    // margin or indent: what the tables answer for.
+    bool simplePlainText() const;
+    QString measureKey(int width) const;
+};
