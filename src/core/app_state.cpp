@@ -174,7 +174,7 @@ QCoro::Task<void> FFAppState::awaitWrite(QCoro::Task<void> written, QString key)
 QCoro::Task<void> FFAppState::waitForWrites()
 {
     if (m_writesInFlight > 0)
-        co_await qCoro(this, &FFAppState::writesIdle);
+        co_await untilSignalOrGone(this, &FFAppState::writesIdle);
 }
 
 void FFAppState::setCompanyLogo(const QString &v)

@@ -56,7 +56,9 @@ QFuture<std::invoke_result_t<Job &>> onPoolThread(Job job)
 // Completes when `object` emits `signal` or is destroyed, whichever comes
 // first. qCoro(object, signal) resumes through a queued call that dies with
 // `object`, so an object that deletes itself right after the signal (a page
-// closed with Qt::WA_DeleteOnClose) would leave its awaiter suspended for ever.
+// closed with Qt::WA_DeleteOnClose) would leave its awaiter suspended for ever;
+// and a signal emitted twice before that call arrives queues a second one,
+// which then resumes an awaiter long gone. Here the calls die with the wait.
 template <typename T, typename Signal>
 QCoro::Task<void> untilSignalOrGone(T *object, Signal signal)
 {

@@ -404,7 +404,7 @@ QCoro::Task<void> SyncSingleton::runCleanup(SyncLock::Holder lock)
 QCoro::Task<void> SyncSingleton::waitUntilIdle()
 {
     while (m_running || m_cleanups > 0)
-        co_await qCoro(this, &SyncSingleton::idle);
+        co_await untilSignalOrGone(this, &SyncSingleton::idle);
 }
 
 QCoro::Task<std::unique_ptr<SyncPause>> SyncSingleton::pause()
