@@ -22,6 +22,26 @@ constexpr qsizetype kMostMeasures = 4096;
 // Pictures of texts drawn more than once, by their size in KiB.
 constexpr int kMostPictureKiB = 4096;
 
+QHash<QString, QSize> &measures();
+QCache<QString, QPixmap> &pictures();
+QSet<QString> &drawnOnce();
+
+// A font named alike is another font once the font database has changed
+// (a family added): what was measured and drawn before is forgotten.
+void forgetOnFontChanges()
+{
+    static const bool connected = [] {
+        if (qGuiApp)
+            QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [] {
+                measures().clear();
+                pictures().clear();
+                drawnOnce().clear();
+            });
+        return true;
+    }();
+    (void)connected;
+}
+
 QHash<QString, QSize> &measures()
 {
     static QHash<QString, QSize> kept;
@@ -32,6 +52,7 @@ QHash<QString, QSize> &measures()
 
 QSize keptMeasure(const QString &key, const std::function<QSize()> &measure)
 {
+    forgetOnFontChanges();
     QHash<QString, QSize> &kept = measures();
     if (const auto found = kept.constFind(key); found != kept.cend())
         return *found;
@@ -65,6 +86,7 @@ MeasuredLabel::MeasuredLabel(const QString &text, QWidget *parent)
 
 bool MeasuredLabel::simplePlainText() const
 {
+    ensurePolished();
     if (!pixmap().isNull() || !picture().isNull() || movie() || frameWidth() != 0 || margin() != 0 || indent() > 0
         || buddy())
         return false;
@@ -79,6 +101,8 @@ bool MeasuredLabel::simplePlainText() const
 
 QString MeasuredLabel::measureKey(int width) const
 {
+    // A style sheet sets the font and the margins when the label is polished.
+    ensurePolished();
     // The same font measures otherwise on a screen of another resolution.
     const QScreen *screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
     const double dpi = screen ? screen->logicalDotsPerInchY() : 0;
@@ -86,7 +110,7 @@ QString MeasuredLabel::measureKey(int width) const
     return font().key() + QLatin1Char('|') + QString::number(dpi) + QLatin1Char('|') + QString::number(int(alignment()))
         + QLatin1Char('|') + QString::number(wordWrap()) + QLatin1Char('|')
         + QStringLiteral("%1 %2 %3 %4").arg(m.left()).arg(m.top()).arg(m.right()).arg(m.bottom()) + QLatin1Char('|')
-        + QString::number(width) + QLatin1Char('|') + text();
+        + QString::number(width) + QLatin1Char('|') + QString::number(maximumWidth()) + QLatin1Char('|') + styleSheet() + QLatin1Char('|') + text();
 }
 
 QSize MeasuredLabel::sizeHint() const
@@ -126,6 +150,7 @@ void MeasuredLabel::paintEvent(QPaintEvent *event)
     const qreal ratio = devicePixelRatioF();
     const QString key = font().key() + QLatin1Char('|') + colour.name(QColor::HexArgb) + QLatin1Char('|')
         + QStringLiteral("%1x%2@%3|%4|").arg(box.width()).arg(box.height()).arg(ratio).arg(flags) + shown;
+    forgetOnFontChanges();
     QPainter p(this);
     if (const QPixmap *kept = pictures().object(key)) {
         p.drawPixmap(box.topLeft(), *kept);

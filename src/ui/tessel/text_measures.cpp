@@ -21,6 +21,13 @@ QString keyOf(const QFont &font, const QString &text, double width, int flags)
 template <typename Value> QHash<QString, Value> &table()
 {
     static QHash<QString, Value> kept;
+    // A font named alike is another font once the font database has changed.
+    static const bool forgets = [] {
+        if (qGuiApp)
+            QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [] { kept.clear(); });
+        return true;
+    }();
+    (void)forgets;
     if (kept.size() >= kMostKept)
         kept.clear();
     return kept;
