@@ -1,9 +1,9 @@
 #include "ui/tessel/tessel_dialog.h"
-#include "ui/tessel/tessel_utils.h"
 
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_app_rules.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/tessel/tessel_utils.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>
@@ -36,12 +36,10 @@ public:
         : QScrollArea(parent)
     {
         setObjectName(QStringLiteral("TesselDialogBody"));
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setProperty(kScrollsByDragOnly, true);
-        setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        makeSeeThroughScroll(this);
     }
 
     // The body's whole size: what it would like, and never less than its least

@@ -3,6 +3,7 @@
 
 #include "ui/tessel/tessel_app_rules.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/tessel/tessel_utils.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -38,10 +39,8 @@ public:
         : QScrollArea(parent)
     {
         setObjectName(QStringLiteral("dropDownMenuRows"));
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        makeSeeThroughScroll(this);
     }
 
     QSize sizeHint() const override

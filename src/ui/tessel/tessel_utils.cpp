@@ -8,6 +8,7 @@
 #include <QDateEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTextCharFormat>
 #include <QSpinBox>
 #include <QTableView>
@@ -222,4 +223,11 @@ void paintRoundedBorder(
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(rect.adjusted(half, half, -half, -half), radius - half, radius - half);
     p.restore();
+}
+
+void makeSeeThroughScroll(QScrollArea *area)
+{
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
 }

@@ -13,6 +13,11 @@
 
 class QBoxLayout;
 class QLayout;
+class QScrollArea;
+
+// A scrolling area that shows what is under it: no frame, its content as wide
+// as the area, no background of its own or of its content's.
+void makeSeeThroughScroll(QScrollArea *area);
 
 // Runs a state change of `view` and repaints it, only while the view still
 // exists; a view that has gone is left alone and nothing is raised.

@@ -8,6 +8,7 @@
 #include "ui/tessel/tessel_choice_chips.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
+#include "ui/tessel/tessel_utils.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -99,9 +100,7 @@ AdminAttendanceFiltersWidget::AdminAttendanceFiltersWidget(QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(2, 2, 2, 2);
     auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    makeSeeThroughScroll(scroll);
     outer->addWidget(scroll);
     auto *inner = new QWidget;
     auto *column = new QVBoxLayout(inner);

@@ -8,6 +8,7 @@
 #include "ui/components/read_failure.h"
 #include "ui/pages/kiosk/kiosk_grid.h"
 #include "ui/tessel/ff_button_widget.h"
+#include "ui/tessel/tessel_utils.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -37,10 +38,8 @@ void KioskGridPage::addGrid()
     m_column->addWidget(m_progress, 1, Qt::AlignCenter);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("KioskGridScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    makeSeeThroughScroll(m_scroll);
     m_scroll->setWidget(m_grid);
     m_scroll->hide();
     m_column->addWidget(m_scroll, 1);
