@@ -1,14 +1,18 @@
 #include "ui/tessel/tessel_theme.h"
 
+#include "support/router_window.h"
 #include "support/run_sync.h"
+#include "ui/tessel/nav/ff_router.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 
 // The process-wide size class starts as mobile (the test main gives each test
 // the process's first one, whatever views measured before).
@@ -138,6 +142,90 @@ TEST(ThemeSizeClass, OfRecordsTheWindowsClassForTypography)
     EXPECT_EQ(TesselTheme::deviceSize(), DeviceSize::desktop);
     TesselTheme::setDeviceSize(DeviceSize::mobile);
 }
+
+// A page or a sheet's content is made before it is placed, when its window is
+// itself (640 pixels wide by default); the size class it records is that of
+// the window it will open in, on every way a widget is made unplaced.
+namespace {
+// A page that, like every view, asks the theme while it is built.
+class MeasuringPage : public QWidget
+{
+public:
+    MeasuringPage()
+    {
+        TesselTheme::of(this);
+        built = TesselTheme::deviceSize();
+    }
+    DeviceSize built = DeviceSize::mobile;
+};
+
+enum class Made { byNavigation, ahead, unplacedContent };
+
+struct UnplacedCase
+{
+    const char *name;
+    int windowWidth;
+    Made made;
+    DeviceSize expected;
+};
+
+class UnplacedSizeClassTest : public ::testing::TestWithParam<UnplacedCase>
+{
+};
+}
+
+TEST_P(UnplacedSizeClassTest, IsTheWindowsItOpensIn)
+{
+    const UnplacedCase &c = GetParam();
+    QList<FFRoute> routes { FFRoute { QStringLiteral("First"), QStringLiteral("/"),
+                                [](const FFParameters &) -> QWidget * { return new QWidget; } },
+        FFRoute { QStringLiteral("Measured"), QStringLiteral("/measured"),
+            [](const FFParameters &) -> QWidget * { return new MeasuringPage; } } };
+    routes[1].makeSpare = [] { return new MeasuringPage; };
+    routes[1].bindSpare = [](QWidget *, const FFParameters &) { };
+    std::unique_ptr<QWidget> window;
+    FFRouter *router = nullptr;
+    ASSERT_TRUE(showRouterWindow(window, router, routes, QSize(c.windowWidth, 500)));
+    ASSERT_EQ(window->width(), c.windowWidth);
+    // Something else measured last: the case's own measure must set the class.
+    TesselTheme::setDeviceSize(c.expected == DeviceSize::tablet ? DeviceSize::desktop : DeviceSize::tablet);
+
+    switch (c.made) {
+    case Made::byNavigation:
+        router->go(QStringLiteral("Measured"));
+        EXPECT_EQ(static_cast<MeasuringPage *>(router->currentPage())->built, c.expected);
+        break;
+    case Made::ahead:
+        router->prepareSpare(QStringLiteral("Measured"));
+        ASSERT_NE(router->spare(QStringLiteral("Measured")), nullptr);
+        EXPECT_EQ(static_cast<MeasuringPage *>(router->spare(QStringLiteral("Measured")))->built, c.expected);
+        break;
+    case Made::unplacedContent: {
+        const MeasuringPage content;
+        EXPECT_EQ(content.built, c.expected);
+        EXPECT_EQ(getDeviceSize(&content), c.expected);
+        break;
+    }
+    }
+    EXPECT_EQ(TesselTheme::deviceSize(), c.expected);
+    // A window of its own that is shown is measured by itself.
+    QWidget own;
+    own.resize(c.windowWidth < 479 ? 1200 : 300, 200);
+    own.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
+    EXPECT_EQ(getDeviceSize(&own), getDeviceSize(double(own.width())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, UnplacedSizeClassTest,
+    ::testing::Values(UnplacedCase { "NavigationMobile", 400, Made::byNavigation, DeviceSize::mobile },
+        UnplacedCase { "NavigationTablet", 700, Made::byNavigation, DeviceSize::tablet },
+        UnplacedCase { "NavigationDesktop", 1200, Made::byNavigation, DeviceSize::desktop },
+        UnplacedCase { "AheadMobile", 400, Made::ahead, DeviceSize::mobile },
+        UnplacedCase { "AheadDesktop", 1200, Made::ahead, DeviceSize::desktop },
+        UnplacedCase { "ContentMobile", 400, Made::unplacedContent, DeviceSize::mobile },
+        UnplacedCase { "ContentTablet", 700, Made::unplacedContent, DeviceSize::tablet },
+        UnplacedCase { "ContentDesktop", 1200, Made::unplacedContent, DeviceSize::desktop }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct ScaleCase
 {

@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPointer>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -34,6 +35,7 @@ std::unique_ptr<QSettings> &store()
 }
 
 DeviceSize s_deviceSize = DeviceSize::mobile;
+QPointer<const QWidget> s_host;
 double s_textScale = 1.0;
 std::optional<ThemeMode> s_appliedMode;
 std::optional<bool> s_systemDarkOverride;
@@ -348,6 +350,11 @@ void TesselTheme::setDeviceSize(DeviceSize size)
     s_deviceSize = size;
 }
 
+void TesselTheme::setHostWindow(const QWidget *host)
+{
+    s_host = host;
+}
+
 double TesselTheme::clampTextScale(double systemScale)
 {
     if (std::isnan(systemScale))
@@ -389,8 +396,12 @@ DeviceSize getDeviceSize(double width)
 
 DeviceSize getDeviceSize(const QWidget *context)
 {
-    if (context)
-        return getDeviceSize(double(context->window()->width()));
+    if (context) {
+        const QWidget *window = context->window();
+        if (s_host && !window->isVisible())
+            window = s_host->window();
+        return getDeviceSize(double(window->width()));
+    }
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         return getDeviceSize(double(screen->geometry().width()));
     return DeviceSize::desktop;

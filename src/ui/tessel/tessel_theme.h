@@ -147,6 +147,10 @@ public:
 
     static DeviceSize deviceSize();
     static void setDeviceSize(DeviceSize size);
+    // The widget whose window the widgets not yet shown in one are measured by
+    // (the application's router): a page or a sheet's content is made before
+    // it is placed, when its window is itself, 640 pixels wide by default.
+    static void setHostWindow(const QWidget *host);
 
     // The system text scale clamped to 0.8 .. 1.0; fonts are sized by it.
     static double clampTextScale(double systemScale);
@@ -204,6 +208,8 @@ public:
 
 // The size class of a width in logical pixels (a NaN width is desktop).
 DeviceSize getDeviceSize(double width);
+// The class of the width of the context's window, or of the host window's
+// while the context's is not shown (TesselTheme::setHostWindow).
 DeviceSize getDeviceSize(const QWidget *context);
 
 class LightModeTheme : public TesselTheme

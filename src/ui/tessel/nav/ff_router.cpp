@@ -1,4 +1,5 @@
 #include "ui/tessel/nav/ff_router.h"
+#include "ui/tessel/tessel_theme.h"
 #include "ui/ui_logging.h"
 
 #include <QGraphicsOpacityEffect>
@@ -150,6 +151,7 @@ FFRouter::FFRouter(QList<FFRoute> routes, QWidget *parent) : QWidget(parent), m_
     layout->addWidget(m_stack);
     setFocusPolicy(Qt::StrongFocus);
     s_instance = this;
+    TesselTheme::setHostWindow(this);
     navigate(Op::go, QStringLiteral("/"), {});
 }
 
