@@ -18,7 +18,13 @@ public:
         , m_widget(widget)
     {
         setObjectName(QLatin1String(kSharedName));
-        widget->setUpdatesEnabled(false);
+        // A window is held by holding back its update requests: turning its
+        // updates off and on again walks and marks every widget it holds,
+        // the hidden pages too, twice a hold.
+        if (widget->isWindow())
+            widget->installEventFilter(this);
+        else
+            widget->setUpdatesEnabled(false);
         m_bound.setSingleShot(true);
         m_bound.setTimerType(Qt::PreciseTimer); // a coarse one may end a short hold early
         connect(&m_bound, &QTimer::timeout, this, [this] { end(); });
@@ -40,20 +46,33 @@ private:
         m_ended = true;
         m_bound.stop();
         if (m_widget) {
-            m_widget->setUpdatesEnabled(true);
-            // A window's update request that came while it was held was
-            // dropped with its region still marked, so its update() above
-            // posts none: the window is asked once more.
-            if (m_widget->isWindow())
-                QCoreApplication::postEvent(m_widget, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+            if (m_widget->isWindow()) {
+                m_widget->removeEventFilter(this);
+                // The requests held back leave the window's dirty region
+                // marked as already asked for, so no update() posts another:
+                // the window is asked once more.
+                if (m_heldBack)
+                    QCoreApplication::postEvent(m_widget, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+            } else {
+                m_widget->setUpdatesEnabled(true);
+            }
         }
         deleteLater();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_widget || event->type() != QEvent::UpdateRequest)
+            return false;
+        m_heldBack = true;
+        return true;
     }
 
     QPointer<QWidget> m_widget;
     QTimer m_bound;
     int m_holders = 0;
     bool m_ended = false;
+    bool m_heldBack = false;
 };
 
 SharedHold *sharedHoldOf(QWidget *widget)
