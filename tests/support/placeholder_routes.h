@@ -11,11 +11,15 @@ inline QList<FFRoute> routesWithPlaceholders(const QStringList &keep = {})
 {
     QList<FFRoute> routes = createRoutes();
     for (FFRoute &r : routes)
-        if (r.name != QLatin1String("_initialize") && !keep.contains(r.name))
+        if (r.name != QLatin1String("_initialize") && !keep.contains(r.name)) {
             r.builder = [name = r.name, params = r.params](const FFParameters &p) -> QWidget * {
                 auto *page = new PlaceholderPage(name, readRouteParams(params, p));
                 page->setObjectName(name);
                 return page;
             };
+            // Never the real page made ahead.
+            r.makeSpare = {};
+            r.bindSpare = {};
+        }
     return routes;
 }

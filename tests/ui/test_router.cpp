@@ -4,10 +4,15 @@
 #include "support/gui/placeholder_page.h"
 #include "ui/tessel/nav/app_state_notifier.h"
 #include "ui/tessel/nav/ff_router.h"
+#include "ui/tessel/tessel_theme.h"
+#include "router_window.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QShowEvent>
+#include <QSize>
 #include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -102,7 +107,7 @@ QVariant sampleValue(ParamType t, int i)
     switch (t) {
     case ParamType::Int:
         return QVariant(qint64(i % 2 ? -7000000000LL : 42 + i));
-    case ParamType::String:
+    case ::ParamType::String:
         return QStringLiteral("A&B+C=D%E f/é?#%1").arg(i);
     case ParamType::Bool:
         return QVariant(i % 2 == 0);
@@ -430,4 +435,150 @@ TEST_F(RouterTest, FirstRouteShowsTheSplashThenTheSignInPageInPlace)
     EXPECT_TRUE(initial->loginPage()->isVisible());
     EXPECT_EQ(router->currentLocation(), QStringLiteral("/"));
     EXPECT_EQ(router->depth(), 1);
+}
+
+// ---- pages made ahead ----
+
+namespace {
+// A page that counts its showings, so a page made ahead is seen never to be
+// shown before its navigation.
+class AheadPage : public QWidget
+{
+public:
+    AheadPage() { setObjectName(QStringLiteral("Ahead")); }
+    QString boundTo;
+    int shown = 0;
+
+protected:
+    void showEvent(QShowEvent *) override { ++shown; }
+};
+
+// What changes between the page made ahead and its navigation.
+enum class Meanwhile { nothing, windowResized, darkened, textScaled, pagesClosed };
+
+struct AheadCase
+{
+    const char *name;
+    Meanwhile meanwhile;
+    bool used; // the page made ahead is the one opened
+};
+
+class MadeAhead : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QList<FFRoute> routes { FFRoute { QStringLiteral("First"), QStringLiteral("/"),
+                                    [](const FFParameters &) -> QWidget * { return new QWidget; } },
+            FFRoute { QStringLiteral("Other"), QStringLiteral("/other"),
+                [](const FFParameters &) -> QWidget * { return new QWidget; } },
+            FFRoute { QStringLiteral("Ahead"), QStringLiteral("/ahead"),
+                [this](const FFParameters &p) -> QWidget * {
+                    ++built;
+                    auto *page = new AheadPage;
+                    page->boundTo = p.getParam(QStringLiteral("who"), ::ParamType::String).toString();
+                    return page;
+                },
+                false, { FFRouteParam { QStringLiteral("who"), ::ParamType::String } } } };
+        routes[2].makeSpare = [this] {
+            ++madeAhead;
+            return new AheadPage;
+        };
+        routes[2].bindSpare = [](QWidget *page, const FFParameters &p) {
+            static_cast<AheadPage *>(page)->boundTo = p.getParam(QStringLiteral("who"), ::ParamType::String).toString();
+        };
+        ASSERT_TRUE(showRouterWindow(window, router, routes, QSize(900, 700)));
+    }
+    void TearDown() override
+    {
+        TesselTheme::setSystemDarkOverride(std::nullopt);
+        TesselTheme::setSystemTextScale(1.0);
+        window.reset();
+        flushDeletes();
+    }
+
+    std::unique_ptr<QWidget> window;
+    FFRouter *router = nullptr;
+    int built = 0;
+    int madeAhead = 0;
+};
+
+class MadeAheadTest : public MadeAhead, public ::testing::WithParamInterface<AheadCase>
+{
+};
+}
+
+// A page made ahead waits unseen, out of the stack, and opens for the next
+// navigation with its parameters; one made for another look is made again.
+TEST_P(MadeAheadTest, OpensForTheNextNavigationOrIsMadeAgain)
+{
+    const AheadCase &c = GetParam();
+    router->go(QStringLiteral("Other"));
+    router->prepareSpare(QStringLiteral("Ahead"));
+    router->prepareSpare(QStringLiteral("Ahead")); // one is enough
+    router->prepareSpare(QStringLiteral("Other")); // a route that is always built
+    EXPECT_EQ(router->spare(QStringLiteral("Other")), nullptr);
+    QPointer<AheadPage> ahead = static_cast<AheadPage *>(router->spare(QStringLiteral("Ahead")));
+    ASSERT_NE(ahead, nullptr);
+    EXPECT_EQ(madeAhead, 1);
+    EXPECT_NE(router->currentPage(), ahead.data());
+    EXPECT_EQ(router->depth(), 1);
+
+    switch (c.meanwhile) {
+    case Meanwhile::nothing:
+        break;
+    case Meanwhile::windowResized:
+        window->resize(700, 600);
+        QCoreApplication::processEvents();
+        break;
+    case Meanwhile::darkened:
+        TesselTheme::setSystemDarkOverride(!TesselTheme::isDark());
+        break;
+    case Meanwhile::textScaled:
+        TesselTheme::setSystemTextScale(0.9);
+        break;
+    case Meanwhile::pagesClosed:
+        // The page on top closes over and over: the stack never shows the waiting one.
+        router->push(QStringLiteral("Other"));
+        router->pop();
+        router->go(QStringLiteral("Other"));
+        break;
+    }
+    EXPECT_EQ(ahead ? ahead->shown : -1, 0) << "shown before its navigation";
+
+    router->go(QStringLiteral("Ahead"), { { QStringLiteral("who"), QStringLiteral("Amy") } });
+    flushDeletes();
+    auto *opened = dynamic_cast<AheadPage *>(router->currentPage());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened == ahead.data(), c.used);
+    EXPECT_EQ(built, c.used ? 0 : 1);
+    EXPECT_EQ(opened->boundTo, QStringLiteral("Amy"));
+    EXPECT_TRUE(opened->isVisible());
+    EXPECT_EQ(router->depth(), 1);
+    // Taken or stale, none waits any more; a stale one is gone with its holder.
+    EXPECT_EQ(router->spare(QStringLiteral("Ahead")), nullptr);
+    EXPECT_EQ(ahead.isNull(), !c.used);
+    EXPECT_EQ(router->findChildren<QWidget *>(QStringLiteral("Ahead")).size(), 1);
+    // Opened once, it is closed like any page.
+    router->go(QStringLiteral("Other"));
+    flushDeletes();
+    EXPECT_TRUE(router->findChildren<QWidget *>(QStringLiteral("Ahead")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MadeAheadTest,
+    ::testing::Values(AheadCase { "NothingChanged", Meanwhile::nothing, true },
+        AheadCase { "PagesClosedMeanwhile", Meanwhile::pagesClosed, true },
+        AheadCase { "WindowResized", Meanwhile::windowResized, false },
+        AheadCase { "Darkened", Meanwhile::darkened, false },
+        AheadCase { "TextScaled", Meanwhile::textScaled, false }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A page waiting when its router goes is gone with it.
+TEST_F(MadeAhead, AWaitingPageGoesWithItsRouter)
+{
+    router->prepareSpare(QStringLiteral("Ahead"));
+    QPointer<QWidget> ahead = router->spare(QStringLiteral("Ahead"));
+    ASSERT_NE(ahead, nullptr);
+    window.reset();
+    EXPECT_TRUE(ahead.isNull());
 }

@@ -4,6 +4,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QScrollArea>
@@ -238,6 +239,11 @@ QWidget *FFRouter::build(const FFRoute &route, const FFLocation &location, const
     QWidget *page = route.builder ? route.builder(params) : nullptr;
     if (!page)
         page = new QWidget;
+    return named(page, route);
+}
+
+QWidget *FFRouter::named(QWidget *page, const FFRoute &route)
+{
     if (page->objectName().isEmpty())
         page->setObjectName(route.name);
     page->setProperty("routeName", route.name);
@@ -288,7 +294,9 @@ void FFRouter::navigate(Op op, const QString &location, const QVariantMap &extra
     static const char *const opNames[] = {"go", "push", "pushReplacement"};
     qCDebug(lcUi).noquote() << "Router:" << opNames[int(op)] << location << "->" << r.name;
 
-    QWidget *page = build(r, loc, extra);
+    QWidget *page = takeSpare(r, loc, extra);
+    if (!page)
+        page = build(r, loc, extra);
     page->installEventFilter(this);
 
     switch (op) {
@@ -306,9 +314,65 @@ void FFRouter::navigate(Op op, const QString &location, const QVariantMap &extra
         break;
     }
     m_entries.append(Entry{r.name, location, page});
-    m_stack->addWidget(pageHost(page));
+    QWidget *host = hostOf(page);
+    if (!host)
+        host = pageHost(page);
+    if (m_stack->indexOf(host) < 0)
+        m_stack->addWidget(host);
     showPage(page, FFParameters(r.name, loc, extra).transitionInfo());
     emit locationChanged(this->location());
+}
+
+FFRouter::SpareLook FFRouter::spareLook() const
+{
+    return { TesselTheme::isDark(), int(TesselTheme::deviceSize()), TesselTheme::textScale(), m_stack->size() };
+}
+
+void FFRouter::prepareSpare(const QString &routeName)
+{
+    const FFRoute *r = route(routeName);
+    if (!r || !r->makeSpare || !r->bindSpare)
+        return;
+    const SpareLook look = spareLook();
+    if (auto waiting = m_spares.constFind(routeName); waiting != m_spares.constEnd() && waiting->page) {
+        if (waiting->look == look)
+            return;
+        // Made for another look: made again.
+        hostOf(waiting->page)->deleteLater();
+    }
+    QWidget *page = named(r->makeSpare(), *r);
+    QScrollArea *host = pageHost(page);
+    // Where it will open, hidden: polished and laid out now, not when it
+    // opens. Out of the stack's layout until then, which would otherwise
+    // show it whenever the page on top closes.
+    host->setParent(m_stack);
+    host->hide();
+    host->setGeometry(m_stack->rect());
+    host->ensurePolished();
+    for (QWidget *w : page->findChildren<QWidget *>())
+        w->ensurePolished();
+    page->resize(host->viewport()->size().expandedTo(page->minimumSizeHint()));
+    if (QLayout *layout = page->layout())
+        layout->activate();
+    m_spares.insert(routeName, Spare { page, look });
+}
+
+QWidget *FFRouter::spare(const QString &routeName) const
+{
+    return m_spares.value(routeName).page.data();
+}
+
+QWidget *FFRouter::takeSpare(const FFRoute &route, const FFLocation &location, const QVariantMap &extra)
+{
+    const Spare waiting = m_spares.take(route.name);
+    if (!waiting.page)
+        return nullptr;
+    if (waiting.look != spareLook() || !route.bindSpare) {
+        hostOf(waiting.page)->deleteLater();
+        return nullptr;
+    }
+    route.bindSpare(waiting.page, FFParameters(route.name, location, extra));
+    return waiting.page;
 }
 
 void FFRouter::closePage(QWidget *page)

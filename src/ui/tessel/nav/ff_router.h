@@ -2,8 +2,10 @@
 
 #include "core/param_forms.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -98,6 +100,11 @@ struct FFRoute
     // A students' page of the kiosk: only the staff lock leaves it, so a
     // request to close the window opens the lock instead.
     bool studentPage = false;
+    // A page the router may make ahead of its navigation (prepareSpare): made
+    // without parameters, then given those of the navigation that opens it.
+    // None: the page is always built when it is opened.
+    std::function<QWidget *()> makeSpare = {};
+    std::function<void(QWidget *, const FFParameters &)> bindSpare = {};
 };
 
 // Each of `params` read from `given` with getParam; absent or unreadable
@@ -154,6 +161,14 @@ public:
     static bool optionURLReflectsImperativeAPIs();
     QString currentRouteName() const;
     QWidget *currentPage() const;
+    // Makes the page of `routeName` ahead, when its route allows it and none
+    // waits yet: built, polished and laid out in its place, hidden, so that
+    // the next navigation to the route only gives it its parameters. A page
+    // waiting while the theme, the size class or the text scale changed is
+    // made again when it is wanted.
+    void prepareSpare(const QString &routeName);
+    // The page made ahead for `routeName`, not opened yet; null when none waits.
+    QWidget *spare(const QString &routeName) const;
     int depth() const;
     // Route names of the stack, bottom first.
     QStringList stackRouteNames() const;
@@ -183,11 +198,32 @@ private:
     void navigate(Op op, const QString &location, const QVariantMap &extra);
     const FFRoute &match(const QString &path) const;
     QWidget *build(const FFRoute &route, const FFLocation &location, const QVariantMap &extra);
+    // `page` named after its route, as every page of the stack is.
+    static QWidget *named(QWidget *page, const FFRoute &route);
     void closePage(QWidget *page);
     void showPage(QWidget *page, const TransitionInfo &transition);
     QString locationFor(const QString &routeName, const FFQueryParams &params) const;
 
+    // What a page made ahead was made for: built again when any of it has changed.
+    struct SpareLook
+    {
+        bool dark = false;
+        int deviceSize = 0;
+        double textScale = 1.0;
+        QSize stack;
+        bool operator==(const SpareLook &) const = default;
+    };
+    struct Spare
+    {
+        QPointer<QWidget> page;
+        SpareLook look;
+    };
+    SpareLook spareLook() const;
+    // The waiting page of `route`, bound to the navigation's parameters; null when none fits.
+    QWidget *takeSpare(const FFRoute &route, const FFLocation &location, const QVariantMap &extra);
+
     QList<FFRoute> m_routes;
     QStackedWidget *m_stack = nullptr;
     QList<Entry> m_entries;
+    QHash<QString, Spare> m_spares;
 };

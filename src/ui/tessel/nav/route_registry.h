@@ -39,6 +39,21 @@ public:
         add(name, {}, [](const QVariantMap &) -> QWidget * { return new W; }, back, audience);
     }
 
+    // A page the router may make ahead of its navigation (FFRouter::prepareSpare):
+    // `new W` makes it without parameters and `W::bind(params)` gives it those
+    // of the navigation that opens it; otherwise it is built as `new W(params)`.
+    template<typename W>
+    void addMadeAhead(const QString &name, QList<FFRouteParam> params, FFBack back = FFBack::allowed,
+        FFAudience audience = FFAudience::staff)
+    {
+        add(name, params, pageFromParams<W>(), back, audience);
+        FFRoute &route = m_routes.last();
+        route.makeSpare = [] { return new W; };
+        route.bindSpare = [params = std::move(params)](QWidget *page, const FFParameters &given) {
+            static_cast<W *>(page)->bind(readRouteParams(params, given));
+        };
+    }
+
     const QList<FFRoute> &routes() const { return m_routes; }
 
 private:
