@@ -186,6 +186,9 @@ public:
         // has run (their photo can be fetched meanwhile); it ends without a
         // result when nobody holds the code.
         QFuture<QryScanBarcodeRow> found;
+        // The person's open sessions once read, before anything is written;
+        // it ends without a result when they could not be read (or nobody was found).
+        QFuture<CheckInListed> listed;
         QFuture<CheckInOpened> answer;
     };
     CheckInOpeningJob openCheckIn(CheckInOpening opening);

@@ -370,20 +370,34 @@ QCoro::Task<void> SQLiteManager::crossTrainingMark(CrossTrainingMark mark)
     co_await done;
 }
 
+namespace {
+// A step's one result, told to the GUI thread as soon as it is known.
+template<typename T>
+void tellOnce(QPromise<T> &promise, const T &value)
+{
+    if (promise.future().isFinished())
+        return;
+    promise.addResult(value);
+    promise.finish();
+}
+}
+
 SQLiteManager::CheckInOpeningJob SQLiteManager::openCheckIn(CheckInOpening opening)
 {
-    // Ends with the job at the latest: a job that never ran cancels it.
+    // Each ends with the job at the latest: a job that never ran cancels them.
     auto found = std::make_shared<QPromise<QryScanBarcodeRow>>();
+    auto listed = std::make_shared<QPromise<CheckInListed>>();
     found->start();
+    listed->start();
     CheckInOpeningJob job;
     job.found = found->future();
-    job.answer = run([opening = std::move(opening), found](SqliteDatabase &db) {
-        CheckInOpened out = performCheckInOpening(db, opening, [&found](const QryScanBarcodeRow &row) {
-            found->addResult(row);
-            found->finish();
-        });
-        if (!found->future().isFinished())
-            found->finish();
+    job.listed = listed->future();
+    job.answer = run([opening = std::move(opening), found, listed](SqliteDatabase &db) {
+        CheckInOpened out = performCheckInOpening(
+            db, opening, [&](const QryScanBarcodeRow &row) { tellOnce(*found, row); },
+            [&](const CheckInListed &sessions) { tellOnce(*listed, sessions); });
+        found->finish();
+        listed->finish();
         return out;
     });
     return job;

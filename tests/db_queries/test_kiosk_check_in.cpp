@@ -12,8 +12,12 @@
 #include <QCoroFuture>
 #include <QFuture>
 #include <QStringList>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <ostream>
+#include <string>
 
 namespace {
 const QDateTime kNow(QDate(2026, 3, 12), QTime(9, 30)); // a Thursday
@@ -498,6 +502,58 @@ TEST_F(OneJobOrder, AnAbandonedOpeningWritesNothing)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance"), 0);
 }
 
+// When the page that asked goes while the job runs (the flag is set as the
+// job tells the person, or their sessions): the sessions are told before
+// anything is written, and from then on nothing is.
+enum class GoneAt { never, found, listed };
+
+struct GoneCase
+{
+    const char *label;
+    GoneAt goneAt;
+    qsizetype written;
+};
+
+class OneJobGone : public QueryTest, public ::testing::WithParamInterface<GoneCase>
+{
+};
+
+TEST_P(OneJobGone, TheSessionsAreToldBeforeTheWriteWhichStopsForAPageGone)
+{
+    const GoneCase &c = GetParam();
+    amyWithCode(*this);
+    oneOpen(*this);
+    CheckInOpening opening = scanOf(QStringLiteral("A1"));
+    opening.abandoned = std::make_shared<std::atomic_bool>(false);
+    std::optional<CheckInListed> told;
+    qint64 writtenWhenListed = -1;
+    const CheckInOpened opened = performCheckInOpening(
+        db(), opening,
+        [&](const QryScanBarcodeRow &) {
+            if (c.goneAt == GoneAt::found)
+                opening.abandoned->store(true);
+        },
+        [&](const CheckInListed &listed) {
+            told = listed;
+            writtenWhenListed = count("SELECT COUNT(*) FROM Attendance");
+            if (c.goneAt == GoneAt::listed)
+                opening.abandoned->store(true);
+        });
+    ASSERT_TRUE(told);
+    EXPECT_EQ(idsOf(told->sessions), "10");
+    EXPECT_EQ(told->automaticSessionId, std::optional<qint64>(10));
+    EXPECT_EQ(writtenWhenListed, 0);
+    ASSERT_TRUE(opened.automatic);
+    EXPECT_EQ(opened.automatic->written, c.written);
+    EXPECT_EQ(opened.automatic->abandoned, c.goneAt != GoneAt::never);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance"), c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, OneJobGone,
+    ::testing::Values(GoneCase { "Stayed", GoneAt::never, 1 }, GoneCase { "GoneWhenFound", GoneAt::found, 0 },
+        GoneCase { "GoneWhenListed", GoneAt::listed, 0 }),
+    [](const auto &info) { return std::string(info.param.label); });
+
 TEST_F(OneJobOrder, AnOpeningForAKnownPersonSkipsTheLookup)
 {
     amyWithCode(*this);
@@ -559,6 +615,26 @@ TEST_F(CheckInManager, NobodyFoundEndsTheFoundFutureWithoutAPerson)
     EXPECT_FALSE(opened.personFound());
     EXPECT_TRUE(found.isFinished());
     EXPECT_EQ(found.resultCount(), 0);
+}
+
+// The sessions' future ends by the answer: with them when the person was
+// found, without a result when nobody was or the job failed whole.
+TEST_F(CheckInManager, TheSessionsFutureEndsByTheAnswer)
+{
+    amyWithCode(*this);
+    oneOpen(*this);
+    SQLiteManager::CheckInOpeningJob job = SQLiteManager::instance().openCheckIn(scanOf(QStringLiteral("A1")));
+    const QFuture<CheckInListed> listed = job.listed;
+    (void)runSync(answerOf(job));
+    ASSERT_TRUE(listed.isFinished());
+    ASSERT_EQ(listed.resultCount(), 1);
+    EXPECT_EQ(idsOf(listed.result().sessions), "10");
+
+    SQLiteManager::CheckInOpeningJob nobody = SQLiteManager::instance().openCheckIn(scanOf(QStringLiteral("nobody")));
+    const QFuture<CheckInListed> none = nobody.listed;
+    (void)runSync(answerOf(nobody));
+    EXPECT_TRUE(none.isFinished());
+    EXPECT_EQ(none.resultCount(), 0);
 }
 
 TEST_F(CheckInManager, AFailedWriteIsKeptInTheAnswerWithItsError)

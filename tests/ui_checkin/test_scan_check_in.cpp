@@ -7,6 +7,7 @@
 #include "support/stand_in_server.h"
 #include "ui/components/my_circular_progress_indicator.h"
 #include "ui/components/network_image.h"
+#include "ui/components/shrink_label.h"
 #include "ui/components/student_image_widget.h"
 #include "ui/tessel/ff_button_widget.h"
 
@@ -170,6 +171,57 @@ TEST_F(ScanCheckIn, TheProfileAppearsWithItsSheetInOnePaint)
     EXPECT_EQ(*m_jobsAtSheet - before, 1u);
     ASSERT_TRUE(waitRoute("BarcodeScan"));
     EXPECT_EQ(m_sheets, QStringList { "SuccessWidget: You're all set for Juniors" });
+}
+
+// Each scan opens the "Profile" made ahead while the scanner page waited, for
+// the person scanned: nothing of the one before (name, tiles, selection,
+// sheet) is left on the next.
+TEST_F(ScanCheckIn, EachScanOpensAPageMadeAheadForItsPersonAlone)
+{
+    person(1, "Amy", "Pond");
+    person(2, "Rory", "Williams");
+    barcode(1, "A100");
+    barcode(2, "B200");
+    today(10, "Juniors", "10:00 - 11:00");
+    today(11, "Seniors", "11:00 - 12:00");
+    sessionPerson(10, 1);
+    sessionPerson(10, 2);
+    sessionPerson(11, 2);
+    const auto waitMadeAhead = [this] {
+        return QTest::qWaitFor([&] { return router()->spare("Profile") != nullptr; }, 5000);
+    };
+    QList<QWidget *> opened; // the pages, as each navigation opens them
+    SignalWatch navigations(router(), &FFRouter::locationChanged, [&](const QString &) {
+        opened.append(router()->currentPage());
+    });
+    BarcodeScanWidget *w = scanPage();
+    ASSERT_TRUE(waitMadeAhead());
+    QPointer<QWidget> first = router()->spare("Profile");
+    const QWidget *madeFirst = first.data();
+    scan(w, "A100");
+    ASSERT_TRUE(waitVisited("Profile"));
+    ASSERT_TRUE(waitRoute("BarcodeScan"));
+    EXPECT_TRUE(opened.contains(madeFirst));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()) << "the page opened for the first scan outlived it";
+    EXPECT_EQ(m_sheets, QStringList { "SuccessWidget: You're all set for Juniors" });
+    EXPECT_EQ(attendedRows(1), 1);
+
+    w = page<BarcodeScanWidget>();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(waitMadeAhead());
+    QPointer<QWidget> second = router()->spare("Profile");
+    scan(w, "B200");
+    ASSERT_TRUE(waitRoute("Profile"));
+    auto *p = page<ProfileWidget>();
+    ASSERT_EQ(p, second.data());
+    ASSERT_TRUE(waitOpened(p));
+    EXPECT_EQ(p->findChild<ShrinkLabel *>("ProfileName")->text(), "Rory Williams");
+    ASSERT_EQ(p->tiles().size(), 2);
+    EXPECT_TRUE(p->model()->selectedSessionIds.isEmpty());
+    EXPECT_TRUE(openResultSheets(window()).isEmpty());
+    EXPECT_EQ(m_sheets.size(), 1);
+    EXPECT_EQ(attendedRows(2), 0);
 }
 
 TEST_F(ScanCheckIn, SeveralSessionsWaitForATapAndTheTappedWriteIsAJobOfItsOwn)

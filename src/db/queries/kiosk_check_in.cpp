@@ -37,7 +37,8 @@ bool abandoned(const CheckInAbandoned &flag)
 
 // The opening's steps in order; each failure is kept with its step and ends them.
 void openingSteps(SqliteDatabase &db, const CheckInOpening &opening,
-    const std::function<void(const QryScanBarcodeRow &)> &found, CheckInOpened &out)
+    const std::function<void(const QryScanBarcodeRow &)> &found,
+    const std::function<void(const CheckInListed &)> &listed, CheckInOpened &out)
 {
     qint64 personId = opening.personId;
     bool prospect = opening.isProspect;
@@ -65,6 +66,8 @@ void openingSteps(SqliteDatabase &db, const CheckInOpening &opening,
         return;
     }
     out.automaticSessionId = automaticSession(*out.sessions);
+    if (listed)
+        listed(CheckInListed { *out.sessions, out.automaticSessionId });
     if (!out.automaticSessionId)
         return;
     const CheckInSubmission one { personId, prospect, opening.clientId,
@@ -148,21 +151,22 @@ CheckInSubmitted performCheckInSubmission(SqliteDatabase &db, const CheckInSubmi
 }
 
 CheckInOpened performCheckInOpening(SqliteDatabase &db, const CheckInOpening &opening,
-    const std::function<void(const QryScanBarcodeRow &)> &found)
+    const std::function<void(const QryScanBarcodeRow &)> &found,
+    const std::function<void(const CheckInListed &)> &listed)
 {
     CheckInOpened out;
     bool begun = false;
     try {
         db.transaction([&] {
             begun = true;
-            openingSteps(db, opening, found, out);
+            openingSteps(db, opening, found, listed, out);
         });
     } catch (...) {
         if (!begun) {
             // No write lock to be had (a file that takes no writes, another
             // program writing past the busy timeout): the steps run as single
             // statements, and the write meets what it meets.
-            openingSteps(db, opening, found, out);
+            openingSteps(db, opening, found, listed, out);
         } else if (out.automatic && out.automatic->written > 0) {
             // The commit failed: the session is not written after all.
             out.automatic->written = 0;

@@ -82,6 +82,14 @@ struct CheckInOpening
     CheckInAbandoned abandoned;
 };
 
+// The person's open sessions as the opening has read them, before it writes
+// anything: the one it checks in to without a tap, when one qualifies.
+struct CheckInListed
+{
+    QList<QryProfileRow> sessions;
+    std::optional<qint64> automaticSessionId;
+};
+
 struct CheckInOpened
 {
     // The lookup's rows (a code only); the first one is the person.
@@ -109,8 +117,9 @@ CheckInSubmitted performCheckInSubmission(SqliteDatabase &db, const CheckInSubmi
 
 // The opening in one transaction: the lookup (with a code), the person's open
 // sessions, and, when exactly one is eligible, its allowance checks and its
-// write. `found` is called on the worker with the person as soon as the
-// lookup has found them, before the rest runs. Faults are kept in the answer
-// by step; never throws.
+// write. Called on the worker as the steps go, before the rest runs: `found`
+// with the person as soon as the lookup has found them, `listed` with their
+// sessions once read. Faults are kept in the answer by step; never throws.
 CheckInOpened performCheckInOpening(SqliteDatabase &db, const CheckInOpening &opening,
-    const std::function<void(const QryScanBarcodeRow &)> &found = {});
+    const std::function<void(const QryScanBarcodeRow &)> &found = {},
+    const std::function<void(const CheckInListed &)> &listed = {});

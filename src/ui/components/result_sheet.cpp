@@ -31,12 +31,30 @@ ResultSheet::ResultSheet(QWidget *window, QWidget *content)
 
 QPointer<ResultSheet> ResultSheet::open(QWidget *context, QWidget *content)
 {
+    return showPrepared(prepare(context, content));
+}
+
+QPointer<ResultSheet> ResultSheet::prepare(QWidget *context, QWidget *content)
+{
     // Ours until the sheet takes it.
     std::unique_ptr<QWidget> owned(content);
     QWidget *window = context ? context->window() : nullptr;
     if (!window)
         return nullptr;
     auto *sheet = new ResultSheet(window, owned.release());
+    // Polished and laid out now, so that showing it later is all that is left.
+    sheet->ensurePolished();
+    for (QWidget *child : sheet->findChildren<QWidget *>())
+        child->ensurePolished();
+    sheet->followHost();
+    sheet->layout()->activate();
+    return sheet;
+}
+
+QPointer<ResultSheet> ResultSheet::showPrepared(const QPointer<ResultSheet> &sheet)
+{
+    if (!sheet)
+        return nullptr;
     sheet->show();
     emit ResultSheetNotifier::instance().opened(sheet);
     return sheet;

@@ -20,6 +20,13 @@ public:
     // Opens `content` as a sheet over the window of `context`; null when there
     // is no window. The caller keeps the pointer and closes that sheet.
     static QPointer<ResultSheet> open(QWidget *context, QWidget *content);
+    // The same sheet made ahead, hidden, for an outcome not settled yet: what
+    // is left to do once it is (`showPrepared`) is to show it. Nothing of it
+    // shows, plays or takes the keys meanwhile; whoever made it deletes it
+    // when it is not wanted after all.
+    static QPointer<ResultSheet> prepare(QWidget *context, QWidget *content);
+    // Opens a prepared sheet, as `open` opens a new one.
+    static QPointer<ResultSheet> showPrepared(const QPointer<ResultSheet> &sheet);
 
     QWidget *content() const { return m_content; }
 

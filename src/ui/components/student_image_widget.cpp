@@ -60,6 +60,14 @@ StudentImageWidget::StudentImageWidget(std::optional<QString> imageUrl, StudentI
 // Out of line: PaintHold is whole here.
 StudentImageWidget::~StudentImageWidget() = default;
 
+void StudentImageWidget::setImageUrl(std::optional<QString> imageUrl)
+{
+    if (imageUrl == m_imageUrl)
+        return;
+    m_imageUrl = std::move(imageUrl);
+    rebuild();
+}
+
 void StudentImageWidget::rebuild()
 {
     const bool photos = FFAppState::instance().Settings().personImage();

@@ -44,6 +44,8 @@ public:
         std::optional<QString> imageUrl, StudentImageModel *provided = nullptr, QWidget *parent = nullptr);
     ~StudentImageWidget() override;
 
+    // Another person's photo (a page made ahead gets its person late).
+    void setImageUrl(std::optional<QString> imageUrl);
     // The size query added to the photo address.
     static QString sizeQuery() { return QStringLiteral("?width=80&height=80&mode=crop"); }
     // The address asked for; empty when the placeholder shows.

@@ -16,10 +16,10 @@
 #include <QCoroFuture>
 #include <QDebug>
 #include <QFuture>
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QWidget>
 #include <exception>
+#include <utility>
 
 BarcodeScanModel::BarcodeScanModel(std::optional<qint64> locationId, QObject *parent)
     : TesselModel(parent)
@@ -44,8 +44,10 @@ void BarcodeScanModel::dispose()
 }
 
 // The lookup, "Profile"'s sessions and the check-in without a tap are one
-// job of the database worker; the photo is fetched and decoded meanwhile, and
-// "Profile" opens with the answer, its sheet up before it is first painted.
+// job of the database worker. As soon as the lookup has found the person,
+// their photo is asked for and "Profile" is built while the job goes on with
+// the sessions and the write: the page waits for the rest of the answer, its
+// window held, so it is first painted with its sheet.
 QCoro::Task<void> BarcodeScanModel::submitBarcode(QWidget *context)
 {
     if (m_lookupRunning || m_leaving)
@@ -62,11 +64,46 @@ QCoro::Task<void> BarcodeScanModel::submitBarcode(QWidget *context)
     opening.nowLocal = Clock::instance().nowLocal();
     opening.abandoned = m_abandoned;
     SQLiteManager::CheckInOpeningJob job = SQLiteManager::instance().openCheckIn(std::move(opening));
-    auto *found = new QFutureWatcher<QryScanBarcodeRow>(this);
-    connect(found, &QFutureWatcherBase::resultReadyAt, this,
-        [found](int at) { prefetchStudentImage(found->resultAt(at).imageUrl()); });
-    connect(found, &QFutureWatcherBase::finished, found, &QObject::deleteLater);
-    found->setFuture(job.found);
+
+    // Ends with the person, or without a result once nobody was found (or the job failed).
+    const QFuture<void> lookedUp(job.found);
+    co_await lookedUp;
+    if (self && job.found.resultCount() > 0) {
+        const QryScanBarcodeRow first = job.found.resultAt(0);
+        prefetchStudentImage(first.imageUrl());
+        if (FFRouter *router = routerForOpenPage(page)) {
+            m_leaving = true;
+            m_lookupRunning = false;
+            // The job goes on for "Profile": the page's going no longer abandons it, Profile's does.
+            const CheckInAbandoned handed = std::exchange(m_abandoned, std::make_shared<std::atomic_bool>(false));
+            router->go(QStringLiteral("Profile"),
+                withoutNulls(
+                    { intParam(QStringLiteral("studentId"), first.value(QStringLiteral("PersonId")).toLongLong()),
+                        textParam(QStringLiteral("studentImage"), first.imageUrl()),
+                        textParam(QStringLiteral("studentFullName"), first.value(QStringLiteral("Name")).toString()),
+                        textParam(QStringLiteral("previousPage"), QStringLiteral("BarcodeScan")),
+                        intParam(QStringLiteral("locationId"), m_locationId),
+                        boolParam(QStringLiteral("isProspect"),
+                            first.value(QStringLiteral("IsProspect")).toLongLong() == 1) }));
+            if (auto *profile = qobject_cast<ProfileWidget *>(router->currentPage())) {
+                profile->takeOpening(job.listed, job.answer, handed);
+                emit lookupAnswered();
+                co_return;
+            }
+            // Another page took the route: nothing more is written, and a row
+            // written meanwhile still goes up.
+            handed->store(true);
+            emit lookupAnswered();
+            try {
+                const CheckInOpened rest = co_await job.answer;
+                if (rest.automatic && rest.automatic->written > 0)
+                    ProfileModel::requestSync();
+            } catch (const std::exception &) {
+                // Nothing was written by a job that failed whole.
+            }
+            co_return;
+        }
+    }
 
     CheckInOpened opened;
     try {
@@ -83,27 +120,8 @@ QCoro::Task<void> BarcodeScanModel::submitBarcode(QWidget *context)
     emit lookupAnswered();
     if (opened.lookupFault)
         qCWarning(lcUi).noquote() << QStringLiteral("Barcode lookup failed: ") + opened.lookupFault->what;
-
     if (opened.personFound()) {
-        const QryScanBarcodeRow &first = opened.found.first();
-        if (FFRouter *router = routerForOpenPage(page)) {
-            m_leaving = true;
-            m_lookupRunning = false;
-            router->go(QStringLiteral("Profile"),
-                withoutNulls(
-                    { intParam(QStringLiteral("studentId"), first.value(QStringLiteral("PersonId")).toLongLong()),
-                        textParam(QStringLiteral("studentImage"), first.imageUrl()),
-                        textParam(QStringLiteral("studentFullName"), first.value(QStringLiteral("Name")).toString()),
-                        textParam(QStringLiteral("previousPage"), QStringLiteral("BarcodeScan")),
-                        intParam(QStringLiteral("locationId"), m_locationId),
-                        boolParam(QStringLiteral("isProspect"),
-                            first.value(QStringLiteral("IsProspect")).toLongLong() == 1) }));
-            if (auto *profile = qobject_cast<ProfileWidget *>(router->currentPage()))
-                profile->takeOpening(std::move(opened));
-            else if (opened.automatic && opened.automatic->written > 0)
-                ProfileModel::requestSync(); // another page took the route: the written row still goes up
-            co_return;
-        }
+        // Found while the page was no longer on top: nothing to open.
         m_lookupRunning = false;
         if (opened.automatic && opened.automatic->written > 0)
             ProfileModel::requestSync();

@@ -13,11 +13,12 @@ void registerCheckinRoutes(FFRouteRegistry &registry)
     const QList<FFRouteParam> location { { QStringLiteral("locationId"), P::Int } };
     registry.add(
         QStringLiteral("ScanModeV2"), location, pageFromParams<ScanModeV2Widget>(), FFBack::refused, students);
-    registry.add(QStringLiteral("Profile"),
+    // Made ahead while the scanner page waits: a check-in then only fills it in.
+    registry.addMadeAhead<ProfileWidget>(QStringLiteral("Profile"),
         { { QStringLiteral("studentId"), P::Int }, { QStringLiteral("studentImage"), P::String },
             { QStringLiteral("studentFullName"), P::String }, { QStringLiteral("previousPage"), P::String },
             { QStringLiteral("locationId"), P::Int }, { QStringLiteral("isProspect"), P::Bool } },
-        pageFromParams<ProfileWidget>(), FFBack::refused, students);
+        FFBack::refused, students);
     // The scanner page's keys are kept for it while it cannot take them.
     registry.add(QStringLiteral("BarcodeScan"), location,
         [](const QVariantMap &params) -> QWidget * { return ScannerKeyCapture::follow(new BarcodeScanWidget(params)); },

@@ -7,6 +7,7 @@
 #include "db/queries/checkin_queries.h"
 #include "db/sqlite_manager.h"
 #include "sync/sync_service.h"
+#include "ui/components/page_common.h"
 #include "ui/components/result_sheet.h"
 #include "ui/components/result_widgets.h"
 #include "ui/components/student_image_widget.h"
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <exception>
+#include <utility>
 
 namespace {
 QString today()
@@ -54,6 +56,7 @@ ProfileModel::ProfileModel(ProfileParams params, QObject *parent)
 ProfileModel::~ProfileModel()
 {
     m_abandoned->store(true);
+    dropPreparedSheet();
 }
 
 void ProfileModel::initState(QObject *)
@@ -64,6 +67,7 @@ void ProfileModel::initState(QObject *)
 void ProfileModel::dispose()
 {
     m_abandoned->store(true);
+    dropPreparedSheet();
     if (studentImageModel)
         studentImageModel->disposeModel();
 }
@@ -109,9 +113,14 @@ QCoro::Task<CheckInOpened> ProfileModel::openCheckIn()
     opening.locationId = m_params.locationId.value_or(0);
     opening.nowLocal = Clock::instance().nowLocal();
     opening.abandoned = m_abandoned;
+    QCoro::Task<CheckInOpened> answered = openingAnswer(SQLiteManager::instance().openCheckIn(std::move(opening)).answer);
+    co_return co_await answered;
+}
+
+QCoro::Task<CheckInOpened> ProfileModel::openingAnswer(QFuture<CheckInOpened> answer)
+{
     CheckInOpened opened;
     try {
-        QFuture<CheckInOpened> answer = SQLiteManager::instance().openCheckIn(std::move(opening)).answer;
         opened = co_await answer;
     } catch (const std::exception &e) {
         opened.sessionsFault = faultOf(e);
@@ -119,6 +128,15 @@ QCoro::Task<CheckInOpened> ProfileModel::openCheckIn()
     if (opened.sessionsFault)
         qCWarning(lcUi).noquote() << QStringLiteral("Today's sessions not read: ") + opened.sessionsFault->what;
     co_return opened;
+}
+
+void ProfileModel::adoptAbandoned(CheckInAbandoned abandoned)
+{
+    if (!abandoned || abandoned == m_abandoned)
+        return;
+    if (m_abandoned->load())
+        abandoned->store(true);
+    m_abandoned = std::move(abandoned);
 }
 
 QCoro::Task<bool> ProfileModel::submit(QWidget *context)
@@ -162,13 +180,35 @@ QCoro::Task<bool> ProfileModel::submitted(QWidget *context, qint64 sessionId, Ch
     co_return co_await finished;
 }
 
+void ProfileModel::prepareSuccessSheet(QWidget *context, const QList<qint64> &sessionIds)
+{
+    dropPreparedSheet();
+    m_preparedMessage = profileSuccessMessage(sessionIds, todaySessions);
+    m_preparedSheet = ResultSheet::prepare(context, new SuccessWidget(m_preparedMessage));
+}
+
+void ProfileModel::dropPreparedSheet()
+{
+    m_preparedMessage.clear();
+    if (ResultSheet *unseen = m_preparedSheet.data()) {
+        m_preparedSheet = nullptr;
+        unseen->deleteLater();
+    }
+}
+
 // After the writes: the sessions not written stay selected, then the alert or
 // the success sheet for the display time.
 QCoro::Task<bool> ProfileModel::finishSubmission(QWidget *context, QList<qint64> ids, CheckInSubmitted done)
 {
-    QPointer<QWidget> page(context);
+    // A page closed meanwhile shows no outcome, even before it is deleted.
+    QPointer<QWidget> page(routerForOpenPage(context) ? context : nullptr);
     const QString message = successMessage;
     selectedSessionIds = ids.mid(done.written);
+    // A sheet made ahead is this one's only when the write went through with its text.
+    QPointer<ResultSheet> prepared;
+    if (m_preparedMessage == message && !done.abandoned && !failureText(done))
+        prepared = std::exchange(m_preparedSheet, nullptr);
+    dropPreparedSheet();
     if (done.abandoned)
         co_return false;
     if (done.fault)
@@ -182,7 +222,13 @@ QCoro::Task<bool> ProfileModel::finishSubmission(QWidget *context, QList<qint64>
         co_return false;
     }
 
-    QPointer<ResultSheet> sheet = page ? ResultSheet::open(page, new SuccessWidget(message)) : nullptr;
+    QPointer<ResultSheet> sheet;
+    if (prepared && page)
+        sheet = ResultSheet::showPrepared(prepared);
+    else if (page)
+        sheet = ResultSheet::open(page, new SuccessWidget(message));
+    if (prepared && !sheet)
+        prepared->deleteLater();
     QCoro::Task<void> wait = delay(messageDisplaySeconds());
     co_await wait;
     closeResultSheet(sheet);

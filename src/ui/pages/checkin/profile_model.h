@@ -5,13 +5,17 @@
 #include "ui/tessel/tessel_model.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QWidget;
+class ResultSheet;
 class StudentImageModel;
 
 // The parameters of "Profile", as its openers pass them.
@@ -36,6 +40,8 @@ public:
     ~ProfileModel() override;
 
     const ProfileParams &params() const { return m_params; }
+    // The page's person, given before its opening (a page made ahead gets it late).
+    void setParams(ProfileParams params) { m_params = std::move(params); }
 
     QList<qint64> selectedSessionIds;
     QList<QryProfileRow> todaySessions;
@@ -60,6 +66,10 @@ public:
     // write is done (`done`), what is left is what submit shows after its writes.
     QCoro::Task<bool> submitted(QWidget *context, qint64 sessionId, CheckInSubmitted done);
     bool submitting() const { return m_submitting; }
+    // Makes the success sheet of `sessionIds` ahead, while their write runs:
+    // `submitted` then only shows it, once the write has gone through. Any
+    // other outcome, or a page that goes, deletes it unseen.
+    void prepareSuccessSheet(QWidget *context, const QList<qint64> &sessionIds);
 
     // Back to where the check-in started: "ScanModeV2" replaces the page by
     // itself, "BarcodeScan" goes to it, anything else goes to "MonthPage".
@@ -73,8 +83,13 @@ public:
     // and, when exactly one is eligible, its allowance checks and its write.
     // A failure of the job is kept as the sessions' fault.
     QCoro::Task<CheckInOpened> openCheckIn();
+    // The answer of an opening job another page started (the scanner page's);
+    // a failure of the job is kept as the sessions' fault.
+    static QCoro::Task<CheckInOpened> openingAnswer(QFuture<CheckInOpened> answer);
     // Told once the model is disposed: a job not yet run writes nothing then.
     const CheckInAbandoned &abandoned() const { return m_abandoned; }
+    // A job another page started is this page's now: it is told with the rest.
+    void adoptAbandoned(CheckInAbandoned abandoned);
 
     // The sync request after each attempt (track 1, not waited for; seen as
     // SyncSingleton::syncRequested).
@@ -101,8 +116,12 @@ protected:
 private:
     QCoro::Task<bool> finishSubmission(QWidget *context, QList<qint64> ids, CheckInSubmitted done);
 
+    void dropPreparedSheet();
+
     ProfileParams m_params;
     bool m_submitting = false;
+    QPointer<ResultSheet> m_preparedSheet;
+    QString m_preparedMessage;
     CheckInAbandoned m_abandoned = std::make_shared<std::atomic_bool>(false);
 };
 

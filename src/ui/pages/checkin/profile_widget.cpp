@@ -5,6 +5,7 @@
 #include "core/business_functions.h"
 #include "ui/components/loading_spinner_widget.h"
 #include "ui/components/page_common.h"
+#include "ui/components/paint_hold.h"
 #include "ui/components/result_sheet.h"
 #include "ui/components/result_widgets.h"
 #include "ui/components/shrink_label.h"
@@ -16,6 +17,7 @@
 #include "ui/tessel/tessel_theme.h"
 #include "ui/ui_logging.h"
 
+#include <QCoroFuture>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -248,8 +250,14 @@ ProfileWidget::ProfileWidget(const QVariantMap &params, QWidget *parent)
 }
 
 ProfileWidget::ProfileWidget(ProfileParams params, QWidget *parent)
+    : ProfileWidget(parent)
+{
+    bind(std::move(params));
+}
+
+ProfileWidget::ProfileWidget(QWidget *parent)
     : QWidget(parent)
-    , m_model(createModel<ProfileModel>(this, nullptr, [&] { return new ProfileModel(params); }))
+    , m_model(createModel<ProfileModel>(this))
 {
     setObjectName(QStringLiteral("Profile"));
     const TesselTheme &theme = TesselTheme::of(this);
@@ -273,12 +281,12 @@ ProfileWidget::ProfileWidget(ProfileParams params, QWidget *parent)
     layout->addWidget(m_back, 0, Qt::AlignLeft);
 
     m_image = new StudentImageWidget(
-        m_model->params().studentImage, wrapWithModel(m_model->studentImageModel, [this] { update(); }), this);
+        std::nullopt, wrapWithModel(m_model->studentImageModel, [this] { update(); }), this);
     layout->addWidget(m_image, 0, Qt::AlignHCenter);
 
     TextStyle nameStyle
         = theme.headlineSmall().override({ .color = theme.primaryText(), .fontSize = 26.0, .fontWeight = 700 });
-    m_name = new ShrinkLabel(m_model->params().studentFullName.value_or(QString()), nameStyle, 19, 4, this);
+    m_name = new ShrinkLabel(QString(), nameStyle, 19, 4, this);
     m_name->setObjectName(QStringLiteral("ProfileName"));
     layout->addWidget(m_name);
 
@@ -300,12 +308,26 @@ ProfileWidget::ProfileWidget(ProfileParams params, QWidget *parent)
 
     connect(&FFAppState::instance(), &FFAppState::changed, this, [this] { refresh(); });
     refresh();
+}
+
+ProfileWidget::~ProfileWidget() = default;
+
+void ProfileWidget::bind(const QVariantMap &params)
+{
+    bind(readParams(params));
+}
+
+void ProfileWidget::bind(ProfileParams params)
+{
+    if (std::exchange(m_bound, true))
+        return;
+    m_image->setImageUrl(params.studentImage);
+    m_name->setShrinkText(params.studentFullName.value_or(QString()));
+    m_model->setParams(std::move(params));
     // The opening steps run once, after the page is built (or at once with an
     // answer handed over).
     QTimer::singleShot(0, this, [this] { startOpening(); });
 }
-
-ProfileWidget::~ProfileWidget() = default;
 
 // The session tiles under a spinner until today's sessions are read.
 QWidget *ProfileWidget::buildSessionList()
@@ -430,11 +452,13 @@ QCoro::Task<void> ProfileWidget::tileTapped(qint64 sessionId)
     refresh();
 }
 
-void ProfileWidget::takeOpening(CheckInOpened opened)
+void ProfileWidget::takeOpening(QFuture<CheckInListed> listed, QFuture<CheckInOpened> answer, CheckInAbandoned abandoned)
 {
+    m_model->adoptAbandoned(std::move(abandoned));
     if (m_openingStarted)
         return;
-    m_handedOver = std::move(opened);
+    m_handedOver = HandedOver { std::move(listed), std::move(answer) };
+    m_answerHold = std::make_unique<PaintHold>(window(), kAnswerWait);
     startOpening();
 }
 
@@ -443,6 +467,19 @@ void ProfileWidget::startOpening()
     if (std::exchange(m_openingStarted, true))
         return;
     fireAndForget(open(), QStringLiteral("Profile opening"));
+}
+
+// The sessions read while the write runs: the tiles, and the sheet of the
+// check-in without a tap made ahead (shown only once the write has gone through).
+void ProfileWidget::showListed(const CheckInListed &listed)
+{
+    m_listedShown = true;
+    showSessions(listed.sessions);
+    if (listed.automaticSessionId && !listed.sessions.isEmpty()) {
+        m_model->selectedSessionIds = { *listed.automaticSessionId };
+        refresh();
+        m_model->prepareSuccessSheet(this, m_model->selectedSessionIds);
+    }
 }
 
 void ProfileWidget::showSessions(const QList<QryProfileRow> &rows)
@@ -458,15 +495,24 @@ void ProfileWidget::showSessions(const QList<QryProfileRow> &rows)
 QCoro::Task<void> ProfileWidget::open()
 {
     QPointer<ProfileWidget> self(this);
-    std::optional<CheckInOpened> opened = std::exchange(m_handedOver, std::nullopt);
-    if (!opened) {
-        QCoro::Task<CheckInOpened> asked = m_model->openCheckIn();
-        opened = co_await asked;
-    } else if (opened->sessionsFault) {
-        qCWarning(lcUi).noquote() << QStringLiteral("Today's sessions not read: ") + opened->sessionsFault->what;
+    const std::optional<HandedOver> handedOver = std::exchange(m_handedOver, std::nullopt);
+    if (handedOver) {
+        const QFuture<void> read(handedOver->listed);
+        co_await read;
+        if (self && handedOver->listed.resultCount() > 0)
+            self->showListed(handedOver->listed.resultAt(0));
     }
-    if (!self) {
-        // A check-in written while the page went still goes up.
+    QCoro::Task<CheckInOpened> asked
+        = handedOver ? ProfileModel::openingAnswer(handedOver->answer) : m_model->openCheckIn();
+    std::optional<CheckInOpened> opened = co_await asked;
+    if (self) {
+        // What follows the answer is shown before the loop turns again (a
+        // sheet, an alert, the tiles): the window is painted once, with it.
+        QMetaObject::invokeMethod(this, [this] { m_answerHold.reset(); }, Qt::QueuedConnection);
+    }
+    if (!self || !routerForOpenPage(self)) {
+        // A page closed meanwhile shows nothing, even before it is deleted;
+        // a check-in written while it went still goes up.
         if (opened->automatic && opened->automatic->written > 0)
             ProfileModel::requestSync();
         co_return;
@@ -487,7 +533,8 @@ QCoro::Task<void> ProfileWidget::open()
         co_return;
     }
     ProfileModel *m = m_model.get();
-    showSessions(*opened->sessions);
+    if (!m_listedShown)
+        showSessions(*opened->sessions);
 
     if (m->todaySessions.isEmpty()) {
         QPointer<ResultSheet> sheet = ResultSheet::open(this, new FailedWidget());

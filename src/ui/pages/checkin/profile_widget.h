@@ -4,11 +4,15 @@
 #include "ui/tessel/tessel_model.h"
 
 #include <QAbstractButton>
+#include <QFuture>
 #include <QVariantMap>
 #include <QWidget>
+#include <chrono>
+#include <memory>
 #include <optional>
 
 class FFButtonWidget;
+class PaintHold;
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
@@ -62,9 +66,15 @@ public:
     // `params` as the route table reads them (null for absent ones).
     explicit ProfileWidget(const QVariantMap &params, QWidget *parent = nullptr);
     explicit ProfileWidget(ProfileParams params, QWidget *parent = nullptr);
+    // The page without its person, made ahead while the kiosk waits (the
+    // router's spare): `bind` gives it the person when a check-in opens it.
+    explicit ProfileWidget(QWidget *parent = nullptr);
     ~ProfileWidget() override;
 
     static ProfileParams readParams(const QVariantMap &params);
+    // The person of the page, once, before it opens: the opening runs after.
+    void bind(const QVariantMap &params);
+    void bind(ProfileParams params);
 
     ProfileModel *model() const { return m_model.get(); }
     QList<SessionTile *> tiles() const;
@@ -79,11 +89,16 @@ public:
     // A newer scan came: a page waiting for the person leaves as "Cancel"
     // does. Returns whether it did.
     bool giveWayToNewerScan();
-    // The scanner page's one job has done the opening's reads and its
-    // check-in for this person already: the page shows that answer at once,
-    // before it is first painted, instead of asking the database again.
-    // Only before the opening has started.
-    void takeOpening(CheckInOpened opened);
+    // The scanner page's one job has found this person and goes on with the
+    // opening's reads and its check-in: the page waits for it instead of
+    // asking the database again. Its tiles and its sheet are made as soon as
+    // the sessions are read (`listed`), while the write runs, and shown once
+    // the answer has come; the window's painting is held until then (at most
+    // kAnswerWait), so that the page is first painted with its sheet. The job
+    // is the page's from now on: `abandoned` is told when the page goes. Only
+    // before the opening has started.
+    void takeOpening(QFuture<CheckInListed> listed, QFuture<CheckInOpened> answer, CheckInAbandoned abandoned);
+    static constexpr std::chrono::milliseconds kAnswerWait { 50 };
 
 signals:
     void openingFinished();
@@ -122,5 +137,14 @@ private:
     int m_tilesGeneration = -1;
     bool m_openingDone = false;
     bool m_openingStarted = false;
-    std::optional<CheckInOpened> m_handedOver;
+    bool m_bound = false;
+    struct HandedOver
+    {
+        QFuture<CheckInListed> listed;
+        QFuture<CheckInOpened> answer;
+    };
+    void showListed(const CheckInListed &listed);
+    std::optional<HandedOver> m_handedOver;
+    bool m_listedShown = false;
+    std::unique_ptr<PaintHold> m_answerHold;
 };

@@ -188,6 +188,12 @@ void BarcodeScanWidget::showEvent(QShowEvent *event)
         m_focusedOnce = true;
         m_field->setFocus(Qt::OtherFocusReason);
     }
+    // While the kiosk waits for a scan, the page a scan opens is made ready:
+    // a check-in then only fills it in.
+    QTimer::singleShot(0, this, [this] {
+        if (FFRouter *router = routerForOpenPage(this))
+            router->prepareSpare(QStringLiteral("Profile"));
+    });
     emit shown();
 }
 
@@ -200,13 +206,15 @@ void BarcodeScanWidget::submitField()
 
 // The answer comes within a few milliseconds and replaces the page by
 // "Profile" with its sheet, or lays an alert over it: painting the field's
-// loss of focus meanwhile would be a repaint thrown away. A slow answer
-// shows the page as it is after kPaintHoldMs.
+// loss of focus meanwhile would be a repaint thrown away. The window is held,
+// not the page: a held page still has the window flushed around it, which
+// costs a trip to the display server for nothing. A slow answer shows the
+// page as it is after kPaintHoldMs.
 void BarcodeScanWidget::holdPaintingForLookup()
 {
     if (m_model->lookupRunning() || m_model->leaving() || (m_lookupHold && m_lookupHold->holding()))
         return;
-    m_lookupHold = std::make_unique<PaintHold>(this, kPaintHoldMs);
+    m_lookupHold = std::make_unique<PaintHold>(window(), kPaintHoldMs);
 }
 
 QCoro::Task<void> BarcodeScanWidget::lookUp()
