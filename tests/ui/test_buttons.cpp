@@ -3,12 +3,15 @@
 #include "ui/tessel/tessel_icon_button.h"
 
 #include <QCoroSignal>
+#include <QDateTime>
+#include <QImage>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -352,6 +355,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, ButtonLook,
         LookCase { "Flat", [](FFButtonOptions &o) { o.elevation = 0; }, nullptr, QSize(160, 48) },
         LookCase { "Pressed", nullptr, [](FFButtonWidget &b) { b.setDown(true); }, QSize(160, 48) },
         LookCase { "Size", nullptr, nullptr, QSize(120, 40) }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A caption is drawn as itself the first time, again from the picture kept
+// of it, and on another button alike: at every place within a pixel its
+// width puts it (an odd width centres it half a pixel off).
+struct CaptionCase
+{
+    const char *name;
+    const char *caption;
+    int width;
+};
+
+void PrintTo(const CaptionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ButtonCaption : public ::testing::TestWithParam<CaptionCase>
+{
+};
+
+TEST_P(ButtonCaption, IsDrawnAlikeFromItsKeptPicture)
+{
+    const CaptionCase &c = GetParam();
+    QWidget host;
+    host.resize(400, 200);
+    // A caption no test drew before: its first drawing is its own.
+    const QString caption = QString::fromLatin1(c.caption) + QLatin1Char(' ')
+        + QString::number(QDateTime::currentMSecsSinceEpoch() % 100000);
+    const auto button = [&] {
+        auto *b = new FFButtonWidget(caption, plainOptions(), FFAsyncAction(), &host);
+        b->setFixedSize(c.width, 48);
+        return b;
+    };
+    FFButtonWidget *first = button();
+    const QImage drawn = first->grab().toImage();
+    for (int time = 2; time <= 3; ++time)
+        EXPECT_EQ(first->grab().toImage(), drawn) << "drawn otherwise the " << time << ". time";
+    EXPECT_EQ(button()->grab().toImage(), drawn) << "another button alike";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ButtonCaption,
+    ::testing::Values(CaptionCase { "EvenWidth", "Register", 160 }, CaptionCase { "OddWidth", "Register", 161 },
+        CaptionCase { "Short", "Ok", 97 }, CaptionCase { "Long", "Register for ALL today's lessons", 301 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 #include "test_buttons.moc"

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QPainter>
+#include <QPalette>
 #include <QTableView>
 #include <QToolButton>
 #include <algorithm>
@@ -538,6 +539,11 @@ TEST_F(RegisterNames, ALongNameShowsItsStart)
     // What the tile draws is the name's start and "…", centred, as a label holding just that draws it.
     QLabel expected(shown);
     expected.setFont(name->font());
+    // Its colours as the name has them, inherited ones too.
+    QPalette colours = expected.palette();
+    for (const QPalette::ColorRole role : { QPalette::WindowText, QPalette::Window })
+        colours.setColor(role, name->palette().color(role));
+    expected.setPalette(colours);
     expected.setStyleSheet(name->styleSheet());
     expected.setTextFormat(Qt::PlainText);
     expected.setAlignment(name->alignment());

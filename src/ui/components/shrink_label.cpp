@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPalette>
 #include <QResizeEvent>
 #include <QTextDocumentFragment>
 #include <cmath>
@@ -27,12 +28,16 @@ void ShrinkLabel::useSize(double size)
     m_fitted = size;
     TextStyle s = m_style;
     s.fontSize = size;
-    // A style sheet set again polishes the label and lays its parent out
-    // again for nothing: only a changed one is set.
-    const QString sheet = s.styleSheet();
-    if (sheet != styleSheet()) {
-        forgetMeasures();
-        setStyleSheet(sheet);
+    // A font and a palette rather than a style sheet: nothing to parse, and
+    // no polish of the label at each size it takes. Only what changed is set:
+    // each change lays the parent out again.
+    const QFont font = s.font();
+    if (font != this->font())
+        setFont(font);
+    QPalette colours = palette();
+    if (s.color && colours.color(QPalette::WindowText) != *s.color) {
+        colours.setColor(QPalette::WindowText, *s.color);
+        setPalette(colours);
     }
 }
 

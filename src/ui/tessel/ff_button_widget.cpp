@@ -1,4 +1,5 @@
 #include "ui/tessel/ff_button_widget.h"
+#include "ui/tessel/measured_label.h"
 #include "ui/tessel/text_measures.h"
 
 #include <QEvent>
@@ -326,10 +327,7 @@ void FFButtonWidget::paintEvent(QPaintEvent *)
     } else {
         x = content.center().x() - labelWidth / 2;
     }
-    if (!label.isEmpty()) {
-        p.setFont(fit.font);
-        p.setPen(fg);
-        p.drawText(QRectF(x, content.top(), labelWidth + 1, content.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   label);
-    }
+    if (!label.isEmpty())
+        drawKeptText(p, QRectF(x, content.top(), labelWidth + 1, content.height()), Qt::AlignLeft | Qt::AlignVCenter,
+            label, fit.font, fg, devicePixelRatioF());
 }

@@ -1,6 +1,7 @@
 #include "ui/tessel/measured_label.h"
 
 #include <QCache>
+#include <QColor>
 #include <QFont>
 #include <QGuiApplication>
 #include <QHash>
@@ -12,6 +13,7 @@
 #include <QStyle>
 #include <QTextDocument>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -142,39 +144,52 @@ void MeasuredLabel::paintEvent(QPaintEvent *event)
         QLabel::paintEvent(event);
         return;
     }
-    const QRect box = contentsRect();
-    const QString shown = text();
     const int flags = int(QStyle::visualAlignment(Qt::LeftToRight, alignment())) | (wordWrap() ? Qt::TextWordWrap : 0)
         | Qt::TextForceLeftToRight;
-    const QColor colour = palette().color(foregroundRole());
-    const qreal ratio = devicePixelRatioF();
-    const QString key = font().key() + QLatin1Char('|') + colour.name(QColor::HexArgb) + QLatin1Char('|')
-        + QStringLiteral("%1x%2@%3|%4|").arg(box.width()).arg(box.height()).arg(ratio).arg(flags) + shown;
-    forgetOnFontChanges();
     QPainter p(this);
+    drawKeptText(p, contentsRect(), flags, text(), font(), palette().color(foregroundRole()), devicePixelRatioF());
+}
+
+void drawKeptText(QPainter &painter, const QRectF &box, int flags, const QString &text, const QFont &font,
+    const QColor &colour, qreal pixelRatio)
+{
+    // Drawn at a whole pixel, with the box's fraction of one inside the picture.
+    const QPointF whole(std::floor(box.left()), std::floor(box.top()));
+    const QPointF within = box.topLeft() - whole;
+    const QString key = font.key() + QLatin1Char('|') + colour.name(QColor::HexArgb) + QLatin1Char('|')
+        + QStringLiteral("%1x%2+%3+%4@%5|%6|")
+              .arg(box.width())
+              .arg(box.height())
+              .arg(within.x())
+              .arg(within.y())
+              .arg(pixelRatio)
+              .arg(flags)
+        + text;
+    forgetOnFontChanges();
     if (const QPixmap *kept = pictures().object(key)) {
-        p.drawPixmap(box.topLeft(), *kept);
+        painter.drawPixmap(whole, *kept);
         return;
     }
-    QPainter *into = &p;
-    QPixmap picture;
-    std::optional<QPainter> drawing;
-    const bool second = drawnOnce().contains(key);
-    if (second) {
-        picture = QPixmap((QSizeF(box.size()) * ratio).toSize());
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        drawing.emplace(&picture);
-        into = &*drawing;
-    } else {
+    if (!drawnOnce().contains(key)) {
         drawnOnce().insert(key);
+        painter.save();
+        painter.setFont(font);
+        painter.setPen(colour);
+        painter.drawText(box, flags, text);
+        painter.restore();
+        return;
     }
-    into->setFont(font());
-    into->setPen(colour);
-    into->drawText(second ? QRect(QPoint(0, 0), box.size()) : box, flags, shown);
-    if (second) {
-        drawing.reset();
-        p.drawPixmap(box.topLeft(), picture);
-        pictures().insert(key, new QPixmap(picture), std::max(1, picture.width() * picture.height() * picture.depth() / 8 / 1024));
+    const QSizeF room = QSizeF(std::ceil(within.x() + box.width()), std::ceil(within.y() + box.height()));
+    QPixmap picture((room * pixelRatio).toSize());
+    picture.setDevicePixelRatio(pixelRatio);
+    picture.fill(Qt::transparent);
+    {
+        QPainter into(&picture);
+        into.setRenderHints(painter.renderHints());
+        into.setFont(font);
+        into.setPen(colour);
+        into.drawText(QRectF(within, box.size()), flags, text);
     }
+    painter.drawPixmap(whole, picture);
+    pictures().insert(key, new QPixmap(picture), std::max(1, picture.width() * picture.height() * picture.depth() / 8 / 1024));
 }

@@ -1,8 +1,21 @@
 #pragma once
 
 #include <QLabel>
+#include <QRectF>
 #include <QSize>
 #include <QString>
+
+class QColor;
+class QFont;
+class QPainter;
+
+// Draws `text` in `box` as QPainter::drawText does. The second time a text is
+// drawn alike (font, colour, flags, box size and its place within a pixel,
+// pixel ratio) it is kept as a picture, shared by the whole process and drawn
+// from then on: a caption on every page built is shaped twice, not at every
+// paint, and a name shown once costs nothing more.
+void drawKeptText(QPainter &painter, const QRectF &box, int flags, const QString &text, const QFont &font,
+    const QColor &colour, qreal pixelRatio);
 
 // A label whose plain text is measured and drawn from tables the whole
 // process shares: the captions, session names and times a page shows at
