@@ -6,6 +6,8 @@
 #include "ui/components/student_image_widget.h"
 
 #include <QBuffer>
+#include <QCoroTask>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QNetworkDiskCache>
 #include <QSemaphore>
@@ -13,6 +15,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <QStandardPaths>
 #include <QTest>
@@ -207,12 +210,16 @@ TEST_F(NetworkImage, ARefusedPictureIsNotKeptInTheDiskCache)
 }
 
 namespace {
-// A server on a thread of its own that answers every connection with a
-// picture followed by endless zeros, without a length, as fast as the
-// client's side of the connection takes it; it counts what it wrote.
-class FloodingServer : public QThread
+// A server on a thread of its own, whatever the GUI thread does: it answers
+// one connection's request with `answer`, on the connection's socket.
+class ServerThread : public QThread
 {
 public:
+    explicit ServerThread(std::function<void(QTcpSocket &)> answer)
+        : m_answer(std::move(answer))
+    {
+    }
+    ~ServerThread() override { wait(); }
     void run() override
     {
         QTcpServer server;
@@ -227,25 +234,16 @@ public:
         std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
         socket->waitForReadyRead(5000);
         socket->readAll();
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n");
-        socket->write(pngBytes());
-        const QByteArray zeros(1024 * 1024, '\0');
-        // Written while the client reads; ends when it stops reading for 2 s or goes.
-        while (m_written < qint64(200) * 1024 * 1024 && socket->state() == QAbstractSocket::ConnectedState) {
-            socket->write(zeros);
-            if (!socket->waitForBytesWritten(2000))
-                break;
-            m_written += zeros.size();
-        }
+        m_answer(*socket);
     }
     quint16 port()
     {
         m_ready.acquire();
         return m_port;
     }
-    std::atomic<qint64> m_written { 0 };
 
 private:
+    std::function<void(QTcpSocket &)> m_answer;
     QSemaphore m_ready;
     quint16 m_port = 0;
 };
@@ -256,7 +254,20 @@ private:
 // the server sends.
 TEST_F(NetworkImage, AFloodWithoutALengthIsCutAtTheCap)
 {
-    FloodingServer flood;
+    // A picture followed by endless zeros, as fast as the client's side of the
+    // connection takes them, until it stops reading for 2 s or goes.
+    std::atomic<qint64> written { 0 };
+    ServerThread flood([&written](QTcpSocket &socket) {
+        socket.write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n");
+        socket.write(pngBytes());
+        const QByteArray zeros(1024 * 1024, '\0');
+        while (written < qint64(200) * 1024 * 1024 && socket.state() == QAbstractSocket::ConnectedState) {
+            socket.write(zeros);
+            if (!socket.waitForBytesWritten(2000))
+                break;
+            written += zeros.size();
+        }
+    });
     flood.start();
     const quint16 port = flood.port();
     ASSERT_NE(port, 0);
@@ -264,5 +275,35 @@ TEST_F(NetworkImage, AFloodWithoutALengthIsCutAtTheCap)
     EXPECT_TRUE(picture.isNull());
     flood.wait();
     // The cap, and what the sockets between the two may hold.
-    EXPECT_LE(flood.m_written.load(), kNetworkImageMaxBytes + 16 * 1024 * 1024) << flood.m_written.load();
+    EXPECT_LE(written.load(), kNetworkImageMaxBytes + 16 * 1024 * 1024) << written.load();
+}
+
+// A picture is asked for, read and written to the disk cache off the GUI
+// thread: one that arrives while the GUI thread is busy (a page being built,
+// a slow paint) is in the cache without a turn of the GUI thread's events.
+TEST_F(NetworkImage, ArrivesAndIsCachedWhileTheGuiThreadIsBusy)
+{
+    ServerThread photo([](QTcpSocket &socket) {
+        const QByteArray body = pngBytes();
+        socket.write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nCache-Control: max-age=3600\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket.waitForBytesWritten(5000);
+        socket.disconnectFromHost();
+        if (socket.state() != QAbstractSocket::UnconnectedState)
+            socket.waitForDisconnected(5000);
+    });
+    photo.start();
+    const quint16 port = photo.port();
+    ASSERT_NE(port, 0);
+    const QString address = QStringLiteral("http://127.0.0.1:%1/busy.png").arg(port);
+    QCoro::Task<QPixmap> loading = loadNetworkImage(address, QSize(80, 80));
+
+    // From here no event of the GUI thread is handled until the picture is in the cache.
+    QNetworkDiskCache cache;
+    cache.setCacheDirectory(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/images");
+    QDeadlineTimer deadline(10000);
+    while (!cache.metaData(QUrl(address)).isValid() && !deadline.hasExpired())
+        QThread::msleep(2);
+    EXPECT_TRUE(cache.metaData(QUrl(address)).isValid()) << "the picture waited for the GUI thread";
+    EXPECT_EQ(runSync(std::move(loading)).size(), QSize(8, 6));
 }

@@ -6,6 +6,7 @@
 #include "ui/ui_logging.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QDebug>
@@ -18,11 +19,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPixmapCache>
+#include <QPointer>
 #include <QPromise>
 #include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -41,13 +44,54 @@ std::optional<QFuture<PhotoDiskCache *>> &preparedCache()
     return prepared;
 }
 
+// Set on the GUI thread when the first picture is asked for: the disk cache
+// is prepared before then or not at all.
 bool s_managerMade = false;
 
+// The photos' network manager and disk cache live on a thread of their own,
+// so a check-in's GUI thread neither builds the request, nor reads the answer,
+// nor writes the cache's file (a slow disk would hold the kiosk's screen).
+struct PhotoThread
+{
+    QThread thread;
+    QObject *context = nullptr; // lives on `thread`: the loads run in it
+};
+
+PhotoThread *s_photoThread = nullptr;
+
+void stopPhotoThread()
+{
+    if (!s_photoThread)
+        return;
+    s_photoThread->thread.quit();
+    s_photoThread->thread.wait();
+    delete s_photoThread;
+    s_photoThread = nullptr;
+}
+
+// Made with the first picture asked for; ended with the application.
+QObject *photoContext()
+{
+    if (!s_photoThread) {
+        s_photoThread = new PhotoThread;
+        s_photoThread->thread.setObjectName(QStringLiteral("Photos"));
+        auto *context = new QObject;
+        context->moveToThread(&s_photoThread->thread);
+        // Deleted on its own thread as that ends, with the manager and the cache it holds.
+        QObject::connect(&s_photoThread->thread, &QThread::finished, context, &QObject::deleteLater);
+        s_photoThread->context = context;
+        s_photoThread->thread.start();
+        qAddPostRoutine(stopPhotoThread);
+    }
+    return s_photoThread->context;
+}
+
+// On the photo thread only.
 QNetworkAccessManager &manager()
 {
-    static QNetworkAccessManager *nam = [] {
-        s_managerMade = true;
-        auto *m = new QNetworkAccessManager;
+    static QPointer<QNetworkAccessManager> nam;
+    if (!nam) {
+        auto *m = new QNetworkAccessManager(s_photoThread->context);
         if (!preparedCache()) {
             m->setCache(newDiskCache());
         } else if (preparedCache()->isFinished()) {
@@ -56,8 +100,8 @@ QNetworkAccessManager &manager()
             // Photos asked for meanwhile go to the network, the ones after through the cache.
             preparedCache()->then(m, [m](PhotoDiskCache *cache) { m->setCache(cache); });
         }
-        return m;
-    }();
+        nam = m;
+    }
     return *nam;
 }
 
@@ -106,7 +150,7 @@ void readCapped(QNetworkReply *reply, const std::shared_ptr<Received> &received)
 }
 
 // A refused picture is not kept for the next time: the cache would hand it
-// out again, to be refused again.
+// out again, to be refused again. On the photo thread.
 void forget(const QUrl &url)
 {
     if (QAbstractNetworkCache *cache = manager().cache())
@@ -159,14 +203,16 @@ QImage decodeBoundedImage(const QByteArray &bytes, QSize box, ImageFit fit)
 
 namespace {
 
-QCoro::Task<std::shared_ptr<Received>> fetch(QUrl url)
+// On the photo thread; `window` is the time rule, read on the GUI thread
+// that owns the settings.
+QCoro::Task<std::shared_ptr<Received>> fetch(QUrl url, std::chrono::milliseconds window)
 {
     QNetworkRequest request = network_request::make(url, network_request::Kind::Image);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     auto received = std::make_shared<Received>();
     // Deleted later: the coroutine resumes inside the reply's finished().
     std::unique_ptr<QNetworkReply, QScopedPointerDeleteLater> reply(
-        network_request::send(manager(), request, "GET"));
+        network_request::send(manager(), request, "GET", window));
     readCapped(reply.get(), received);
     if (!reply->isFinished())
         co_await reply.get();
@@ -205,23 +251,48 @@ QHash<QString, QFuture<QPixmap>> &loadsUnderWay()
     return loads;
 }
 
+// On the photo thread: the picture fetched and decoded (on a pool thread),
+// or a null image; the promise ends either way.
+QCoro::Task<void> fetchAndDecodeThere(
+    QUrl url, QSize pixels, ImageFit fit, std::chrono::milliseconds window, std::shared_ptr<QPromise<QImage>> promise)
+{
+    QImage image;
+    try {
+        QCoro::Task<std::shared_ptr<Received>> fetching = fetch(url, window);
+        const std::shared_ptr<Received> received = co_await fetching;
+        if (received) {
+            QFuture<QImage> decoding = onPoolThread(
+                [bytes = std::move(received->bytes), pixels, fit] { return decodeBoundedImage(bytes, pixels, fit); });
+            image = co_await decoding;
+            if (image.isNull()) {
+                qCInfo(lcUi).noquote() << QStringLiteral("Image not loaded: no picture, or more than %1 pixels")
+                                              .arg(kNetworkImageMaxPixels);
+                forget(url);
+            }
+        }
+    } catch (...) {
+        qCInfo(lcUi).noquote() << QStringLiteral("Image not loaded: the load failed");
+        image = QImage();
+    }
+    promise->addResult(image);
+    promise->finish();
+}
+
 QCoro::Task<QPixmap> fetchAndDecode(QUrl url, QSize box, ImageFit fit, QString key)
 {
     const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
     const QSize pixels = (QSizeF(box) * ratio).toSize();
-    QCoro::Task<std::shared_ptr<Received>> fetching = fetch(url);
-    const std::shared_ptr<Received> received = co_await fetching;
-    if (!received)
+    auto promise = std::make_shared<QPromise<QImage>>();
+    promise->start();
+    QFuture<QImage> loaded = promise->future();
+    s_managerMade = true;
+    QMetaObject::invokeMethod(photoContext(),
+        [url, pixels, fit, window = network_request::limitFor(), promise] {
+            fetchAndDecodeThere(url, pixels, fit, window, promise);
+        });
+    const QImage image = co_await loaded;
+    if (image.isNull())
         co_return QPixmap();
-    QFuture<QImage> decoding = onPoolThread(
-        [bytes = std::move(received->bytes), pixels, fit] { return decodeBoundedImage(bytes, pixels, fit); });
-    const QImage image = co_await decoding;
-    if (image.isNull()) {
-        qCInfo(lcUi).noquote() << QStringLiteral("Image not loaded: no picture, or more than %1 pixels")
-                                      .arg(kNetworkImageMaxPixels);
-        forget(url);
-        co_return QPixmap();
-    }
     const QPixmap pixmap = QPixmap::fromImage(image);
     QPixmapCache::insert(key, pixmap);
     co_return pixmap;
@@ -232,8 +303,8 @@ void prepareNetworkImages()
 {
     if (preparedCache() || s_managerMade || !qGuiApp)
         return;
-    QThread *gui = qGuiApp->thread();
-    preparedCache() = onPoolThread([gui] {
+    QThread *photos = photoContext()->thread();
+    preparedCache() = onPoolThread([photos] {
         PhotoDiskCache *cache = newDiskCache();
         // Its size is learnt here, not by a walk on the pool after the first photo.
         cache->learnSize();
@@ -245,7 +316,7 @@ void prepareNetworkImages()
         buffer.open(QIODevice::WriteOnly);
         if (pixel.save(&buffer, "JPG"))
             (void)decodeBoundedImage(bytes, QSize(1, 1), ImageFit::inside);
-        cache->moveToThread(gui);
+        cache->moveToThread(photos);
         return cache;
     });
 }
