@@ -400,10 +400,19 @@ void ProfileWidget::refresh()
     ProfileModel *m = m_model.get();
     if (!m)
         return;
-    m_listArea->setVisible(m->hasSessions);
-    m_spinner->setVisible(m->todaySessions.isEmpty());
-    if (m_tilesGeneration != m_sessionsGeneration)
+    // New tiles and the spinner's going are made while the list is hidden,
+    // then the list is shown once: every widget shown or hidden on its own
+    // under the pointer is a synthetic enter and leave (on X11 a round trip to
+    // the display server for the pointer's place), and every tile added to a
+    // list on screen would be shown by a call of its own, later.
+    const bool rebuild = m_tilesGeneration != m_sessionsGeneration;
+    const bool spinning = m->todaySessions.isEmpty();
+    if (m_listArea->isVisible() && (rebuild || m_spinner->isVisibleTo(m_listArea) != spinning))
+        m_listArea->hide();
+    m_spinner->setVisible(spinning);
+    if (rebuild)
         rebuildTiles();
+    m_listArea->setVisible(m->hasSessions);
     for (SessionTile *t : m_tiles) {
         const QryProfileRow &r = t->row();
         t->setColour(getColorV2(t->sessionId(), m->selectedSessionIds, rowInt(r, "IsFull"), rowInt(r, "IsRegistered"),

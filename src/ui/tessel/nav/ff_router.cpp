@@ -2,6 +2,7 @@
 #include "ui/tessel/tessel_theme.h"
 #include "ui/ui_logging.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLayout>
@@ -298,27 +299,33 @@ void FFRouter::navigate(Op op, const QString &location, const QVariantMap &extra
     if (!page)
         page = build(r, loc, extra);
     page->installEventFilter(this);
-
-    switch (op) {
-    case Op::go: {
-        const QList<Entry> old = std::exchange(m_entries, {});
-        for (const Entry &e : old)
-            closePage(e.page);
-        break;
-    }
-    case Op::pushReplacement:
-        if (!m_entries.isEmpty())
-            closePage(m_entries.takeLast().page);
-        break;
-    case Op::push:
-        break;
-    }
-    m_entries.append(Entry{r.name, location, page});
+    // In the stack before the pages it replaces close: taking the page on top
+    // out of the stack then makes this one current, shown before the old one
+    // hides. Under the pointer that is one synthetic enter and leave, and one
+    // trip to the display server for the pointer's place, instead of two.
     QWidget *host = hostOf(page);
     if (!host)
         host = pageHost(page);
     if (m_stack->indexOf(host) < 0)
         m_stack->addWidget(host);
+
+    QList<Entry> replaced;
+    switch (op) {
+    case Op::go:
+        replaced = std::exchange(m_entries, {});
+        break;
+    case Op::pushReplacement:
+        if (!m_entries.isEmpty())
+            replaced.append(m_entries.takeLast());
+        break;
+    case Op::push:
+        break;
+    }
+    // On top before the replaced pages close: it shows as they do, and
+    // whatever its showing sets off finds it the router's current page.
+    m_entries.append(Entry{r.name, location, page});
+    for (const Entry &e : replaced)
+        closeReplacedPage(e.page);
     showPage(page, FFParameters(r.name, loc, extra).transitionInfo());
     emit locationChanged(this->location());
 }
@@ -373,6 +380,16 @@ QWidget *FFRouter::takeSpare(const FFRoute &route, const FFLocation &location, c
     }
     route.bindSpare(waiting.page, FFParameters(route.name, location, extra));
     return waiting.page;
+}
+
+void FFRouter::closeReplacedPage(QWidget *page)
+{
+    // Its focus goes with it, as when it hid before the page replacing it
+    // showed: hiding it now would hand the focus to whatever that page has first.
+    QWidget *focus = QApplication::focusWidget();
+    if (page && focus && page->isAncestorOf(focus))
+        focus->clearFocus();
+    closePage(page);
 }
 
 void FFRouter::closePage(QWidget *page)
