@@ -252,7 +252,8 @@ QHash<QString, QFuture<QPixmap>> &loadsUnderWay()
 }
 
 // On the photo thread: the picture fetched and decoded (on a pool thread),
-// or a null image; the promise ends either way.
+// or a null image; the promise ends either way. Started detached, it catches
+// everything itself: the error reporter belongs to the GUI thread.
 QCoro::Task<void> fetchAndDecodeThere(
     QUrl url, QSize pixels, ImageFit fit, std::chrono::milliseconds window, std::shared_ptr<QPromise<QImage>> promise)
 {
