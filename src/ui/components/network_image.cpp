@@ -273,7 +273,6 @@ QCoro::Task<void> fetchAndDecodeThere(
         }
     } catch (...) {
         qCInfo(lcUi).noquote() << QStringLiteral("Image not loaded: the load failed");
-        image = QImage();
     }
     promise->addResult(image);
     promise->finish();

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/business_functions.h"
+#include "ui/tessel/tessel_theme.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -43,9 +44,7 @@ QPointer<ResultSheet> ResultSheet::prepare(QWidget *context, QWidget *content)
         return nullptr;
     auto *sheet = new ResultSheet(window, owned.release());
     // Polished and laid out now, so that showing it later is all that is left.
-    sheet->ensurePolished();
-    for (QWidget *child : sheet->findChildren<QWidget *>())
-        child->ensurePolished();
+    polishAhead(sheet);
     sheet->followHost();
     sheet->layout()->activate();
     return sheet;

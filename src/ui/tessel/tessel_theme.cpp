@@ -394,6 +394,13 @@ DeviceSize getDeviceSize(double width)
     return DeviceSize::desktop; // also NaN
 }
 
+void polishAhead(QWidget *root)
+{
+    root->ensurePolished();
+    for (QWidget *w : root->findChildren<QWidget *>())
+        w->ensurePolished();
+}
+
 DeviceSize getDeviceSize(const QWidget *context)
 {
     if (context) {

@@ -206,6 +206,10 @@ public:
 
 #undef TESSEL_STYLE
 
+// Polishes `root` and every widget in it now, so that showing it later does
+// no style work (a page or a sheet made ahead of its showing).
+void polishAhead(QWidget *root);
+
 // The size class of a width in logical pixels (a NaN width is desktop).
 DeviceSize getDeviceSize(double width);
 // The class of the width of the context's window, or of the host window's

@@ -96,8 +96,7 @@ QCoro::Task<void> BarcodeScanModel::submitBarcode(QWidget *context)
             emit lookupAnswered();
             try {
                 const CheckInOpened rest = co_await job.answer;
-                if (rest.automatic && rest.automatic->written > 0)
-                    ProfileModel::requestSync();
+                ProfileModel::requestSyncIfWritten(rest);
             } catch (const std::exception &) {
                 // Nothing was written by a job that failed whole.
             }
@@ -113,8 +112,7 @@ QCoro::Task<void> BarcodeScanModel::submitBarcode(QWidget *context)
     }
     if (!self) {
         // A check-in written while the page went still goes up.
-        if (opened.automatic && opened.automatic->written > 0)
-            ProfileModel::requestSync();
+        ProfileModel::requestSyncIfWritten(opened);
         co_return;
     }
     emit lookupAnswered();
@@ -123,8 +121,7 @@ QCoro::Task<void> BarcodeScanModel::submitBarcode(QWidget *context)
     if (opened.personFound()) {
         // Found while the page was no longer on top: nothing to open.
         m_lookupRunning = false;
-        if (opened.automatic && opened.automatic->written > 0)
-            ProfileModel::requestSync();
+        ProfileModel::requestSyncIfWritten(opened);
         co_return;
     }
 

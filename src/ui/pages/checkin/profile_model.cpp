@@ -77,6 +77,12 @@ void ProfileModel::requestSync()
     fireAndForget(backgroundSync(1), QStringLiteral("check-in sync"));
 }
 
+void ProfileModel::requestSyncIfWritten(const CheckInOpened &opened)
+{
+    if (opened.automatic && opened.automatic->written > 0)
+        requestSync();
+}
+
 std::optional<QString> ProfileModel::failureText(const CheckInSubmitted &done)
 {
     if (done.fault)

@@ -94,6 +94,9 @@ public:
     // The sync request after each attempt (track 1, not waited for; seen as
     // SyncSingleton::syncRequested).
     static void requestSync();
+    // The same, for an opening whose check-in without a tap was written: it
+    // goes up whatever became of the page that asked.
+    static void requestSyncIfWritten(const CheckInOpened &opened);
 
     // The texts of the "Attendance Failed" alert.
     static QString sessionAllowanceText()

@@ -522,8 +522,7 @@ QCoro::Task<void> ProfileWidget::open()
     if (!self || !routerForOpenPage(self)) {
         // A page closed meanwhile shows nothing, even before it is deleted;
         // a check-in written while it went still goes up.
-        if (opened->automatic && opened->automatic->written > 0)
-            ProfileModel::requestSync();
+        ProfileModel::requestSyncIfWritten(*opened);
         co_return;
     }
     if (!opened->sessions) {

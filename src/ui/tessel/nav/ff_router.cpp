@@ -355,9 +355,7 @@ void FFRouter::prepareSpare(const QString &routeName)
     host->setParent(m_stack);
     host->hide();
     host->setGeometry(m_stack->rect());
-    host->ensurePolished();
-    for (QWidget *w : page->findChildren<QWidget *>())
-        w->ensurePolished();
+    polishAhead(host);
     page->resize(host->viewport()->size().expandedTo(page->minimumSizeHint()));
     if (QLayout *layout = page->layout())
         layout->activate();
