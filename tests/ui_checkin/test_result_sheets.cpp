@@ -3,12 +3,16 @@
 #include "core/app_scope.h"
 #include "ui/components/student_image_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
+#include "ui/tessel/tessel_overlay.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QSoundEffect>
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -215,3 +219,102 @@ TEST_F(Kiosk, SwitchingPhotosOffTakesEffectOnTheNextNotification)
 }
 
 } // namespace
+
+// ---- an outcome covers only the page it is for
+
+// An alert or a sheet opens for a page while its router has it on top; one
+// whose page was closed (its deletion a turn away) or lies under another
+// opens nothing over what took its place, made ahead or not. A context in no
+// page (the window itself) always may.
+enum class CoverContext { pageOnTop, widgetOnIt, pageClosed, widgetOnAClosedPage, pageUnderAnother, noPage };
+enum class CoverOpener { alert, sheet, sheetMadeAhead };
+
+struct CoverCase
+{
+    std::string label;
+    CoverContext context;
+    CoverOpener opener;
+    bool opens;
+};
+
+void PrintTo(const CoverCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+std::vector<CoverCase> coverCases()
+{
+    const std::pair<const char *, CoverContext> contexts[] = { { "PageOnTop", CoverContext::pageOnTop },
+        { "WidgetOnIt", CoverContext::widgetOnIt }, { "PageClosed", CoverContext::pageClosed },
+        { "WidgetOnAClosedPage", CoverContext::widgetOnAClosedPage },
+        { "PageUnderAnother", CoverContext::pageUnderAnother }, { "NoPage", CoverContext::noPage } };
+    const std::pair<const char *, CoverOpener> openers[]
+        = { { "Alert", CoverOpener::alert }, { "Sheet", CoverOpener::sheet },
+              { "SheetMadeAhead", CoverOpener::sheetMadeAhead } };
+    std::vector<CoverCase> cases;
+    for (const auto &[contextName, context] : contexts)
+        for (const auto &[openerName, opener] : openers) {
+            const bool opens = context == CoverContext::pageOnTop || context == CoverContext::widgetOnIt
+                || context == CoverContext::noPage;
+            cases.push_back({ std::string(openerName) + "For" + contextName, context, opener, opens });
+        }
+    return cases;
+}
+
+class CoverFor : public KioskParam<CoverCase>
+{
+};
+
+TEST_P(CoverFor, OpensOnlyWhileItsPageIsOnTop)
+{
+    const CoverCase &c = GetParam();
+    router()->go("BarcodeScan", { { "locationId", "0" } });
+    QPointer<QWidget> page = router()->currentPage();
+    ASSERT_NE(page, nullptr);
+    QWidget *context = page;
+    if (c.context == CoverContext::widgetOnIt || c.context == CoverContext::widgetOnAClosedPage)
+        context = new QWidget(page);
+    else if (c.context == CoverContext::noPage)
+        context = window();
+    QPointer<ResultSheet> ahead;
+    if (c.opener == CoverOpener::sheetMadeAhead) {
+        ahead = ResultSheet::prepare(context, new SuccessWidget("Saved"));
+        ASSERT_NE(ahead, nullptr);
+    }
+
+    switch (c.context) {
+    case CoverContext::pageClosed:
+    case CoverContext::widgetOnAClosedPage:
+        router()->go("Home");
+        break;
+    case CoverContext::pageUnderAnother:
+        router()->push("Home");
+        break;
+    default:
+        break;
+    }
+    ASSERT_FALSE(page.isNull()) << "the closed page is deleted only on a later turn";
+
+    QPointer<TesselOverlay> cover;
+    switch (c.opener) {
+    case CoverOpener::alert:
+        cover = KioskAlert::open(context, "Barcode not found", "Please try again.", true);
+        break;
+    case CoverOpener::sheet:
+        cover = ResultSheet::open(context, new SuccessWidget("Saved"));
+        break;
+    case CoverOpener::sheetMadeAhead:
+        cover = ResultSheet::showPrepared(ahead);
+        break;
+    }
+    EXPECT_EQ(cover != nullptr, c.opens);
+    EXPECT_EQ(!m_sheets.isEmpty(), c.opens && c.opener != CoverOpener::alert) << m_sheets.join(", ").toStdString();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Nothing left behind unseen either.
+    EXPECT_EQ(window()->findChildren<TesselOverlay *>().size(), c.opens ? 1 : 0);
+    if (cover)
+        cover->done(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CoverFor, ::testing::ValuesIn(coverCases()), [](const auto &info) { return info.param.label; });

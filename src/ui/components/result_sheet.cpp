@@ -39,10 +39,10 @@ QPointer<ResultSheet> ResultSheet::prepare(QWidget *context, QWidget *content)
 {
     // Ours until the sheet takes it.
     std::unique_ptr<QWidget> owned(content);
-    QWidget *window = context ? context->window() : nullptr;
-    if (!window)
+    if (!mayOpenFor(context))
         return nullptr;
-    auto *sheet = new ResultSheet(window, owned.release());
+    auto *sheet = new ResultSheet(context->window(), owned.release());
+    sheet->m_context = context;
     // Polished and laid out now, so that showing it later is all that is left.
     polishAhead(sheet);
     sheet->followHost();
@@ -54,6 +54,11 @@ QPointer<ResultSheet> ResultSheet::showPrepared(const QPointer<ResultSheet> &she
 {
     if (!sheet)
         return nullptr;
+    // Its page may have gone while its outcome was awaited.
+    if (!mayOpenFor(sheet->m_context)) {
+        sheet->deleteLater();
+        return nullptr;
+    }
     sheet->show();
     emit ResultSheetNotifier::instance().opened(sheet);
     return sheet;

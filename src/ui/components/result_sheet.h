@@ -18,14 +18,16 @@ class ResultSheet : public TesselOverlay
 
 public:
     // Opens `content` as a sheet over the window of `context`; null when there
-    // is no window. The caller keeps the pointer and closes that sheet.
+    // is no window, or when an overlay may no longer open for `context` (mayOpenFor).
+    // The caller keeps the pointer and closes that sheet.
     static QPointer<ResultSheet> open(QWidget *context, QWidget *content);
     // The same sheet made ahead, hidden, for an outcome not settled yet: what
     // is left to do once it is (`showPrepared`) is to show it. Nothing of it
     // shows, plays or takes the keys meanwhile; whoever made it deletes it
     // when it is not wanted after all.
     static QPointer<ResultSheet> prepare(QWidget *context, QWidget *content);
-    // Opens a prepared sheet, as `open` opens a new one.
+    // Opens a prepared sheet, as `open` opens a new one; one whose context
+    // may no longer have it open is deleted unseen (null).
     static QPointer<ResultSheet> showPrepared(const QPointer<ResultSheet> &sheet);
 
     QWidget *content() const { return m_content; }
@@ -43,6 +45,7 @@ private:
 
     QWidget *m_content = nullptr;
     QPointer<QWidget> m_panel; // none: no tap closes it
+    QPointer<const QWidget> m_context; // what it was opened for
 };
 
 // Tells of each sheet as it opens (the sheet is shown by then).

@@ -1,5 +1,7 @@
 #include "ui/tessel/tessel_overlay.h"
 
+#include "ui/tessel/nav/ff_router.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -27,6 +29,17 @@ QRect shownPart(const QWidget *host)
 void paintBarrier(QPainter &painter, const QRect &rect)
 {
     painter.fillRect(rect, kBarrier);
+}
+
+bool TesselOverlay::mayOpenFor(const QWidget *context)
+{
+    if (!context)
+        return false;
+    const QWidget *page = FFRouter::pageOf(context);
+    if (!page)
+        return true;
+    const FFRouter *router = FFRouter::of(page);
+    return router && router->currentPage() == page;
 }
 
 TesselOverlay::TesselOverlay(QWidget *host)

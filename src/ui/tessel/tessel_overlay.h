@@ -41,6 +41,13 @@ public:
     // itself (each of them covers everything), bottom first.
     static QList<TesselOverlay *> overWindow(const QWidget *context);
 
+    // Whether an overlay may still open for `context` over its window: not
+    // when it is (or lies in) a page its router no longer has on top, closed
+    // with its deletion a turn away or under another, so an outcome that comes
+    // late never covers the page that took its place. A context in no page
+    // of a router may.
+    static bool mayOpenFor(const QWidget *context);
+
 signals:
     void overlayClosed();
 

@@ -71,8 +71,9 @@ QCoro::Task<void> KioskAlert::show(QWidget *context, QString title, QString text
 
 KioskAlert *KioskAlert::open(QWidget *context, const QString &title, const QString &text, bool barrierDismissible)
 {
-    QWidget *window = context ? context->window() : nullptr;
-    return window ? new KioskAlert(window, title, text, barrierDismissible) : nullptr;
+    if (!mayOpenFor(context))
+        return nullptr;
+    return new KioskAlert(context->window(), title, text, barrierDismissible);
 }
 
 QCoro::Task<void> KioskAlert::untilClosed(QPointer<KioskAlert> alert)

@@ -206,8 +206,9 @@ void ProfileModel::dropPreparedSheet()
 // the success sheet for the display time.
 QCoro::Task<bool> ProfileModel::finishSubmission(QWidget *context, QList<qint64> ids, CheckInSubmitted done)
 {
-    // A page closed meanwhile shows no outcome, even before it is deleted.
-    QPointer<QWidget> page(routerForOpenPage(context) ? context : nullptr);
+    // A page closed meanwhile shows no outcome, even before it is deleted:
+    // its alert and its sheet do not open (TesselOverlay::mayOpenFor).
+    QPointer<QWidget> page(context);
     const QString message = successMessage;
     selectedSessionIds = ids.mid(done.written);
     // A sheet made ahead is this one's only when the write went through with its text.
@@ -228,13 +229,8 @@ QCoro::Task<bool> ProfileModel::finishSubmission(QWidget *context, QList<qint64>
         co_return false;
     }
 
-    QPointer<ResultSheet> sheet;
-    if (prepared && page)
-        sheet = ResultSheet::showPrepared(prepared);
-    else if (page)
-        sheet = ResultSheet::open(page, new SuccessWidget(message));
-    if (prepared && !sheet)
-        prepared->deleteLater();
+    QPointer<ResultSheet> sheet
+        = prepared ? ResultSheet::showPrepared(prepared) : ResultSheet::open(page, new SuccessWidget(message));
     QCoro::Task<void> wait = delay(messageDisplaySeconds());
     co_await wait;
     closeResultSheet(sheet);
