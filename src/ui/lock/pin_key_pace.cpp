@@ -1,5 +1,7 @@
 #include "ui/lock/pin_key_pace.h"
 
+#include "ui/components/scan_pace.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -16,14 +18,14 @@ PinKeyPace::PinKeyPace(int pinDigits, QObject *parent)
     , m_pinDigits(pinDigits)
 {
     m_quiet.setSingleShot(true);
-    m_quiet.setInterval(kQuietMs);
+    m_quiet.setInterval(ScanPace::kQuietMs);
     connect(&m_quiet, &QTimer::timeout, this, &PinKeyPace::settle);
 }
 
 void PinKeyPace::key(const QString &text, bool ends, quint64 typedAt)
 {
     // A key after a pause starts a burst of its own.
-    if (m_keys > 0 && typedAt > m_lastAt + kScanPaceMs)
+    if (m_keys > 0 && !ScanPace::sameBurst(m_lastAt, typedAt))
         settle();
     m_lastAt = typedAt;
     if (ends) {

@@ -4,25 +4,16 @@
 #include <QString>
 #include <QTimer>
 
-// The keys typed on the PIN pad, told apart by their pace. A keyboard-wedge
-// scanner types a whole code a key every few to some 60 ms, ended by Enter,
-// by Tab or by nothing; a person types a PIN a key at a time, 80 ms a key or
-// slower. A burst is a run of keys each stamped (by the platform, when it was
-// typed) at most kScanPaceMs after the one before, the Enter or Tab that ends
-// it included. A burst that holds a key that is no digit, ends with Enter or
-// Tab, or holds more digits than the PIN is a scan, judged over the whole
-// code, and never part of a PIN. Any other burst is a person's digits; a key
-// alone that is no digit is dropped.
+// The keys typed on the PIN pad, told apart by their pace (ScanPace): a
+// burst, the Enter or Tab that ends it included, that holds a key that is no
+// digit, ends with Enter or Tab, or holds more digits than the PIN is a scan,
+// judged over the whole code, and never part of a PIN. Any other burst is a
+// person's digits; a key alone that is no digit is dropped.
 class PinKeyPace : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr quint64 kScanPaceMs = 70;
-    // A burst that no Enter or Tab ends is over when no key follows for this
-    // long (wall time, well above a scanner's pace).
-    static constexpr int kQuietMs = 200;
-
     // `pinDigits`: the number of digits of the PIN the pad asks for.
     explicit PinKeyPace(int pinDigits, QObject *parent = nullptr);
 

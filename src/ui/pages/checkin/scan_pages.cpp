@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputMethod>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -148,6 +149,7 @@ QHBoxLayout *BarcodeScanWidget::buildCodeRow()
     m_clear->setObjectName(QStringLiteral("clearBarcode"));
     connect(m_clear, &QAction::triggered, this, [this] {
         m_field->clear();
+        m_fieldKeys.set();
         rebuild();
     });
     m_debounce = new QTimer(this);
@@ -159,6 +161,7 @@ QHBoxLayout *BarcodeScanWidget::buildCodeRow()
         m_debounce->start(); // typing never looks anything up
     });
     connect(m_field, &QLineEdit::returnPressed, this, &BarcodeScanWidget::submitField);
+    m_field->installEventFilter(this);
     FFButtonOptions enter;
     enter.textStyle = theme.titleSmall().override({ .color = QColor(Qt::white) });
     enter.height = 40;
@@ -178,6 +181,28 @@ QHBoxLayout *BarcodeScanWidget::buildCodeRow()
     row->addWidget(m_enter);
     row->addStretch();
     return row;
+}
+
+bool BarcodeScanWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field && event->type() == QEvent::KeyPress)
+        fieldKey(static_cast<const QKeyEvent *>(event));
+    return QWidget::eventFilter(watched, event);
+}
+
+// Before the field takes the key: once a burst is known, the text a person
+// left in the field goes, and the burst's keys stand alone.
+void BarcodeScanWidget::fieldKey(const QKeyEvent *key)
+{
+    if (ScanPace::typesText(key->text())) {
+        if (std::optional<QString> burst = m_fieldKeys.typed(key->text(), key->timestamp(), !m_field->text().isEmpty()))
+            m_field->setText(*burst); // the cursor at its end, for the key
+        return;
+    }
+    // A scanner's Shift between its letters is no part of the pace.
+    const int k = key->key();
+    if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Backspace || k == Qt::Key_Delete)
+        m_fieldKeys.edited(key->timestamp());
 }
 
 void BarcodeScanWidget::showEvent(QShowEvent *event)
@@ -247,12 +272,14 @@ bool BarcodeScanWidget::canTakeScan() const
 void BarcodeScanWidget::takeScan(const QString &code)
 {
     m_field->setText(code);
+    m_fieldKeys.set();
     submitField();
 }
 
 void BarcodeScanWidget::beginCode(const QString &start)
 {
     m_field->setText(start); // the cursor stands at its end, nothing selected
+    m_fieldKeys.begun(); // the rest of the burst comes next
     m_field->setFocus(Qt::OtherFocusReason);
 }
 

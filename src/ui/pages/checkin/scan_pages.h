@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/components/scan_pace.h"
 #include "ui/pages/checkin/barcode_scan_model.h"
 #include "ui/pages/checkin/scan_mode_v2_model.h"
 #include "ui/tessel/tessel_model.h"
@@ -15,6 +16,7 @@ class FFButtonWidget;
 class PaintHold;
 class QAction;
 class QHBoxLayout;
+class QKeyEvent;
 class QLineEdit;
 class QTimer;
 class VarnFooterModel;
@@ -35,7 +37,9 @@ protected:
 
 // The external scanner's page: the scanner types a code into the field and
 // ends it with Enter; the code is looked up and "Profile" opens. Keys that
-// come while the page cannot take them are kept by ScannerKeyCapture.
+// come while the page cannot take them are kept by ScannerKeyCapture. A
+// scanner's burst is a code of its own (CodeKeys): what a person typed into
+// the field and left there gives way to it.
 class BarcodeScanWidget : public QWidget
 {
     Q_OBJECT
@@ -75,11 +79,13 @@ signals:
     void shown();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     QHBoxLayout *buildCodeRow();
+    void fieldKey(const QKeyEvent *key);
     QCoro::Task<void> goToTouchscreen();
     // Ends the editing and looks the field's text up (Enter, a whole scan).
     void submitField();
@@ -92,6 +98,7 @@ private:
 
     TesselModelHandle<BarcodeScanModel> m_model;
     QLineEdit *m_field = nullptr;
+    CodeKeys m_fieldKeys; // the keys typed into the field
     QAction *m_clear = nullptr;
     FFButtonWidget *m_enter = nullptr;
     DobTouchscreenBox *m_dob = nullptr;

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 ScannerKeyCapture::ScannerKeyCapture(FFRouter *router)
@@ -95,6 +96,7 @@ void ScannerKeyCapture::setActive(bool active)
                                                .arg(m_codes.size() + (m_started.isEmpty() ? 0 : 1));
             m_codes.clear();
             m_started.clear();
+            m_startedKeys.set();
         }
     }
     if (m_active)
@@ -127,9 +129,7 @@ bool ScannerKeyCapture::takeKey(QWidget *receiver, QKeyEvent *key)
 {
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     const QString text = key->text();
-    const bool printable
-        = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint(); });
-    if ((!enter && !printable) || !concernsRoad(receiver))
+    if ((!enter && !ScanPace::typesText(text)) || !concernsRoad(receiver))
         return false;
 
     if (!holdsKeys()) {
@@ -147,10 +147,16 @@ bool ScannerKeyCapture::takeKey(QWidget *receiver, QKeyEvent *key)
         }
     }
 
-    if (!enter)
+    if (!enter) {
+        // A burst is a code of its own: keys a person typed and left are no part of it.
+        if (std::optional<QString> burst = m_startedKeys.typed(text, key->timestamp(), !m_started.isEmpty()))
+            m_started = *burst;
         m_started += text;
-    else if (!m_started.isEmpty()) // a scanner's doubled Enter ends no second code
-        hold(std::exchange(m_started, QString()));
+    } else {
+        m_startedKeys.edited(key->timestamp());
+        if (!m_started.isEmpty()) // a scanner's doubled Enter ends no second code
+            hold(std::exchange(m_started, QString()));
+    }
     schedulePump();
     return true;
 }
@@ -209,8 +215,10 @@ void ScannerKeyCapture::pump()
     if (page && page->canTakeScan()) {
         if (!m_codes.isEmpty())
             page->takeScan(m_codes.takeFirst().code);
-        else if (!m_started.isEmpty())
+        else if (!m_started.isEmpty()) {
             page->beginCode(std::exchange(m_started, QString()));
+            m_startedKeys.set();
+        }
         else if (!page->codeField()->hasFocus())
             page->prepareForNextCode();
     } else if (!m_codes.isEmpty()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/components/scan_pace.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -81,6 +83,7 @@ private:
     QPointer<FFRouter> m_router;
     QList<HeldCode> m_codes; // oldest first
     QString m_started; // the keys of a code whose Enter has not come yet
+    CodeKeys m_startedKeys;
     bool m_active = false;
     bool m_scannerMode = false; // the kiosk is on the scanner's road
     bool m_pumpQueued = false;
