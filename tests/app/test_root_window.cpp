@@ -1,4 +1,3 @@
-#include "app/app_routes.h"
 #include "app/root_window.h"
 #include "app/session_expiry_listener.h"
 #include "core/app_state.h"
@@ -10,6 +9,7 @@
 #include "child_tests.h"
 #include "dialog_checks.h"
 #include "memory_secure_store.h"
+#include "route_names.h"
 #include "run_sync.h"
 #include "stand_in_server.h"
 #include "ui/tessel/nav/ff_router.h"
@@ -195,12 +195,8 @@ TEST(RootWindowCloseTable, NamesEveryRouteOfTheTable)
     QStringList table;
     for (const CloseCase &c : kCloseCases)
         table << QString::fromLatin1(c.route);
-    QStringList routes;
-    for (const FFRoute &r : createRoutes())
-        routes << r.name;
     table.sort();
-    routes.sort();
-    EXPECT_EQ(table, routes);
+    EXPECT_EQ(table, appRouteNames());
 }
 
 class RootWindowClose : public ::testing::TestWithParam<CloseCase>

@@ -5,6 +5,7 @@
 // in late.
 #include "scanner_road_fixture.h"
 
+#include "support/logged_lines.h"
 #include "support/qt_printers.h"
 #include "support/run_sync.h"
 #include "support/timed_keys.h"
@@ -15,20 +16,9 @@
 
 #include <QPushButton>
 #include <functional>
+#include <memory>
 
 namespace {
-
-// The log lines of the test, for what the kiosk says it dropped.
-QStringList &loggedLines()
-{
-    static QStringList lines;
-    return lines;
-}
-
-void keepLine(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    loggedLines().append(message);
-}
 
 class NewerScan;
 
@@ -56,12 +46,11 @@ public:
     void SetUp() override
     {
         setUpRoad();
-        loggedLines().clear();
-        m_previousHandler = qInstallMessageHandler(keepLine);
+        m_logged = std::make_unique<LoggedLines>();
     }
     void TearDown() override
     {
-        qInstallMessageHandler(m_previousHandler);
+        m_logged.reset();
         if (m_lock)
             runSync(std::move(*m_lock));
         tearDownRoad();
@@ -115,7 +104,7 @@ public:
     TimedKeys m_keys;
     std::optional<QCoro::Task<void>> m_lock;
     QPointer<TesselDialog> m_dialog;
-    QtMessageHandler m_previousHandler = nullptr;
+    std::unique_ptr<LoggedLines> m_logged; // what the kiosk says it dropped
 };
 
 TEST_P(NewerScan, GoesAheadWaitsOrIsDroppedByWhatItMeets)
@@ -143,8 +132,8 @@ TEST_P(NewerScan, GoesAheadWaitsOrIsDroppedByWhatItMeets)
     EXPECT_EQ(lookups(), c.lookups + QStringList { "END" });
     EXPECT_EQ(m_profiles, c.profiles);
     const bool dropped = !c.lookups.contains(c.newer);
-    EXPECT_EQ(loggedLines().filter("dropped, not checked in late").size(), dropped ? 1 : 0)
-        << loggedLines().join('\n').toStdString();
+    EXPECT_EQ(m_logged->containing("dropped, not checked in late").size(), dropped ? 1 : 0)
+        << m_logged->all().join('\n').toStdString();
     QTest::mouseClick(alert()->okButton(), Qt::LeftButton);
 }
 

@@ -19,8 +19,10 @@ void registerCheckinRoutes(FFRouteRegistry &registry)
             { QStringLiteral("studentFullName"), P::String }, { QStringLiteral("previousPage"), P::String },
             { QStringLiteral("locationId"), P::Int }, { QStringLiteral("isProspect"), P::Bool } },
         FFBack::refused, students);
-    // The scanner page's keys are kept for it while it cannot take them.
+    // The scanner page's keys are kept for it while it cannot take them, and
+    // a scan on a page no scanner page will come back to is dropped.
     registry.add(QStringLiteral("BarcodeScan"), location,
         [](const QVariantMap &params) -> QWidget * { return ScannerKeyCapture::follow(new BarcodeScanWidget(params)); },
         FFBack::refused, students);
+    registry.setUpEachRouter(&ScannerKeyCapture::watch);
 }

@@ -23,7 +23,18 @@ ScannerKeyCapture::ScannerKeyCapture(FFRouter *router)
     , m_router(router)
 {
     setObjectName(QStringLiteral("ScannerKeyCapture"));
+    m_offRoadQuiet.setSingleShot(true);
+    m_offRoadQuiet.setInterval(ScanPace::kQuietMs);
+    connect(&m_offRoadQuiet, &QTimer::timeout, this, &ScannerKeyCapture::endOffRoadRun);
     connect(router, &FFRouter::locationChanged, this, &ScannerKeyCapture::routeChanged);
+    // The keys of every page of the router, on the road or off it.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+void ScannerKeyCapture::watch(FFRouter *router)
+{
+    if (router && !of(router))
+        new ScannerKeyCapture(router);
 }
 
 void ScannerKeyCapture::attach(BarcodeScanWidget *page)
@@ -31,9 +42,8 @@ void ScannerKeyCapture::attach(BarcodeScanWidget *page)
     FFRouter *router = page ? FFRouter::of(page) : nullptr;
     if (!router || !router->isAncestorOf(page))
         return;
+    watch(router);
     ScannerKeyCapture *capture = of(router);
-    if (!capture)
-        capture = new ScannerKeyCapture(router);
     connect(page, &BarcodeScanWidget::readyForScan, capture, &ScannerKeyCapture::schedulePump, Qt::UniqueConnection);
     capture->routeChanged();
 }
@@ -85,15 +95,15 @@ void ScannerKeyCapture::setActive(bool active)
 {
     if (active != m_active) {
         m_active = active;
+        m_offRoadKeys = 0;
+        m_offRoadQuiet.stop();
         if (active) {
-            QCoreApplication::instance()->installEventFilter(this);
             watchPads();
         } else {
-            QCoreApplication::instance()->removeEventFilter(this);
             // The kiosk will not come back to the scan page: the codes have no page to go to.
             if (holdsKeys())
-                qCDebug(lcUi).noquote() << QStringLiteral("Scanner: the kiosk left the scan page; %1 scan(s) dropped")
-                                               .arg(m_codes.size() + (m_started.isEmpty() ? 0 : 1));
+                qCInfo(lcUi).noquote() << QStringLiteral("Scanner: the kiosk left the scan page; %1 scan(s) dropped")
+                                              .arg(m_codes.size() + (m_started.isEmpty() ? 0 : 1));
             m_codes.clear();
             m_started.clear();
             m_startedKeys.set();
@@ -105,19 +115,23 @@ void ScannerKeyCapture::setActive(bool active)
 
 bool ScannerKeyCapture::eventFilter(QObject *watched, QEvent *event)
 {
+    const QEvent::Type type = event->type();
     // Keys reach the window first and then its widget: only the widget counts.
-    if (!m_active || !watched->isWidgetType())
+    if ((type != QEvent::KeyPress && type != QEvent::Show && type != QEvent::Hide) || !watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        return takeKey(widget, static_cast<QKeyEvent *>(event));
+    switch (type) {
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        return m_active ? takeKey(widget, key) : takeOffRoadKey(widget, key);
+    }
     case QEvent::Show:
     case QEvent::Hide:
         // A sheet, an alert or the lock came or went over the window.
         if (m_router && widget->parentWidget() == m_router->window()) {
             watchPads();
-            schedulePump();
+            if (m_active)
+                schedulePump();
         }
         return false;
     default:
@@ -161,10 +175,67 @@ bool ScannerKeyCapture::takeKey(QWidget *receiver, QKeyEvent *key)
     return true;
 }
 
+// Off the road a scan has no page to go to. A key alone is a person's and
+// goes on; from the second key of a burst on, the keys are taken, the Enter
+// or Tab that ends it too (within the quiet time, as a scanner's late one),
+// and the scan is dropped with a log line.
+bool ScannerKeyCapture::takeOffRoadKey(QWidget *receiver, const QKeyEvent *key)
+{
+    if (!m_router || receiver->window() != m_router->window())
+        return false;
+    for (const QWidget *w = receiver; w; w = w->parentWidget())
+        if (qobject_cast<const PinPadWidget *>(w))
+            return false; // the lock tells its own scans and hands them on
+    const quint64 at = key->timestamp();
+    const int k = key->key();
+    const bool ends = k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Tab || k == Qt::Key_Backtab;
+    const bool typesText = ScanPace::typesText(key->text());
+    // A text field takes what is typed into it, at any pace.
+    if (receiver->testAttribute(Qt::WA_InputMethodEnabled)) {
+        if (typesText || ends)
+            endOffRoadRun();
+        return false;
+    }
+    if (typesText) {
+        if (m_offRoadKeys > 0 && !ScanPace::sameBurst(m_offRoadLastAt, at))
+            endOffRoadRun();
+        ++m_offRoadKeys;
+        m_offRoadLastAt = at;
+        if (m_offRoadKeys < 2)
+            return false;
+        m_offRoadQuiet.start();
+        return true;
+    }
+    if (ends && m_offRoadKeys > 1 && at <= m_offRoadLastAt + ScanPace::kQuietMs) {
+        endOffRoadRun();
+        return true;
+    }
+    // A scanner's Shift between its letters leaves the run as it is.
+    if (ends || !key->text().isEmpty())
+        endOffRoadRun();
+    return false;
+}
+
+void ScannerKeyCapture::endOffRoadRun()
+{
+    m_offRoadQuiet.stop();
+    if (std::exchange(m_offRoadKeys, 0) > 1)
+        dropOffRoadScan();
+}
+
+void ScannerKeyCapture::dropOffRoadScan()
+{
+    const QString route = m_router ? m_router->currentRouteName() : QString();
+    qCInfo(lcUi).noquote()
+        << QStringLiteral("Scanner: a scan on \"%1\" was dropped: only the scanner's page looks codes up").arg(route);
+}
+
 void ScannerKeyCapture::hold(const QString &code)
 {
-    if (!m_active)
+    if (!m_active) {
+        dropOffRoadScan(); // handed on by the lock over a page off the road
         return;
+    }
     HeldCode held;
     held.code = code;
     m_codes.append(held);

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <optional>
 
 class BarcodeScanWidget;
@@ -32,6 +33,13 @@ class QKeyEvent;
 // itself is waited for. Under a cover no scan may close (the staff lock, a
 // staff dialog) a code waits at most kStaffHoldMs, and is then dropped rather
 // than checked in late.
+//
+// Every other page of the router is off the road: no scanner page will come
+// back to look a code up, so a scan there (a burst by ScanPace, ended by
+// Enter, by Tab or by nothing) is dropped with a log line, the lock's too, and
+// none of its keys but the first (a person's, until the second comes) reaches
+// the page: its Enter presses no button. Keys bound for a text field are the
+// field's, at any pace.
 class ScannerKeyCapture : public QObject
 {
     Q_OBJECT
@@ -39,8 +47,10 @@ class ScannerKeyCapture : public QObject
 public:
     static constexpr qint64 kStaffHoldMs = 30'000;
 
-    // Starts the capture for the router that holds `page` (one per router)
-    // and listens to the page's readiness.
+    // Starts the capture for `router` (one per router), over all its pages.
+    static void watch(FFRouter *router);
+    // Starts the capture for the router that holds `page`, if none watches
+    // it yet, and listens to the page's readiness.
     static void attach(BarcodeScanWidget *page);
     // Attaches `page` each time it is shown. Returns `page`.
     static BarcodeScanWidget *follow(BarcodeScanWidget *page);
@@ -67,6 +77,9 @@ private:
     explicit ScannerKeyCapture(FFRouter *router);
 
     bool takeKey(QWidget *receiver, QKeyEvent *key);
+    bool takeOffRoadKey(QWidget *receiver, const QKeyEvent *key);
+    void endOffRoadRun();
+    void dropOffRoadScan();
     bool concernsRoad(const QWidget *receiver) const;
     void hold(const QString &code);
     void watchPads();
@@ -84,6 +97,10 @@ private:
     QList<HeldCode> m_codes; // oldest first
     QString m_started; // the keys of a code whose Enter has not come yet
     CodeKeys m_startedKeys;
+    // Off the road: the keys of the run now typed, and when the last came.
+    int m_offRoadKeys = 0;
+    quint64 m_offRoadLastAt = 0;
+    QTimer m_offRoadQuiet;
     bool m_active = false;
     bool m_scannerMode = false; // the kiosk is on the scanner's road
     bool m_pumpQueued = false;

@@ -154,6 +154,9 @@ FFRouter::FFRouter(QList<FFRoute> routes, QWidget *parent) : QWidget(parent), m_
     setFocusPolicy(Qt::StrongFocus);
     s_instance = this;
     TesselTheme::setHostWindow(this);
+    for (const FFRoute &route : m_routes)
+        if (route.setUpRouter)
+            route.setUpRouter(this);
     navigate(Op::go, QStringLiteral("/"), {});
 }
 

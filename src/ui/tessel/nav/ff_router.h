@@ -14,6 +14,7 @@
 #include <optional>
 #include <utility>
 
+class FFRouter;
 class QStackedWidget;
 class AppStateNotifier;
 
@@ -105,6 +106,10 @@ struct FFRoute
     // None: the page is always built when it is opened.
     std::function<QWidget *()> makeSpare = {};
     std::function<void(QWidget *, const FFParameters &)> bindSpare = {};
+    // Set up by each router whose table holds the route, as the router is
+    // made (before its first page): what the route's pages need of all the
+    // router's pages, such as a watch over their keys. None: nothing.
+    std::function<void(FFRouter *)> setUpRouter = {};
 };
 
 // Each of `params` read from `given` with getParam; absent or unreadable

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <functional>
+#include <utility>
 
 // What a page is built from: its route's parameters, read and typed.
 using FFRoutePageBuilder = std::function<QWidget *(const QVariantMap &params)>;
@@ -53,6 +54,10 @@ public:
             static_cast<W *>(page)->bind(readRouteParams(params, given));
         };
     }
+
+    // What each router whose table holds the route added last sets up as it
+    // is made (FFRoute::setUpRouter).
+    void setUpEachRouter(std::function<void(FFRouter *)> setUp) { m_routes.last().setUpRouter = std::move(setUp); }
 
     const QList<FFRoute> &routes() const { return m_routes; }
 
