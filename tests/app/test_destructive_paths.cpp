@@ -12,6 +12,7 @@
 #include "db/schema.h"
 #include "support/damaged_file.h"
 #include "support/failing_disk.h"
+#include "support/label_fit.h"
 #include "support/qt_printers.h"
 #include "support/stand_in_server.h"
 #include "sync/sync_service.h"
@@ -771,6 +772,9 @@ TEST_F(WipeBeforeSignIn, NobodySignsInUntilTheDeviceIsEmptied)
     auto *error = login->findChild<QLabel *>("LoginError");
     EXPECT_TRUE(error->isVisible());
     EXPECT_TRUE(error->text().contains("another program is using the file")) << error->text().toStdString();
+    // The one sentence that says why sign-in does nothing shows whole.
+    const LabelFit fit = labelFit(error, error->text());
+    EXPECT_TRUE(fit.whole()) << "its lines take " << fit.needed.height() << " px, shown in " << fit.shown.height();
     // After it failed, while it is tried again.
     trySigningIn(login);
     EXPECT_EQ(signIns(), 0);

@@ -124,12 +124,13 @@ protected:
         xdo({ "windowfocus", "--sync", windowId() });
 
         // The sign-in page once the splash has gone; tried again until it takes.
-        // One xdotool run a field ("type" takes the rest of its command line).
+        // One xdotool run a field ("type" takes the rest of its command line),
+        // each tapped in its middle: its edges move with the messages around it.
         ASSERT_TRUE(waitFor([&] {
             if (output().contains("-> Wait"))
                 return true;
-            xdo({ "mousemove", "640", "418", "click", "1", "key", "ctrl+a", "type", "--delay", "2", school.username });
-            xdo({ "mousemove", "640", "476", "click", "1", "key", "ctrl+a", "type", "--delay", "2", school.password });
+            xdo({ "mousemove", "640", "394", "click", "1", "key", "ctrl+a", "type", "--delay", "2", school.username });
+            xdo({ "mousemove", "640", "496", "click", "1", "key", "ctrl+a", "type", "--delay", "2", school.password });
             xdo({ "key", "Return" });
             return QTest::qWaitFor([&] { return output().contains("-> Wait"); }, deadline.bound(1000));
         })) << deadline.steps() << output().toStdString();

@@ -27,10 +27,12 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QRect>
 #include <QSize>
 #include <QTest>
 #include <memory>
 #include <ostream>
+#include <string>
 
 // A screen the pages are shown on: its name in the tests' names, and the
 // window the kiosk fills on it, in logical pixels (1024x600 scaled by 1.5
@@ -58,6 +60,26 @@ inline QString shownText(const QLabel *label)
     const bool rich = label->textFormat() == Qt::RichText
         || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
     return rich ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text();
+}
+
+// Where `w` is in its window, and the part of it the window shows.
+inline QRect inWindow(const QWidget *w)
+{
+    return QRect(w->mapTo(w->window(), QPoint()), w->size());
+}
+
+inline QRect shownInWindow(const QWidget *w)
+{
+    QRect r = inWindow(w);
+    for (const QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        r &= inWindow(p);
+    return r & w->window()->rect();
+}
+
+inline std::string rectText(const QRect &r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x"
+        + std::to_string(r.height());
 }
 
 inline QCoro::Task<void> workerAnswered()

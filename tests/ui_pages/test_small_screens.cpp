@@ -25,26 +25,6 @@ std::string screenName(const ::testing::TestParamInfo<PagesScreen> &info)
     return info.param.name;
 }
 
-// Where `w` is in its window, and the part of it the window shows.
-QRect inWindow(const QWidget *w)
-{
-    return QRect(w->mapTo(w->window(), QPoint()), w->size());
-}
-
-QRect shownInWindow(const QWidget *w)
-{
-    QRect r = inWindow(w);
-    for (const QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
-        r &= inWindow(p);
-    return r & w->window()->rect();
-}
-
-std::string rectText(const QRect &r)
-{
-    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x"
-        + std::to_string(r.height());
-}
-
 QWidget *shownNamedWidget(const char *name)
 {
     for (QWidget *w : QApplication::allWidgets())

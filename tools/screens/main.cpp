@@ -44,6 +44,7 @@
 #include "ui/tessel/tessel_theme.h"
 #include "ui/lock/pin_pad_widget.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QCommandLineParser>
@@ -758,6 +759,39 @@ bool firstDownload(Shooter &shooter, RootWindow *root, const Wanted &wanted)
     return false;
 }
 
+// The sign-in page after a log-out while another program holds the
+// database file: the device cannot be emptied, and the page says why in one
+// sentence. Last of all: it signs the kiosk out.
+void shootFailedWipe(Shooter &shooter, RootWindow *root)
+{
+    closeOverlays(root);
+    QProcess holder;
+    holder.start(QStringLiteral(DB_LOCK_HOLDER), { SQLiteManager::defaultDatabasePath() });
+    if (!holder.waitForStarted(5000) || !holder.waitForReadyRead(10000) || holder.readLine().trimmed() != "held") {
+        QTextStream(stderr) << "No other program could hold the database file" << Qt::endl;
+        return;
+    }
+    fireAndForget(logOut(root->router()->currentPage()), QStringLiteral("log-out"));
+    QAbstractButton *yes = nullptr;
+    waitFor([&] { return (yes = root->findChild<QAbstractButton *>("ConfirmDialogYes")) && yes->isVisible(); });
+    if (yes)
+        QTest::mouseClick(yes, Qt::LeftButton);
+    LoginWidget *login = nullptr;
+    waitFor(
+        [&] {
+            login = qobject_cast<LoginWidget *>(root->router()->currentPage());
+            return login && login->openingDone() && login->findChild<QLabel *>("LoginError")->isVisible();
+        },
+        30000);
+    if (login && login->openingDone())
+        shooter.shoot(QStringLiteral("Login-wipe-failed"));
+    else
+        QTextStream(stderr) << "The sign-in page said nothing of the wipe" << Qt::endl;
+    holder.write("\n");
+    holder.closeWriteChannel();
+    holder.waitForFinished(10000);
+}
+
 // Every route of the table, in its order, with its sample parameters.
 void shootRoutes(Shooter &shooter, RootWindow *root, const Samples &samples, const Wanted &wanted)
 {
@@ -808,6 +842,8 @@ int run(const QDir &outDir, const QString &screen, const QStringList &only, bool
     shootRoutes(shooter, root, samples, wanted);
     if (wanted("dialogs"))
         DialogShots(shooter, root, demo.server, samples, demo.school).shootAll();
+    if (wanted("Login"))
+        shootFailedWipe(shooter, root);
     out() << "Wrote " << shooter.written().size() << " pictures to " << outDir.absolutePath() << Qt::endl;
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "ui/components/mobile_scan.h"
 
 #include "core/app_state.h"
+#include "ui/tessel/message_label.h"
 #include "ui/tessel/tessel_theme.h"
 
 #include <QLabel>
@@ -15,12 +16,11 @@ MobileScan::MobileScan(double width, double height, qint64 locationId, QWidget *
     setFixedSize(int(std::lround(width)), int(std::lround(height)));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
-    m_notice = new QLabel(QStringLiteral("Scan mode isn\u2019t available on desktop. Please use a mobile/tablet "
-                                         "device, or connect a barcode scanner."),
+    m_notice = new MessageLabel(QStringLiteral("Scan mode isn\u2019t available on desktop. Please use a mobile/tablet "
+                                               "device, or connect a barcode scanner."),
         this);
     m_notice->setObjectName(QStringLiteral("MobileScanNotice"));
     m_notice->setAlignment(Qt::AlignCenter);
-    m_notice->setWordWrap(true);
     layout->addWidget(m_notice, 0, Qt::AlignCenter);
     restyle();
     // Follows the app state like every view that reads the theme.

@@ -1,5 +1,6 @@
 #include "ui/components/no_data_profile_widget.h"
 
+#include "ui/tessel/message_label.h"
 #include "ui/tessel/tessel_theme.h"
 
 #include <QLabel>
@@ -11,10 +12,9 @@ NoDataProfileWidget::NoDataProfileWidget(const QString &text, NoDataProfileModel
 {
     setObjectName(QStringLiteral("NoDataProfile"));
     auto *layout = new QVBoxLayout(this);
-    m_text = new QLabel(text.isEmpty() ? QStringLiteral("Data not found") : text, this);
+    m_text = new MessageLabel(text.isEmpty() ? QStringLiteral("Data not found") : text, this);
     m_text->setObjectName(QStringLiteral("NoDataProfileText"));
     m_text->setAlignment(Qt::AlignCenter);
-    m_text->setWordWrap(true);
     TextStyle style = TesselTheme::of(this).bodyMedium();
     style.fontFamily = QStringLiteral("Ubuntu");
     style.color = QColor(Qt::white);

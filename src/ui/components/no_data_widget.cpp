@@ -1,5 +1,6 @@
 #include "ui/components/no_data_widget.h"
 
+#include "ui/tessel/message_label.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
 
@@ -20,10 +21,9 @@ NoDataWidget::NoDataWidget(const QString &text, NoDataModel *provided, QWidget *
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon, 0, Qt::AlignHCenter);
 
-    m_text = new QLabel(text.isEmpty() ? QStringLiteral("Data not found") : text, this);
+    m_text = new MessageLabel(text.isEmpty() ? QStringLiteral("Data not found") : text, this);
     m_text->setObjectName(QStringLiteral("NoDataText"));
     m_text->setAlignment(Qt::AlignCenter);
-    m_text->setWordWrap(true);
     TextStyle style = theme.titleMedium();
     style.fontFamily = QStringLiteral("Ubuntu");
     style.color = theme.primaryText();

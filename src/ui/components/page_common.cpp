@@ -59,12 +59,6 @@ void keepRoomWhenHidden(QWidget *w)
     w->setSizePolicy(policy);
 }
 
-void keepRoomForMessage(QWidget *line)
-{
-    line->setFixedHeight(line->fontMetrics().lineSpacing());
-    keepRoomWhenHidden(line);
-}
-
 QVBoxLayout *scrollingBody(QWidget *page, QVBoxLayout *pageLayout)
 {
     auto *scroll = new QScrollArea(page);

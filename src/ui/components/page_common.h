@@ -44,9 +44,6 @@ QPixmap roundedCover(const QPixmap &source, int side, double radius);
 // A text style of the "Ubuntu" family.
 TextStyle ubuntuStyle(double size, int weight, std::optional<QColor> color = std::nullopt);
 
-// A message line under a field keeps its room, one line high, while no
-// message shows: nothing on the form moves when one appears.
-void keepRoomForMessage(QWidget *line);
 // Any part of a form that keeps its room while hidden.
 void keepRoomWhenHidden(QWidget *w);
 

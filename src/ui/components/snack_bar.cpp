@@ -1,5 +1,6 @@
 #include "ui/components/snack_bar.h"
 
+#include "ui/tessel/message_label.h"
 #include "ui/tessel/tessel_theme.h"
 
 #include <QEvent>
@@ -10,15 +11,14 @@
 namespace {
 const char kName[] = "SnackBar";
 
-class SnackBar : public QLabel
+class SnackBar : public MessageLabel
 {
 public:
     SnackBar(QWidget *window, const QString &text)
-        : QLabel(text, window)
+        : MessageLabel(text, window)
     {
         setObjectName(QLatin1String(kName));
         setAttribute(Qt::WA_DeleteOnClose);
-        setWordWrap(true);
         setMargin(14);
         TextStyle style;
         style.fontSize = 16;
@@ -39,9 +39,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == parentWidget() && event->type() == QEvent::Resize)
+        // A new size of the window, or a new text (its geometry asks the window's layout again).
+        if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
             place();
-        return QLabel::eventFilter(watched, event);
+        return MessageLabel::eventFilter(watched, event);
     }
 };
 

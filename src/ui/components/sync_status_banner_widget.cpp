@@ -1,5 +1,6 @@
 #include "ui/components/sync_status_banner_widget.h"
 
+#include "ui/tessel/message_label.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
 
@@ -52,7 +53,7 @@ SyncStatusBannerWidget::SyncStatusBannerWidget(SyncStatusBannerModel *provided, 
     m_spinner = spinner;
     row->addWidget(spinner);
 
-    m_text = new QLabel(QStringLiteral("Fetching latest data\u2026"), this);
+    m_text = new MessageLabel(QStringLiteral("Fetching latest data\u2026"), this);
     m_text->setObjectName(QStringLiteral("SyncStatusBannerText"));
     TextStyle style;
     style.fontFamily = QStringLiteral("Ubuntu");

@@ -3,6 +3,7 @@
 #include "ui/lock/pin_attempt_limit.h"
 #include "ui/lock/pin_key_pace.h"
 
+#include "ui/tessel/message_label.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
 #include "ui/ui_logging.h"
@@ -204,16 +205,14 @@ void PinPadWidget::build(bool showBiometricKey)
     outer->addSpacing(16);
     outer->addWidget(m_dots, 0, Qt::AlignHCenter);
 
-    m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("PinStatus"));
-    m_status->setAlignment(Qt::AlignCenter);
-    m_status->setStyleSheet(QStringLiteral("color: white;"));
+    auto *status = new MessageLabel(QString(), this);
+    status->setObjectName(QStringLiteral("PinStatus"));
+    status->setAlignment(Qt::AlignCenter);
+    status->setStyleSheet(QStringLiteral("color: white;"));
     // Its line is kept while it is empty: the keypad never moves when a message appears.
-    m_status->setFixedHeight(m_status->fontMetrics().lineSpacing());
-    QSizePolicy keepLine = m_status->sizePolicy();
-    keepLine.setRetainSizeWhenHidden(true);
-    m_status->setSizePolicy(keepLine);
-    m_status->hide();
+    status->keepRoomForLines(1);
+    status->hide();
+    m_status = status;
     outer->addWidget(m_status);
     outer->addSpacing(16);
 

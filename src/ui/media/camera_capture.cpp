@@ -2,6 +2,7 @@
 #include "ui/tessel/await_dialog.h"
 
 #include "core/clock.h"
+#include "ui/tessel/message_label.h"
 #include "ui/tessel/tessel_dialog.h"
 
 #include <QCamera>
@@ -84,9 +85,8 @@ QCoro::Task<QString> capturePictureToFile(QWidget *context)
     // Only its buttons close it: a tap beside it must not lose the picture.
     dialog->setBarrierDismissible(false);
 
-    auto *status = new QLabel(dialog);
+    auto *status = new MessageLabel(QString(), dialog);
     status->setObjectName(QStringLiteral("CameraStatus"));
-    status->setWordWrap(true);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "ui/tessel/tessel_dialog.h"
 
+#include "ui/tessel/message_label.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_app_rules.h"
 #include "ui/tessel/tessel_theme.h"
@@ -104,9 +105,8 @@ TesselDialog::TesselDialog(QWidget *context, const QString &title, const QString
     m_title->setVisible(!title.isEmpty());
     m_cardLayout->addWidget(m_title);
 
-    m_text = new QLabel(text, m_card);
+    m_text = new MessageLabel(text, m_card);
     m_text->setObjectName(QStringLiteral("TesselDialogText"));
-    m_text->setWordWrap(true);
     m_text->setStyleSheet(theme.bodyMedium().override({ .color = theme.primaryText() }).styleSheet());
     m_text->setVisible(!text.isEmpty());
     m_cardLayout->addWidget(m_text);

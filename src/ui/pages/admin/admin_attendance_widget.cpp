@@ -354,7 +354,7 @@ void AdminAttendanceWidget::rebuildGrid()
         auto *empty = new NoDataWidget(
             m_model->readFailed ? AdminAttendanceModel::readFailedText() : QStringLiteral("No results to display."));
         empty->setObjectName(QStringLiteral("AdminAttendanceEmpty"));
-        empty->setFixedHeight(300);
+        empty->setMinimumHeight(300);
         column->addWidget(empty);
         column->addStretch(1);
         m_area->setWidget(m_gridBox);

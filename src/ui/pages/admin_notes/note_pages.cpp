@@ -8,6 +8,7 @@
 #include "ui/pages/admin_notes/admin_notes_common.h"
 #include "ui/pages/page_icon_bar.h"
 #include "ui/tessel/ff_button_widget.h"
+#include "ui/tessel/message_label.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
 
@@ -110,7 +111,7 @@ NoteFormWidget::NoteFormWidget(SaveAction save, std::function<void()> cancel, bo
     column->addWidget(m_field);
 
     auto *under = new QHBoxLayout;
-    m_error = styledLabel(QString(), ubuntuStyle(12, 400, theme.error()), this);
+    m_error = new MessageLabel(ubuntuStyle(12, 400, theme.error()), this);
     m_error->setObjectName(QStringLiteral("NoteError"));
     m_error->hide();
     under->addWidget(m_error, 1);

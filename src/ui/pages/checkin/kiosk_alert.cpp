@@ -1,6 +1,7 @@
 #include "ui/pages/checkin/kiosk_alert.h"
 
 #include "core/async.h"
+#include "ui/tessel/message_label.h"
 #include "ui/tessel/tessel_theme.h"
 
 #include <QCoroSignal>
@@ -29,13 +30,11 @@ KioskAlert::KioskAlert(QWidget *window, const QString &title, const QString &tex
     auto *card = new QVBoxLayout(m_card);
     card->setContentsMargins(24, 24, 24, 16);
     card->setSpacing(16);
-    m_title = new QLabel(title, m_card);
+    m_title = new MessageLabel(title, m_card);
     m_title->setObjectName(QStringLiteral("KioskAlertTitle"));
-    m_title->setWordWrap(true);
     m_title->setStyleSheet(theme.headlineSmall().override({ .color = theme.primaryText() }).styleSheet());
-    m_text = new QLabel(text, m_card);
+    m_text = new MessageLabel(text, m_card);
     m_text->setObjectName(QStringLiteral("KioskAlertText"));
-    m_text->setWordWrap(true);
     m_text->setStyleSheet(theme.bodyMedium().override({ .color = theme.primaryText() }).styleSheet());
     m_ok = new QPushButton(QStringLiteral("Ok"), m_card);
     m_ok->setObjectName(QStringLiteral("KioskAlertOk"));

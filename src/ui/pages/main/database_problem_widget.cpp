@@ -6,6 +6,7 @@
 #include "ui/components/kept_copy_texts.h"
 #include "ui/lock/pin_pad_widget.h"
 #include "ui/tessel/ff_button_widget.h"
+#include "ui/tessel/message_label.h"
 #include "ui/tessel/tessel_theme.h"
 #include "ui/ui_logging.h"
 
@@ -21,11 +22,9 @@ const QString kInUseExplanation = QStringLiteral(
 
 QLabel *addLabel(QVBoxLayout *column, const QString &name, const QFont &font, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new MessageLabel(QString(), parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     column->addWidget(label);
     return label;

@@ -8,6 +8,7 @@
 #include "ui/components/snack_bar.h"
 #include "ui/lock/staff_lock.h"
 #include "ui/tessel/ff_button_widget.h"
+#include "ui/tessel/message_label.h"
 #include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_icon_button.h"
@@ -25,7 +26,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace {
 constexpr int kFieldWidth = 400;
@@ -72,7 +72,13 @@ LoginWidget::LoginWidget(QWidget *parent)
     title->setObjectName(QStringLiteral("LoginTitle"));
     column->addWidget(title, 0, Qt::AlignHCenter);
 
-    column->addWidget(buildErrorRow(), 0, Qt::AlignHCenter);
+    // Centred by stretches, not by alignment: an aligned row is asked its
+    // height at the column's width, not at its own.
+    auto *errorLine = new QHBoxLayout;
+    errorLine->addStretch(1);
+    errorLine->addWidget(buildErrorRow());
+    errorLine->addStretch(1);
+    column->addLayout(errorLine);
     addFields(column);
     column->addWidget(buildResetLink(), 0, Qt::AlignHCenter);
     column->addWidget(buildButtons(), 0, Qt::AlignHCenter);
@@ -106,14 +112,15 @@ QWidget *LoginWidget::buildErrorRow()
     errorLine->addWidget(info);
     TextStyle errorStyle = theme.bodyMedium();
     errorStyle.color = TesselTheme::of(this).errorText();
-    m_error = textLabel(QString(), errorStyle, m_errorRow);
-    m_error->setObjectName(QStringLiteral("LoginError"));
-    m_error->setWordWrap(true);
-    errorLine->addWidget(m_error, 1);
-    // Room for two lines, kept while no message shows: the form stays where it is when one does.
-    m_error->setText(QStringLiteral("M\nM"));
-    m_errorRow->setFixedSize(kFieldWidth, std::max(20, errorLine->heightForWidth(kFieldWidth)));
-    m_error->clear();
+    auto *error = new MessageLabel(errorStyle, m_errorRow);
+    error->setObjectName(QStringLiteral("LoginError"));
+    errorLine->addWidget(error, 1);
+    // Room for two lines, kept while no message shows: the form stays where it
+    // is when a sign-in's answer shows. A longer sentence (the wipe's) takes
+    // the lines it needs.
+    error->keepRoomForLines(2);
+    m_error = error;
+    m_errorRow->setFixedWidth(kFieldWidth);
     keepRoomWhenHidden(m_errorRow);
     return m_errorRow;
 }
@@ -134,11 +141,12 @@ void LoginWidget::addFields(QVBoxLayout *column)
         column->addWidget(field, 0, Qt::AlignHCenter);
         TextStyle es = theme.bodySmall();
         es.color = TesselTheme::of(this).errorText();
-        error = textLabel(QString(), es, this);
-        error->setObjectName(name + QStringLiteral("Error"));
-        error->setFixedWidth(kFieldWidth);
-        keepRoomForMessage(error);
-        error->hide();
+        auto *message = new MessageLabel(es, this);
+        message->setObjectName(name + QStringLiteral("Error"));
+        message->setFixedWidth(kFieldWidth);
+        message->keepRoomForLines(1);
+        message->hide();
+        error = message;
         column->addWidget(error, 0, Qt::AlignHCenter);
     };
     addField(QStringLiteral("Username"), QStringLiteral("LoginUsername"), m_username, m_usernameError);

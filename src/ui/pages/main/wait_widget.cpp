@@ -4,6 +4,7 @@
 #include "ui/actions/log_out.h"
 #include "ui/pages/main/shimmer_overlay.h"
 #include "ui/tessel/ff_button_widget.h"
+#include "ui/tessel/message_label.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_theme.h"
 #include "ui/ui_logging.h"
@@ -65,9 +66,8 @@ WaitWidget::WaitWidget(QWidget *parent)
     column->addLayout(buildSizeRow(card));
 
     TextStyle errorStyle = theme.bodyMedium();
-    m_error = new QLabel(card);
+    m_error = new MessageLabel(QString(), card);
     m_error->setObjectName(QStringLiteral("WaitError"));
-    m_error->setWordWrap(true);
     m_error->setFont(errorStyle.font());
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(TesselTheme::of(this).errorText().name()));
     column->addWidget(m_error);

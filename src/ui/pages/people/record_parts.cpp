@@ -3,6 +3,7 @@
 #include "core/utilities.h"
 #include "ui/components/page_common.h"
 #include "ui/components/shrink_label.h"
+#include "ui/tessel/message_label.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_icon_button.h"
@@ -160,7 +161,9 @@ QLabel *sectionLabel(const QString &label, QWidget *parent)
 
 QWidget *emptyText(const QString &text, QWidget *parent)
 {
-    QLabel *l = whiteText(text, parent);
+    auto *l = new MessageLabel(text, parent);
+    l->setFont(TesselTheme::of(parent).bodyMedium().font());
+    l->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     l->setObjectName(QStringLiteral("RecordEmpty"));
     l->setAlignment(Qt::AlignCenter);
     return l;

@@ -2,6 +2,7 @@
 
 #include "core/utilities.h"
 #include "ui/components/page_common.h"
+#include "ui/tessel/message_label.h"
 #include "ui/tessel/tessel_check_box.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
@@ -55,9 +56,10 @@ QLabel *errorLabel(QWidget *form, const QString &name)
     TextStyle red = TesselTheme::of(form).bodySmall();
     red.fontSize = 12;
     red.color = TesselTheme::of(form).errorText();
-    auto *label = styledLabel(QString(), red, form);
+    auto *label = new MessageLabel(red, form);
     label->setObjectName(name);
-    keepRoomForMessage(label);
+    // A line kept while no message shows: nothing on the form moves when one appears.
+    label->keepRoomForLines(1);
     label->hide();
     return label;
 }

@@ -9,6 +9,7 @@
 #include "ui/components/sync_status_banner_widget.h"
 #include "ui/pages/tools/tools_common.h"
 #include "ui/tessel/ff_button_widget.h"
+#include "ui/tessel/message_label.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
 #include "ui/tessel/tessel_utils.h"
@@ -189,7 +190,8 @@ QCoro::Task<void> SyncWidget::loadCounts(int generation)
     if (!rows) {
         // Counts that could not be read are no empty tables.
         clearLayout(m_countsGrid, ClearWidgets::now);
-        auto *failed = styledLabel(SyncModel::countsReadFailedText(), TesselTheme::of(this).bodyMedium(), m_counts);
+        auto *failed = new MessageLabel(TesselTheme::of(this).bodyMedium(), m_counts);
+        failed->setText(SyncModel::countsReadFailedText());
         failed->setObjectName(QStringLiteral("SyncTableCountsReadFailed"));
         m_countsGrid->addWidget(failed, 0, 0, 1, 3, Qt::AlignCenter);
         m_countsPending = false;
