@@ -32,7 +32,7 @@ struct SettingRow
 
 bool isHeaderToken(const QString &token)
 {
-    if (token.isEmpty())
+    if (token.isEmpty() || token.size() > kMaxTokenLength)
         return false;
     for (const QChar c : token)
         if (c.unicode() < 0x21 || c.unicode() > 0x7e)
@@ -247,10 +247,15 @@ QCoro::Task<TokenRefreshOutcome> refreshOnce(QString username, QString password)
         co_return decided(kFailed);
     }
     // Every later request carries it after "Bearer ": one that is not a
-    // single run of visible ASCII would fail them all, or add a header.
+    // single run of visible ASCII would fail them all, or add a header, and
+    // one too long for a header line would have them all refused.
     if (!isHeaderToken(token.toString())) {
-        qCWarning(lcApi).noquote() << QStringLiteral(
-            "The sign-in answer's token holds characters no header can carry; nothing is stored.");
+        qCWarning(lcApi).noquote()
+            << (token.toString().size() > kMaxTokenLength
+                       ? QStringLiteral("The sign-in answer's token is longer than %1 characters; nothing is stored.")
+                             .arg(kMaxTokenLength)
+                       : QStringLiteral(
+                           "The sign-in answer's token holds characters no header can carry; nothing is stored."));
         co_return decided(kFailed);
     }
     QString newToken;

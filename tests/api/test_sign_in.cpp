@@ -131,6 +131,17 @@ TEST_F(SignIn, TokenWithin300SecondsSignsInAgain)
     EXPECT_FALSE(s.tokenRefreshFailed);
 }
 
+TEST_F(SignIn, TheLongestTokenTakenIsStoredAndSent)
+{
+    const QString longest(kMaxTokenLength, QLatin1Char('t'));
+    server.setAccount("amy", "pw", longest, "2031-05-04T12:00:00");
+    clock.set(utc("2031-05-04T11:00:00"));
+    EXPECT_EQ(runSync(loginTokenRefresh("amy", "pw")), "Success");
+    EXPECT_EQ(calls(), (QStringList { kSecurity, kSettings }));
+    EXPECT_EQ(server.requests()[1].header("Authorization"), "Bearer " + longest.toLatin1());
+    EXPECT_EQ(FFAppState::instance().token(), longest);
+}
+
 TEST_F(SignIn, TokenTheServerRefusesSignsInAgain)
 {
     // The stand-in knows only T-new, so the reload with T-old answers 401.
@@ -187,6 +198,12 @@ TEST_P(SignInFailure, IsFailedWithNothingStored)
     EXPECT_EQ(calls(), QStringList { kSecurity });
 }
 
+// A sign-in answer with `token`.
+ScriptedReply withToken(const QByteArray &token)
+{
+    return ScriptedReply::withBody(R"({"token":")" + token + R"(","expires":"2031-05-04T12:00:00"})");
+}
+
 // A 2xx answer is a sign-in only when it is a JSON object with a token.
 INSTANTIATE_TEST_SUITE_P(Table, SignInFailure,
     ::testing::Values(FailCase { "ServerError", ScriptedReply::withStatus(500) },
@@ -208,7 +225,10 @@ INSTANTIATE_TEST_SUITE_P(Table, SignInFailure,
         FailCase { "TokenWithASpace",
             ScriptedReply::withBody(R"({"token":"T- new","expires":"2031-05-04T12:00:00"})") },
         FailCase { "TokenBeyondAscii",
-            ScriptedReply::withBody(R"({"token":"T-n\u00e9w","expires":"2031-05-04T12:00:00"})") }),
+            ScriptedReply::withBody(R"({"token":"T-n\u00e9w","expires":"2031-05-04T12:00:00"})") },
+        // Sent on every request, one too long for a header line would have them all refused.
+        FailCase { "TokenOf64KiB", withToken(QByteArray(64 * 1024, 't')) },
+        FailCase { "TokenOneOverTheLongest", withToken(QByteArray(kMaxTokenLength + 1, 't')) }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Nothing typed, nothing asked: a device with no stored user name or
