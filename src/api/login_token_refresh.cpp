@@ -69,6 +69,15 @@ TokenRefreshOutcome unanswered(const QString &why)
     return TokenRefreshOutcome { kFailed, false, why };
 }
 
+// A request of the check that got no answer: a server that did not answer,
+// or one this device did not trust (then nothing was sent to it).
+TokenRefreshOutcome unanswered(const ApiCallResponse &response)
+{
+    if (response.certificateRefused)
+        return unanswered(QStringLiteral("The sign-in check was not sent: %1").arg(response.error.value_or(QString())));
+    return unanswered(kNoAnswer);
+}
+
 // The answer's records into AppSetting.
 QCoro::Task<TokenRefreshOutcome> storeAppSettings(const ApiCallResponse &response)
 {
@@ -138,7 +147,7 @@ QCoro::Task<TokenRefreshOutcome> reloadAppSettings()
         co_return decided(QString());
     const ApiCallResponse response = co_await ApiGetApplicationSettingsCall::call(state.token());
     if (response.statusCode == -1)
-        co_return unanswered(kNoAnswer);
+        co_return unanswered(response);
     if (!response.succeeded())
         co_return decided(response.statusCode == 403 ? kNotPermitted : kFailed);
     QCoro::Task<TokenRefreshOutcome> stored = storeAppSettings(response);
@@ -234,7 +243,7 @@ QCoro::Task<TokenRefreshOutcome> refreshOnce(QString username, QString password)
     if (signIn.statusCode == 401)
         co_return decided(kPasswordChanged);
     if (signIn.statusCode == -1)
-        co_return unanswered(kNoAnswer);
+        co_return unanswered(signIn);
     if (!signIn.succeeded())
         co_return decided(kFailed);
     // Only an object with a token is a sign-in: any other 2xx answer (a proxy's

@@ -2,7 +2,9 @@
 #include "api_db_fixture.h"
 #include "core/app_state.h"
 #include "core/clock.h"
+#include "core/environment_values.h"
 #include "core/error_reporting.h"
+#include "support/self_signed_tls_server.h"
 
 #include <QJsonArray>
 #include <QTimeZone>
@@ -141,6 +143,38 @@ TEST_F(SignIn, TheLongestTokenTakenIsStoredAndSent)
     EXPECT_EQ(server.requests()[1].header("Authorization"), "Bearer " + longest.toLatin1());
     EXPECT_EQ(FFAppState::instance().token(), longest);
 }
+
+// A server whose certificate this device does not trust is refused before a
+// byte of the check reaches it, and the outcome says so rather than that it
+// did not answer: whether the stored token is still good (the settings
+// reload is the first request) or a sign-in is due.
+class SignInAtAnUntrustedServer : public SignIn, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(SignInAtAnUntrustedServer, SaysTheCertificateWasRefusedAndSendsNothing)
+{
+    if (GetParam())
+        clock.set(utc("2031-05-04T11:00:00")); // the stored token has expired
+    SelfSignedTlsServer untrusted;
+    ASSERT_TRUE(untrusted.listen());
+    FFDevEnvironmentValues::instance().ApiRoot = untrusted.root();
+
+    const TokenRefreshOutcome outcome = runSync(loginTokenRefreshOutcome("amy", "pw"));
+
+    EXPECT_EQ(outcome.result, "Failed");
+    EXPECT_FALSE(outcome.answered);
+    EXPECT_EQ(outcome.why,
+        "The sign-in check was not sent: The server's certificate was refused: "
+        "The certificate is self-signed, and untrusted");
+    EXPECT_EQ(untrusted.connections(), 1) << "a refused server is not asked again";
+    EXPECT_EQ(untrusted.bytesReceived(), 0);
+    EXPECT_EQ(FFAppState::instance().token(), "T-old");
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SignInAtAnUntrustedServer, ::testing::Bool(),
+    [](const auto &info) { return std::string(info.param ? "SignInDue" : "TokenStillGood"); });
 
 TEST_F(SignIn, TokenTheServerRefusesSignsInAgain)
 {
