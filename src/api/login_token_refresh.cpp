@@ -259,12 +259,11 @@ QCoro::Task<TokenRefreshOutcome> refreshOnce(QString username, QString password)
     // single run of visible ASCII would fail them all, or add a header, and
     // one too long for a header line would have them all refused.
     if (!isHeaderToken(token.toString())) {
-        qCWarning(lcApi).noquote()
-            << (token.toString().size() > kMaxTokenLength
-                       ? QStringLiteral("The sign-in answer's token is longer than %1 characters; nothing is stored.")
-                             .arg(kMaxTokenLength)
-                       : QStringLiteral(
-                           "The sign-in answer's token holds characters no header can carry; nothing is stored."));
+        qCWarning(lcApi).noquote() << (token.toString().size() > kMaxTokenLength
+                ? QStringLiteral("The sign-in answer's token is longer than %1 characters; nothing is stored.")
+                      .arg(kMaxTokenLength)
+                : QStringLiteral(
+                    "The sign-in answer's token holds characters no header can carry; nothing is stored."));
         co_return decided(kFailed);
     }
     QString newToken;
