@@ -125,8 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SlowReaderUpload,
         SlowReadCase { "MultipartTakenThenSilence", Body::Multipart, Reader::TakesAllThenSilent },
         SlowReadCase { "UncountedJsonReadAboveTheFloor", Body::Json, Reader::AboveTheFloor, 64 * 1024 },
         SlowReadCase { "UncountedMultipartReadAboveTheFloor", Body::Multipart, Reader::AboveTheFloor, 64 * 1024 },
-        SlowReadCase { "UncountedJsonTakenThenSilence", Body::Json, Reader::TakesAllThenSilent, 4 * 1024 },
-        SlowReadCase { "UncountedMultipartTakenThenSilence", Body::Multipart, Reader::TakesAllThenSilent, 4 * 1024 }),
+        SlowReadCase { "UncountedJsonTakenThenSilence", Body::Json, Reader::TakesAllThenSilent, 1024 },
+        SlowReadCase { "UncountedMultipartTakenThenSilence", Body::Multipart, Reader::TakesAllThenSilent, 1024 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Where the system tells, only the request's own connection counts: another
