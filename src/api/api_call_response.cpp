@@ -216,3 +216,10 @@ ApiCallResponse ApiCallResponse::failure(const QString &error, bool timedOut)
     r.timedOut = timedOut;
     return r;
 }
+
+ApiCallResponse ApiCallResponse::refusedCertificate(const QString &why)
+{
+    ApiCallResponse r = failure(QStringLiteral("The server's certificate was refused: ") + why);
+    r.certificateRefused = true;
+    return r;
+}

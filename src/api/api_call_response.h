@@ -90,6 +90,9 @@ struct ApiCallResponse
     std::optional<QString> error;
     // Our own mark for a transfer that went silent too long (also status -1).
     bool timedOut = false;
+    // Our own mark for a server whose certificate this device refused (also
+    // status -1): the connection ended in its handshake, before a byte of the request.
+    bool certificateRefused = false;
 
     bool succeeded() const { return statusCode >= 200 && statusCode <= 299; }
     // The raw body text, empty when no response arrived.
@@ -105,6 +108,8 @@ struct ApiCallResponse
     // The response with a body decoded before (decodeBody()).
     static ApiCallResponse fromHttpResponse(std::shared_ptr<const HttpResponse> response, DecodedBody body);
     static ApiCallResponse failure(const QString &error, bool timedOut = false);
+    // A failure at a certificate refused for `why` (the certificate's faults).
+    static ApiCallResponse refusedCertificate(const QString &why);
 
     // What fromHttpResponse() makes of the body; thread-safe, so a large
     // body can be decoded on another thread.

@@ -16,6 +16,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
+#include <QSslError>
+#include <QStringList>
 #include <QThread>
 #include <QUrl>
 #include <memory>
@@ -423,6 +425,14 @@ QCoro::Task<ApiCallResponse> ApiManager::send(QNetworkRequest request, QByteArra
         form == AnswerForm::arrayInParts ? ArrivingBody::Form::pieces : ArrivingBody::Form::oneBlock);
     QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, answer] { answer->announce(announcedLength(*r)); });
     QObject::connect(r, &QIODevice::readyRead, r, [r, answer] { answer->readFrom(*r); });
+    // Qt refuses a certificate this device does not trust (nothing is
+    // ignored), and the request ends unsent; what was wrong with it is kept
+    // to say so.
+    auto certificateFaults = std::make_shared<QStringList>();
+    QObject::connect(r, &QNetworkReply::sslErrors, r, [certificateFaults](const QList<QSslError> &errors) {
+        for (const QSslError &e : errors)
+            *certificateFaults << e.errorString();
+    });
     if (!r->isFinished())
         co_await qCoro(r).waitForFinished();
 
@@ -435,6 +445,8 @@ QCoro::Task<ApiCallResponse> ApiManager::send(QNetworkRequest request, QByteArra
     // dropped connection is a transport failure too.
     const bool transport = err != QNetworkReply::NoError
         && (!status.isValid() || (err > 0 && err < 200) || err == QNetworkReply::ProtocolFailure);
+    if (transport && !certificateFaults->isEmpty())
+        co_return ApiCallResponse::refusedCertificate(certificateFaults->join(QStringLiteral("; ")));
     if (transport)
         co_return ApiCallResponse::failure(r->errorString());
 

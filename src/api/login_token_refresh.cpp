@@ -32,7 +32,7 @@ struct SettingRow
 
 bool isHeaderToken(const QString &token)
 {
-    if (token.isEmpty())
+    if (token.isEmpty() || token.size() > kMaxTokenLength)
         return false;
     for (const QChar c : token)
         if (c.unicode() < 0x21 || c.unicode() > 0x7e)
@@ -67,6 +67,15 @@ TokenRefreshOutcome decided(const QString &result)
 TokenRefreshOutcome unanswered(const QString &why)
 {
     return TokenRefreshOutcome { kFailed, false, why };
+}
+
+// A request of the check that got no answer: a server that did not answer,
+// or one this device did not trust (then nothing was sent to it).
+TokenRefreshOutcome unanswered(const ApiCallResponse &response)
+{
+    if (response.certificateRefused)
+        return unanswered(QStringLiteral("The sign-in check was not sent: %1").arg(response.error.value_or(QString())));
+    return unanswered(kNoAnswer);
 }
 
 // The answer's records into AppSetting.
@@ -138,7 +147,7 @@ QCoro::Task<TokenRefreshOutcome> reloadAppSettings()
         co_return decided(QString());
     const ApiCallResponse response = co_await ApiGetApplicationSettingsCall::call(state.token());
     if (response.statusCode == -1)
-        co_return unanswered(kNoAnswer);
+        co_return unanswered(response);
     if (!response.succeeded())
         co_return decided(response.statusCode == 403 ? kNotPermitted : kFailed);
     QCoro::Task<TokenRefreshOutcome> stored = storeAppSettings(response);
@@ -234,7 +243,7 @@ QCoro::Task<TokenRefreshOutcome> refreshOnce(QString username, QString password)
     if (signIn.statusCode == 401)
         co_return decided(kPasswordChanged);
     if (signIn.statusCode == -1)
-        co_return unanswered(kNoAnswer);
+        co_return unanswered(signIn);
     if (!signIn.succeeded())
         co_return decided(kFailed);
     // Only an object with a token is a sign-in: any other 2xx answer (a proxy's
@@ -247,10 +256,14 @@ QCoro::Task<TokenRefreshOutcome> refreshOnce(QString username, QString password)
         co_return decided(kFailed);
     }
     // Every later request carries it after "Bearer ": one that is not a
-    // single run of visible ASCII would fail them all, or add a header.
+    // single run of visible ASCII would fail them all, or add a header, and
+    // one too long for a header line would have them all refused.
     if (!isHeaderToken(token.toString())) {
-        qCWarning(lcApi).noquote() << QStringLiteral(
-            "The sign-in answer's token holds characters no header can carry; nothing is stored.");
+        qCWarning(lcApi).noquote() << (token.toString().size() > kMaxTokenLength
+                ? QStringLiteral("The sign-in answer's token is longer than %1 characters; nothing is stored.")
+                      .arg(kMaxTokenLength)
+                : QStringLiteral(
+                    "The sign-in answer's token holds characters no header can carry; nothing is stored."));
         co_return decided(kFailed);
     }
     QString newToken;

@@ -27,8 +27,13 @@ QCoro::Task<TokenRefreshOutcome> loginTokenRefreshOutcome(QString username, QStr
 // True when a new sign-in is needed: no token, no expiry, an expiry that does
 // not parse, or one 300 seconds away or less (an expiry without a zone is UTC).
 bool isExpired(const QString &token, const QString &expires);
+// The longest token taken. Sign-ins give a few hundred characters, a token
+// with many claims a few thousand; at 8 KiB the header line that carries it
+// no longer fits where common servers read one (nginx takes 8 KiB, IIS 16),
+// so a longer one would be stored only to have every request refused.
+inline constexpr qsizetype kMaxTokenLength = 8 * 1024;
 // True when a token can follow "Bearer " in a header as one word: visible
-// ASCII only (no blank, no control character).
+// ASCII only (no blank, no control character), at most kMaxTokenLength long.
 bool isHeaderToken(const QString &token);
 
 // The settings reload with the current token: "Success", "Failed",

@@ -63,10 +63,12 @@ void whenAddressesKnown(const QUrl &url, QObject *context, std::function<void(QL
 // Qt counts a body's bytes as sent once the socket has taken them; on a slow
 // link they sit in this machine's socket buffers long after, and a server
 // still reading them would look silent. So where the system tells, a body's
-// movement is what the server has acknowledged (TcpPeerTraffic), and the
-// answer is awaited once nothing of it is left unacknowledged. Where it does
-// not tell (another system, a proxy), the bytes handed over count, and the
-// wait for the answer allows all of them to drain at the floor as well.
+// movement is what the server has acknowledged on the request's own
+// connection (TcpPeerTraffic), and the answer is awaited once nothing of it
+// is left unacknowledged. Where it does not tell, the bytes handed over
+// count, and the wait for the answer allows what can still be on its way to
+// drain at the floor as well: no more than this machine's buffers hold
+// (TcpPeerTraffic::unseenCapacity), or the whole body where that is not known.
 class TransferWatch : public QObject
 {
 public:
@@ -80,10 +82,12 @@ public:
         m_clock.start();
         if (bodyBytes > 0 && TcpPeerTraffic::supported()) {
             const QUrl url = reply->url();
-            const quint16 port = quint16(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
-            whenAddressesKnown(url, this, [this, port](QList<QHostAddress> addresses) {
-                m_peer.emplace(std::move(addresses), port);
-            });
+            // Now, before the request's first byte: Qt starts it from the event loop.
+            m_peer.emplace(quint16(url.port(url.scheme() == QLatin1String("https") ? 443 : 80)));
+            whenAddressesKnown(
+                url, this, [this](QList<QHostAddress> addresses) { m_peer->setAddresses(std::move(addresses)); });
+        } else if (bodyBytes > 0) {
+            m_unseenCapacity = TcpPeerTraffic::unseenCapacity();
         }
         connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
             m_handedOver = qMax(m_handedOver, sent);
@@ -117,7 +121,7 @@ private:
     {
         if (!m_peer || m_answerBegun)
             return m_peerTells;
-        const std::optional<TcpPeerTraffic::Reading> reading = m_peer->read();
+        const std::optional<TcpPeerTraffic::Reading> reading = m_peer->read(m_handedOver);
         if (!reading)
             return m_peerTells;
         m_peerTells = true;
@@ -167,9 +171,10 @@ private:
     {
         if (!m_bodyGone || m_answerBegun)
             return m_window;
-        // Where nothing tells how much of the body the server has, all of it may still be on its way.
-        const qint64 unseen = m_peerTells ? 0 : m_uploadTotal * 1000 / kFloorBytesPerSecond;
-        return m_window + m_afterBody + unseen;
+        // Where nothing tells how much of the body the server has, what this
+        // machine's buffers can hold of it may still be on its way.
+        const qint64 unseen = m_peerTells ? 0 : qMin(m_uploadTotal, m_unseenCapacity.value_or(m_uploadTotal));
+        return m_window + m_afterBody + unseen * 1000 / kFloorBytesPerSecond;
     }
 
     void check()
@@ -216,6 +221,7 @@ private:
     QElapsedTimer m_clock;
     QTimer m_tick;
     std::optional<TcpPeerTraffic> m_peer;
+    std::optional<qint64> m_unseenCapacity; // where the system tells nothing
     bool m_peerTells = false;
     qint64 m_unacknowledged = 0;
     qint64 m_handedOver = 0;

@@ -2,7 +2,9 @@
 #include "api_db_fixture.h"
 #include "core/app_state.h"
 #include "core/clock.h"
+#include "core/environment_values.h"
 #include "core/error_reporting.h"
+#include "support/self_signed_tls_server.h"
 
 #include <QJsonArray>
 #include <QTimeZone>
@@ -131,6 +133,49 @@ TEST_F(SignIn, TokenWithin300SecondsSignsInAgain)
     EXPECT_FALSE(s.tokenRefreshFailed);
 }
 
+TEST_F(SignIn, TheLongestTokenTakenIsStoredAndSent)
+{
+    const QString longest(kMaxTokenLength, QLatin1Char('t'));
+    server.setAccount("amy", "pw", longest, "2031-05-04T12:00:00");
+    clock.set(utc("2031-05-04T11:00:00"));
+    EXPECT_EQ(runSync(loginTokenRefresh("amy", "pw")), "Success");
+    EXPECT_EQ(calls(), (QStringList { kSecurity, kSettings }));
+    EXPECT_EQ(server.requests()[1].header("Authorization"), "Bearer " + longest.toLatin1());
+    EXPECT_EQ(FFAppState::instance().token(), longest);
+}
+
+// A server whose certificate this device does not trust is refused before a
+// byte of the check reaches it, and the outcome says so rather than that it
+// did not answer: whether the stored token is still good (the settings
+// reload is the first request) or a sign-in is due.
+class SignInAtAnUntrustedServer : public SignIn, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(SignInAtAnUntrustedServer, SaysTheCertificateWasRefusedAndSendsNothing)
+{
+    if (GetParam())
+        clock.set(utc("2031-05-04T11:00:00")); // the stored token has expired
+    SelfSignedTlsServer untrusted;
+    ASSERT_TRUE(untrusted.listen());
+    FFDevEnvironmentValues::instance().ApiRoot = untrusted.root();
+
+    const TokenRefreshOutcome outcome = runSync(loginTokenRefreshOutcome("amy", "pw"));
+
+    EXPECT_EQ(outcome.result, "Failed");
+    EXPECT_FALSE(outcome.answered);
+    EXPECT_EQ(outcome.why,
+        "The sign-in check was not sent: The server's certificate was refused: "
+        "The certificate is self-signed, and untrusted");
+    EXPECT_EQ(untrusted.connections(), 1) << "a refused server is not asked again";
+    EXPECT_EQ(untrusted.bytesReceived(), 0);
+    EXPECT_EQ(FFAppState::instance().token(), "T-old");
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SignInAtAnUntrustedServer, ::testing::Bool(),
+    [](const auto &info) { return std::string(info.param ? "SignInDue" : "TokenStillGood"); });
+
 TEST_F(SignIn, TokenTheServerRefusesSignsInAgain)
 {
     // The stand-in knows only T-new, so the reload with T-old answers 401.
@@ -187,6 +232,12 @@ TEST_P(SignInFailure, IsFailedWithNothingStored)
     EXPECT_EQ(calls(), QStringList { kSecurity });
 }
 
+// A sign-in answer with `token`.
+ScriptedReply withToken(const QByteArray &token)
+{
+    return ScriptedReply::withBody(R"({"token":")" + token + R"(","expires":"2031-05-04T12:00:00"})");
+}
+
 // A 2xx answer is a sign-in only when it is a JSON object with a token.
 INSTANTIATE_TEST_SUITE_P(Table, SignInFailure,
     ::testing::Values(FailCase { "ServerError", ScriptedReply::withStatus(500) },
@@ -208,7 +259,10 @@ INSTANTIATE_TEST_SUITE_P(Table, SignInFailure,
         FailCase { "TokenWithASpace",
             ScriptedReply::withBody(R"({"token":"T- new","expires":"2031-05-04T12:00:00"})") },
         FailCase { "TokenBeyondAscii",
-            ScriptedReply::withBody(R"({"token":"T-n\u00e9w","expires":"2031-05-04T12:00:00"})") }),
+            ScriptedReply::withBody(R"({"token":"T-n\u00e9w","expires":"2031-05-04T12:00:00"})") },
+        // Sent on every request, one too long for a header line would have them all refused.
+        FailCase { "TokenOf64KiB", withToken(QByteArray(64 * 1024, 't')) },
+        FailCase { "TokenOneOverTheLongest", withToken(QByteArray(kMaxTokenLength + 1, 't')) }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Nothing typed, nothing asked: a device with no stored user name or

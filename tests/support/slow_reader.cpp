@@ -60,6 +60,13 @@ void SlowReader::takeEverything()
             link->client->setReadBufferSize(0);
 }
 
+void SlowReader::takeEverythingFrom(int link)
+{
+    m_everythingFrom.insert(link);
+    if (link < m_links.size() && m_links[link]->client)
+        m_links[link]->client->setReadBufferSize(0);
+}
+
 bool SlowReader::settled()
 {
     for (const Link *link : std::as_const(m_links)) {
@@ -69,12 +76,9 @@ bool SlowReader::settled()
             return false;
     }
     // The clients' bytes this side has not taken in, and this side's the server has not.
-    for (const quint16 port : { serverPort(), m_target }) {
-        TcpPeerTraffic traffic({ QHostAddress(QHostAddress::LocalHost) }, port);
-        const std::optional<TcpPeerTraffic::Reading> r = traffic.read();
-        if (r && r->unacknowledged > 0)
+    for (const quint16 port : { serverPort(), m_target })
+        if (TcpPeerTraffic::unacknowledgedTo(port).value_or(0) > 0)
             return false;
-    }
     return true;
 }
 
@@ -82,13 +86,23 @@ void SlowReader::incomingConnection(qintptr descriptor)
 {
     auto *link = new Link;
     auto *client = new QTcpSocket(this);
-    client->setReadBufferSize(kBuffer);
+    // One taken at once from its start goes at the pace of the machine.
+    const bool whole = m_everythingFrom.contains(int(m_links.size()));
+    client->setReadBufferSize(whole ? 0 : kBuffer);
     client->setSocketDescriptor(descriptor);
-    client->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, int(kBuffer));
+    if (!whole)
+        client->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, int(kBuffer));
     auto *server = new QTcpSocket(this);
     link->client = client;
     link->server = server;
     m_links << link;
+    if (whole)
+        connect(client, &QTcpSocket::readyRead, this, [this, link] {
+            const QByteArray bytes = link->client->readAll();
+            m_read += bytes.size();
+            if (link->server)
+                link->server->write(bytes);
+        });
     // The answer goes back as it comes; a client that has left gets nothing.
     connect(server, &QTcpSocket::readyRead, this, [link] {
         const QByteArray answer = link->server->readAll();
@@ -104,17 +118,18 @@ void SlowReader::incomingConnection(qintptr descriptor)
 
 void SlowReader::take()
 {
-    if (m_pace <= 0 && !m_everything)
-        return;
-    m_allowance = m_everything ? std::numeric_limits<qint64>::max()
-                               : qMin(m_allowance + m_pace * kTickMs / 1000, m_pace); // a second's worth at most
-    for (Link *link : std::as_const(m_links)) {
-        if (!link->client || !link->server || m_allowance <= 0)
+    if (m_pace > 0 || m_everything)
+        m_allowance = m_everything ? std::numeric_limits<qint64>::max()
+                                   : qMin(m_allowance + m_pace * kTickMs / 1000, m_pace); // a second's worth at most
+    for (qsizetype i = 0; i < m_links.size(); ++i) {
+        Link *link = m_links[i];
+        const bool everything = m_everything || m_everythingFrom.contains(int(i));
+        if (!link->client || !link->server || (!everything && m_allowance <= 0))
             continue;
-        const QByteArray bytes = m_everything ? link->client->readAll() : link->client->read(m_allowance);
+        const QByteArray bytes = everything ? link->client->readAll() : link->client->read(m_allowance);
         if (bytes.isEmpty())
             continue;
-        if (!m_everything)
+        if (!everything)
             m_allowance -= bytes.size();
         m_read += bytes.size();
         link->server->write(bytes);

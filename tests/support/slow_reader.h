@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTcpServer>
 #include <QTimer>
@@ -28,6 +29,10 @@ public:
     // From now on takes everything at once, so what clients sent and the
     // pace held back reaches the server.
     void takeEverything();
+    // Takes everything at once from the `link`-th connection (from 0, in the
+    // order they came), the others at the pace: another connection of the
+    // client's to the same server that moves, or is taken, as it will.
+    void takeEverythingFrom(int link);
     // True when nothing clients sent waits anywhere on its way to the
     // server (in either side's socket buffers or here).
     bool settled();
@@ -42,6 +47,7 @@ private:
     quint16 m_target;
     qint64 m_pace;
     bool m_everything = false;
+    QSet<int> m_everythingFrom;
     qint64 m_read = 0;
     qint64 m_allowance = 0; // bytes the pace allows and nobody has taken yet
     QTimer m_tick;

@@ -1,3 +1,4 @@
+#include "api/login_token_refresh.h"
 #include "hub_test_server.h"
 #include "run_sync.h"
 #include "sync/signalr/hub_connection.h"
@@ -100,6 +101,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, HubNegotiateAnswer,
         NegotiateCase {
             R"({"connectionId":"cid",)" + kWs + "}", NegotiateAnswer::Kind::Connect, QStringLiteral("cid") },
         NegotiateCase { R"({"url":"https://elsewhere/hub","accessToken":"t"})", NegotiateAnswer::Kind::Redirect, {} },
+        NegotiateCase { R"({"url":"https://elsewhere/hub"})", NegotiateAnswer::Kind::Redirect, {} },
+        // The token is sent in a header: one no header can carry, or too long for one, is refused.
+        NegotiateCase { R"({"url":"https://elsewhere/hub","accessToken":"t\r\nX-Extra: 1"})",
+            NegotiateAnswer::Kind::Error, {} },
+        NegotiateCase { R"({"url":"https://elsewhere/hub","accessToken":"t t"})", NegotiateAnswer::Kind::Error, {} },
+        NegotiateCase { R"({"url":"https://elsewhere/hub","accessToken":")" + QByteArray(kMaxTokenLength + 1, 't')
+                + R"("})",
+            NegotiateAnswer::Kind::Error, {} },
         NegotiateCase { R"({"error":"Negotiate failed"})", NegotiateAnswer::Kind::Error, {} },
         NegotiateCase {
             R"({"negotiateVersion":1,"connectionId":"cid","connectionToken":"tok","availableTransports":[{"transport":"LongPolling","transferFormats":["Text"]}]})",

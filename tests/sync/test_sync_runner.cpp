@@ -1,7 +1,9 @@
 #include "sync_fixture.h"
 
+#include "core/environment_values.h"
 #include "platform/network_reachability.h"
 #include "support/failing_disk.h"
+#include "support/self_signed_tls_server.h"
 #include "sync/sync_lock.h"
 
 #include <QCoreApplication>
@@ -188,8 +190,9 @@ TEST_F(SyncFixture, FailedTokenRefreshSetsTheFlagAndPrintsTheLine)
 // never that the server did not answer when no request was made), keeps
 // its track and raises no failed token refresh: another holder of the lock,
 // a lock that cannot be made, no network, no stored user, settings this
-// device could not store, a server that did not answer.
-enum class PutOff { LockHeld, LockCannotBeMade, Offline, NoStoredUser, NoTables, SilentServer };
+// device could not store, a server that did not answer, a server whose
+// certificate this device refused (and so sent nothing).
+enum class PutOff { LockHeld, LockCannotBeMade, Offline, NoStoredUser, NoTables, SilentServer, UntrustedCertificate };
 
 struct PutOffCase
 {
@@ -215,6 +218,7 @@ TEST_P(PutOffRun, SaysWhatHappenedAndKeepsTheTrack)
     SyncLock otherHolder;
     SyncLock::Holder held;
     std::unique_ptr<ScopedReadOnlyFolder> readOnly;
+    SelfSignedTlsServer untrusted;
     switch (c.cause) {
     case PutOff::LockHeld:
         // A holder of its own, refused as another process's would be.
@@ -243,6 +247,10 @@ TEST_P(PutOffRun, SaysWhatHappenedAndKeepsTheTrack)
         server.script("GET", kSettingsPath, ScriptedReply::dropped());
         server.script("POST", QStringLiteral("/api/security"), ScriptedReply::dropped());
         break;
+    case PutOff::UntrustedCertificate:
+        ASSERT_TRUE(untrusted.listen());
+        FFDevEnvironmentValues::instance().ApiRoot = untrusted.root();
+        break;
     }
 
     MessageCapture messages;
@@ -257,6 +265,7 @@ TEST_P(PutOffRun, SaysWhatHappenedAndKeepsTheTrack)
     EXPECT_FALSE(messages.lines().contains(QStringLiteral("Token refresh failed. Aborting sync.")));
     EXPECT_FALSE(state.tokenRefreshFailed);
     EXPECT_EQ(server.requests().size(), c.requests);
+    EXPECT_EQ(untrusted.bytesReceived(), 0);
     EXPECT_EQ(SyncSingleton::instance().pendingTrack(), 2);
 }
 
@@ -272,7 +281,11 @@ INSTANTIATE_TEST_SUITE_P(Causes, PutOffRun,
                                            PutOffCase{"NoTables", PutOff::NoTables,
                                                       "The application settings could not be stored", 1},
                                            PutOffCase{"SilentServer", PutOff::SilentServer,
-                                                      "The server did not answer the sign-in check", 2}),
+                                                      "The server did not answer the sign-in check", 2},
+                                           PutOffCase{"UntrustedCertificate", PutOff::UntrustedCertificate,
+                                                      "The sign-in check was not sent: The server's certificate "
+                                                      "was refused: The certificate is self-signed, and untrusted",
+                                                      0}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // ---- failures in the main body

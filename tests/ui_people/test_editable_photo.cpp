@@ -213,6 +213,66 @@ INSTANTIATE_TEST_SUITE_P(Cases, PhotoAnswerOfAnotherRecord,
                 "portraitImageUrl": "https://img.example.test/999.jpg", "barcodes": ["GH-9"]})" }),
     [](const auto &info) { return std::string(info.param.label); });
 
+// What the upload is for is the photo's address: an answer of this person
+// that carries none a picture can be loaded from says the upload failed and
+// stores nothing, since the picked picture would be gone on the page's next
+// opening.
+struct AnswerShapeCase
+{
+    const char *label;
+    const char *body;
+    const char *stored; // the address stored; nullptr: the upload failed and nothing is stored
+};
+
+void PrintTo(const AnswerShapeCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class PhotoAnswerShape : public EditablePhotoTest, public ::testing::WithParamInterface<AnswerShapeCase>
+{
+};
+
+TEST_P(PhotoAnswerShape, CountsAsAnUploadOnlyWithAnAddressToShow)
+{
+    const AnswerShapeCase &c = GetParam();
+    server.script("PUT", "/api/person/1234/photo", ScriptedReply::withBody(c.body));
+    EditableStudentPhotoWidget *photo = openPhoto(1234);
+    ASSERT_NE(photo, nullptr);
+    photo->model()->mediaPicker = TestMediaPicker::picking(pictureFile("portrait.png"));
+    tapAndPick(photo);
+
+    EXPECT_EQ(photoPuts().size(), 1);
+    EXPECT_EQ(scalar("SELECT FirstName || ' ' || Surname FROM Person WHERE PersonId = 1234").toString(),
+        "Ada Lovelace");
+    if (!c.stored) {
+        EXPECT_EQ(snack(), "Image failed to upload to Kelvo");
+        EXPECT_EQ(photo->shown(), Shown::placeholder);
+        EXPECT_FALSE(photo->model()->shownFile.has_value());
+        EXPECT_TRUE(scalar("SELECT ImageUrl FROM Person WHERE PersonId = 1234").isNull());
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM Barcode").toLongLong(), 0);
+        return;
+    }
+    EXPECT_EQ(snack(), "Image Updated Successfully");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return photo->shown() == Shown::pickedFile; }, 3000));
+    EXPECT_EQ(scalar("SELECT ImageUrl FROM Person WHERE PersonId = 1234").toString(), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PhotoAnswerShape,
+    ::testing::Values(AnswerShapeCase { "WithoutAnAddress", R"({"personId": 1234})", nullptr },
+        AnswerShapeCase { "NullAddress", R"({"personId": 1234, "portraitImageUrl": null})", nullptr },
+        AnswerShapeCase { "EmptyAddress", R"({"personId": 1234, "portraitImageUrl": ""})", nullptr },
+        AnswerShapeCase { "TheTextNull", R"({"personId": 1234, "portraitImageUrl": "null"})", nullptr },
+        AnswerShapeCase { "NoWebAddress", R"({"personId": 1234, "portraitImageUrl": "photos/1234.jpg"})", nullptr },
+        AnswerShapeCase { "AddressNotText", R"({"personId": 1234, "portraitImageUrl": 1234})", nullptr },
+        AnswerShapeCase { "WithoutAnAddressButOtherFields",
+            R"({"personId": 1234, "firstName": "Ada", "lastName": "Lovelace", "barcodes": ["ADA-1"]})", nullptr },
+        AnswerShapeCase { "UsableAddress", R"({"personId": 1234, "portraitImageUrl": "https://photos.example/1234.jpg"})",
+            "https://photos.example/1234.jpg" },
+        AnswerShapeCase { "PlainHttpAddress", R"({"personId": 1234, "portraitImageUrl": "http://photos.example/1.png"})",
+            "http://photos.example/1.png" }),
+    [](const auto &info) { return std::string(info.param.label); });
+
 TEST_F(EditablePhotoTest, AnAnswerThatIsNoPersonStoresNothingAndSaysNothing)
 {
     server.script("PUT", "/api/person/1234/photo", ScriptedReply::withBody(R"("stored")"));

@@ -1,5 +1,7 @@
 #include "sync/signalr/hub_protocol.h"
 
+#include "api/login_token_refresh.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -72,9 +74,15 @@ NegotiateAnswer HubProtocol::parseNegotiate(const QByteArray &body)
         return a;
     }
     if (o.value(QStringLiteral("url")).isString()) {
+        const QString accessToken = o.value(QStringLiteral("accessToken")).toString();
+        // It is sent after "Bearer " from there on, as the sign-in's token is: refused as a bad one of those is.
+        if (!accessToken.isEmpty() && !isHeaderToken(accessToken)) {
+            a.error = QStringLiteral("The negotiate answer's access token cannot be sent in a header.");
+            return a;
+        }
         a.kind = NegotiateAnswer::Kind::Redirect;
         a.url = o.value(QStringLiteral("url")).toString();
-        a.accessToken = o.value(QStringLiteral("accessToken")).toString();
+        a.accessToken = accessToken;
         return a;
     }
     a.connectionId = o.value(QStringLiteral("connectionId")).toString();

@@ -6,7 +6,22 @@
 #include "ui/ui_logging.h"
 
 #include <QJsonObject>
+#include <QUrl>
 #include <exception>
+
+namespace {
+// An address a picture can be loaded from (as the network image reads it):
+// http or https, with a host.
+bool isPhotoAddress(const ApiField<QString> &address)
+{
+    if (!address.has())
+        return false;
+    const QUrl url(address());
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+} // namespace
 
 QCoro::Task<ApiCallResponse> EditableStudentPhotoModel::upload(qint64 clientId, FFUploadedFile file, qint64 personId)
 {
@@ -39,6 +54,13 @@ EditableStudentPhotoModel::Answer EditableStudentPhotoModel::readAnswer(
         qCWarning(lcUi).noquote() << QStringLiteral("The photo upload's answer is not a person record (")
                 + QString::fromUtf8(e.what()) + QStringLiteral("); nothing stored.");
         return { Kind::incomplete, std::nullopt };
+    }
+    // The photo's address is what the upload is for: without one, the picked
+    // picture would show now and be gone when the page opens again.
+    if (!person || !isPhotoAddress(person->portraitImageUrl)) {
+        qCWarning(lcUi).noquote() << QStringLiteral(
+            "The photo upload's answer holds no photo address; nothing stored.");
+        return { Kind::withoutPhoto, std::nullopt };
     }
     return { Kind::person, std::move(person) };
 }

@@ -27,7 +27,7 @@ public:
     // What the server's answer to an upload says.
     struct Answer
     {
-        enum class Kind { failed, notAPerson, otherPerson, incomplete, person } kind = Kind::failed;
+        enum class Kind { failed, notAPerson, otherPerson, incomplete, withoutPhoto, person } kind = Kind::failed;
         std::optional<ApiPersonStruct> person; // with `person`
     };
 
@@ -37,8 +37,10 @@ public:
     // record without this person's id (printed: the server did not take the
     // photo for this person, and storing it would put another person's record
     // over person 0); this person's record with a field of the wrong type
-    // (printed: the upload counts as failed); or this person's record, whose
-    // fields are stored where it carries them.
+    // (printed: the upload counts as failed); this person's record without a
+    // photo address a picture can be loaded from (printed: it tells nothing
+    // of the photo, so the upload counts as failed); or this person's record,
+    // whose fields are stored where it carries them.
     static Answer readAnswer(const ApiCallResponse &response, qint64 personId);
     // Stores the returned person with its barcodes; false when that failed (printed).
     static QCoro::Task<bool> storePerson(ApiPersonStruct person);
