@@ -330,7 +330,9 @@ const QMap<QString, QStringList> &currentTables()
         QMap<QString, QStringList> t;
         for (const QString &name : memory->firstColumn(
                  "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"))
-            t.insert(name, columnsOf(*memory, name));
+            // The device's own bookkeeping, which the code does without.
+            if (name != QLatin1String(kUnansweredCreateTable))
+                t.insert(name, columnsOf(*memory, name));
         return t;
     }();
     return tables;

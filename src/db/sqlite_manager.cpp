@@ -1,5 +1,7 @@
 #include "db/sqlite_manager.h"
 
+#include "db/queries/query_indexes.h"
+
 #include "db/schema.h"
 
 #include "core/clock.h"
@@ -239,6 +241,9 @@ void clearAllTables(SqliteDatabase &db)
     };
     for (const char *sql : kDeletes)
         db.execute(sql);
+    // What was noted of the old rows' creates would be taken for new rows under the same temporary ids.
+    if (holdsUnansweredCreates(db))
+        db.execute("DELETE FROM UnansweredCreate");
 }
 }
 

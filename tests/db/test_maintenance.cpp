@@ -7,7 +7,7 @@
 #include <thread>
 
 namespace {
-// A row in each of the 28 data tables, values by declared type.
+// A row in each of the 29 data tables, values by declared type.
 void seedEveryTable(SqliteDatabase &db)
 {
     for (const SqliteRow &t : db.query("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'Version'")) {
@@ -52,7 +52,7 @@ protected:
 TEST_F(Maintenance, ClearingEmptiesEveryDataTableAndKeepsTheSchema)
 {
     seedEveryTable(*raw());
-    ASSERT_EQ(rowsInDataTables(*raw()), 28);
+    ASSERT_EQ(rowsInDataTables(*raw()), 29);
     ASSERT_TRUE(runSync(db().anyDataToUpload()));
 
     runSync(db().clearDatabase(DestructiveStep::LogOutClear));
@@ -105,7 +105,7 @@ TEST_F(Maintenance, AFailingDeleteEmptiesNoTable)
     } catch (const DatabaseError &e) {
         EXPECT_STREQ(e.what(), "tag kept");
     }
-    EXPECT_EQ(rowsInDataTables(*raw()), 28);
+    EXPECT_EQ(rowsInDataTables(*raw()), 29);
 }
 
 // ---- backup --------------------------------------------------------------

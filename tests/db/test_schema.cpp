@@ -65,6 +65,7 @@ const QStringList kExpectedSchema = {
     "UserName text not null, SyncComplete integer not null",
     "SyncLog: SyncTrack integer not null, SyncDate text; unique(SyncTrack)",
     "Tag: PersonId integer not null, Description text not null, Colour text not null; unique(PersonId, Description)",
+    "UnansweredCreate: Kind text not null pk1, RowKey text not null pk2, SentAt text not null, KnownIds text not null",
     "Version: DBVersion integer pk1",
     "view vwPeopleOvertraining",
 };

@@ -2,6 +2,7 @@
 
 #include "hub_test_server.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHttpServerRequest>
@@ -544,9 +545,11 @@ ScriptedReply StandInServer::defaultAnswer(const RecordedRequest &request)
         return empty(401);
 
     if (m == "GET") {
-        const QJsonValue v = m_data.value(path, QJsonValue(QJsonValue::Undefined));
+        QJsonValue v = m_data.value(path, QJsonValue(QJsonValue::Undefined));
         if (v.isUndefined())
             return path.startsWith(QLatin1String("/api/")) ? json(QJsonArray()) : empty(404);
+        if (m_keepEditTimes && v.isArray())
+            v = editedSince(v.toArray(), request.rawQuery);
         if (path == QLatin1String("/api/person") && v.isArray()) {
             const QUrlQuery q(QString::fromUtf8(request.rawQuery));
             const int page = qMax(1, q.queryItemValue(QStringLiteral("page")).toInt());
@@ -589,6 +592,7 @@ ScriptedReply StandInServer::defaultAnswer(const RecordedRequest &request)
             for (const QJsonValue &p : m_data.value(QStringLiteral("/api/person")).toArray()) {
                 QJsonObject o = p.toObject();
                 if (o.value("personId").toInteger() == id) {
+                    o.remove(QLatin1String(kEditedAt));
                     o.insert("portraitImageUrl", root() + QStringLiteral("/photos/%1.jpg").arg(id));
                     return json(o);
                 }
@@ -657,6 +661,34 @@ QByteArray multipartField(const RecordedRequest &request, const QByteArray &name
 
 } // namespace
 
+QString StandInServer::editTime(qint64 secondsFromNow)
+{
+    return QDateTime::currentDateTimeUtc().addSecs(secondsFromNow).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+}
+
+QJsonObject StandInServer::changedNow(QJsonObject record) const
+{
+    if (m_keepEditTimes)
+        record.insert(QLatin1String(kEditedAt), editTime());
+    return record;
+}
+
+QJsonArray StandInServer::editedSince(const QJsonArray &all, const QByteArray &rawQuery) const
+{
+    QString since;
+    for (const auto &[key, value] : QUrlQuery(QString::fromUtf8(rawQuery)).queryItems(QUrl::FullyDecoded))
+        if (key.compare(QLatin1String("editedsince"), Qt::CaseInsensitive) == 0)
+            since = value;
+    QJsonArray out;
+    for (const QJsonValue &v : all) {
+        QJsonObject o = v.toObject();
+        const QString at = o.take(QLatin1String(kEditedAt)).toString();
+        if (since.isEmpty() || at.isEmpty() || at >= since)
+            out.append(v.isObject() ? QJsonValue(o) : v);
+    }
+    return out;
+}
+
 void StandInServer::applyUpload(const RecordedRequest &request, const QByteArray &answerBody)
 {
     const QString path = QString::fromUtf8(request.path);
@@ -679,8 +711,14 @@ void StandInServer::applyUpload(const RecordedRequest &request, const QByteArray
             if (p.value(QLatin1String(from)).isString())
                 person.insert(QLatin1String(to), p.value(QLatin1String(from)));
         QJsonArray people = list("/api/person");
-        people.append(person);
+        people.append(changedNow(person));
         put("/api/person", people);
+        // The new person is one of the school's, as the body says.
+        const QJsonArray roles = p.value("roles").toArray();
+        QJsonArray links = list("/api/clientperson");
+        links.append(changedNow(QJsonObject { { "clientId", p.value("clientId") }, { "personId", id.toInteger() },
+            { "role", roles.isEmpty() ? QJsonValue(14) : roles.first() }, { "status", 1 } }));
+        put("/api/clientperson", links);
     } else if (m == "PUT" && path == QLatin1String("/api/attendance")) {
         QJsonArray all = list("/api/attendance");
         for (const QJsonValue &v : in.toArray()) {
@@ -697,9 +735,9 @@ void StandInServer::applyUpload(const RecordedRequest &request, const QByteArray
                 { "personId", "sessionId", "sessionDate", "attendanceMethod", "isBooked", "isAttended" })
                 row.insert(QLatin1String(key), a.value(QLatin1String(key)));
             if (found < 0)
-                all.append(row);
+                all.append(changedNow(row));
             else
-                all.replace(found, row);
+                all.replace(found, changedNow(row));
         }
         put("/api/attendance", all);
     } else if (m == "POST" && path == QLatin1String("/api/appointment")) {
@@ -711,7 +749,7 @@ void StandInServer::applyUpload(const RecordedRequest &request, const QByteArray
             QJsonArray {
                 QJsonObject { { "personId", in.toObject().value("personId") }, { "status", attended ? 13 : 1 } } });
         QJsonArray all = list("/api/appointment");
-        all.append(created);
+        all.append(changedNow(created));
         put("/api/appointment", all);
     } else if (m == "PATCH" && path == QLatin1String("/api/appointment")) {
         const QJsonObject change = in.toObject();
@@ -729,7 +767,7 @@ void StandInServer::applyUpload(const RecordedRequest &request, const QByteArray
                 }
             }
             a.insert("attendees", attendees);
-            all.replace(i, a);
+            all.replace(i, changedNow(a));
         }
         put("/api/appointment", all);
     } else if (m == "POST" && path.startsWith(QLatin1String("/api/session/"))
@@ -738,23 +776,29 @@ void StandInServer::applyUpload(const RecordedRequest &request, const QByteArray
         QJsonArray all = list("/api/sessionperson");
         for (const QJsonValue &personId : in.toArray()) {
             const QJsonObject booking { { "sessionId", sessionId }, { "personId", personId } };
-            if (!all.contains(booking))
-                all.append(booking);
+            bool held = false;
+            for (const QJsonValue &b : all)
+                held = held || (b["sessionId"] == booking["sessionId"] && b["personId"] == booking["personId"]);
+            if (!held)
+                all.append(changedNow(booking));
         }
         put("/api/sessionperson", all);
     } else if (m == "POST" && path == QLatin1String("/api/emergencycontact")) {
         const QJsonObject c = in.toObject();
         QJsonArray all = list("/api/emergencycontact");
-        all.append(QJsonObject { { "emergencyContactId", m_nextEmergencyContactId++ },
+        all.append(changedNow(QJsonObject { { "emergencyContactId", m_nextEmergencyContactId++ },
             { "forPersonId", c.value("personId") }, { "contactName", c.value("contactName") },
-            { "relation", c.value("relationship") }, { "phoneNumber", c.value("mobile") } });
+            { "relation", c.value("relationship") }, { "phoneNumber", c.value("mobile") } }));
         put("/api/emergencycontact", all);
     } else if (m == "POST" && path == QLatin1String("/api/medicalcondition")) {
         const QJsonObject c = in.toObject();
         QJsonArray all = list("/api/medicalcondition");
         const QJsonObject row { { "personId", c.value("personId") }, { "medicalConditionId", c.value("conditionId") } };
-        if (!all.contains(row))
-            all.append(row);
+        bool held = false;
+        for (const QJsonValue &r : all)
+            held = held || (r["personId"] == row["personId"] && r["medicalConditionId"] == row["medicalConditionId"]);
+        if (!held)
+            all.append(changedNow(row));
         put("/api/medicalcondition", all);
     } else if (m == "PUT" && path.startsWith(QLatin1String("/api/person/")) && path.endsWith(QLatin1String("/photo"))) {
         const qint64 personId = path.section(QLatin1Char('/'), 3, 3).toLongLong();
@@ -764,7 +808,7 @@ void StandInServer::applyUpload(const RecordedRequest &request, const QByteArray
             QJsonObject p = people.at(i).toObject();
             if (p.value("personId").toInteger() == personId) {
                 p.insert("portraitImageUrl", root() + QStringLiteral("/photos/%1.jpg").arg(personId));
-                people.replace(i, p);
+                people.replace(i, changedNow(p));
             }
         }
         put("/api/person", people);

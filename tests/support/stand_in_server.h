@@ -123,6 +123,15 @@ public:
     // emergency contacts, medical conditions and photos (served at
     // "/photos/<id>.jpg"). Off by default: the data stays as set.
     void setApplyUploads(bool on) { m_applyUploads = on; }
+    // A record's member of this name ("yyyy-MM-ddTHH:mm:ss", UTC) is when the
+    // server last changed it. On: an "editedsince" key (in any case) answers
+    // only the records changed at or after it (those without a time always),
+    // the records accepted uploads make or change get the time of the change,
+    // and the member is never sent. Off by default: the data is served as set.
+    static constexpr const char *kEditedAt = "standInEditedAt";
+    // The time `secondsFromNow` from now, as kEditedAt holds it.
+    static QString editTime(qint64 secondsFromNow = 0);
+    void setKeepEditTimes(bool on) { m_keepEditTimes = on; }
 
     // Answers the n-th call (from 1) of method + path with `reply`; call 0
     // answers every call not scripted by number. A "*" in the path stands
@@ -173,6 +182,10 @@ private:
     // The body after the head, a piece per tick, as the reply's drip, pace or stop says.
     void trickle(QHttpServerResponder &&responder, const ScriptedReply &reply, const QByteArray &body);
     void applyUpload(const RecordedRequest &request, const QByteArray &answerBody);
+    // `record` with the time of this change, when edit times are kept.
+    QJsonObject changedNow(QJsonObject record) const;
+    // The records of `all` changed since the request's "editedsince", without their times.
+    QJsonArray editedSince(const QJsonArray &all, const QByteArray &rawQuery) const;
     static bool pathMatches(const QString &pattern, const QString &path);
 
     QHttpServer m_http;
@@ -188,6 +201,7 @@ private:
     QString m_expires;
     bool m_checkAuth = true;
     bool m_applyUploads = false;
+    bool m_keepEditTimes = false;
     QHash<qint64, QByteArray> m_photos;
     int m_cutDrips = 0;
     qint64 m_nextAttendanceId = 800001;

@@ -732,8 +732,10 @@ const ImportTarget kTargets[] = {
     { "Agreement", "/api/agreement", R"({"agreementReference": "DD-1"})", R"({"agreementReference": 5})",
         "SELECT COUNT(*) FROM Agreement", "agreementReference 5" },
     { "Appointments", "/api/appointment",
-        R"({"appointmentId": 1, "startTime": "18:00:00", "endTime": "19:00:00", "attendees": [{"personId": 5, "status": 1}]})",
-        R"({"appointmentId": 2, "startTime": "18:00", "endTime": "19:00:00", "attendees": [{"personId": 6, "status": 1}]})",
+        R"({"appointmentId": 1, "clientId": 3, "sessionId": 10, "appointmentDate": "2026-03-20", "startTime": "18:00:00",
+            "endTime": "19:00:00", "attendees": [{"personId": 5, "status": 1}]})",
+        R"({"appointmentId": 2, "clientId": 3, "sessionId": 10, "appointmentDate": "2026-03-20", "startTime": "18:00",
+            "endTime": "19:00:00", "attendees": [{"personId": 6, "status": 1}]})",
         "SELECT COUNT(*) FROM Appointment", "appointmentId 2" },
     { "Attendance", "/api/attendance", R"({"personId": 5, "sessionId": 10, "sessionDate": "2026-03-15"})",
         R"({"personId": 6, "sessionId": 10, "isAttended": "yes"})", "SELECT COUNT(*) FROM Attendance",
@@ -773,14 +775,15 @@ const ImportTarget kTargets[] = {
         "SELECT COUNT(*) FROM Person", "personId 6" },
     { "ProspectSource", "/api/source", R"({"sourceId": 1, "name": "Web"})", R"({"sourceId": 2, "name": 7})",
         "SELECT COUNT(*) FROM ProspectSource", "sourceId 2" },
-    { "ProspectStage", "/api/stage", R"({"stageId": 1, "name": "Enquiry"})", R"({"stageId": 2, "sortOrder": "1"})",
+    { "ProspectStage", "/api/stage", R"({"stageId": 1, "availableToClientId": 3, "name": "Enquiry"})", R"({"stageId": 2, "sortOrder": "1"})",
         "SELECT COUNT(*) FROM ProspectStage", "stageId 2" },
     { "SessionInstances", "/api/session/instances",
         R"({"sessionId": 10, "sessionDate": "2026-03-20", "startTime": "18:00:00", "endTime": "19:00:00"})",
         R"({"sessionId": 11, "sessionDate": "2026-03-20", "startTime": "18:00:00", "endTime": "19:00:00", "isOpen": 1})",
         "SELECT COUNT(*) FROM SessionInstance", "sessionId 11" },
     { "SessionLocations", "/api/sessionlocation", R"({"id": 1, "clientId": 3, "businessName": "Hall"})",
-        R"({"id": 2, "clientId": {"id": 3}})", "SELECT COUNT(*) FROM SessionLocation", "id 2" },
+        R"({"id": 2, "clientId": {"id": 3}})", "SELECT COUNT(*) FROM SessionLocation",
+        "id 2, clientId {...}" },
     { "SessionPersons", "/api/sessionperson", R"({"sessionId": 10, "personId": 5})", R"({"sessionId": 10})",
         "SELECT COUNT(*) FROM SessionPerson", "sessionId 10" },
     { "Tags", "/api/tagperson", R"({"personId": 5, "tagName": "Leader"})",
@@ -1185,17 +1188,34 @@ INSTANTIATE_TEST_SUITE_P(Bodies, PackageAnswerBody,
         return std::get<0>(info.param).substr(5) + "_" + std::get<1>(info.param).name;
     });
 
-// ---- a key id that is not an id: missing, zero, or negative (the device's own space)
+// ---- a field a row cannot stand without (an id, a date) that is absent, null or not what it must be
 
-enum class BadKey { Missing, Zero, Negative, Empty };
+enum class BadKey { Missing, Null, Zero, Negative, Empty, Garbage, NoSuchDay };
 
 std::string badKeyName(BadKey b)
 {
     switch (b) {
     case BadKey::Missing: return "Missing";
+    case BadKey::Null: return "Null";
     case BadKey::Zero: return "Zero";
     case BadKey::Negative: return "Negative";
     case BadKey::Empty: return "Empty";
+    case BadKey::Garbage: return "Garbage";
+    case BadKey::NoSuchDay: return "NoSuchDay";
+    }
+    return {};
+}
+
+QJsonValue badValue(BadKey b)
+{
+    switch (b) {
+    case BadKey::Missing: return QJsonValue(QJsonValue::Undefined);
+    case BadKey::Null: return QJsonValue(QJsonValue::Null);
+    case BadKey::Zero: return 0;
+    case BadKey::Negative: return -987654321;
+    case BadKey::Empty: return QString();
+    case BadKey::Garbage: return QStringLiteral("garbage");
+    case BadKey::NoSuchDay: return QStringLiteral("2026-02-30");
     }
     return {};
 }
@@ -1243,30 +1263,51 @@ void textsOf(const QJsonValue &v, QStringList &out)
         textsOf(it.value(), out);
 }
 
-class ImportKeyIds : public ImportFixture, public ::testing::WithParamInterface<KeyCase>
+class ImportKeyFields : public ImportFixture, public ::testing::WithParamInterface<KeyCase>
 {
+protected:
+    // Every row of the target's table, in an order of their own.
+    QStringList tableRows(const ImportTarget &t)
+    {
+        const QString table = QString::fromLatin1(t.countSql).section(QLatin1Char(' '), 3, 3);
+        QStringList rows = dump(*raw(), ("SELECT * FROM " + table).toUtf8().constData()).split(QLatin1Char(';'));
+        rows.sort();
+        return rows;
+    }
 };
 
-TEST_P(ImportKeyIds, AnElementWithoutARealIdIsSkippedAndReported)
+// The element's row, stored by an earlier run, is what a damaged copy of it
+// would overwrite (or, in a replaced range, leave to be swept away).
+TEST_P(ImportKeyFields, AnElementWithoutAFieldItsRowNeedsIsSkippedReportedAndRemovesNothing)
 {
     const KeyCase &c = GetParam();
     server.setData("/api/client", jsonArray(R"([{"clientId": 3, "clientName": "North"}])"));
+    // A person the clean-up keeps, and with them the records that hang on them.
+    exec("INSERT INTO Person (PersonId, RoleId, GenderId, FirstName, Surname, Status, EmailOptIn, PhoneOptIn, "
+         "PhotoConsent, SyncComplete) VALUES (5, 14, 1, 'Ann', 'Lee', 1, 1, 1, 1, 1)");
+    const QStringList before = tableRows(c.target);
     const QJsonObject good = QJsonDocument::fromJson(c.target.good).object();
-    const QJsonValue value = c.bad == BadKey::Missing ? QJsonValue(QJsonValue::Undefined)
-        : c.bad == BadKey::Zero                       ? QJsonValue(0)
-        : c.bad == BadKey::Negative                   ? QJsonValue(-987654321)
-                                                      : QJsonValue(QString());
-    const QJsonValue bad = withValueAt(good, QString::fromLatin1(c.key).split(QLatin1Char('/')), value);
-    server.setData(c.target.path, QJsonArray { good, bad });
+    server.setData(c.target.path, QJsonArray { good });
     sync(3);
+    waitForCleanUp();
+    const QStringList stored = tableRows(c.target);
+    ASSERT_NE(stored, before) << "the whole element is stored";
+    ASSERT_TRUE(reports.isEmpty()) << reports.first().message.toStdString();
 
-    EXPECT_EQ(count(c.target.countSql), 1) << "only the element with a real id is stored";
+    const QJsonValue bad = withValueAt(good, QString::fromLatin1(c.key).split(QLatin1Char('/')), badValue(c.bad));
+    // Alone in the answer: nothing else keeps its row.
+    server.setData(c.target.path, QJsonArray { bad });
+    sync(3);
+    waitForCleanUp();
+
+    EXPECT_EQ(tableRows(c.target), stored) << "the malformed element changes and removes nothing";
     EXPECT_TRUE(loggedTime(3)) << "one malformed element does not hold the log back";
     EXPECT_FALSE(server.requestsTo("GET", "/api/tagperson").isEmpty()) << "the run goes on";
     ASSERT_EQ(reports.size(), 1);
     const ErrorReport &report = reports.first();
     EXPECT_TRUE(report.tags.contains("Sync"));
-    EXPECT_EQ(report.customData.value("element").toInteger(), 1);
+    EXPECT_EQ(report.customData.value("element").toInteger(), 0);
+    EXPECT_TRUE(report.customData.value("import").toString().startsWith("import"));
     const QByteArray sent = report.message.toUtf8() + QJsonDocument(report.customData).toJson();
     QStringList texts;
     textsOf(bad, texts);
@@ -1287,9 +1328,9 @@ const ImportTarget &target(const char *name)
 
 std::vector<KeyCase> keyCases()
 {
-    // The key of each imported table, as its element names it.
-    const std::pair<const char *, std::vector<const char *>> keys[] = {
-        { "Appointments", { "appointmentId", "attendees/0/personId" } },
+    // The ids each imported row cannot stand without, as its element names them.
+    const std::pair<const char *, std::vector<const char *>> ids[] = {
+        { "Appointments", { "appointmentId", "attendees/0/personId", "clientId" } },
         { "Attendance", { "personId", "sessionId" } },
         { "ClientPerson", { "clientId", "personId" } },
         { "Clients", { "clientId" } },
@@ -1308,22 +1349,31 @@ std::vector<KeyCase> keyCases()
         { "ProspectSource", { "sourceId" } },
         { "ProspectStage", { "stageId" } },
         { "SessionInstances", { "sessionId" } },
-        { "SessionLocations", { "id" } },
+        { "SessionLocations", { "id", "clientId" } },
         { "SessionPersons", { "sessionId", "personId" } },
         { "Tags", { "personId" } },
     };
+    // The dates that place a row in the timetable.
+    const std::pair<const char *, const char *> dates[] = {
+        { "Appointments", "appointmentDate" },
+        { "Attendance", "sessionDate" },
+        { "SessionInstances", "sessionDate" },
+    };
     std::vector<KeyCase> out;
-    for (const auto &[name, fields] : keys)
+    for (const auto &[name, fields] : ids)
         for (const char *field : fields)
-            for (BadKey bad : { BadKey::Missing, BadKey::Zero, BadKey::Negative })
+            for (BadKey bad : { BadKey::Missing, BadKey::Null, BadKey::Zero, BadKey::Negative })
                 out.push_back(KeyCase { target(name), field, bad });
+    for (const auto &[name, field] : dates)
+        for (BadKey bad : { BadKey::Missing, BadKey::Null, BadKey::Empty, BadKey::Garbage, BadKey::NoSuchDay })
+            out.push_back(KeyCase { target(name), field, bad });
     // The agreement's key is its reference text.
-    for (BadKey bad : { BadKey::Missing, BadKey::Empty })
+    for (BadKey bad : { BadKey::Missing, BadKey::Null, BadKey::Empty })
         out.push_back(KeyCase { target("Agreement"), "agreementReference", bad });
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ImportKeyIds, ::testing::ValuesIn(keyCases()), [](const auto &info) {
+INSTANTIATE_TEST_SUITE_P(Table, ImportKeyFields, ::testing::ValuesIn(keyCases()), [](const auto &info) {
     std::string key = info.param.key;
     std::replace(key.begin(), key.end(), '/', '_');
     return std::string(info.param.target.name) + "_" + key + "_" + badKeyName(info.param.bad);

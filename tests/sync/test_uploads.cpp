@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <functional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -196,6 +198,10 @@ struct LostCreate
     // The kind's local rows once all is done, as "a|b;..." (ids of the server's as 1 for "above 0").
     const char *rowsSql;
     const char *rowsAfter;
+    // A record at the server with the row's key, under `id` and `school` (where the kind has them).
+    std::function<QJsonObject(qint64 id, qint64 school)> twin;
+    // The same as a row of the device's own, in step, for the kinds with ids of their own.
+    const char *knownSql = nullptr;
 };
 
 qsizetype heldWhere(const StandInServer &server, const char *path, const std::function<bool(const QJsonObject &)> &is)
@@ -213,7 +219,8 @@ const LostCreate kLostCreates[] = {
              return p.value("firstName") == "Ann" && p.value("lastName") == "Lee";
          });
      },
-     "SELECT group_concat((PersonId > 0) || '|' || SyncComplete, ';') FROM Person", "1|1"},
+     "SELECT group_concat((PersonId > 0) || '|' || SyncComplete, ';') FROM Person", "1|1",
+     nullptr}, // people have a table of their own (test_lost_creates.cpp)
     {"NewAppointment", "/api/appointment",
      [](const StandInServer &s) {
          return heldWhere(s, "/api/appointment", [](const QJsonObject &a) {
@@ -221,28 +228,41 @@ const LostCreate kLostCreates[] = {
                     && a.value("attendees")[0]["personId"].toInteger() == 5;
          });
      },
-     "SELECT group_concat((AppointmentId > 0) || '|' || SyncComplete, ';') FROM Appointment", "1|1"},
+     "SELECT group_concat((AppointmentId > 0) || '|' || SyncComplete, ';') FROM Appointment", "1|1",
+     [](qint64 id, qint64 school) {
+         return QJsonObject{{"appointmentId", id}, {"clientId", school}, {"sessionId", 10},
+                            {"appointmentDate", "2026-12-15"}, {"startTime", "18:00:00"}, {"endTime", "19:00:00"},
+                            {"attendees", QJsonArray{QJsonObject{{"personId", 5}, {"status", 1}}}}};
+     },
+     "INSERT INTO Appointment VALUES (?, 3, 5, 10, 'Trial', '2026-12-15', '18:00', 1, 1)"},
     {"SessionBooking", "/api/sessionperson",
      [](const StandInServer &s) {
          return heldWhere(s, "/api/sessionperson", [](const QJsonObject &b) {
              return b.value("sessionId").toInteger() == 10 && b.value("personId").toInteger() == 5;
          });
      },
-     "SELECT group_concat(SessionId || '|' || PersonId || '|' || SyncComplete, ';') FROM SessionPerson", "10|5|1"},
+     "SELECT group_concat(SessionId || '|' || PersonId || '|' || SyncComplete, ';') FROM SessionPerson", "10|5|1",
+     [](qint64, qint64) { return QJsonObject{{"sessionId", 10}, {"personId", 5}}; }},
     {"EmergencyContact", "/api/emergencycontact",
      [](const StandInServer &s) {
          return heldWhere(s, "/api/emergencycontact", [](const QJsonObject &c) {
              return c.value("forPersonId").toInteger() == 5 && c.value("contactName") == "Bo Lee";
          });
      },
-     "SELECT group_concat((EmergencyContactId > 0) || '|' || SyncComplete, ';') FROM EmergencyContact", "1|1"},
+     "SELECT group_concat((EmergencyContactId > 0) || '|' || SyncComplete, ';') FROM EmergencyContact", "1|1",
+     [](qint64 id, qint64) {
+         return QJsonObject{{"emergencyContactId", id}, {"forPersonId", 5}, {"contactName", "Bo Lee"},
+                            {"relation", "Father"}, {"phoneNumber", "0712"}};
+     },
+     "INSERT INTO EmergencyContact VALUES (?, 5, 'Bo Lee', 'Father', '0712', 1)"},
     {"MedicalCondition", "/api/medicalcondition",
      [](const StandInServer &s) {
          return heldWhere(s, "/api/medicalcondition", [](const QJsonObject &c) {
              return c.value("personId").toInteger() == 5 && c.value("medicalConditionId").toInteger() == 8;
          });
      },
-     "SELECT group_concat(PersonId || '|' || MedicalId || '|' || SyncComplete, ';') FROM MedicalCondition", "5|8|1"},
+     "SELECT group_concat(PersonId || '|' || MedicalId || '|' || SyncComplete, ';') FROM MedicalCondition", "5|8|1",
+     [](qint64, qint64) { return QJsonObject{{"personId", 5}, {"medicalConditionId", 8}}; }},
 };
 
 const UploadKind &uploadKind(const char *name)
@@ -324,8 +344,123 @@ INSTANTIATE_TEST_SUITE_P(
             return std::string(kLostCreates[std::get<0>(info.param)].kind) + "_" + lostName(std::get<1>(info.param));
         });
 
-// The server may write a key in its own form; only a real difference keeps a
-// record from being taken for the row's.
+// ---- a record with the row's key that is not the row's own
+
+// Why a record with the row's key is not the row's own.
+enum class Doubt {
+    AnsweredBefore, // the first POST had an answer (500): nothing is looked for
+    TwoAtTheServer, // two records with the key
+    KnownBefore, // the device held it before the first attempt
+    OtherSchool, // of another school
+    ChangedBefore, // the server last changed it before the first attempt
+};
+
+const char *doubtName(Doubt d)
+{
+    switch (d) {
+    case Doubt::AnsweredBefore: return "AnsweredWith500";
+    case Doubt::TwoAtTheServer: return "TwoAtTheServer";
+    case Doubt::KnownBefore: return "KnownBeforeTheAttempt";
+    case Doubt::OtherSchool: return "OfAnotherSchool";
+    case Doubt::ChangedBefore: return "ChangedBeforeTheAttempt";
+    }
+    return "";
+}
+
+using DoubtCase = std::pair<int, Doubt>;
+
+std::vector<DoubtCase> doubtCases()
+{
+    std::vector<DoubtCase> out;
+    for (int k = 0; k < int(std::size(kLostCreates)); ++k) {
+        const LostCreate &c = kLostCreates[k];
+        if (!c.twin)
+            continue;
+        for (Doubt d : {Doubt::AnsweredBefore, Doubt::TwoAtTheServer, Doubt::KnownBefore, Doubt::OtherSchool,
+                        Doubt::ChangedBefore}) {
+            const bool applies = d == Doubt::KnownBefore ? c.knownSql != nullptr
+                                 : d == Doubt::OtherSchool ? QByteArray(c.kind) == "NewAppointment"
+                                 // The bookings' request has no changed-since key: their records carry no time.
+                                 : d == Doubt::ChangedBefore ? QByteArray(c.kind) != "SessionBooking"
+                                                             : true;
+            if (applies)
+                out.push_back({k, d});
+        }
+    }
+    return out;
+}
+
+class LostCreateInDoubt : public SyncFixture, public ::testing::WithParamInterface<DoubtCase>
+{
+protected:
+    void addAtServer(const char *path, QJsonObject record, const QString &editedAt)
+    {
+        record.insert(StandInServer::kEditedAt, editedAt);
+        QJsonArray all = server.data(QString::fromLatin1(path)).toArray();
+        all.append(record);
+        server.setData(QString::fromLatin1(path), all);
+    }
+};
+
+TEST_P(LostCreateInDoubt, IsNotTakenAndTheCreateIsSentAgain)
+{
+    const LostCreate &c = kLostCreates[GetParam().first];
+    const Doubt doubt = GetParam().second;
+    const UploadKind &kind = uploadKind(c.kind);
+    server.setApplyUploads(true);
+    server.setKeepEditTimes(true);
+    server.setData("/api/session/instances",
+                   QJsonArray{QJsonObject{{"sessionId", 10}, {"sessionDate", "2026-12-15"}, {"sessionType", 1},
+                                          {"clientId", 3}, {"sessionName", "Juniors"}, {"startTime", "18:00:00"},
+                                          {"endTime", "19:00:00"}}});
+    kind.seed(*raw());
+    if (doubt == Doubt::KnownBefore)
+        exec(c.knownSql, {555});
+    if (doubt == Doubt::KnownBefore || doubt == Doubt::ChangedBefore)
+        addAtServer(c.lookupPath, c.twin(555, 3), StandInServer::editTime(-3600));
+    InstallationSettings::instance().httpTimeoutSeconds = 1;
+    server.script(kind.method, kind.path,
+                  doubt == Doubt::AnsweredBefore ? ScriptedReply::withStatus(500) : ScriptedReply::hanging(), 1);
+    sync(2);
+    ASSERT_EQ(server.requestsTo(kind.method, kind.path).size(), 1);
+    ASSERT_TRUE(runSync(SQLiteManager::instance().anyDataToUpload()));
+
+    // Meanwhile the server makes or changes records with the row's key.
+    switch (doubt) {
+    case Doubt::AnsweredBefore:
+        addAtServer(c.lookupPath, c.twin(555, 3), StandInServer::editTime());
+        break;
+    case Doubt::TwoAtTheServer:
+        addAtServer(c.lookupPath, c.twin(555, 3), StandInServer::editTime());
+        addAtServer(c.lookupPath, c.twin(556, 3), StandInServer::editTime());
+        break;
+    case Doubt::KnownBefore: {
+        QJsonArray all = server.data(QString::fromLatin1(c.lookupPath)).toArray();
+        QJsonObject known = all.takeAt(0).toObject();
+        known.insert(StandInServer::kEditedAt, StandInServer::editTime());
+        all.append(known);
+        server.setData(QString::fromLatin1(c.lookupPath), all);
+        break;
+    }
+    case Doubt::OtherSchool:
+        addAtServer(c.lookupPath, c.twin(555, 4), StandInServer::editTime());
+        break;
+    case Doubt::ChangedBefore:
+        break;
+    }
+    server.clearScripts();
+    sync(2);
+    EXPECT_EQ(server.requestsTo(kind.method, kind.path).size(), 2) << "sent again";
+    EXPECT_FALSE(runSync(SQLiteManager::instance().anyDataToUpload())) << "settled by the answer to its own create";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LostCreateInDoubt, ::testing::ValuesIn(doubtCases()), [](const auto &info) {
+    return std::string(kLostCreates[info.param.first].kind) + "_" + doubtName(info.param.second);
+});
+
+// A record made from the row holds what the row sent: a date may come back
+// in the server's own form, but a text in another case or with other spaces
+// (or digits spaced otherwise) is as likely another person's.
 struct KeyForm
 {
     const char *name;
@@ -356,18 +491,21 @@ INSTANTIATE_TEST_SUITE_P(
                         [] { return lost_creates::sameDate("2010/05/12", QString("2010-05-12")); }, true},
                 KeyForm{"OtherDate",
                         [] { return lost_creates::sameDate("2010-05-13", QString("2010-05-12")); }, false},
+                KeyForm{"DateWithMore",
+                        [] { return lost_creates::sameDate("2010-05-12x", QString("2010-05-12")); }, false},
                 KeyForm{"NoDateEither",
                         [] { return lost_creates::sameDate(QJsonValue(), std::nullopt); }, true},
-                KeyForm{"TextCaseAndSpace",
-                        [] { return lost_creates::sameText(" ANN@Example.org", QString("ann@example.org ")); }, true},
+                KeyForm{"SameText",
+                        [] { return lost_creates::sameText("ann@example.org", QString("ann@example.org")); }, true},
+                KeyForm{"TextOfOtherCaseAndSpace",
+                        [] { return lost_creates::sameText("Parent@Example.com ", QString("parent@example.com")); },
+                        false},
                 KeyForm{"AbsentIsEmpty",
                         [] { return lost_creates::sameText(QJsonValue(), QString()); }, true},
                 KeyForm{"OtherText",
                         [] { return lost_creates::sameText("Anne", QString("Ann")); }, false},
-                KeyForm{"PhoneSpacing",
-                        [] { return lost_creates::samePhone("07123 456-789", QString("07123456789")); }, true},
-                KeyForm{"OtherPhone",
-                        [] { return lost_creates::samePhone("07123456780", QString("07123456789")); }, false},
+                KeyForm{"PhoneSpacedOtherwise",
+                        [] { return lost_creates::sameText("07123 456-789", QString("07123456789")); }, false},
                 KeyForm{"IdAsNumber",
                         [] { return lost_creates::sameId(5, 5); }, true},
                 KeyForm{"IdAsText",

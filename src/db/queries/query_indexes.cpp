@@ -42,14 +42,21 @@ void performCreateQueryIndexes(SqliteDatabase &db)
         ROSTELA_FOR_EACH_UPLOAD_TABLE(WAITING_ROWS_OF)
 #undef WAITING_ROWS_OF
     };
+    static constexpr const char *kTables[] = {
+        "CREATE TABLE IF NOT EXISTS UnansweredCreate (Kind text not null, RowKey text not null, "
+        "SentAt text not null, KnownIds text not null, PRIMARY KEY (Kind, RowKey))",
+    };
     // Indexes of the occurrence's keys alone, and the people's list without the display name, which
     // the ones above replace.
     static constexpr const char *kReplaced[] = { "ixAttendanceOccurrence", "ixAppointmentOccurrence", "ixPersonList" };
     // A file that has them all, and none of those replaced, is only read: another program may be writing it.
-    const QStringList held = db.firstColumn("SELECT name FROM sqlite_master WHERE type = 'index'");
+    const QStringList held = db.firstColumn("SELECT name FROM sqlite_master WHERE type IN ('index', 'table')");
     const auto toChange = [&] {
-        // CREATE INDEX IF NOT EXISTS <name>
+        // CREATE INDEX IF NOT EXISTS <name>, CREATE TABLE IF NOT EXISTS <name>
         for (const char *sql : kIndexes)
+            if (!held.contains(QString::fromLatin1(sql).section(QLatin1Char(' '), 5, 5)))
+                return true;
+        for (const char *sql : kTables)
             if (!held.contains(QString::fromLatin1(sql).section(QLatin1Char(' '), 5, 5)))
                 return true;
         for (const char *name : kReplaced)
@@ -60,9 +67,19 @@ void performCreateQueryIndexes(SqliteDatabase &db)
     if (!toChange())
         return;
     db.transaction([&] {
+        for (const char *sql : kTables)
+            db.executeScript(sql);
         for (const char *sql : kIndexes)
             db.executeScript(sql);
         for (const char *name : kReplaced)
             db.executeScript("DROP INDEX IF EXISTS " + std::string(name));
     });
+}
+
+bool holdsUnansweredCreates(SqliteDatabase &db)
+{
+    return db.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?",
+               { QString::fromLatin1(kUnansweredCreateTable) })
+               .toLongLong()
+        != 0;
 }

@@ -24,3 +24,8 @@ QString changedSinceQuery(const std::optional<QString> &lastSync)
 {
     return imports::sinceKey(lastSync, true);
 }
+
+QString clientPersonQuery(const std::optional<QString> &lastSync)
+{
+    return imports::sinceKey(lastSync, true, "editedSince");
+}

@@ -41,6 +41,8 @@ QCoro::Task<void> importTags(SyncRun &run, QString token, std::optional<QString>
 QString appointmentsQuery(const QString &windowStart, const std::optional<QString> &lastSync);
 QString personPageQuery(int page, const std::optional<QString> &lastSync, int track);
 QString sessionPersonsQuery(const QString &windowStart, const QString &windowEnd);
+// "?editedSince=" (this endpoint's spelling) and the time, or nothing when none is logged.
+QString clientPersonQuery(const std::optional<QString> &lastSync);
 // "?editedsince=" and the time, or nothing when none is logged.
 QString changedSinceQuery(const std::optional<QString> &lastSync);
 

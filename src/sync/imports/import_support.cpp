@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QDate>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
@@ -57,6 +58,19 @@ std::optional<QString> notAnId(const char *key, const ApiField<qint64> &id)
     return notAnId(key, id.raw());
 }
 
+std::optional<QString> notADate(const char *key, const ApiField<QString> &date)
+{
+    if (!date.has())
+        return QStringLiteral("\"%1\" is missing").arg(QLatin1String(key));
+    const QString &text = *date.raw();
+    if (text.isEmpty())
+        return QStringLiteral("\"%1\" is empty").arg(QLatin1String(key));
+    const bool day = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")).isValid();
+    if (!day || (text.size() > 10 && text.at(10) != QLatin1Char('T')))
+        return QStringLiteral("\"%1\" is not a date").arg(QLatin1String(key));
+    return std::nullopt;
+}
+
 namespace {
 
 // The first of several reasons, or nullopt when there is none.
@@ -82,7 +96,9 @@ std::optional<QString> keyIdProblem(const ApiAgreementStruct &r)
 
 std::optional<QString> keyIdProblem(const ApiAppointmentStruct &r)
 {
-    if (std::optional<QString> why = notAnId("appointmentId", r.appointmentId))
+    // Stored under no school, the clean-up would take it.
+    if (std::optional<QString> why = firstOf({ notAnId("appointmentId", r.appointmentId),
+            notAnId("clientId", r.clientId), notADate("appointmentDate", r.appointmentDate) }))
         return why;
     const QList<ApiAttendeesStruct> attendees = r.attendees();
     for (qsizetype i = 0; i < attendees.size(); ++i)
@@ -93,7 +109,8 @@ std::optional<QString> keyIdProblem(const ApiAppointmentStruct &r)
 
 std::optional<QString> keyIdProblem(const ApiAttendanceStruct &r)
 {
-    return firstOf({ notAnId("personId", r.personId), notAnId("sessionId", r.sessionId) });
+    return firstOf({ notAnId("personId", r.personId), notAnId("sessionId", r.sessionId),
+        notADate("sessionDate", r.sessionDate) });
 }
 
 std::optional<QString> keyIdProblem(const ApiClientPersonStruct &r)
@@ -155,7 +172,7 @@ std::optional<QString> keyIdProblem(const ApiProspectStageStruct &r)
 
 std::optional<QString> keyIdProblem(const ApiSessionInstanceStruct &r)
 {
-    return notAnId("sessionId", r.sessionId);
+    return firstOf({ notAnId("sessionId", r.sessionId), notADate("sessionDate", r.sessionDate) });
 }
 
 std::vector<const char *> idKeys(const ApiAgreementStruct *)

@@ -76,8 +76,14 @@ private:
 // has not uploaded yet.
 std::optional<QString> notAnId(const char *key, std::optional<qint64> id);
 std::optional<QString> notAnId(const char *key, const ApiField<qint64> &id);
+// Why a text is not a day "yyyy-MM-dd" (a time may follow after "T"), or
+// nullopt when it is one. A row placed by its date stands on it: without
+// one it would be filed under no day, in place of the stored row it meets.
+std::optional<QString> notADate(const char *key, const ApiField<QString> &date);
 
-// Why a record's key ids (those of the row it becomes) are not ids, or nullopt.
+// Why a record lacks a field the row it becomes cannot stand without (its
+// key ids, the date that places it), or nullopt. Such an element is
+// malformed: skipped and reported, it writes and removes nothing.
 std::optional<QString> keyIdProblem(const ApiAgreementStruct &r);
 std::optional<QString> keyIdProblem(const ApiAppointmentStruct &r);
 std::optional<QString> keyIdProblem(const ApiAttendanceStruct &r);

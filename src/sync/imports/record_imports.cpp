@@ -59,10 +59,9 @@ QCoro::Task<void> importAgreement(SyncRun &run, std::optional<QString> lastSync)
 
 QCoro::Task<void> importClientPerson(SyncRun &run, std::optional<QString> lastSync)
 {
-    // This endpoint spells its key with a capital S.
     return importList(
         run, QStringLiteral("importClientPerson"),
-        [=] { return ApiGetClientPersonsCall::call(appToken(), sinceKey(lastSync, true, "editedSince"), kParts); },
+        [=] { return ApiGetClientPersonsCall::call(appToken(), clientPersonQuery(lastSync), kParts); },
         EmptyAnswer::skip, records<ApiClientPersonStruct>([](ImportRows &rows, const ApiClientPersonStruct &l) {
             rows.add("REPLACE INTO ClientPerson (ClientId, PersonId, RoleId) VALUES (?, ?, ?)",
                 { l.clientId(), l.personId(), l.role() });

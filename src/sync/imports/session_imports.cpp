@@ -122,7 +122,7 @@ QCoro::Task<void> importSessionLocations(SyncRun &run, QString token, std::optio
     QCoro::Task<std::optional<qsizetype>> imported = importAnswer(
         run, QStringLiteral("importSessionLocations"),
         [=] { return ApiGetLocationsCall::call(token, sinceKey(lastSync, true), AnswerForm::arrayInParts); }, {},
-        rawRecords({ { "id", RawNeed::id }, { "clientId", RawNeed::required }, { "businessName", RawNeed::optional },
+        rawRecords({ { "id", RawNeed::id }, { "clientId", RawNeed::id }, { "businessName", RawNeed::optional },
                        { "lineOne", RawNeed::optional } },
             locationRow));
     co_await imported;

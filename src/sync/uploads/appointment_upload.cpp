@@ -2,13 +2,15 @@
 #include "api/endpoints/upload_calls.h"
 #include "db/rows/upload_rows.h"
 #include "db/sqlite_manager.h"
+#include "db/sync_states.h"
 #include "sync/imports/import_steps.h"
 #include "sync/uploads/lost_creates.h"
 #include "sync/uploads/upload_state.h"
 #include "sync/uploads/upload_steps.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
-#include <cmath>
+#include <optional>
 
 namespace {
 constexpr qint64 kStatusAttended = 13;
@@ -17,13 +19,7 @@ constexpr qint64 kStatusBooked = 1;
 // The appointment's id, only when it is a positive whole number.
 std::optional<qint64> createdAppointmentId(const QJsonObject &appointment)
 {
-    const QJsonValue id = appointment.value(QLatin1String("appointmentId"));
-    if (!id.isDouble())
-        return std::nullopt;
-    const double d = id.toDouble();
-    if (d < 1 || d != std::floor(d) || d > 9.0e15)
-        return std::nullopt;
-    return qint64(d);
+    return lost_creates::idOf(appointment.value(QLatin1String("appointmentId")));
 }
 
 QCoro::Task<void> deleteLocalAppointment(const LocalAppointmentsRow &row)
@@ -52,37 +48,57 @@ QCoro::Task<void> adoptServerAppointment(const LocalAppointmentsRow &row, std::o
     co_await written;
 }
 
-// The natural key of an appointment: its person, session and date.
-bool isTheAppointment(const QJsonObject &record, const LocalAppointmentsRow &row)
+// The natural key of an appointment: its person, session and date, at the
+// row's school.
+LostCreates::Row lostCreate(const LocalAppointmentsRow &row)
 {
-    using namespace lost_creates;
-    if (!sameId(record.value(QLatin1String("sessionId")), row.sessionId())
-        || !sameDate(record.value(QLatin1String("appointmentDate")), row.sessionDate()))
-        return false;
-    for (const QJsonValue &attendee : record.value(QLatin1String("attendees")).toArray())
-        if (sameId(attendee.toObject().value(QLatin1String("personId")), row.personId()))
-            return true;
-    return false;
+    LostCreates::Row lost;
+    lost.key = lost_creates::pairKey(row.appointmentId(), row.personId());
+    lost.matches = [row](const QJsonObject &record, const LostCreates::Holdings &) -> std::optional<LostCreates::Match> {
+        using namespace lost_creates;
+        if (!sameId(record.value(QLatin1String("sessionId")), row.sessionId())
+            || !sameDate(record.value(QLatin1String("appointmentDate")), row.sessionDate()))
+            return std::nullopt;
+        bool attends = false;
+        for (const QJsonValue &attendee : record.value(QLatin1String("attendees")).toArray())
+            attends = attends || sameId(attendee.toObject().value(QLatin1String("personId")), row.personId());
+        if (!attends)
+            return std::nullopt;
+        LostCreates::Match m;
+        m.id = createdAppointmentId(record);
+        m.usable = m.id.has_value();
+        const QJsonValue school = record.value(QLatin1String("clientId"));
+        m.school = !school.isDouble()        ? LostCreates::School::Unknown
+            : sameId(school, row.clientId()) ? LostCreates::School::Same
+                                             : LostCreates::School::Other;
+        return m;
+    };
+    return lost;
 }
 
 QCoro::Task<void> uploadNewAppointment(
     SyncRun &run, const LocalAppointmentsRow &row, const QString &token, LostCreates &lost)
 {
-    QCoro::Task<LostCreates::Lookup> looked
-        = lost.check(run, lost_creates::pairKey(row.appointmentId(), row.personId()),
-            [row](const QJsonObject &record) { return isTheAppointment(record, row); });
+    const QString key = lost_creates::pairKey(row.appointmentId(), row.personId());
+    QCoro::Task<LostCreates::Lookup> looked = lost.check(run, lostCreate(row));
     const LostCreates::Lookup found = co_await looked;
     if (found.verdict == LostCreates::Verdict::Wait)
         co_return;
     if (found.verdict == LostCreates::Verdict::Adopt) {
         QCoro::Task<void> adopted = adoptServerAppointment(row, createdAppointmentId(found.record));
         co_await adopted;
+        QCoro::Task<void> settled = lost.settled(key);
+        co_await settled;
         co_return;
     }
-    QCoro::Task<ApiCallResponse> call = ApiPostAppointmentCall::call(
-            row.clientId(), row.attended() == 1, row.personId(), row.sessionDate(), row.sessionId(), token);
+    QCoro::Task<ApiCallResponse> call = lost.send(run, key,
+        [&row, &token] {
+            return ApiPostAppointmentCall::call(
+                row.clientId(), row.attended() == 1, row.personId(), row.sessionDate(), row.sessionId(), token);
+        },
+        // The person's appointments the device holds: none of them is this one.
+        { "SELECT AppointmentId AS Id FROM Appointment WHERE AppointmentId > 0 AND PersonId = ?", { row.personId() } });
     const ApiCallResponse response = co_await call;
-    run.throwIfCancelled();
     if (response.statusCode == 422) {
         QCoro::Task<void> deleted = deleteLocalAppointment(row);
         co_await deleted;
@@ -128,13 +144,13 @@ QCoro::Task<void> uploadAppointmentStatus(SyncRun &run, const LocalAppointmentsR
 
 QCoro::Task<void> uploadAppointments(SyncRun &run, QString token)
 {
-    QCoro::Task<LostCreates> earlier = LostCreates::before(
-        "SELECT AppointmentId || '|' || PersonId FROM Appointment WHERE SyncComplete = 2 AND AppointmentId < 0",
-        QStringLiteral("uploadAppointments"),
-        lost_creates::fetchOnce([token, query = appointmentsQuery(run.windowStart.value_or(QString()), run.lastSync)] {
-            return ApiGetAppointmentsCall::call(token, query);
-        }));
-    LostCreates lost = co_await earlier;
+    QCoro::Task<LostCreates> opened = LostCreates::open({ QStringLiteral("uploadAppointments"),
+        QStringLiteral("Appointment"),
+        "SELECT AppointmentId || '|' || PersonId FROM Appointment WHERE " ROSTELA_SYNC_WAITING,
+        lost_creates::fetchOnce([token, windowStart = run.windowStart.value_or(QString())](QString since) {
+            return ApiGetAppointmentsCall::call(token, appointmentsQuery(windowStart, since));
+        }) });
+    LostCreates lost = co_await opened;
     run.throwIfCancelled();
     QCoro::Task<void> taken = updateSyncState(SyncTable::Appointment);
     co_await taken;

@@ -1,52 +1,158 @@
 #include "sync/uploads/lost_creates.h"
 
+#include "core/clock.h"
+#include "db/queries/query_indexes.h"
 #include "db/sqlite_manager.h"
 #include "sync/sync_logging.h"
 
 #include <QDebug>
 #include <QFuture>
 #include <QJsonArray>
+#include <QStringList>
 #include <cmath>
+#include <utility>
 
-QCoro::Task<LostCreates> LostCreates::before(std::string keysSql, QString step, Fetch fetch)
+namespace {
+
+constexpr const char *kTimePattern = "yyyy-MM-dd'T'HH:mm:ss";
+
+QSet<qint64> idsOf(const QString &text)
 {
-    QFuture<QSet<QString>> keys = SQLiteManager::instance().run([sql = std::move(keysSql)](SqliteDatabase &db) {
-        QSet<QString> out;
-        for (const SqliteRow &row : db.query(sql))
-            out.insert(row.data().value(0).second.toString());
-        return out;
-    });
+    QSet<qint64> ids;
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        ids.insert(part.toLongLong());
+    return ids;
+}
+
+struct Opened
+{
+    bool noted = false;
+    QList<std::pair<QString, QStringList>> notes; // key, then sent at and known ids
+};
+
+} // namespace
+
+QCoro::Task<LostCreates> LostCreates::open(Kind kind)
+{
+    QFuture<Opened> read = SQLiteManager::instance().run(
+        [name = kind.name, waitingSql = kind.waitingKeysSql](SqliteDatabase &db) {
+            Opened out;
+            const QStringList waiting = db.firstColumn(waitingSql);
+            if (!holdsUnansweredCreates(db))
+                return out;
+            out.noted = true;
+            QStringList stale;
+            for (const SqliteRow &row :
+                db.query("SELECT RowKey, SentAt, KnownIds FROM UnansweredCreate WHERE Kind = ?", { name })) {
+                const QString key = row.textValue(QStringLiteral("RowKey")).value_or(QString());
+                // A row sent, refused or gone since has nothing left to find.
+                if (!waiting.contains(key)) {
+                    stale << key;
+                    continue;
+                }
+                out.notes.append({ key,
+                    { row.textValue(QStringLiteral("SentAt")).value_or(QString()),
+                        row.textValue(QStringLiteral("KnownIds")).value_or(QString()) } });
+            }
+            for (const QString &key : stale)
+                db.execute("DELETE FROM UnansweredCreate WHERE Kind = ? AND RowKey = ?", { name, key });
+            return out;
+        });
+    const Opened opened = co_await read;
     LostCreates lost;
-    lost.m_earlier = co_await keys;
-    lost.m_step = std::move(step);
-    lost.m_fetch = std::move(fetch);
+    lost.m_kind = std::move(kind);
+    lost.m_noted = opened.noted;
+    for (const auto &[key, note] : opened.notes)
+        lost.m_notes.insert(key, Note { note.at(0), idsOf(note.at(1)) });
     co_return lost;
 }
 
-QCoro::Task<LostCreates::Lookup> LostCreates::check(
-    SyncRun &run, QString key, std::function<bool(const QJsonObject &)> matches)
+QCoro::Task<LostCreates::Lookup> LostCreates::check(SyncRun &run, Row row)
 {
-    if (!m_earlier.contains(key))
+    const auto note = m_notes.constFind(row.key);
+    if (note == m_notes.cend())
         co_return Lookup { Verdict::Send, {} };
-    if (!m_fetched) {
-        m_fetched = true;
-        QCoro::Task<std::optional<QList<QJsonObject>>> fetched = m_fetch();
-        m_records = co_await fetched;
-        run.throwIfCancelled();
+    const QString step = m_kind.step;
+    if (row.thin) {
+        qCDebug(lcSync).noquote() << step
+                + QStringLiteral(": a create whose answer was lost is sent again: its key cannot tell people apart");
+        co_return Lookup { Verdict::Send, {} };
     }
-    if (!m_records) {
-        run.markFailure(
-            m_step + QStringLiteral(" could not read what the server holds of a create whose answer was lost"));
+    const QString since = note->sentAt;
+    const QSet<qint64> known = note->known;
+    if (!m_held.contains(since)) {
+        QCoro::Task<std::optional<Holdings>> fetched = m_kind.fetch(since);
+        std::optional<Holdings> held = co_await fetched;
+        run.throwIfCancelled();
+        m_held.insert(since, std::move(held));
+    }
+    const std::optional<Holdings> &held = m_held[since];
+    if (!held) {
+        run.markFailure(step + QStringLiteral(" could not read what the server holds of a create whose answer was lost"));
         co_return Lookup { Verdict::Wait, {} };
     }
-    for (const QJsonObject &record : *m_records) {
-        if (matches(record)) {
-            qCDebug(lcSync).noquote() << m_step
-                    + QStringLiteral(": a create whose answer was lost is at the server already; its record is taken");
-            co_return Lookup { Verdict::Adopt, record };
-        }
+    qsizetype found = 0;
+    if (std::optional<QJsonObject> own = lost_creates::ownRecord(*held, row.matches, known, &found)) {
+        qCDebug(lcSync).noquote() << step
+                + QStringLiteral(": a create whose answer was lost is at the server already; its record is taken");
+        co_return Lookup { Verdict::Adopt, *own };
     }
+    qCDebug(lcSync).noquote() << step
+            + QStringLiteral(": a create whose answer was lost is sent again: %1 of the server's records could be it")
+                  .arg(found);
     co_return Lookup { Verdict::Send, {} };
+}
+
+QCoro::Task<ApiCallResponse> LostCreates::send(
+    SyncRun &run, QString key, std::function<QCoro::Task<ApiCallResponse>()> create, Known known)
+{
+    // Before the request leaves: what the server changed after this, it may have changed for it.
+    const QDateTime sentAt = Clock::instance().nowUtc();
+    QCoro::Task<ApiCallResponse> sent = create();
+    ApiCallResponse response = co_await sent;
+    run.throwIfCancelled();
+    QCoro::Task<void> noted = attempted(std::move(key), sentAt, lost_creates::answered(response), std::move(known));
+    co_await noted;
+    run.throwIfCancelled();
+    co_return response;
+}
+
+QCoro::Task<void> LostCreates::attempted(QString key, QDateTime sentAt, bool answered, Known known)
+{
+    if (!m_noted)
+        co_return;
+    if (answered) {
+        QCoro::Task<void> gone = forget(std::move(key));
+        co_await gone;
+        co_return;
+    }
+    // The first attempt's note stands: the ids known before it, and records changed since it.
+    if (m_notes.contains(key))
+        co_return;
+    const std::string knownSql
+        = known.sql.empty() ? std::string("''") : "ifnull((SELECT group_concat(Id) FROM (" + known.sql + ")), '')";
+    QVariantList values { m_kind.name, key, sentAt.toUTC().toString(QLatin1String(kTimePattern)) };
+    values << known.values;
+    QFuture<void> noted = SQLiteManager::instance().run(
+        [sql = "INSERT OR IGNORE INTO UnansweredCreate (Kind, RowKey, SentAt, KnownIds) SELECT ?, ?, ?, " + knownSql,
+            values](SqliteDatabase &db) { db.execute(sql, values); });
+    co_await noted;
+}
+
+QCoro::Task<void> LostCreates::settled(QString key)
+{
+    QCoro::Task<void> gone = forget(std::move(key));
+    co_await gone;
+}
+
+QCoro::Task<void> LostCreates::forget(QString key)
+{
+    if (!m_notes.remove(key))
+        co_return;
+    QFuture<void> gone = SQLiteManager::instance().run([name = m_kind.name, key](SqliteDatabase &db) {
+        db.execute("DELETE FROM UnansweredCreate WHERE Kind = ? AND RowKey = ?", { name, key });
+    });
+    co_await gone;
 }
 
 namespace lost_creates {
@@ -54,6 +160,32 @@ namespace lost_creates {
 QString pairKey(qint64 a, qint64 b)
 {
     return QString::number(a) + QLatin1Char('|') + QString::number(b);
+}
+
+bool answered(const ApiCallResponse &response)
+{
+    return response.statusCode > 0;
+}
+
+std::optional<QJsonObject> ownRecord(
+    const LostCreates::Holdings &held, const LostCreates::Matcher &matches, const QSet<qint64> &known, qsizetype *found)
+{
+    std::optional<QJsonObject> own;
+    bool doubt = false;
+    qsizetype n = 0;
+    for (const QJsonObject &record : held.records) {
+        const std::optional<LostCreates::Match> m = matches(record, held);
+        if (!m || (m->id && known.contains(*m->id)) || m->school == LostCreates::School::Other)
+            continue;
+        ++n;
+        doubt = doubt || !m->usable || m->school == LostCreates::School::Unknown;
+        own = record;
+    }
+    if (found)
+        *found = n;
+    if (n != 1 || doubt)
+        return std::nullopt;
+    return own;
 }
 
 std::optional<QList<QJsonObject>> objectsOf(const ApiCallResponse &response)
@@ -67,32 +199,49 @@ std::optional<QList<QJsonObject>> objectsOf(const ApiCallResponse &response)
     return out;
 }
 
-LostCreates::Fetch fetchOnce(std::function<QCoro::Task<ApiCallResponse>()> request)
+LostCreates::Fetch fetchOnce(std::function<QCoro::Task<ApiCallResponse>(QString since)> request)
 {
-    return [request = std::move(request)]() -> QCoro::Task<std::optional<QList<QJsonObject>>> {
-        const std::function<QCoro::Task<ApiCallResponse>()> call = request;
-        QCoro::Task<ApiCallResponse> answered = call();
+    return [request = std::move(request)](QString since) -> QCoro::Task<std::optional<LostCreates::Holdings>> {
+        const std::function<QCoro::Task<ApiCallResponse>(QString)> call = request;
+        QCoro::Task<ApiCallResponse> answered = call(std::move(since));
         const ApiCallResponse response = co_await answered;
-        co_return objectsOf(response);
+        std::optional<QList<QJsonObject>> records = objectsOf(response);
+        if (!records)
+            co_return std::nullopt;
+        co_return LostCreates::Holdings { std::move(*records), {} };
     };
 }
 
-LostCreates::Fetch fetchPages(std::function<QCoro::Task<ApiCallResponse>(int page)> page, qsizetype pageSize)
+LostCreates::Fetch fetchPeople(std::function<QCoro::Task<ApiCallResponse>(int page, QString since)> page,
+    qsizetype pageSize, std::function<QCoro::Task<ApiCallResponse>(QString since)> links)
 {
-    return [page = std::move(page), pageSize]() -> QCoro::Task<std::optional<QList<QJsonObject>>> {
-        const std::function<QCoro::Task<ApiCallResponse>(int)> call = page;
-        QList<QJsonObject> all;
+    return [page = std::move(page), pageSize, links = std::move(links)](
+               QString since) -> QCoro::Task<std::optional<LostCreates::Holdings>> {
+        const std::function<QCoro::Task<ApiCallResponse>(int, QString)> callPage = page;
+        const std::function<QCoro::Task<ApiCallResponse>(QString)> callLinks = links;
+        LostCreates::Holdings held;
         for (int n = 1;; ++n) {
-            QCoro::Task<ApiCallResponse> answered = call(n);
+            QCoro::Task<ApiCallResponse> answered = callPage(n, since);
             const ApiCallResponse response = co_await answered;
             const std::optional<QList<QJsonObject>> records = objectsOf(response);
             if (!records)
                 co_return std::nullopt;
-            all << *records;
+            held.records << *records;
             // Full by what the server sent, as the import counts it.
             if (response.jsonBody->toArray().size() != pageSize)
-                co_return all;
+                break;
         }
+        QCoro::Task<ApiCallResponse> answered = callLinks(since);
+        const std::optional<QList<QJsonObject>> linked = objectsOf(co_await answered);
+        if (!linked)
+            co_return std::nullopt;
+        for (const QJsonObject &link : *linked) {
+            const std::optional<qint64> person = idOf(link.value(QLatin1String("personId")));
+            const std::optional<qint64> school = idOf(link.value(QLatin1String("clientId")));
+            if (person && school)
+                held.schoolsOf[*person].insert(*school);
+        }
+        co_return held;
     };
 }
 
@@ -107,41 +256,39 @@ QString textOf(const QJsonValue &v)
     return {};
 }
 
-QString dateKey(QString text)
+// The day of a date as the import stores it ("/" read as "-"), without a time after it.
+QString dayText(QString text)
 {
-    return text.trimmed().replace(QLatin1Char('/'), QLatin1Char('-')).left(10);
-}
-
-QString digits(const QString &text)
-{
-    QString out;
-    for (const QChar c : text)
-        if (c.isDigit())
-            out += c;
-    return out;
+    text.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return text.indexOf(QLatin1Char('T')) == 10 ? text.left(10) : text;
 }
 
 } // namespace
 
 bool sameText(const QJsonValue &server, const std::optional<QString> &local)
 {
-    return textOf(server).trimmed().compare(local.value_or(QString()).trimmed(), Qt::CaseInsensitive) == 0;
-}
-
-bool samePhone(const QJsonValue &server, const std::optional<QString> &local)
-{
-    return digits(textOf(server)) == digits(local.value_or(QString()));
+    return textOf(server) == local.value_or(QString());
 }
 
 bool sameDate(const QJsonValue &server, const std::optional<QString> &local)
 {
-    return dateKey(textOf(server)) == dateKey(local.value_or(QString()));
+    return dayText(textOf(server)) == dayText(local.value_or(QString()));
 }
 
 bool sameId(const QJsonValue &server, qint64 local)
 {
     const double d = server.toDouble(std::nan(""));
     return server.isDouble() && d == std::trunc(d) && qint64(d) == local;
+}
+
+std::optional<qint64> idOf(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double d = value.toDouble();
+    if (d < 1 || d != std::trunc(d) || d > 9.0e15)
+        return std::nullopt;
+    return qint64(d);
 }
 
 } // namespace lost_creates

@@ -4,35 +4,77 @@
 #include "sync/sync_run.h"
 
 #include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <optional>
 #include <string>
 
-// A create (POST) whose answer was lost may have reached the server; sent
-// again it would make a second record there for the one row here. So a
-// create whose row an earlier run took (the row is still at 2 when the step
-// begins: its last attempt got no decisive answer) is first looked for in
-// what the server holds of its kind, read with the request of that kind's
-// import, by the row's natural key. A record found is adopted instead of a
-// second one made; when the server cannot say what it holds, the create
+// A create (POST) that got no answer at all may have reached the server;
+// sent again it would make a second record there for the one row here. So
+// such an attempt is noted with its row (`UnansweredCreate`: when it was
+// sent, and the ids the device held then that could be taken for it), and
+// before the create is sent again the server's records of its kind changed
+// since that attempt are read with the request of that kind's import. A
+// record is adopted only when exactly one of them carries the row's natural
+// key, is of the row's school and is none the device knew; with none,
+// several, a key too thin to tell people apart or any doubt the create is
+// sent again: a second record at the server can be seen and merged, a wrong
+// adoption cannot. A status code is an answer: it ends the note, and no
+// look-up follows it. When the server cannot say what it holds, the create
 // waits for the next run.
 class LostCreates
 {
 public:
-    // The server's records of the kind, or nullopt when they could not be read.
-    using Fetch = std::function<QCoro::Task<std::optional<QList<QJsonObject>>>()>;
+    // What the server holds of a kind.
+    struct Holdings
+    {
+        QList<QJsonObject> records;
+        // The schools of each person, for records that do not name their own.
+        QHash<qint64, QSet<qint64>> schoolsOf;
+    };
+    // The records changed at or after `since` (UTC "yyyy-MM-ddTHH:mm:ss"),
+    // where the kind's request can ask so; nullopt when they could not be read.
+    using Fetch = std::function<QCoro::Task<std::optional<Holdings>>(QString since)>;
 
-    // The keys (`keysSql` gives one text per row) of the rows at 2 before
-    // the step moves its rows from 0 to 2: call it first in the step.
-    static QCoro::Task<LostCreates> before(std::string keysSql, QString step, Fetch fetch);
+    struct Kind
+    {
+        QString step; // the upload step, for the log
+        QString name; // the kind, as the notes name it
+        // The keys of the table's rows that wait for upload, one text each, read at every step's start.
+        std::string waitingKeysSql;
+        Fetch fetch;
+    };
+    // The kind's notes; those of rows that no longer wait are dropped.
+    static QCoro::Task<LostCreates> open(Kind kind);
+
+    enum class School { Same, Other, Unknown };
+    // A server record that carries the row's natural key.
+    struct Match
+    {
+        std::optional<qint64> id; // its id, when it has one
+        School school = School::Same;
+        // False when it could not be taken: the kind's id is missing.
+        bool usable = true;
+    };
+    // nullopt: the record is not the row's.
+    using Matcher = std::function<std::optional<Match>(const QJsonObject &, const Holdings &)>;
+    struct Row
+    {
+        QString key;
+        Matcher matches;
+        // A key that cannot tell people apart (a person's names alone): no record is taken for it.
+        bool thin = false;
+    };
 
     enum class Verdict {
-        Send, // not at the server: sent as usual
-        Adopt, // the server holds it: `record` is its record
+        Send, // sent as usual
+        Adopt, // `record` is the row's own
         Wait, // the server could not say: not sent, the row stays at 2
     };
     struct Lookup
@@ -40,17 +82,37 @@ public:
         Verdict verdict = Verdict::Send;
         QJsonObject record;
     };
-    // What to do with the create of the row of `key`: Send when no earlier
-    // run took it; otherwise the server's records (read once per step; a
-    // failed read marks the run) are searched with `matches`.
-    QCoro::Task<Lookup> check(SyncRun &run, QString key, std::function<bool(const QJsonObject &)> matches);
+    // What to do with the row's create: Send unless its last attempt got no
+    // answer; otherwise the server is asked (once per step and attempt time;
+    // a failed read marks the run).
+    QCoro::Task<Lookup> check(SyncRun &run, Row row);
+
+    // The ids the device holds that could be taken for the row: one column named Id.
+    struct Known
+    {
+        std::string sql;
+        QVariantList values;
+    };
+    // Sends the row's create. An attempt without an answer is noted (the
+    // first note stays, with what the device knew then); an answer ends the note.
+    QCoro::Task<ApiCallResponse> send(
+        SyncRun &run, QString key, std::function<QCoro::Task<ApiCallResponse>()> create, Known known = {});
+    // The row settled without its create (its record taken): its note goes.
+    QCoro::Task<void> settled(QString key);
 
 private:
-    QSet<QString> m_earlier;
-    QString m_step;
-    Fetch m_fetch;
-    bool m_fetched = false;
-    std::optional<QList<QJsonObject>> m_records;
+    QCoro::Task<void> attempted(QString key, QDateTime sentAt, bool answered, Known known);
+    struct Note
+    {
+        QString sentAt;
+        QSet<qint64> known;
+    };
+    QCoro::Task<void> forget(QString key);
+
+    Kind m_kind;
+    bool m_noted = false; // the file keeps notes
+    QHash<QString, Note> m_notes;
+    QHash<QString, std::optional<Holdings>> m_held; // by the time asked since
 };
 
 namespace lost_creates {
@@ -58,19 +120,33 @@ namespace lost_creates {
 // A key of two ids as the keys' SQL writes it: "a|b".
 QString pairKey(qint64 a, qint64 b);
 
+// True when the request got an answer with a status, whatever it was.
+bool answered(const ApiCallResponse &response);
+
+// The one record that can be the row's own, or nullopt: no record, several,
+// or one in doubt (its school or id unknown). Records the device knew
+// (`known`) and those of another school do not count.
+std::optional<QJsonObject> ownRecord(
+    const LostCreates::Holdings &held, const LostCreates::Matcher &matches, const QSet<qint64> &known, qsizetype *found);
+
 // The objects of one answer that is a JSON array; nullopt for a failed request or another body.
 std::optional<QList<QJsonObject>> objectsOf(const ApiCallResponse &response);
 // A request's answer as objectsOf() reads it.
-LostCreates::Fetch fetchOnce(std::function<QCoro::Task<ApiCallResponse>()> request);
-// The pages of `page` (from 1) while each is full.
-LostCreates::Fetch fetchPages(std::function<QCoro::Task<ApiCallResponse>(int page)> page, qsizetype pageSize);
+LostCreates::Fetch fetchOnce(std::function<QCoro::Task<ApiCallResponse>(QString since)> request);
+// The pages of `page` (from 1) while each is full, and the schools of the
+// people in them from `links` (school-person links).
+LostCreates::Fetch fetchPeople(std::function<QCoro::Task<ApiCallResponse>(int page, QString since)> page,
+    qsizetype pageSize, std::function<QCoro::Task<ApiCallResponse>(QString since)> links);
 
-// How natural keys compare: texts without regard to case or surrounding
-// space (absent as empty), telephone numbers by their digits, dates by their
-// "yyyy-MM-dd" (a time after it, or "/" for "-", make no difference).
+// How natural keys compare: a record made from the row holds what the row
+// sent, so texts are the same only as written (absent as empty: a text in
+// another case or with another space is another person's as likely as
+// not); dates by their day, in the server's "/" or "-", a time after it
+// making no difference; ids as whole numbers.
 bool sameText(const QJsonValue &server, const std::optional<QString> &local);
-bool samePhone(const QJsonValue &server, const std::optional<QString> &local);
 bool sameDate(const QJsonValue &server, const std::optional<QString> &local);
 bool sameId(const QJsonValue &server, qint64 local);
+// A positive whole number, or nullopt.
+std::optional<qint64> idOf(const QJsonValue &value);
 
 } // namespace lost_creates

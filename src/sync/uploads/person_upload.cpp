@@ -2,6 +2,7 @@
 #include "api/endpoints/upload_calls.h"
 #include "db/rows/upload_rows.h"
 #include "db/sqlite_manager.h"
+#include "db/sync_states.h"
 #include "sync/imports/import_steps.h"
 #include "sync/sync_logging.h"
 #include "sync/uploads/lost_creates.h"
@@ -9,6 +10,9 @@
 #include "sync/uploads/upload_steps.h"
 
 #include <QDebug>
+#include <QJsonObject>
+#include <QSet>
+#include <optional>
 #include <QFuture>
 
 namespace {
@@ -40,30 +44,59 @@ QCoro::Task<void> rewritePersonId(qint64 oldId, qint64 newId)
     co_await done;
 }
 
-// The natural key of a new person: names, date of birth and contact.
-bool isThePerson(const QJsonObject &record, const LocalStudentsRow &row)
+// A new person's natural key: names, date of birth, contact and gender, as
+// sent; a server record with it is taken for the row only when it is of the
+// row's school. Names alone tell nobody apart.
+LostCreates::Row lostCreate(const LocalStudentsRow &row)
 {
-    using namespace lost_creates;
-    return sameText(record.value(QLatin1String("firstName")), row.firstName())
-        && sameText(record.value(QLatin1String("lastName")), row.surname())
-        && sameDate(record.value(QLatin1String("dateOfBirth")), row.dateOfBirth())
-        && sameText(record.value(QLatin1String("emailAddress")), row.email())
-        && samePhone(record.value(QLatin1String("phoneNumber")), row.phone());
+    LostCreates::Row lost;
+    lost.key = QString::number(row.personId());
+    const auto empty = [](const std::optional<QString> &t) { return t.value_or(QString()).isEmpty(); };
+    lost.thin = empty(row.dateOfBirth()) && empty(row.email()) && empty(row.phone());
+    lost.matches = [row](const QJsonObject &record,
+                       const LostCreates::Holdings &held) -> std::optional<LostCreates::Match> {
+        using namespace lost_creates;
+        if (!sameText(record.value(QLatin1String("firstName")), row.firstName())
+            || !sameText(record.value(QLatin1String("lastName")), row.surname())
+            || !sameDate(record.value(QLatin1String("dateOfBirth")), row.dateOfBirth())
+            || !sameText(record.value(QLatin1String("emailAddress")), row.email())
+            || !sameText(record.value(QLatin1String("phoneNumber")), row.phone())
+            || record.value(QLatin1String("genderId")).toInteger(0) != row.genderId())
+            return std::nullopt;
+        LostCreates::Match m;
+        m.id = idOf(record.value(QLatin1String("personId")));
+        m.usable = m.id.has_value();
+        const QSet<qint64> schools = m.id ? held.schoolsOf.value(*m.id) : QSet<qint64>();
+        m.school = schools.isEmpty()          ? LostCreates::School::Unknown
+            : schools.contains(row.clientId()) ? LostCreates::School::Same
+                                               : LostCreates::School::Other;
+        return m;
+    };
+    return lost;
+}
+
+// The people the device holds that a server record of the row's names could be.
+LostCreates::Known knownNamesakes(const LocalStudentsRow &row)
+{
+    return { "SELECT PersonId AS Id FROM Person WHERE PersonId > 0 AND lower(trim(FirstName)) = lower(trim(?)) "
+             "AND lower(trim(Surname)) = lower(trim(?))",
+        { row.firstName(), row.surname().value_or(QString()) } };
 }
 
 } // namespace
 
 QCoro::Task<void> uploadPerson(SyncRun &run, QString token)
 {
-    QCoro::Task<LostCreates> earlier = LostCreates::before(
-        "SELECT PersonId FROM Person WHERE SyncComplete = 2 AND PersonId < 0", QStringLiteral("uploadPerson"),
-        lost_creates::fetchPages(
-            [token, lastSync = run.lastSync](int page) {
-                // Every person changed since the last complete run, whatever the run's track.
-                return ApiGetPersonCall::call(token, personPageQuery(page, lastSync, 1));
+    QCoro::Task<LostCreates> opened = LostCreates::open({ QStringLiteral("uploadPerson"), QStringLiteral("Person"),
+        // New people are the few rows of negative id: read from the table itself.
+        "SELECT CAST(PersonId AS TEXT) FROM Person NOT INDEXED WHERE PersonId < 0 AND " ROSTELA_SYNC_WAITING,
+        lost_creates::fetchPeople(
+            [token](int page, QString since) {
+                return ApiGetPersonCall::call(token, personPageQuery(page, since, 1));
             },
-            kPersonPageSize));
-    LostCreates lost = co_await earlier;
+            kPersonPageSize,
+            [token](QString since) { return ApiGetClientPersonsCall::call(token, clientPersonQuery(since)); }) });
+    LostCreates lost = co_await opened;
     run.throwIfCancelled();
     QCoro::Task<void> taken = updateSyncState(SyncTable::Person);
     co_await taken;
@@ -74,26 +107,28 @@ QCoro::Task<void> uploadPerson(SyncRun &run, QString token)
 
     for (const LocalStudentsRow &row : rows) {
         const qint64 localId = row.personId();
-        QCoro::Task<LostCreates::Lookup> looked = lost.check(run, QString::number(localId),
-            [row](const QJsonObject &record) { return isThePerson(record, row); });
+        const QString key = QString::number(localId);
+        QCoro::Task<LostCreates::Lookup> looked = lost.check(run, lostCreate(row));
         const LostCreates::Lookup found = co_await looked;
         if (found.verdict == LostCreates::Verdict::Wait)
             continue;
-        const QJsonValue serverId = found.record.value(QLatin1String("personId"));
-        if (found.verdict == LostCreates::Verdict::Adopt && serverId.isDouble() && serverId.toInteger() > 0) {
-            QCoro::Task<void> rewritten = rewritePersonId(localId, serverId.toInteger());
+        if (found.verdict == LostCreates::Verdict::Adopt) {
+            QCoro::Task<void> rewritten
+                = rewritePersonId(localId, *lost_creates::idOf(found.record.value(QLatin1String("personId"))));
             co_await rewritten;
+            QCoro::Task<void> settled = lost.settled(key);
+            co_await settled;
             continue;
         }
         std::optional<QString> dateOfBirth = row.dateOfBirth();
         if (dateOfBirth && dateOfBirth->isEmpty())
             dateOfBirth.reset();
-        QCoro::Task<ApiCallResponse> call = ApiPostPersonCall::call(
-                row.clientId(), dateOfBirth, row.email(), row.firstName(), row.genderId(),
-                row.surname().value_or(QString()), row.phone(), row.emailOptIn() == 1, row.phoneOptIn() == 1,
-                row.photoConsent() == 1, row.roleId(), row.sourceId(), row.stageId(), token);
+        QCoro::Task<ApiCallResponse> call = lost.send(run, key, [&row, dateOfBirth, token] {
+            return ApiPostPersonCall::call(row.clientId(), dateOfBirth, row.email(), row.firstName(),
+                row.genderId(), row.surname().value_or(QString()), row.phone(), row.emailOptIn() == 1,
+                row.phoneOptIn() == 1, row.photoConsent() == 1, row.roleId(), row.sourceId(), row.stageId(), token);
+        }, knownNamesakes(row));
         const ApiCallResponse response = co_await call;
-        run.throwIfCancelled();
 
         switch (classifyAnswer(response)) {
         case UploadAnswer::Accepted: {

@@ -9,6 +9,9 @@
 #include "sync/uploads/upload_state.h"
 #include "sync/uploads/upload_steps.h"
 
+#include <QJsonObject>
+#include <optional>
+
 // The uploads whose answer only moves the row's state (the emergency contact
 // also leaves on success: its server copy comes with the same run's import).
 
@@ -16,21 +19,37 @@ using lost_creates::pairKey;
 
 namespace {
 
-// The create of a row whose earlier attempt may have reached the server:
-// true when it is done with here (the server's record adopted by
-// `adoptSql`, or the row left waiting), false when it is to be sent.
-QCoro::Task<bool> doneWithoutSending(SyncRun &run, LostCreates &lost, QString key,
-    std::function<bool(const QJsonObject &)> matches, std::string adoptSql, QVariantList values)
+// The create of a row whose last attempt may have reached the server: true
+// when it is done with here (the server's record taken by `adoptSql`, or
+// the row left waiting), false when it is to be sent.
+QCoro::Task<bool> doneWithoutSending(
+    SyncRun &run, LostCreates &lost, LostCreates::Row row, std::string adoptSql, QVariantList values)
 {
-    QCoro::Task<LostCreates::Lookup> looked = lost.check(run, std::move(key), std::move(matches));
+    const QString key = row.key;
+    QCoro::Task<LostCreates::Lookup> looked = lost.check(run, std::move(row));
     const LostCreates::Verdict verdict = (co_await looked).verdict;
     if (verdict == LostCreates::Verdict::Send)
         co_return false;
     if (verdict == LostCreates::Verdict::Adopt) {
         QCoro::Task<void> adopted = executeStatement(std::move(adoptSql), std::move(values));
         co_await adopted;
+        QCoro::Task<void> settled = lost.settled(key);
+        co_await settled;
     }
     co_return true;
+}
+
+// A row whose natural key is the whole of what it is, two ids (a booking, a
+// condition): a record with both is the row's own, whoever made it.
+LostCreates::Row idPairRow(const char *firstKey, qint64 first, const char *secondKey, qint64 second)
+{
+    return { pairKey(first, second),
+        [=](const QJsonObject &record, const LostCreates::Holdings &) -> std::optional<LostCreates::Match> {
+            if (!lost_creates::sameId(record.value(QLatin1String(firstKey)), first)
+                || !lost_creates::sameId(record.value(QLatin1String(secondKey)), second))
+                return std::nullopt;
+            return LostCreates::Match {};
+        } };
 }
 
 } // namespace
@@ -58,15 +77,16 @@ QCoro::Task<void> uploadAttendances(SyncRun &run, QString token)
 
 QCoro::Task<void> uploadSessionPerson(SyncRun &run, QString token)
 {
-    QCoro::Task<LostCreates> earlier = LostCreates::before(
-        "SELECT PersonId || '|' || SessionId FROM SessionPerson WHERE " ROSTELA_SYNC_WAITING " AND SyncComplete = 2",
-        QStringLiteral("uploadSessionPerson"),
+    QCoro::Task<LostCreates> opened = LostCreates::open({ QStringLiteral("uploadSessionPerson"),
+        QStringLiteral("SessionPerson"),
+        "SELECT PersonId || '|' || SessionId FROM SessionPerson WHERE " ROSTELA_SYNC_WAITING,
+        // The bookings' request has no changed-since key.
         lost_creates::fetchOnce([token,
                                     query = sessionPersonsQuery(
-                                        run.windowStart.value_or(QString()), run.windowEnd.value_or(QString()))] {
+                                        run.windowStart.value_or(QString()), run.windowEnd.value_or(QString()))](QString) {
             return ApiGetSessionPersonCall::call(token, query);
-        }));
-    LostCreates lost = co_await earlier;
+        }) });
+    LostCreates lost = co_await opened;
     run.throwIfCancelled();
     QCoro::Task<void> taken = updateSyncState(SyncTable::SessionPerson);
     co_await taken;
@@ -76,18 +96,16 @@ QCoro::Task<void> uploadSessionPerson(SyncRun &run, QString token)
     run.throwIfCancelled();
     for (const LocalSessionPersonRow &row : rows) {
         // A booking: its person on its session.
-        QCoro::Task<bool> done = doneWithoutSending(run, lost, pairKey(row.personId(), row.sessionId()),
-            [row](const QJsonObject &r) {
-                return lost_creates::sameId(r.value(QLatin1String("personId")), row.personId())
-                    && lost_creates::sameId(r.value(QLatin1String("sessionId")), row.sessionId());
-            },
+        const QString key = pairKey(row.personId(), row.sessionId());
+        QCoro::Task<bool> done = doneWithoutSending(run, lost,
+            idPairRow("personId", row.personId(), "sessionId", row.sessionId()),
             "UPDATE SessionPerson SET SyncComplete = 1 WHERE PersonId = ? AND SessionId = ? AND SyncComplete = 2",
             {row.personId(), row.sessionId()});
         if (co_await done)
             continue;
-        QCoro::Task<ApiCallResponse> call = ApiPostSessionPersonCall::call(row.personId(), row.sessionId(), token);
+        QCoro::Task<ApiCallResponse> call = lost.send(
+            run, key, [&row, &token] { return ApiPostSessionPersonCall::call(row.personId(), row.sessionId(), token); });
         const ApiCallResponse response = co_await call;
-        run.throwIfCancelled();
         QCoro::Task<void> settled = settleRow(
                 run, QStringLiteral("uploadSessionPerson"), response,
                 "UPDATE SessionPerson SET SyncComplete = ? WHERE PersonId = ? AND SessionId = ? AND SyncComplete = 2",
@@ -98,13 +116,13 @@ QCoro::Task<void> uploadSessionPerson(SyncRun &run, QString token)
 
 QCoro::Task<void> uploadEmergencyContacts(SyncRun &run, QString token)
 {
-    QCoro::Task<LostCreates> earlier
-        = LostCreates::before("SELECT EmergencyContactId FROM EmergencyContact WHERE " ROSTELA_SYNC_WAITING " AND SyncComplete = 2",
-            QStringLiteral("uploadEmergencyContacts"),
-            lost_creates::fetchOnce([token, query = changedSinceQuery(run.lastSync)] {
-                return ApiGetEmergencyContactCall::call(token, query);
-            }));
-    LostCreates lost = co_await earlier;
+    QCoro::Task<LostCreates> opened = LostCreates::open({ QStringLiteral("uploadEmergencyContacts"),
+        QStringLiteral("EmergencyContact"),
+        "SELECT CAST(EmergencyContactId AS TEXT) FROM EmergencyContact WHERE " ROSTELA_SYNC_WAITING,
+        lost_creates::fetchOnce([token](QString since) {
+            return ApiGetEmergencyContactCall::call(token, changedSinceQuery(since));
+        }) });
+    LostCreates lost = co_await opened;
     run.throwIfCancelled();
     QCoro::Task<void> taken = updateSyncState(SyncTable::EmergencyContact);
     co_await taken;
@@ -114,24 +132,34 @@ QCoro::Task<void> uploadEmergencyContacts(SyncRun &run, QString token)
     run.throwIfCancelled();
     for (const LocalEmergencyContactRow &row : rows) {
         // A contact: its person, name, relation and telephone.
-        QCoro::Task<bool> done = doneWithoutSending(run, lost, QString::number(row.emergencyContactId()),
-            [row](const QJsonObject &r) {
-                using namespace lost_creates;
-                return sameId(r.value(QLatin1String("forPersonId")), row.personId())
-                    && sameText(r.value(QLatin1String("contactName")), row.contactName())
-                    && sameText(r.value(QLatin1String("relation")), row.relation())
-                    && samePhone(r.value(QLatin1String("phoneNumber")), row.phone());
-            },
+        const QString key = QString::number(row.emergencyContactId());
+        LostCreates::Row lostRow { key, [row](const QJsonObject &r, const LostCreates::Holdings &) {
+                                      using namespace lost_creates;
+                                      if (!sameId(r.value(QLatin1String("forPersonId")), row.personId())
+                                          || !sameText(r.value(QLatin1String("contactName")), row.contactName())
+                                          || !sameText(r.value(QLatin1String("relation")), row.relation())
+                                          || !sameText(r.value(QLatin1String("phoneNumber")), row.phone()))
+                                          return std::optional<LostCreates::Match>();
+                                      LostCreates::Match m;
+                                      m.id = idOf(r.value(QLatin1String("emergencyContactId")));
+                                      m.usable = m.id.has_value();
+                                      return std::optional<LostCreates::Match>(m);
+                                  } };
+        QCoro::Task<bool> done = doneWithoutSending(run, lost, std::move(lostRow),
             // As after an accepted upload: the server's copy comes with the import.
             "DELETE FROM EmergencyContact WHERE EmergencyContactId = ? AND SyncComplete = 2",
             {row.emergencyContactId()});
         if (co_await done)
             continue;
-        QCoro::Task<ApiCallResponse> call =
-                ApiPostEmergencyContactCall::call(row.contactName(), row.phone().value_or(QString()), row.personId(),
-                                                  row.relation().value_or(QString()), token);
+        QCoro::Task<ApiCallResponse> call = lost.send(run, key,
+            [&row, &token] {
+                return ApiPostEmergencyContactCall::call(row.contactName(), row.phone().value_or(QString()),
+                    row.personId(), row.relation().value_or(QString()), token);
+            },
+            // The person's contacts the device holds: none of them is this one.
+            { "SELECT EmergencyContactId AS Id FROM EmergencyContact WHERE EmergencyContactId > 0 AND PersonId = ?",
+                { row.personId() } });
         const ApiCallResponse response = co_await call;
-        run.throwIfCancelled();
         if (classifyAnswer(response) == UploadAnswer::Accepted) {
             // A contact the device changed again meanwhile stays, so the change is not lost.
             QCoro::Task<void> deleted = executeStatement(
@@ -150,13 +178,13 @@ QCoro::Task<void> uploadEmergencyContacts(SyncRun &run, QString token)
 
 QCoro::Task<void> uploadMedicalConditions(SyncRun &run)
 {
-    QCoro::Task<LostCreates> earlier
-        = LostCreates::before("SELECT PersonId || '|' || MedicalId FROM MedicalCondition WHERE " ROSTELA_SYNC_WAITING " AND SyncComplete = 2",
-            QStringLiteral("uploadMedicalConditions"),
-            lost_creates::fetchOnce([query = changedSinceQuery(run.lastSync)] {
-                return ApiGetMedicalConditionsCall::call(FFAppState::instance().token(), query);
-            }));
-    LostCreates lost = co_await earlier;
+    QCoro::Task<LostCreates> opened = LostCreates::open({ QStringLiteral("uploadMedicalConditions"),
+        QStringLiteral("MedicalCondition"),
+        "SELECT PersonId || '|' || MedicalId FROM MedicalCondition WHERE " ROSTELA_SYNC_WAITING,
+        lost_creates::fetchOnce([](QString since) {
+            return ApiGetMedicalConditionsCall::call(FFAppState::instance().token(), changedSinceQuery(since));
+        }) });
+    LostCreates lost = co_await opened;
     run.throwIfCancelled();
     QCoro::Task<void> taken = updateSyncState(SyncTable::MedicalCondition);
     co_await taken;
@@ -166,19 +194,17 @@ QCoro::Task<void> uploadMedicalConditions(SyncRun &run)
     run.throwIfCancelled();
     for (const LocalMedicalConditionRow &row : rows) {
         // A condition: its person and the condition.
-        QCoro::Task<bool> done = doneWithoutSending(run, lost, pairKey(row.personId(), row.medicalId()),
-            [row](const QJsonObject &r) {
-                return lost_creates::sameId(r.value(QLatin1String("personId")), row.personId())
-                    && lost_creates::sameId(r.value(QLatin1String("medicalConditionId")), row.medicalId());
-            },
+        const QString key = pairKey(row.personId(), row.medicalId());
+        QCoro::Task<bool> done = doneWithoutSending(run, lost,
+            idPairRow("personId", row.personId(), "medicalConditionId", row.medicalId()),
             "UPDATE MedicalCondition SET SyncComplete = 1 WHERE PersonId = ? AND MedicalId = ? AND SyncComplete = 2",
             {row.personId(), row.medicalId()});
         if (co_await done)
             continue;
-        QCoro::Task<ApiCallResponse> call =
-                ApiPostMedicalConditionCall::call(row.medicalId(), row.personId(), FFAppState::instance().token());
+        QCoro::Task<ApiCallResponse> call = lost.send(run, key, [&row] {
+            return ApiPostMedicalConditionCall::call(row.medicalId(), row.personId(), FFAppState::instance().token());
+        });
         const ApiCallResponse response = co_await call;
-        run.throwIfCancelled();
         QCoro::Task<void> settled = settleRow(
                 run, QStringLiteral("uploadMedicalConditions"), response,
                 "UPDATE MedicalCondition SET SyncComplete = ? WHERE PersonId = ? AND MedicalId = ? AND SyncComplete = 2",
