@@ -1,7 +1,14 @@
 #include "api/add_api_person.h"
 #include "api_db_fixture.h"
+#include "support/qt_printers.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 ApiPersonStruct person(const char *json)
@@ -116,3 +123,87 @@ TEST_F(AddApiPerson, FailedCommitLeavesTheEarlierRowsAlone)
     EXPECT_EQ(personRow(4).textValue("FirstName"), "Before");
     EXPECT_EQ(barcodes(4), QStringList { "OLD" });
 }
+
+namespace {
+// Each field the answer may carry, with its column, the value first stored,
+// another value an answer brings and how that one is stored.
+struct CarriedField
+{
+    const char *key;
+    const char *column;
+    QJsonValue stored;
+    QJsonValue answered;
+    QVariant written;
+};
+
+void PrintTo(const CarriedField &f, std::ostream *os)
+{
+    *os << f.key;
+}
+
+std::vector<CarriedField> carriedFields()
+{
+    return {
+        { "personRoles", "RoleId", QJsonArray { 14 }, QJsonArray { 2, 18 }, qint64(16) },
+        { "firstName", "FirstName", "Ada", "Bea", "Bea" },
+        { "lastName", "Surname", "Lovelace", "Byron", "Byron" },
+        { "dateOfBirth", "DateOfBirth", "2010/05/12", "2011/06/13", "2011-06-13" },
+        { "genderId", "GenderId", 2, 1, qint64(1) },
+        { "emailAddress", "Email", "ada@example.org", "bea@example.org", "bea@example.org" },
+        { "phoneNumber", "Phone", "07123456789", "07999000111", "07999000111" },
+        { "agreementRef", "AgreementNo", "AG-7", "AG-8", "AG-8" },
+        { "startDate", "DateAdded", "2021/09/01", "2022/10/02", "2022-10-02" },
+        { "dateLeft", "DateLeft", "2030/01/01", "2031/02/02", "2031-02-02" },
+        { "source", "Source", "Web", "Phone", "Phone" },
+        { "personStatus", "Status", 1, 2, qint64(2) },
+        { "portraitImageUrl", "ImageUrl", "https://photos.example/old.jpg", "https://photos.example/new.jpg",
+            "https://photos.example/new.jpg" },
+        { "photoConsent", "PhotoConsent", true, false, qint64(0) },
+        { "hasOutstandingPayment", "MissedPayment", true, false, qint64(0) },
+    };
+}
+} // namespace
+
+class AddApiPersonCarried : public AddApiPerson, public ::testing::WithParamInterface<CarriedField>
+{
+protected:
+    static constexpr qint64 kId = 7;
+
+    // A stored person with every field filled; its row.
+    SqliteRow storeWholePerson()
+    {
+        QJsonObject whole { { "personId", kId } };
+        for (const CarriedField &f : carriedFields())
+            whole.insert(f.key, f.stored);
+        runSync(addApiPerson(ApiPersonStruct::fromMap(whole)));
+        return personRow(kId);
+    }
+    // The answer with this field alone, or with every field but this one.
+    static QJsonObject answer(const char *key, bool alone)
+    {
+        QJsonObject json { { "personId", kId } };
+        for (const CarriedField &f : carriedFields())
+            if ((qstrcmp(f.key, key) == 0) == alone)
+                json.insert(f.key, f.answered);
+        return json;
+    }
+};
+
+// An answer that carries the field writes it; one that carries every other
+// field keeps it as stored.
+TEST_P(AddApiPersonCarried, WrittenOnlyWhenCarried)
+{
+    for (const bool alone : { true, false }) {
+        SCOPED_TRACE(alone ? "the answer carries it alone" : "the answer carries all but it");
+        const SqliteRow before = storeWholePerson();
+        runSync(addApiPerson(ApiPersonStruct::fromMap(answer(GetParam().key, alone))));
+        const SqliteRow after = personRow(kId);
+        for (const CarriedField &f : carriedFields()) {
+            const bool answered = (qstrcmp(f.key, GetParam().key) == 0) == alone;
+            EXPECT_EQ(after.value(f.column), answered ? f.written : before.value(f.column)) << f.column;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryField, AddApiPersonCarried, ::testing::ValuesIn(carriedFields()),
+    [](const auto &info) { return std::string(info.param.key); });
