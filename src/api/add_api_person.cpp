@@ -2,6 +2,10 @@
 
 #include "db/sqlite_manager.h"
 
+#include <iterator>
+#include <span>
+#include <string>
+
 namespace {
 QString dashed(QString date)
 {
@@ -21,79 +25,96 @@ QVariantList apiPersonRow(const ApiPersonStruct &p)
 }
 
 namespace {
-// An answer's Person values go into the stored row only where it carries them:
-// each column is set from its value when its flag is true and keeps what it
-// holds otherwise. (?1 the person, then a flag and a value per column.)
-constexpr const char *kUpdateCarried = R"sql(
-UPDATE Person SET
-  RoleId = CASE WHEN ?2 THEN ?3 ELSE RoleId END,
-  FirstName = CASE WHEN ?4 THEN ?5 ELSE FirstName END,
-  Surname = CASE WHEN ?6 THEN ?7 ELSE Surname END,
-  DateOfBirth = CASE WHEN ?8 THEN ?9 ELSE DateOfBirth END,
-  GenderId = CASE WHEN ?10 THEN ?11 ELSE GenderId END,
-  Email = CASE WHEN ?12 THEN ?13 ELSE Email END,
-  EmailOptIn = 1,
-  Phone = CASE WHEN ?14 THEN ?15 ELSE Phone END,
-  PhoneOptIn = 1,
-  AgreementNo = CASE WHEN ?16 THEN ?17 ELSE AgreementNo END,
-  DateAdded = CASE WHEN ?18 THEN ?19 ELSE DateAdded END,
-  DateLeft = CASE WHEN ?20 THEN ?21 ELSE DateLeft END,
-  Source = CASE WHEN ?22 THEN ?23 ELSE Source END,
-  Status = CASE WHEN ?24 THEN ?25 ELSE Status END,
-  ImageUrl = CASE WHEN ?26 THEN ?27 ELSE ImageUrl END,
-  PhotoConsent = CASE WHEN ?28 THEN ?29 ELSE PhotoConsent END,
-  MissedPayment = CASE WHEN ?30 THEN ?31 ELSE MissedPayment END,
-  SyncComplete = 1
-WHERE PersonId = ?1
-)sql";
-
-// The bound values of kUpdateCarried, from the same mapping as a whole row.
-QVariantList carriedValues(const ApiPersonStruct &p)
+template <auto Field> bool carries(const ApiPersonStruct &p)
 {
-    const QVariantList row = apiPersonRow(p);
-    // The row's bind order: PersonId, RoleId, FirstName, Surname, DateOfBirth,
-    // GenderId, Email, EmailOptIn, Phone, PhoneOptIn, AgreementNo, DateAdded,
-    // DateLeft, Source, Status, ImageUrl, PhotoConsent, MissedPayment, SyncComplete.
-    const std::pair<bool, int> columns[] = {
-        { p.personRoles.has(), 1 },
-        { p.firstName.has(), 2 },
-        { p.lastName.has(), 3 },
-        { p.dateOfBirth.has(), 4 },
-        { p.genderId.has(), 5 },
-        { p.emailAddress.has(), 6 },
-        { p.phoneNumber.has(), 8 },
-        { p.agreementRef.has(), 10 },
-        { p.startDate.has(), 11 },
-        { p.dateLeft.has(), 12 },
-        { p.source.has(), 13 },
-        { p.personStatus.has(), 14 },
-        { p.portraitImageUrl.has(), 15 },
-        { p.photoConsent.has(), 16 },
-        { p.hasOutstandingPayment.has(), 17 },
-    };
-    QVariantList values { row.at(0) };
-    for (const auto &[carried, at] : columns)
-        values << (carried ? 1 : 0) << row.at(at);
-    return values;
+    return (p.*Field).has();
+}
+
+// The Person row's columns in the order of apiPersonRow's values, the key
+// first, each with whether an answer carries its value. The columns without
+// one (the opt-ins, the row state) are the same in every answer.
+struct PersonColumn
+{
+    const char *name;
+    bool (*carried)(const ApiPersonStruct &);
+};
+using P = ApiPersonStruct;
+const PersonColumn kPersonColumns[] = {
+    { "PersonId", nullptr },
+    { "RoleId", carries<&P::personRoles> },
+    { "FirstName", carries<&P::firstName> },
+    { "Surname", carries<&P::lastName> },
+    { "DateOfBirth", carries<&P::dateOfBirth> },
+    { "GenderId", carries<&P::genderId> },
+    { "Email", carries<&P::emailAddress> },
+    { "EmailOptIn", nullptr },
+    { "Phone", carries<&P::phoneNumber> },
+    { "PhoneOptIn", nullptr },
+    { "AgreementNo", carries<&P::agreementRef> },
+    { "DateAdded", carries<&P::startDate> },
+    { "DateLeft", carries<&P::dateLeft> },
+    { "Source", carries<&P::source> },
+    { "Status", carries<&P::personStatus> },
+    { "ImageUrl", carries<&P::portraitImageUrl> },
+    { "PhotoConsent", carries<&P::photoConsent> },
+    { "MissedPayment", carries<&P::hasOutstandingPayment> },
+    { "SyncComplete", nullptr },
+};
+// Every column but the key, which the update finds the row by.
+const std::span<const PersonColumn> kSetColumns = std::span(kPersonColumns).subspan(1);
+
+std::string insertSql()
+{
+    std::string names, marks;
+    for (const PersonColumn &c : kPersonColumns) {
+        names += (names.empty() ? "" : ", ") + std::string(c.name);
+        marks += marks.empty() ? "?" : ", ?";
+    }
+    return "INSERT INTO Person (" + names + ") VALUES (" + marks + ")";
+}
+
+// An answer's values go into a stored row only where it carries them: a
+// carried column is set from its value when its flag is true and keeps what
+// it holds otherwise; the key comes last.
+std::string updateCarriedSql()
+{
+    std::string sets;
+    for (const PersonColumn &c : kSetColumns) {
+        const std::string name = c.name;
+        sets += (sets.empty() ? "" : ", ") + name + " = "
+            + (c.carried ? "CASE WHEN ? THEN ? ELSE " + name + " END" : std::string("?"));
+    }
+    return "UPDATE Person SET " + sets + " WHERE " + kPersonColumns[0].name + " = ?";
+}
+
+// The bound values of updateCarriedSql, from the same mapping as a whole row.
+QVariantList carriedValues(const ApiPersonStruct &p, const QVariantList &row)
+{
+    Q_ASSERT(row.size() == qsizetype(std::size(kPersonColumns)));
+    QVariantList values;
+    for (size_t i = 0; i < kSetColumns.size(); ++i) {
+        if (const auto carried = kSetColumns[i].carried)
+            values << (carried(p) ? 1 : 0);
+        values << row.at(qsizetype(i) + 1);
+    }
+    return values << row.at(0);
 }
 } // namespace
 
 QCoro::Task<void> addApiPerson(ApiPersonStruct person)
 {
     const QVariantList row = apiPersonRow(person);
-    const QVariantList carried = carriedValues(person);
+    const QVariantList carried = carriedValues(person, row);
     const qint64 personId = person.personId();
     const QStringList barcodes = person.barcodes();
     auto job = [row, carried, personId, barcodes](SqliteDatabase &db) {
+        static const std::string update = updateCarriedSql();
+        static const std::string insert = insertSql();
         // A person stored here already keeps every field the answer does not
         // carry; a new one takes the whole row, defaults and all.
-        db.execute(kUpdateCarried, carried);
+        db.execute(update, carried);
         if (db.changes() == 0)
-            db.execute("INSERT INTO Person (PersonId, RoleId, FirstName, Surname, DateOfBirth, GenderId, Email, "
-                       "EmailOptIn, Phone, PhoneOptIn, AgreementNo, DateAdded, DateLeft, Source, Status, ImageUrl, "
-                       "PhotoConsent, MissedPayment, SyncComplete) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                row);
+            db.execute(insert, row);
         for (const QString &code : barcodes)
             db.execute("REPLACE INTO Barcode (PersonId, Barcode) VALUES (?, ?)", { personId, code });
     };
