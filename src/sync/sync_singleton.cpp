@@ -198,15 +198,85 @@ QCoro::Task<QString> SyncSingleton::databasePath()
     co_return co_await path;
 }
 
-QCoro::Task<bool> SyncSingleton::runOnce()
+void SyncSingleton::putOff(int track)
+{
+    m_pendingTrack = qMax(m_pendingTrack, track);
+    endRun();
+}
+
+QCoro::Task<bool> SyncSingleton::takeRunLock(SyncRun &run)
+{
+    QCoro::Task<QString> pathTask = databasePath();
+    const QString path = co_await pathTask;
+    run.throwIfCancelled();
+    QCoro::Task<SyncLock::Attempt> locking = m_lock.tryAcquire(path);
+    const SyncLock::Attempt attempt = co_await locking;
+    m_runLock = attempt.held;
+    m_retryLock.reset(); // the run holds it now
+    run.throwIfCancelled();
+    if (m_runLock)
+        co_return true;
+    if (!attempt.unavailable.isEmpty())
+        qCDebug(lcSync).noquote() << QStringLiteral("The sync lock cannot be made; sync postponed.");
+    else if (m_retryWhenLockFrees)
+        qCDebug(lcSync).noquote()
+            << QStringLiteral("Another process is syncing this database; sync put off until it has ended.");
+    else
+        qCDebug(lcSync).noquote() << QStringLiteral("Another process is syncing this database; sync skipped.");
+    putOff(run.track());
+    if (attempt.unavailable.isEmpty())
+        retryWhenLockFrees();
+    co_return false;
+}
+
+QCoro::Task<bool> SyncSingleton::checkSignIn(SyncRun &run)
 {
     FFAppState &state = FFAppState::instance();
+    QCoro::Task<TokenRefreshOutcome> check =
+            loginTokenRefreshOutcome(state.LoginDetails().username(), state.LoginDetails().password());
+    const TokenRefreshOutcome answer = co_await check;
+    run.throwIfCancelled();
+    if (answer.result == kSuccess)
+        co_return true;
+    if (!answer.answered) {
+        // Nothing refused the credentials (none stored, no answer, settings this device could not
+        // store): the next request tries again.
+        qCDebug(lcSync).noquote() << answer.why + QStringLiteral("; sync postponed.");
+        putOff(run.track());
+        co_return false;
+    }
+    qCDebug(lcSync).noquote() << QStringLiteral("Token refresh failed. Aborting sync.");
+    ++m_failedRuns; // refused credentials do not pass by themselves
+    state.update([&] { state.tokenRefreshFailed = true; });
+    putOff(run.track());
+    co_return false;
+}
+
+QCoro::Task<bool> SyncSingleton::startRun(SyncRun &run)
+{
+    QCoro::Task<bool> locked = takeRunLock(run);
+    if (!co_await locked)
+        co_return false;
+    FFAppState &state = FFAppState::instance();
+    if (run.track() > 1)
+        state.update([&] { state.syncInProgress = true; });
+    if (!precheckAmIOnline()) {
+        qCDebug(lcSync).noquote() << QStringLiteral("The device reports no network; sync postponed.");
+        putOff(run.track());
+        co_return false;
+    }
+    state.update([&] { state.syncCompleted = false; });
+    QCoro::Task<bool> signedIn = checkSignIn(run);
+    co_return co_await signedIn;
+}
+
+QCoro::Task<bool> SyncSingleton::runOnce()
+{
     m_running = true;
     const int track = m_pendingTrack;
     m_pendingTrack = 0;
     m_cancel = std::make_shared<std::atomic_bool>(false);
     SyncRun run(track, m_cancel);
-    const auto keepPending = [this, track] { m_pendingTrack = qMax(m_pendingTrack, track); };
     const auto reportFailure = [&](const QString &where) {
         ErrorReport report = reportFromCurrentException({QStringLiteral("Sync")}, where);
         report.customData = reportData(run);
@@ -215,57 +285,9 @@ QCoro::Task<bool> SyncSingleton::runOnce()
 
     // Before the main body: lock, network and sign-in. A refusal keeps the track.
     try {
-        QCoro::Task<QString> pathTask = databasePath();
-        const QString path = co_await pathTask;
-        run.throwIfCancelled();
-        QCoro::Task<SyncLock::Attempt> locking = m_lock.tryAcquire(path);
-        const SyncLock::Attempt attempt = co_await locking;
-        m_runLock = attempt.held;
-        m_retryLock.reset(); // the run holds it now
-        run.throwIfCancelled();
-        if (!m_runLock) {
-            if (!attempt.unavailable.isEmpty())
-                qCDebug(lcSync).noquote() << QStringLiteral("The sync lock cannot be made; sync postponed.");
-            else if (m_retryWhenLockFrees)
-                qCDebug(lcSync).noquote()
-                    << QStringLiteral("Another process is syncing this database; sync put off until it has ended.");
-            else
-                qCDebug(lcSync).noquote() << QStringLiteral("Another process is syncing this database; sync skipped.");
-            keepPending();
-            endRun();
-            if (attempt.unavailable.isEmpty())
-                retryWhenLockFrees();
-            co_return false;
-        }
-        if (track > 1)
-            state.update([&] { state.syncInProgress = true; });
-        if (!precheckAmIOnline()) {
-            qCDebug(lcSync).noquote() << QStringLiteral("The device reports no network; sync postponed.");
-            keepPending();
-            endRun();
-            co_return false;
-        }
-        state.update([&] { state.syncCompleted = false; });
-        QCoro::Task<TokenRefreshOutcome> check =
-                loginTokenRefreshOutcome(state.LoginDetails().username(), state.LoginDetails().password());
-        const TokenRefreshOutcome answer = co_await check;
-        run.throwIfCancelled();
-        if (answer.result != kSuccess && !answer.answered) {
-            // Nothing refused the credentials (none stored, no answer, settings this device could not
-            // store): the next request tries again.
-            qCDebug(lcSync).noquote() << answer.why + QStringLiteral("; sync postponed.");
-            keepPending();
-            endRun();
-            co_return false;
-        }
-        if (answer.result != kSuccess) {
-            qCDebug(lcSync).noquote() << QStringLiteral("Token refresh failed. Aborting sync.");
-            ++m_failedRuns; // refused credentials do not pass by themselves
-            state.update([&] { state.tokenRefreshFailed = true; });
-            keepPending();
-            endRun();
-            co_return false;
-        }
+        QCoro::Task<bool> started = startRun(run);
+        if (!co_await started)
+            co_return false; // put off, and ended
     } catch (const SyncCancelled &) {
         endRun();
         co_return false;

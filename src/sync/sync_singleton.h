@@ -83,6 +83,13 @@ private:
     QCoro::Task<void> runPending(int track);
     // One run; true when it reached its end (a re-run may follow).
     QCoro::Task<bool> runOnce();
+    // Before a run's main body: the lock, the network and the sign-in. false:
+    // the run was refused and has ended, its track kept for the next one.
+    QCoro::Task<bool> startRun(SyncRun &run);
+    QCoro::Task<bool> takeRunLock(SyncRun &run);
+    QCoro::Task<bool> checkSignIn(SyncRun &run);
+    // Keeps the refused run's track and ends the run.
+    void putOff(int track);
     QCoro::Task<void> runMainBody(SyncRun &run);
     QCoro::Task<void> runUploads(SyncRun &run);
     QCoro::Task<void> runCleanup(SyncLock::Holder lock);
