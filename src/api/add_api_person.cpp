@@ -63,14 +63,19 @@ const PersonColumn kPersonColumns[] = {
 // Every column but the key, which the update finds the row by.
 const std::span<const PersonColumn> kSetColumns = std::span(kPersonColumns).subspan(1);
 
+// Each column's part of a statement, joined by commas.
+std::string joined(std::span<const PersonColumn> columns, std::string (*part)(const PersonColumn &))
+{
+    std::string out;
+    for (const PersonColumn &c : columns)
+        out += (out.empty() ? "" : ", ") + part(c);
+    return out;
+}
+
 std::string insertSql()
 {
-    std::string names, marks;
-    for (const PersonColumn &c : kPersonColumns) {
-        names += (names.empty() ? "" : ", ") + std::string(c.name);
-        marks += marks.empty() ? "?" : ", ?";
-    }
-    return "INSERT INTO Person (" + names + ") VALUES (" + marks + ")";
+    return "INSERT INTO Person (" + joined(kPersonColumns, [](const PersonColumn &c) { return std::string(c.name); })
+        + ") VALUES (" + joined(kPersonColumns, [](const PersonColumn &) { return std::string("?"); }) + ")";
 }
 
 // An answer's values go into a stored row only where it carries them: a
@@ -78,13 +83,11 @@ std::string insertSql()
 // it holds otherwise; the key comes last.
 std::string updateCarriedSql()
 {
-    std::string sets;
-    for (const PersonColumn &c : kSetColumns) {
+    const auto set = [](const PersonColumn &c) {
         const std::string name = c.name;
-        sets += (sets.empty() ? "" : ", ") + name + " = "
-            + (c.carried ? "CASE WHEN ? THEN ? ELSE " + name + " END" : std::string("?"));
-    }
-    return "UPDATE Person SET " + sets + " WHERE " + kPersonColumns[0].name + " = ?";
+        return name + " = " + (c.carried ? "CASE WHEN ? THEN ? ELSE " + name + " END" : std::string("?"));
+    };
+    return "UPDATE Person SET " + joined(kSetColumns, set) + " WHERE " + kPersonColumns[0].name + " = ?";
 }
 
 // The bound values of updateCarriedSql, from the same mapping as a whole row.
