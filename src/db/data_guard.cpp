@@ -16,13 +16,19 @@ namespace {
 struct UploadTable
 {
     const char *name;
-    const char *waitingSql;
+    // Counted in the table itself: the one answer that decides.
+    const char *inTableSql;
+    const char *index;
+    // Counted through its index of waiting rows, which must agree.
+    const char *inIndexSql;
 };
 
 // The tables whose rows go up to the server; a file from an older or another
 // program may lack some of them.
 constexpr UploadTable kUploadTables[] = {
-#define UPLOAD_TABLE(t) { t, "SELECT count(*) FROM " t " WHERE SyncComplete IN " ROSTELA_SYNC_WAITING_STATES },
+#define UPLOAD_TABLE(t)                                                                                                \
+    { t, "SELECT count(*) FROM " t " NOT INDEXED WHERE " ROSTELA_SYNC_WAITING, ROSTELA_WAITING_INDEX(t),               \
+        "SELECT count(*) FROM " t " INDEXED BY " ROSTELA_WAITING_INDEX(t) " WHERE " ROSTELA_SYNC_WAITING },
     ROSTELA_FOR_EACH_UPLOAD_TABLE(UPLOAD_TABLE)
 #undef UPLOAD_TABLE
 };
@@ -62,22 +68,33 @@ QString keptAsidePath(const QString &databasePath, const QDateTime &now)
     return path;
 }
 
-// Rows waiting for upload in the upload tables the file holds; -1 when the
-// file cannot tell (it then counts as waiting).
-qint64 waitingRowCount(SqliteDatabase &db)
+WaitingRows countIn(SqliteDatabase &db)
 {
-    try {
-        const QStringList tracked = db.firstColumn(kTrackedUploadTablesSql);
-        qint64 total = 0;
-        for (const UploadTable &t : kUploadTables)
-            if (tracked.contains(QString::fromLatin1(t.name)))
-                total += db.scalar(t.waitingSql).toLongLong();
-        return total;
-    } catch (const DatabaseError &e) {
-        qCWarning(lcDb).noquote() << QStringLiteral("Rows waiting for upload cannot be counted: ")
-                + QString::fromUtf8(e.what());
-        return -1;
+    const QStringList tracked = db.firstColumn(kTrackedUploadTablesSql);
+    const QStringList indexes = db.firstColumn("SELECT name FROM sqlite_master WHERE type = 'index'");
+    WaitingRows rows;
+    for (const UploadTable &t : kUploadTables) {
+        if (!tracked.contains(QString::fromLatin1(t.name)))
+            continue;
+        const qint64 inTable = db.scalar(t.inTableSql).toLongLong();
+        rows.count += inTable;
+        if (!indexes.contains(QString::fromLatin1(t.index)))
+            continue;
+        if (const qint64 inIndex = db.scalar(t.inIndexSql).toLongLong(); inIndex != inTable)
+            rows.disagreeing << QStringLiteral("its index %1 holds %2 of the %3 rows of %4 that wait for upload")
+                                    .arg(QString::fromLatin1(t.index))
+                                    .arg(inIndex)
+                                    .arg(inTable)
+                                    .arg(QString::fromLatin1(t.name));
     }
+    return rows;
+}
+
+QString damageOf(const WaitingRows &rows)
+{
+    if (rows.disagreeing.isEmpty())
+        return QString();
+    return QStringLiteral("The file is damaged: ") + rows.disagreeing.join(QStringLiteral("; "));
 }
 
 // A copy kept before with exactly these bytes (a step that ended before its
@@ -111,6 +128,7 @@ struct Copy
 {
     QString path;
     bool written = false; // false: an identical copy kept before
+    QString damage;
 };
 
 Copy writeCopy(SqliteDatabase &db, const QDateTime &now)
@@ -123,7 +141,7 @@ Copy writeCopy(SqliteDatabase &db, const QDateTime &now)
             QStringLiteral("The copy could not be made: %1").arg(QString::fromUtf8(e.what())), e.code());
     }
     if (const QString kept = identicalKeptCopy(db.path(), bytes); !kept.isEmpty())
-        return { kept, false };
+        return { kept, false, {} };
     const QString path = keptAsidePath(db.path(), now);
     const QStorageInfo disk(QFileInfo(path).absolutePath());
     if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < bytes.size())
@@ -146,19 +164,24 @@ Copy writeCopy(SqliteDatabase &db, const QDateTime &now)
             why == QLatin1String("the disk is full") ? SQLITE_FULL : SQLITE_IOERR_WRITE);
     }
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return { path, true };
+    return { path, true, {} };
 }
 
 Copy keepIfWaiting(SqliteDatabase &db, const QDateTime &now)
 {
-    const qint64 waiting = waitingRowCount(db);
-    if (waiting == 0)
+    const WaitingRows waiting = countWaitingRows(db);
+    const QString damage = damageOf(waiting);
+    if (waiting.count == 0 && damage.isEmpty())
         return {};
-    const Copy kept = writeCopy(db, now);
-    qCWarning(lcDb).noquote() << (waiting > 0 ? QStringLiteral("%1 rows waiting for upload were kept in %2")
-                                                    .arg(waiting)
-                                                    .arg(kept.path)
-                                              : QStringLiteral("The file was kept in %1").arg(kept.path));
+    Copy kept = writeCopy(db, now);
+    kept.damage = damage;
+    if (!damage.isEmpty())
+        qCWarning(lcDb).noquote() << damage + QStringLiteral("; the whole file was kept in ") + kept.path;
+    else
+        qCWarning(lcDb).noquote() << (waiting.count > 0 ? QStringLiteral("%1 rows waiting for upload were kept in %2")
+                                                               .arg(waiting.count)
+                                                               .arg(kept.path)
+                                                         : QStringLiteral("The file was kept in %1").arg(kept.path));
     return kept;
 }
 
@@ -195,7 +218,7 @@ GuardOutcome moveFileAside(const QString &path, const QDateTime &now)
         moved << suffix;
     }
     qCWarning(lcDb).noquote() << QStringLiteral("The database file was kept as ") + kept;
-    return { kept };
+    return { kept, {} };
 }
 }
 
@@ -224,7 +247,7 @@ GuardOutcome guardedDestroy(const Destruction &d, const QDateTime &now)
                 QFile::remove(copy.path);
             throw;
         }
-        return { copy.path };
+        return { copy.path, copy.damage };
     }
     // One write transaction: nothing of this or another process is written
     // between the count, the copy and the destruction.
@@ -240,5 +263,22 @@ GuardOutcome guardedDestroy(const Destruction &d, const QDateTime &now)
             QFile::remove(copy.path);
         throw;
     }
-    return { copy.path };
+    return { copy.path, copy.damage };
+}
+
+WaitingRows countWaitingRows(SqliteDatabase &db)
+{
+    try {
+        return db.readTransaction([&] { return countIn(db); });
+    } catch (const DatabaseError &e) {
+        qCWarning(lcDb).noquote() << QStringLiteral("Rows waiting for upload cannot be counted: ")
+                + QString::fromUtf8(e.what());
+        return { -1, {} };
+    }
+}
+
+void performCheckWaitingRows(SqliteDatabase &db)
+{
+    if (const QString damage = damageOf(db.readTransaction([&] { return countIn(db); })); !damage.isEmpty())
+        db.failDamaged(damage);
 }

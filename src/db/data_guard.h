@@ -12,7 +12,10 @@ class SqliteDatabase;
 // drops, deletes, empties or moves the database file or its rows runs
 // through guardedDestroy. While any row waits for upload (SyncComplete 0 or
 // 2) a complete copy of the file is kept beside it first; when that copy
-// cannot be made, nothing is destroyed and NothingDestroyed says why.
+// cannot be made, nothing is destroyed and NothingDestroyed says why. The
+// rows are counted in their tables, never through an index: an index of
+// waiting rows that disagrees with its table is damage, and the file is
+// kept whole whatever it seemed to hold.
 enum class DestructiveStep {
     // The entry check drops the tables of a file without a usable Version.
     ForeignTables,
@@ -43,7 +46,24 @@ struct GuardOutcome
     // The complete copy kept before the step (or the moved file itself);
     // empty when nothing waited and nothing needed keeping.
     QString keptPath;
+    // Why the file was found damaged, so that it was kept whole; empty when it was not.
+    QString damage;
 };
+
+// The rows waiting for upload, counted in the upload tables themselves.
+struct WaitingRows
+{
+    // -1 when the file cannot tell (it then counts as waiting).
+    qint64 count = 0;
+    // Each index of waiting rows that disagrees with its table, in words: damage.
+    QStringList disagreeing;
+};
+// On the database worker.
+WaitingRows countWaitingRows(SqliteDatabase &db);
+// The same check for a sync run, which reads through the indexes for speed:
+// an index that disagrees with its table is thrown as the file's damage
+// (SqliteDatabase::failDamaged), never taken for fewer rows to send.
+void performCheckWaitingRows(SqliteDatabase &db);
 
 // Nothing was destroyed: the copy could not be made, or another program
 // holds the file (code SQLITE_BUSY).

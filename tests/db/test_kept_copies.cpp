@@ -40,6 +40,13 @@ protected:
         writeTestFile(path, image);
         return path;
     }
+    static QStringList keptBy(const QList<GuardOutcome> &outcomes)
+    {
+        QStringList paths;
+        for (const GuardOutcome &o : outcomes)
+            paths << o.keptPath;
+        return paths;
+    }
     qint64 waitingIn(const QString &file)
     {
         return SqliteDatabase::open(file)
@@ -53,7 +60,7 @@ protected:
 TEST_F(KeptCopies, ACopyOfTheSameDataKeptBeforeIsUsedAgain)
 {
     const QString earlier = leftByAnEarlierTry(QStringLiteral("varnrosteladb-kept-20261201-080000.db"));
-    const QStringList copies = runSync(db().clearDatabase(DestructiveStep::LogOutClear));
+    const QStringList copies = keptBy(runSync(db().clearDatabase(DestructiveStep::LogOutClear)));
     ASSERT_EQ(copies, QStringList { earlier });
     EXPECT_EQ(kept(), QStringList { QFileInfo(earlier).fileName() });
     EXPECT_EQ(waitingIn(earlier), 3);
@@ -65,7 +72,7 @@ TEST_F(KeptCopies, ACopyOfOtherDataKeptBeforeStaysAndANewOneIsMade)
     const QString earlier = leftByAnEarlierTry(QStringLiteral("varnrosteladb-kept-20261201-080000.db"));
     raw()->execute("INSERT INTO Attendance (PersonId, SessionId, SessionDate, Attended, Booked, SyncComplete) "
                    "VALUES (4, 7, '2026-12-16', 1, 0, 0)");
-    const QStringList copies = runSync(db().clearDatabase(DestructiveStep::LogOutClear));
+    const QStringList copies = keptBy(runSync(db().clearDatabase(DestructiveStep::LogOutClear)));
     ASSERT_EQ(copies.size(), 1);
     EXPECT_NE(copies.first(), earlier);
     EXPECT_EQ(kept().size(), 2);

@@ -35,7 +35,7 @@ LogOutDatabase database()
 
 LogOutDatabase LogOutDatabase::fromManager()
 {
-    return { []() { return SQLiteManager::instance().anyDataToUpload(); },
+    return { []() { return SQLiteManager::instance().anyDataWaitingInTables(); },
         []() { return SQLiteManager::instance().clearDatabase(DestructiveStep::LogOutClear); },
         []() -> QCoro::Task<std::shared_ptr<void>> {
             QCoro::Task<std::unique_ptr<SyncPause>> stopping = stopSyncForLogOut();
@@ -98,7 +98,7 @@ QCoro::Task<void> logOut(QWidget *context)
     } catch (...) {
         reportError(reportFromCurrentException({ QStringLiteral("Production") }, QStringLiteral("logOut stopSync")));
     }
-    QStringList kept;
+    QList<GuardOutcome> kept;
     bool cleared = false;
     if (syncHeld) {
         try {

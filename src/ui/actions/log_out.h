@@ -1,7 +1,9 @@
 #pragma once
 
+#include "db/data_guard.h"
+
 #include <QCoroTask>
-#include <QStringList>
+#include <QList>
 #include <functional>
 #include <memory>
 
@@ -11,9 +13,10 @@ class QWidget;
 // test sets its own.
 struct LogOutDatabase
 {
+    // Counted in the tables themselves: the question comes before the data goes.
     std::function<QCoro::Task<bool>()> anyDataToUpload;
-    // Empties it under the data guard; the copies kept of waiting rows.
-    std::function<QCoro::Task<QStringList>()> clearDatabase;
+    // Empties it under the data guard; what it kept of waiting rows.
+    std::function<QCoro::Task<QList<GuardOutcome>>()> clearDatabase;
     // Ends a running sync and keeps new runs from starting while the returned
     // hold lives; throws when a sync cannot be stopped.
     std::function<QCoro::Task<std::shared_ptr<void>>()> stopSync;

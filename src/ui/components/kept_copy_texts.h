@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/data_guard.h"
 #include "db/database_error.h"
 
 #include <QDir>
@@ -14,6 +15,14 @@ inline QString kept(const QString &copyPath)
 {
     return QStringLiteral("Records not yet sent were kept in a copy of this device's data: %1")
         .arg(QFileInfo(copyPath).fileName());
+}
+// The same for what the guard did; a file found damaged was kept whole, and is said to be damaged.
+inline QString kept(const GuardOutcome &outcome)
+{
+    if (outcome.damage.isEmpty())
+        return kept(outcome.keptPath);
+    return QStringLiteral("This device's data was found damaged, so all of it was kept in a copy: %1")
+        .arg(QFileInfo(outcome.keptPath).fileName());
 }
 // A file that could not be used was moved aside whole: what it was, where it
 // is, and that what waited in it stays there.

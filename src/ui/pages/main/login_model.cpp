@@ -119,7 +119,7 @@ QCoro::Task<bool> LoginModel::tryWipe()
     // aside first, and empties nothing when it cannot. The wipe is all or
     // nothing for the device: the app state is reset only once the database
     // is empty, so the next user never meets the last one's rows.
-    QStringList kept;
+    QList<GuardOutcome> kept;
     // Nobody signs in while the wipe runs, either: a file another program
     // holds is waited for, and a sign-in meanwhile would land on the last
     // user's data.
@@ -128,7 +128,8 @@ QCoro::Task<bool> LoginModel::tryWipe()
         emit wipeChanged();
     }
     try {
-        QCoro::Task<QStringList> clearing = SQLiteManager::instance().clearDatabase(DestructiveStep::SignedOutWipe);
+        QCoro::Task<QList<GuardOutcome>> clearing
+            = SQLiteManager::instance().clearDatabase(DestructiveStep::SignedOutWipe);
         kept = co_await clearing;
     } catch (const std::exception &e) {
         if (!self)
