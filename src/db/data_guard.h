@@ -77,6 +77,10 @@ public:
 // date and time in its name ("varnrosteladb-kept-20261216-101500.db"), never over
 // an existing file or its journals. A copy kept before with the same bytes is
 // used again instead of a new one. A destruction that fails (after its copy)
-// destroys nothing and throws its error; the copy it made for that is removed,
-// as the file itself still holds every row.
+// destroys nothing and throws its error. Where the step is tried again (the
+// signed-out wipe, the log-out clear, any step another program held up), the
+// copy is kept for the next try, which uses it while nothing was committed to
+// the file since, without reading or writing the data again; elsewhere it is
+// removed, as the file itself still holds every row. A copy is logged once it
+// stays: after its step, or when the file changed and a new one is made.
 GuardOutcome guardedDestroy(const Destruction &destruction, const QDateTime &now);
