@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
+#include <QTime>
+#include <optional>
 
 // What a page says after the data guard ran: one sentence, the same on every
 // path that empties, drops or moves the device's data.
@@ -74,11 +76,13 @@ inline QString troubleWords(DatabaseTrouble trouble)
 }
 
 // The sign-in page could not empty the device: nothing was reset, and nobody
-// signs in until it is done.
-inline QString notEmptied(DatabaseTrouble trouble, bool copyFailed)
+// signs in until it is done; `nextTry`, when it is known, is when that is tried again.
+inline QString notEmptied(DatabaseTrouble trouble, bool copyFailed, std::optional<QTime> nextTry = std::nullopt)
 {
-    const QString blocked = QStringLiteral(
-        "Nobody can sign in until this device's data is emptied; that is tried again by itself.");
+    const QString blocked = nextTry
+        ? QStringLiteral("Nobody can sign in until this device's data is emptied; that is tried again by itself at %1.")
+              .arg(nextTry->toString(QStringLiteral("HH:mm:ss")))
+        : QStringLiteral("Nobody can sign in until this device's data is emptied; that is tried again by itself.");
     if (copyFailed)
         return notKept(trouble) + QLatin1Char(' ') + blocked;
     return QStringLiteral("This device's data could not be emptied (%1), so nothing has been deleted. ")
