@@ -37,8 +37,9 @@ using std::chrono::milliseconds;
 constexpr int kWaitingRows = 4;
 const QDateTime kWipeNow(QDate(2026, 12, 16), QTime(10, 15, 0));
 const QString kKeptWords = "Records not yet sent were kept in a copy of this device's data: ";
-const QString kNotEmptiedWords = "This device's data could not be emptied (%1), so nothing has been deleted. Nobody can "
-                            "sign in until this device's data is emptied; that is tried again by itself at %2.";
+const QString kNotEmptiedWords
+    = "This device's data could not be emptied (%1), so nothing has been deleted. Nobody can sign in until this "
+      "device's data is emptied; that is tried again by itself at %2.";
 
 // The wipe's pauses, each held until the test lets it go.
 class HeldPauses
@@ -122,6 +123,25 @@ protected:
             20000);
         return opened ? login : nullptr;
     }
+    // The kiosk started on the device, the disk with room for one copy: its
+    // sign-in page once the first try has failed, and the copy it made.
+    LoginWidget *startedFailing(HeldPauses &pauses, QString *copy)
+    {
+        roomForOneCopy();
+        RootWindow *root = start();
+        LoginWidget *login = root ? openedLogin(root) : nullptr;
+        EXPECT_NE(login, nullptr) << "no sign-in page";
+        if (!login || !pauses.waitForAsked(1))
+            return nullptr;
+        EXPECT_EQ(keptFiles().size(), 1) << keptFiles().join(", ").toStdString();
+        *copy = keptFiles().isEmpty() ? QString() : keptPath(keptFiles().first());
+        return login;
+    }
+    // What the guard logs of a copy that stays.
+    static QString keptLine(int rows, const QString &copy)
+    {
+        return QString("%1 rows waiting for upload were kept in %2").arg(rows).arg(copy);
+    }
     static QString said(LoginWidget *login) { return login->findChild<QLabel *>("LoginError")->text(); }
     static QString at(milliseconds pause) { return kWipeNow.addMSecs(pause.count()).time().toString("HH:mm:ss"); }
 
@@ -138,15 +158,11 @@ TEST_F(WipeRetry, BacksOffAndUsesItsOneCopyUntilTheDiskHasRoom)
 {
     HeldPauses pauses;
     MessageCapture log;
-    roomForOneCopy();
-    RootWindow *root = start();
-    ASSERT_NE(root, nullptr);
-    LoginWidget *login = openedLogin(root);
+    QString copy;
+    LoginWidget *login = startedFailing(pauses, &copy);
     ASSERT_NE(login, nullptr);
-    ASSERT_TRUE(pauses.waitForAsked(1));
+    ASSERT_FALSE(copy.isEmpty());
     EXPECT_EQ(said(login), kNotEmptiedWords.arg("the disk is full", "10:15:01"));
-    ASSERT_EQ(keptFiles().size(), 1);
-    const QString copy = keptPath(keptFiles().first());
     const QDateTime written = QFileInfo(copy).lastModified();
     const qint64 used = m_disk->used();
 
@@ -172,21 +188,17 @@ TEST_F(WipeRetry, BacksOffAndUsesItsOneCopyUntilTheDiskHasRoom)
     EXPECT_EQ(keptFiles(), QStringList { QFileInfo(copy).fileName() });
     EXPECT_EQ(waitingIn(copy), kWaitingRows);
     EXPECT_EQ(said(login), kKeptWords + QFileInfo(copy).fileName());
-    EXPECT_EQ(log.containing("were kept in"), QStringList { QString("%1 rows waiting for upload were kept in %2").arg(kWaitingRows).arg(copy) });
+    EXPECT_EQ(log.containing("were kept in"), QStringList { keptLine(kWaitingRows, copy) });
 }
 
 TEST_F(WipeRetry, ANewCopyWhenTheDataChangesAndALogLinePerNewCause)
 {
     HeldPauses pauses;
     MessageCapture log;
-    roomForOneCopy();
-    RootWindow *root = start();
-    ASSERT_NE(root, nullptr);
-    LoginWidget *login = openedLogin(root);
+    QString first;
+    LoginWidget *login = startedFailing(pauses, &first);
     ASSERT_NE(login, nullptr);
-    ASSERT_TRUE(pauses.waitForAsked(1));
-    ASSERT_EQ(keptFiles().size(), 1);
-    const QString first = keptPath(keptFiles().first());
+    ASSERT_FALSE(first.isEmpty());
 
     // A check-in written between two tries: the copy made before no longer
     // holds everything, so it stays, and a new one is made.
@@ -200,7 +212,7 @@ TEST_F(WipeRetry, ANewCopyWhenTheDataChangesAndALogLinePerNewCause)
                                                                                          : keptFiles().constLast());
     EXPECT_EQ(waitingIn(first), kWaitingRows);
     EXPECT_EQ(waitingIn(second), kWaitingRows + 1);
-    EXPECT_EQ(log.containing("were kept in"), QStringList { QString("%1 rows waiting for upload were kept in %2").arg(kWaitingRows).arg(first) });
+    EXPECT_EQ(log.containing("were kept in"), QStringList { keptLine(kWaitingRows, first) });
     EXPECT_EQ(log.containing("The device is not emptied").size(), 1); // the same cause
 
     // The folder stops taking changes: a new cause, said and logged once.
@@ -221,8 +233,8 @@ TEST_F(WipeRetry, ANewCopyWhenTheDataChangesAndALogLinePerNewCause)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !login->model()->wipePending(); }, 10000));
     EXPECT_EQ(said(login), kKeptWords + QFileInfo(second).fileName());
     EXPECT_EQ(log.containing("were kept in"),
-        (QStringList { QString("%1 rows waiting for upload were kept in %2").arg(kWaitingRows).arg(first),
-            QString("%1 rows waiting for upload were kept in %2").arg(kWaitingRows + 1).arg(second) }));
+        (QStringList { keptLine(kWaitingRows, first),
+            keptLine(kWaitingRows + 1, second) }));
 }
 
 // Log-out met another program's lock, which it waited for: the sign-in page

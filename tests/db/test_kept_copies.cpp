@@ -23,18 +23,22 @@ protected:
     void SetUp() override
     {
         DbFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(beforeTheFile());
         openAndSetUp();
         for (int person = 1; person <= 3; ++person)
             raw()->execute("INSERT INTO Attendance (PersonId, SessionId, SessionDate, Attended, Booked, SyncComplete) "
                            "VALUES (?, 7, '2026-12-16', 1, 0, 0)",
                 { person });
     }
+    // The folder the file is made in, before it is.
+    virtual void beforeTheFile() { }
 
     QString folder() const { return QFileInfo(m_path).absolutePath(); }
     QStringList kept() const
     {
         return QDir(folder()).entryList({ QStringLiteral("varnrosteladb-kept-*") }, QDir::Files, QDir::Name);
     }
+    QString keptPath(const QString &name) const { return QDir(folder()).filePath(name); }
     // What a try that ended between its copy and its destruction left: the
     // database's image beside it.
     QString leftByAnEarlierTry(const QString &name)
@@ -52,10 +56,10 @@ protected:
             paths << o.keptPath;
         return paths;
     }
-    qint64 waitingIn(const QString &file)
+    static qint64 waitingIn(const QString &file)
     {
         return SqliteDatabase::open(file)
-            ->scalar("SELECT count(*) FROM Attendance WHERE SyncComplete IN (0, 2)")
+            ->scalar("SELECT count(*) FROM Attendance NOT INDEXED WHERE SyncComplete IN (0, 2)")
             .toLongLong();
     }
 };
@@ -110,52 +114,54 @@ TEST_F(KeptCopies, ACopyMadeForAStepNotTriedAgainGoesWhenItFails)
 // stays. When the file changes between tries, the copy made before stays (and
 // is logged then), and a new one is made. Once room is made, the wipe goes
 // ahead with the copy it has.
-class FailingWipe : public DbFixture
+class FailingWipe : public KeptCopies
 {
 protected:
     void SetUp() override
     {
-        DbFixture::SetUp();
+        KeptCopies::SetUp();
+        // Rows the emptying does not journal: the copy is larger than the emptying's journal.
+        raw()->executeScript("CREATE TABLE Filler (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                             "FROM n WHERE i < 4000) INSERT INTO Filler SELECT randomblob(200) FROM n");
+    }
+    void beforeTheFile() override
+    {
         ASSERT_TRUE(QDir().mkpath(folder()));
         m_disk = std::make_unique<ScopedSmallDisk>(folder());
-        openAndSetUp();
-        auto fixture = raw();
-        for (int person = 1; person <= 3; ++person)
-            fixture->execute("INSERT INTO Attendance (PersonId, SessionId, SessionDate, Attended, Booked, "
-                             "SyncComplete) VALUES (?, 7, '2026-12-16', 1, 0, 0)",
-                { person });
-        // Rows no emptying journals: the copy is larger than the journal of the emptying.
-        fixture->executeScript("CREATE TABLE Filler (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                               "FROM n WHERE i < 4000) INSERT INTO Filler SELECT randomblob(200) FROM n");
     }
     void TearDown() override
     {
-        DbFixture::TearDown();
+        KeptCopies::TearDown();
         m_disk.reset();
     }
 
-    QString folder() const { return QFileInfo(m_path).absolutePath(); }
-    QStringList kept() const
-    {
-        return QDir(folder()).entryList({ QStringLiteral("varnrosteladb-kept-*") }, QDir::Files, QDir::Name);
-    }
-    QString keptPath(const QString &name) const { return QDir(folder()).filePath(name); }
     // Room for one more copy of the file, and not for the emptying after it.
     void roomForOneCopy() { m_disk->leaveFree(QFileInfo(m_path).size() + 4096); }
-    void tryTheWipe(const char *expectedFailure)
+    void tryTheWipe()
     {
         try {
             runSync(db().clearDatabase(DestructiveStep::SignedOutWipe));
             ADD_FAILURE() << "the wipe went ahead";
         } catch (const DatabaseError &e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(expectedFailure))) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("full"))) << e.what();
         }
     }
-    static qint64 waitingIn(const QString &file)
+    // A first try with room for its copy only: the copy it made.
+    QString failedOnce()
     {
-        return SqliteDatabase::open(file)
-            ->scalar("SELECT count(*) FROM Attendance NOT INDEXED WHERE SyncComplete IN (0, 2)")
-            .toLongLong();
+        roomForOneCopy();
+        tryTheWipe();
+        EXPECT_EQ(kept().size(), 1) << kept().join(", ").toStdString();
+        return kept().isEmpty() ? QString() : keptPath(kept().first());
+    }
+    // Room is made: the try after goes ahead; the copy it says it kept.
+    QString wipedOnceThereIsRoom()
+    {
+        m_disk->lift();
+        const QList<GuardOutcome> outcome = runSync(db().clearDatabase(DestructiveStep::SignedOutWipe));
+        EXPECT_EQ(outcome.size(), 1);
+        EXPECT_EQ(waitingIn(m_path), 0);
+        return outcome.isEmpty() ? QString() : outcome.first().keptPath;
     }
 
     std::unique_ptr<ScopedSmallDisk> m_disk;
@@ -164,14 +170,12 @@ protected:
 TEST_F(FailingWipe, WritesItsCopyOnceAndUsesItForEveryTry)
 {
     MessageCapture log;
-    roomForOneCopy();
-    tryTheWipe("full");
-    ASSERT_EQ(kept().size(), 1);
-    const QString copy = keptPath(kept().first());
+    const QString copy = failedOnce();
+    ASSERT_FALSE(copy.isEmpty());
     const QDateTime written = QFileInfo(copy).lastModified();
     const qint64 used = m_disk->used();
     for (int attempt = 0; attempt < 4; ++attempt)
-        tryTheWipe("full");
+        tryTheWipe();
     EXPECT_EQ(kept(), QStringList { QFileInfo(copy).fileName() });
     EXPECT_EQ(QFileInfo(copy).lastModified(), written);
     EXPECT_EQ(m_disk->used(), used);
@@ -179,29 +183,23 @@ TEST_F(FailingWipe, WritesItsCopyOnceAndUsesItForEveryTry)
     EXPECT_EQ(waitingIn(m_path), 3);
     EXPECT_EQ(waitingIn(copy), 3);
 
-    m_disk->lift();
-    const QList<GuardOutcome> outcome = runSync(db().clearDatabase(DestructiveStep::SignedOutWipe));
-    ASSERT_EQ(outcome.size(), 1);
-    EXPECT_EQ(outcome.first().keptPath, copy);
+    EXPECT_EQ(wipedOnceThereIsRoom(), copy);
     EXPECT_EQ(kept(), QStringList { QFileInfo(copy).fileName() });
     EXPECT_EQ(QFileInfo(copy).lastModified(), written);
     EXPECT_EQ(log.containing("were kept in"), QStringList { "3 rows waiting for upload were kept in " + copy });
-    EXPECT_EQ(waitingIn(m_path), 0);
 }
 
 TEST_F(FailingWipe, MakesANewCopyWhenTheFileChangedBetweenTries)
 {
     MessageCapture log;
-    roomForOneCopy();
-    tryTheWipe("full");
-    ASSERT_EQ(kept().size(), 1);
-    const QString first = keptPath(kept().first());
+    const QString first = failedOnce();
+    ASSERT_FALSE(first.isEmpty());
     // A check-in written between two tries (room for it, then for one more copy).
     m_disk->lift();
     raw()->execute("INSERT INTO Attendance (PersonId, SessionId, SessionDate, Attended, Booked, SyncComplete) "
                    "VALUES (4, 7, '2026-12-16', 1, 0, 0)");
     roomForOneCopy();
-    tryTheWipe("full");
+    tryTheWipe();
     ASSERT_EQ(kept().size(), 2) << kept().join(", ").toStdString();
     const QString second = keptPath(kept().constLast() == QFileInfo(first).fileName() ? kept().constFirst()
                                                                                      : kept().constLast());
@@ -210,10 +208,7 @@ TEST_F(FailingWipe, MakesANewCopyWhenTheFileChangedBetweenTries)
     // The first copy stays, and is said to, once it is no longer the one in use.
     EXPECT_EQ(log.containing("were kept in"), QStringList { "3 rows waiting for upload were kept in " + first });
 
-    m_disk->lift();
-    const QList<GuardOutcome> outcome = runSync(db().clearDatabase(DestructiveStep::SignedOutWipe));
-    ASSERT_EQ(outcome.size(), 1);
-    EXPECT_EQ(outcome.first().keptPath, second);
+    EXPECT_EQ(wipedOnceThereIsRoom(), second);
     EXPECT_EQ(log.containing("were kept in"),
         (QStringList { "3 rows waiting for upload were kept in " + first,
             "4 rows waiting for upload were kept in " + second }));
@@ -223,13 +218,9 @@ TEST_F(FailingWipe, MakesANewCopyWhenTheFileChangedBetweenTries)
 // data is copied again rather than trusted to it.
 TEST_F(FailingWipe, MakesANewCopyWhenItsCopyWasTakenAway)
 {
-    roomForOneCopy();
-    tryTheWipe("full");
-    ASSERT_EQ(kept().size(), 1);
-    ASSERT_TRUE(QFile::remove(keptPath(kept().first())));
-    m_disk->lift();
-    const QList<GuardOutcome> outcome = runSync(db().clearDatabase(DestructiveStep::SignedOutWipe));
-    ASSERT_EQ(outcome.size(), 1);
-    EXPECT_EQ(waitingIn(outcome.first().keptPath), 3);
-    EXPECT_EQ(waitingIn(m_path), 0);
+    const QString copy = failedOnce();
+    ASSERT_TRUE(QFile::remove(copy));
+    const QString again = wipedOnceThereIsRoom();
+    EXPECT_EQ(kept(), QStringList { QFileInfo(again).fileName() });
+    EXPECT_EQ(waitingIn(again), 3);
 }
