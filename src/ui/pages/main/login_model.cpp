@@ -150,12 +150,10 @@ void LoginModel::beginWipe()
 
 void LoginModel::wipeFailed(const EmptyingFailure &failure)
 {
-    const bool sameCause = m_wipeTrouble == failure.trouble && m_copyFailed == failure.copyFailed;
     // Logged once per cause, not once a try.
-    if (!sameCause)
+    if (!m_lastFailure || !m_lastFailure->sameCause(failure))
         qCWarning(lcUi).noquote() << QStringLiteral("The device is not emptied: ") + failure.why;
-    m_wipeTrouble = failure.trouble;
-    m_copyFailed = failure.copyFailed;
+    m_lastFailure = failure;
     m_nextPause = wipeRetryPause(++m_failedTries);
     // A damaged file is not tried again: its own page takes over.
     std::optional<QTime> nextTry;
@@ -204,8 +202,7 @@ QCoro::Task<void> LoginModel::wipeDevice()
     // it): it is said at once, and the first try of this page waits its pause.
     if (const std::optional<EmptyingFailure> known = takeLogOutClearFailure()) {
         beginWipe();
-        m_wipeTrouble = known->trouble;
-        m_copyFailed = known->copyFailed;
+        m_lastFailure = known;
         wipeFailed(*known);
     } else {
         QCoro::Task<bool> first = tryWipe();
@@ -219,7 +216,7 @@ QCoro::Task<void> LoginModel::retryWipe()
 {
     QPointer<LoginModel> self(this);
     // A damaged file does not mend itself: its own page takes over.
-    while (self && m_wipeTrouble != DatabaseTrouble::damaged) {
+    while (self && m_lastFailure && m_lastFailure->trouble != DatabaseTrouble::damaged) {
         // Another program's write ends, space is freed, a medium becomes
         // writable again; a cause that stays is tried less and less often.
         const RetryPause pauseFor = installedPause();

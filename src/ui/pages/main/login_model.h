@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/database_error.h"
+#include "ui/actions/log_out.h"
 #include "ui/tessel/tessel_model.h"
 
 #include <QCoroTask>
@@ -11,7 +12,6 @@
 #include <optional>
 
 class QWidget;
-struct EmptyingFailure;
 
 // What the sign-in page finds in the app state when it opens.
 struct LoginOpeningState
@@ -123,8 +123,7 @@ private:
     bool m_signingIn = false;
     bool m_wipePending = false;
     // The cause of the last failed try, and how many have failed.
-    std::optional<DatabaseTrouble> m_wipeTrouble;
-    bool m_copyFailed = false;
+    std::optional<EmptyingFailure> m_lastFailure;
     int m_failedTries = 0;
     std::chrono::milliseconds m_nextPause { 0 };
 };
