@@ -16,6 +16,7 @@
 #include "support/failing_disk.h"
 #include "support/message_capture.h"
 #include "support/qt_printers.h"
+#include "sync/sync_service.h"
 #include "ui/actions/confirm_dialog.h"
 #include "ui/actions/log_out.h"
 #include "ui/pages/main/login_model.h"
@@ -24,6 +25,8 @@
 
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <chrono>
 #include <functional>
