@@ -91,7 +91,7 @@ QCoro::Task<QString> setUpSchema()
 {
     QCoro::Task<GuardOutcome> setting = SQLiteManager::instance().setupDatabase();
     const GuardOutcome outcome = co_await setting;
-    co_return outcome.keptPath.isEmpty() ? QString() : KeptCopyTexts::kept(outcome.keptPath);
+    co_return outcome.keptPath.isEmpty() ? QString() : KeptCopyTexts::kept(outcome);
 }
 
 QCoro::Task<void> startSyncing()

@@ -8,21 +8,31 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QStorageInfo>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
 struct UploadTable
 {
     const char *name;
-    const char *waitingSql;
+    // Counted in the table itself: the one answer that decides.
+    const char *inTableSql;
+    const char *index;
+    // Counted through its index of waiting rows, which must agree.
+    const char *inIndexSql;
 };
 
 // The tables whose rows go up to the server; a file from an older or another
 // program may lack some of them.
 constexpr UploadTable kUploadTables[] = {
-#define UPLOAD_TABLE(t) { t, "SELECT count(*) FROM " t " WHERE SyncComplete IN " ROSTELA_SYNC_WAITING_STATES },
+#define UPLOAD_TABLE(t)                                                                                                \
+    { t, "SELECT count(*) FROM " t " NOT INDEXED WHERE " ROSTELA_SYNC_WAITING, ROSTELA_WAITING_INDEX(t),               \
+        "SELECT count(*) FROM " t " INDEXED BY " ROSTELA_WAITING_INDEX(t) " WHERE " ROSTELA_SYNC_WAITING },
     ROSTELA_FOR_EACH_UPLOAD_TABLE(UPLOAD_TABLE)
 #undef UPLOAD_TABLE
 };
@@ -62,22 +72,33 @@ QString keptAsidePath(const QString &databasePath, const QDateTime &now)
     return path;
 }
 
-// Rows waiting for upload in the upload tables the file holds; -1 when the
-// file cannot tell (it then counts as waiting).
-qint64 waitingRowCount(SqliteDatabase &db)
+WaitingRows countIn(SqliteDatabase &db)
 {
-    try {
-        const QStringList tracked = db.firstColumn(kTrackedUploadTablesSql);
-        qint64 total = 0;
-        for (const UploadTable &t : kUploadTables)
-            if (tracked.contains(QString::fromLatin1(t.name)))
-                total += db.scalar(t.waitingSql).toLongLong();
-        return total;
-    } catch (const DatabaseError &e) {
-        qCWarning(lcDb).noquote() << QStringLiteral("Rows waiting for upload cannot be counted: ")
-                + QString::fromUtf8(e.what());
-        return -1;
+    const QStringList tracked = db.firstColumn(kTrackedUploadTablesSql);
+    const QStringList indexes = db.firstColumn("SELECT name FROM sqlite_master WHERE type = 'index'");
+    WaitingRows rows;
+    for (const UploadTable &t : kUploadTables) {
+        if (!tracked.contains(QString::fromLatin1(t.name)))
+            continue;
+        const qint64 inTable = db.scalar(t.inTableSql).toLongLong();
+        rows.count += inTable;
+        if (!indexes.contains(QString::fromLatin1(t.index)))
+            continue;
+        if (const qint64 inIndex = db.scalar(t.inIndexSql).toLongLong(); inIndex != inTable)
+            rows.disagreeing << QStringLiteral("its index %1 holds %2 of the %3 rows of %4 that wait for upload")
+                                    .arg(QString::fromLatin1(t.index))
+                                    .arg(inIndex)
+                                    .arg(inTable)
+                                    .arg(QString::fromLatin1(t.name));
     }
+    return rows;
+}
+
+QString damageOf(const WaitingRows &rows)
+{
+    if (rows.disagreeing.isEmpty())
+        return QString();
+    return QStringLiteral("The file is damaged: ") + rows.disagreeing.join(QStringLiteral("; "));
 }
 
 // A copy kept before with exactly these bytes (a step that ended before its
@@ -111,7 +132,73 @@ struct Copy
 {
     QString path;
     bool written = false; // false: an identical copy kept before
+    // What it keeps: the rows that waited (-1: unknown), or a damaged file.
+    qint64 waiting = 0;
+    QString damage;
+    // The file when it was made (fileState).
+    QByteArray fileState;
 };
+
+// Said once the copy stays: after the step it was made for, or once a later
+// try no longer uses it.
+void announce(const Copy &copy)
+{
+    if (copy.path.isEmpty())
+        return;
+    if (!copy.damage.isEmpty())
+        qCWarning(lcDb).noquote() << copy.damage + QStringLiteral("; the whole file was kept in ") + copy.path;
+    else if (copy.waiting > 0)
+        qCWarning(lcDb).noquote()
+            << QStringLiteral("%1 rows waiting for upload were kept in %2").arg(copy.waiting).arg(copy.path);
+    else
+        qCWarning(lcDb).noquote() << QStringLiteral("The file was kept in %1").arg(copy.path);
+}
+
+// The file as it stands between its commits: its header, which every commit
+// changes (its change counter), and its size. Read under the write lock, so
+// nobody commits meanwhile. Empty when it cannot be read: then it matches nothing.
+QByteArray fileState(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray header = file.read(100);
+    if (header.size() != 100)
+        return {};
+    return header + QByteArray::number(file.size());
+}
+
+// The copy a destruction that failed was made with, for the next try: while
+// the file has not changed and the copy is as it was written, that try uses
+// it instead of writing the same data again. Per database file; the guard
+// runs on the database worker, tests' guards on threads of their own.
+struct Retained
+{
+    Copy copy;
+    QByteArray fileState;
+    qint64 size = -1;
+    QDateTime modified;
+};
+std::mutex g_retainedMutex;
+QHash<QString, Retained> g_retained;
+
+void retain(const QString &databasePath, const Copy &copy, const QByteArray &state)
+{
+    const QFileInfo info(copy.path);
+    std::lock_guard lock(g_retainedMutex);
+    g_retained.insert(databasePath, { copy, state, info.size(), info.lastModified() });
+}
+
+std::optional<Retained> takeRetained(const QString &databasePath)
+{
+    std::lock_guard lock(g_retainedMutex);
+    const auto it = g_retained.constFind(databasePath);
+    if (it == g_retained.constEnd())
+        return std::nullopt;
+    Retained r = *it;
+    g_retained.erase(it);
+    return r;
+}
 
 Copy writeCopy(SqliteDatabase &db, const QDateTime &now)
 {
@@ -122,8 +209,11 @@ Copy writeCopy(SqliteDatabase &db, const QDateTime &now)
         throw NothingDestroyed(
             QStringLiteral("The copy could not be made: %1").arg(QString::fromUtf8(e.what())), e.code());
     }
-    if (const QString kept = identicalKeptCopy(db.path(), bytes); !kept.isEmpty())
-        return { kept, false };
+    if (const QString kept = identicalKeptCopy(db.path(), bytes); !kept.isEmpty()) {
+        Copy earlier;
+        earlier.path = kept;
+        return earlier;
+    }
     const QString path = keptAsidePath(db.path(), now);
     const QStorageInfo disk(QFileInfo(path).absolutePath());
     if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < bytes.size())
@@ -146,20 +236,61 @@ Copy writeCopy(SqliteDatabase &db, const QDateTime &now)
             why == QLatin1String("the disk is full") ? SQLITE_FULL : SQLITE_IOERR_WRITE);
     }
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return { path, true };
+    Copy written;
+    written.path = path;
+    written.written = true;
+    return written;
 }
 
+// Inside the step's write transaction, before anything is destroyed.
 Copy keepIfWaiting(SqliteDatabase &db, const QDateTime &now)
 {
-    const qint64 waiting = waitingRowCount(db);
-    if (waiting == 0)
+    const QByteArray state = fileState(db.path());
+    if (std::optional<Retained> earlier = takeRetained(db.path())) {
+        // Nothing was committed since: the same rows wait, and the copy holds them.
+        const QFileInfo copy(earlier->copy.path);
+        if (!state.isEmpty() && state == earlier->fileState && copy.exists() && copy.size() == earlier->size
+            && copy.lastModified() == earlier->modified)
+            return earlier->copy;
+        // The file changed since (or the copy did): the copy stays, like any
+        // copy of other data kept before, and the data is copied again.
+        if (copy.exists())
+            announce(earlier->copy);
+    }
+    const WaitingRows waiting = countWaitingRows(db);
+    const QString damage = damageOf(waiting);
+    if (waiting.count == 0 && damage.isEmpty())
         return {};
-    const Copy kept = writeCopy(db, now);
-    qCWarning(lcDb).noquote() << (waiting > 0 ? QStringLiteral("%1 rows waiting for upload were kept in %2")
-                                                    .arg(waiting)
-                                                    .arg(kept.path)
-                                              : QStringLiteral("The file was kept in %1").arg(kept.path));
+    Copy kept = writeCopy(db, now);
+    kept.waiting = waiting.count;
+    kept.damage = damage;
+    kept.fileState = state;
     return kept;
+}
+
+// A destruction that failed after its copy: the file still holds everything.
+// Where the step is tried again (the sign-in page's wipe, which also follows
+// a failed log-out; a start that waits for another program), the copy is kept
+// for that try; elsewhere (a damaged file waits for its own page) one written
+// for it goes, as no one's only copy.
+void afterFailure(const Destruction &d, const Copy &copy, std::exception_ptr failure)
+{
+    if (copy.path.isEmpty())
+        return;
+    bool inUse = false;
+    bool damaged = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DatabaseError &e) {
+        inUse = e.fileInUse();
+        damaged = e.damaged();
+    } catch (...) {
+    }
+    const bool triedAgain = d.step == DestructiveStep::SignedOutWipe || d.step == DestructiveStep::LogOutClear;
+    if ((triedAgain || inUse) && !damaged)
+        retain(d.db->path(), copy, copy.fileState);
+    else if (copy.written)
+        QFile::remove(copy.path);
 }
 
 GuardOutcome moveFileAside(const QString &path, const QDateTime &now)
@@ -195,7 +326,7 @@ GuardOutcome moveFileAside(const QString &path, const QDateTime &now)
         moved << suffix;
     }
     qCWarning(lcDb).noquote() << QStringLiteral("The database file was kept as ") + kept;
-    return { kept };
+    return { kept, {} };
 }
 }
 
@@ -220,11 +351,15 @@ GuardOutcome guardedDestroy(const Destruction &d, const QDateTime &now)
                 untouched = untouched || db.scalar("PRAGMA schema_version") == schemaBefore;
             } catch (const DatabaseError &) {
             }
-            if (copy.written && untouched)
-                QFile::remove(copy.path);
+            // Steps were committed: the copy is the only one of what they changed.
+            if (untouched)
+                afterFailure(d, copy, std::current_exception());
+            else
+                announce(copy);
             throw;
         }
-        return { copy.path };
+        announce(copy);
+        return { copy.path, copy.damage };
     }
     // One write transaction: nothing of this or another process is written
     // between the count, the copy and the destruction.
@@ -234,11 +369,27 @@ GuardOutcome guardedDestroy(const Destruction &d, const QDateTime &now)
             d.destroy();
         });
     } catch (...) {
-        // Rolled back: the file still holds everything, so the copy made for
-        // this try is no one's only copy and would only pile up.
-        if (copy.written)
-            QFile::remove(copy.path);
+        // Rolled back: the file still holds everything.
+        afterFailure(d, copy, std::current_exception());
         throw;
     }
-    return { copy.path };
+    announce(copy);
+    return { copy.path, copy.damage };
+}
+
+WaitingRows countWaitingRows(SqliteDatabase &db)
+{
+    try {
+        return db.readTransaction([&] { return countIn(db); });
+    } catch (const DatabaseError &e) {
+        qCWarning(lcDb).noquote() << QStringLiteral("Rows waiting for upload cannot be counted: ")
+                + QString::fromUtf8(e.what());
+        return { -1, {} };
+    }
+}
+
+void performCheckWaitingRows(SqliteDatabase &db)
+{
+    if (const QString damage = damageOf(db.readTransaction([&] { return countIn(db); })); !damage.isEmpty())
+        db.failDamaged(damage);
 }

@@ -12,7 +12,10 @@ class SqliteDatabase;
 // drops, deletes, empties or moves the database file or its rows runs
 // through guardedDestroy. While any row waits for upload (SyncComplete 0 or
 // 2) a complete copy of the file is kept beside it first; when that copy
-// cannot be made, nothing is destroyed and NothingDestroyed says why.
+// cannot be made, nothing is destroyed and NothingDestroyed says why. The
+// rows are counted in their tables, never through an index: an index of
+// waiting rows that disagrees with its table is damage, and the file is
+// kept whole whatever it seemed to hold.
 enum class DestructiveStep {
     // The entry check drops the tables of a file without a usable Version.
     ForeignTables,
@@ -43,7 +46,24 @@ struct GuardOutcome
     // The complete copy kept before the step (or the moved file itself);
     // empty when nothing waited and nothing needed keeping.
     QString keptPath;
+    // Why the file was found damaged, so that it was kept whole; empty when it was not.
+    QString damage;
 };
+
+// The rows waiting for upload, counted in the upload tables themselves.
+struct WaitingRows
+{
+    // -1 when the file cannot tell (it then counts as waiting).
+    qint64 count = 0;
+    // Each index of waiting rows that disagrees with its table, in words: damage.
+    QStringList disagreeing;
+};
+// On the database worker.
+WaitingRows countWaitingRows(SqliteDatabase &db);
+// The same check for a sync run, which reads through the indexes for speed:
+// an index that disagrees with its table is thrown as the file's damage
+// (SqliteDatabase::failDamaged), never taken for fewer rows to send.
+void performCheckWaitingRows(SqliteDatabase &db);
 
 // Nothing was destroyed: the copy could not be made, or another program
 // holds the file (code SQLITE_BUSY).
@@ -57,6 +77,10 @@ public:
 // date and time in its name ("varnrosteladb-kept-20261216-101500.db"), never over
 // an existing file or its journals. A copy kept before with the same bytes is
 // used again instead of a new one. A destruction that fails (after its copy)
-// destroys nothing and throws its error; the copy it made for that is removed,
-// as the file itself still holds every row.
+// destroys nothing and throws its error. Where the step is tried again (the
+// signed-out wipe, the log-out clear, any step another program held up), the
+// copy is kept for the next try, which uses it while nothing was committed to
+// the file since, without reading or writing the data again; elsewhere it is
+// removed, as the file itself still holds every row. A copy is logged once it
+// stays: after its step, or when the file changed and a new one is made.
 GuardOutcome guardedDestroy(const Destruction &destruction, const QDateTime &now);

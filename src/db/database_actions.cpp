@@ -18,8 +18,12 @@ QCoro::Task<bool> anyDataToUpload()
 
 QCoro::Task<QStringList> clearDatabase()
 {
-    QCoro::Task<QStringList> t = SQLiteManager::instance().clearDatabase(DestructiveStep::LogOutClear);
-    co_return co_await t;
+    QCoro::Task<QList<GuardOutcome>> t = SQLiteManager::instance().clearDatabase(DestructiveStep::LogOutClear);
+    const QList<GuardOutcome> outcomes = co_await t;
+    QStringList kept;
+    for (const GuardOutcome &outcome : outcomes)
+        kept << outcome.keptPath;
+    co_return kept;
 }
 
 QCoro::Task<FFUploadedFile> getDatabaseBackupFile()

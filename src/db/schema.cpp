@@ -7,6 +7,8 @@
 
 #include <QMap>
 #include <QStringList>
+#include <QVariant>
+#include <limits>
 #include <sqlite3.h>
 #include <string>
 
@@ -183,7 +185,29 @@ struct FileState
 {
     bool usableVersion = false;
     std::optional<int> version;
+    // The version as the file holds it, for what is said of one this code does not know.
+    QString versionText;
 };
+
+// The highest DBVersion as stored (null when Version is missing or empty).
+QVariant storedVersion(SqliteDatabase &db)
+{
+    if (db.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Version'").toLongLong() == 0)
+        return {};
+    return db.scalar("SELECT MAX(DBVersion) FROM Version");
+}
+
+// Only a whole number stored as one is a version; any other value (a
+// fraction, a text, one past an int) is one this code does not know.
+std::optional<int> versionOf(const QVariant &stored)
+{
+    if (stored.isNull())
+        return std::nullopt;
+    if (stored.typeId() != QMetaType::LongLong || stored.toLongLong() < std::numeric_limits<int>::min()
+        || stored.toLongLong() > std::numeric_limits<int>::max())
+        return kNotAWholeVersion;
+    return int(stored.toLongLong());
+}
 
 FileState readFileState(SqliteDatabase &db)
 {
@@ -192,8 +216,11 @@ FileState readFileState(SqliteDatabase &db)
         s.usableVersion
             = db.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Version'").toLongLong() != 0
             && db.scalar("SELECT count(*) FROM Version").toLongLong() != 0;
-        if (s.usableVersion)
-            s.version = readSchemaVersion(db);
+        if (s.usableVersion) {
+            const QVariant stored = storedVersion(db);
+            s.version = versionOf(stored);
+            s.versionText = stored.toString();
+        }
         return s;
     });
 }
@@ -226,7 +253,7 @@ const QMap<QString, QStringList> &currentTables();
 // A file of a version this code does not know (a later one, or one below
 // the first) runs no step and gets no write; it is used as long as it still
 // holds every table and column this code reads.
-void checkUnknownVersionIsUsable(SqliteDatabase &db, int version)
+void checkUnknownVersionIsUsable(SqliteDatabase &db, int version, const QString &versionText)
 {
     const QString which = version > kSchemaVersion
         ? QStringLiteral("newer than this kiosk's %1").arg(kSchemaVersion)
@@ -235,10 +262,8 @@ void checkUnknownVersionIsUsable(SqliteDatabase &db, int version)
         const QStringList have = columnsOf(db, it.key());
         for (const QString &column : it.value())
             if (!have.contains(column))
-                throw UnknownSchemaVersion(
-                    QStringLiteral("The database is of version %1, %2, and lacks %3.%4")
-                        .arg(version)
-                        .arg(which, it.key(), column));
+                throw UnknownSchemaVersion(QStringLiteral("The database is of version %1, %2, and lacks %3.%4")
+                                               .arg(versionText, which, it.key(), column));
     }
 }
 }
@@ -250,12 +275,7 @@ const std::vector<MigrationStep> &migrationSteps()
 
 std::optional<int> readSchemaVersion(SqliteDatabase &db)
 {
-    if (db.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Version'").toLongLong() == 0)
-        return std::nullopt;
-    const QVariant v = db.scalar("SELECT MAX(DBVersion) FROM Version");
-    if (v.isNull())
-        return std::nullopt;
-    return int(v.toLongLong());
+    return versionOf(storedVersion(db));
 }
 
 void performMigrationStep(SqliteDatabase &db, int step, const MigrationFaultHook &beforeVersionUpdate)
@@ -293,7 +313,7 @@ GuardOutcome setUp(SqliteDatabase &db, const MigrationFaultHook &beforeVersionUp
         state.version = 0;
     }
     if (state.version && (*state.version > kSchemaVersion || *state.version < 0)) {
-        checkUnknownVersionIsUsable(db, *state.version);
+        checkUnknownVersionIsUsable(db, *state.version, state.versionText);
         return outcome;
     }
     if (state.version && *state.version < kSchemaVersion) {

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -40,5 +41,8 @@ GuardOutcome performSetupDatabase(SqliteDatabase &db, const MigrationFaultHook &
     const QDateTime &now = QDateTime::currentDateTime());
 // Runs step n alone in one transaction (the file must be at version n).
 void performMigrationStep(SqliteDatabase &db, int step, const MigrationFaultHook &beforeVersionUpdate = {});
+// What a DBVersion that is no whole number reads as (a fraction, a text, one
+// past an int): a version this code does not know, like one below the first.
+constexpr int kNotAWholeVersion = std::numeric_limits<int>::min();
 // The highest DBVersion; nullopt when Version is missing or empty.
 std::optional<int> readSchemaVersion(SqliteDatabase &db);

@@ -148,6 +148,13 @@ void SqliteDatabase::noteError(const DatabaseError &error)
         m_damage = QString::fromUtf8(error.what());
 }
 
+void SqliteDatabase::failDamaged(const QString &why)
+{
+    const DatabaseError error(why, SQLITE_CORRUPT_INDEX);
+    noteError(error);
+    throw error;
+}
+
 std::optional<QString> SqliteDatabase::takeDamage()
 {
     return std::exchange(m_damage, std::nullopt);

@@ -69,6 +69,11 @@ public:
     // A consistent image of the main database (call inside readTransaction).
     QByteArray serialize();
 
+    // Damage found in the file by this layer, which SQLite itself does not see
+    // (an index that leaves out rows its table holds): thrown as SQLite's own
+    // damage is (SQLITE_CORRUPT_INDEX), and told as such (takeDamage).
+    [[noreturn]] void failDamaged(const QString &why);
+
     // The first damage of the file (SQLITE_CORRUPT or SQLITE_NOTADB) that a
     // statement of this connection met since the last call, whoever caught
     // the error: a job may answer well after catching one.

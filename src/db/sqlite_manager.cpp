@@ -206,6 +206,21 @@ QCoro::Task<bool> SQLiteManager::anyDataToUpload()
     co_return count > 0;
 }
 
+QCoro::Task<bool> SQLiteManager::anyDataWaitingInTables()
+{
+    QFuture<bool> counted = run([](SqliteDatabase &db) {
+        const WaitingRows waiting = countWaitingRows(db);
+        return waiting.count != 0 || !waiting.disagreeing.isEmpty();
+    });
+    co_return co_await counted;
+}
+
+QCoro::Task<void> SQLiteManager::checkWaitingRows()
+{
+    QFuture<void> checked = call(performCheckWaitingRows);
+    co_await checked;
+}
+
 namespace {
 void clearAllTables(SqliteDatabase &db)
 {
@@ -247,9 +262,9 @@ void clearAllTables(SqliteDatabase &db)
 }
 }
 
-QCoro::Task<QStringList> SQLiteManager::clearDatabase(DestructiveStep why)
+QCoro::Task<QList<GuardOutcome>> SQLiteManager::clearDatabase(DestructiveStep why)
 {
-    QStringList kept;
+    QList<GuardOutcome> kept;
     const QDateTime now = Clock::instance().nowLocal();
     for (int round = 0; round < kMaxClearRounds; ++round) {
         QFuture<GuardOutcome> cleared = run([why, now](SqliteDatabase &db) {
@@ -257,10 +272,10 @@ QCoro::Task<QStringList> SQLiteManager::clearDatabase(DestructiveStep why)
         });
         const GuardOutcome outcome = co_await cleared;
         if (!outcome.keptPath.isEmpty())
-            kept << outcome.keptPath;
+            kept << outcome;
         // A separate job: writes issued while the clearing ran are queued
         // before it, so it sees them.
-        QCoro::Task<bool> check = anyDataToUpload();
+        QCoro::Task<bool> check = anyDataWaitingInTables();
         if (!co_await check)
             co_return kept;
     }

@@ -92,11 +92,19 @@ public:
     // The outcome names the copy kept of rows waiting for upload, if any
     // (the entry check's drop and the schema steps run under the data guard).
     QCoro::Task<GuardOutcome> setupDatabase();
+    // Through the indexes of waiting rows: for the sync run, which checks them (checkWaitingRows).
     QCoro::Task<bool> anyDataToUpload();
-    // Every round runs under the data guard for `why`: the paths of the copies
-    // kept of rows waiting for upload, in order; NothingDestroyed when a copy
-    // could not be made (nothing of that round is deleted).
-    QCoro::Task<QStringList> clearDatabase(DestructiveStep why);
+    // The same counted in the tables themselves, for a question asked before
+    // data is destroyed; an index that disagrees with its table counts as waiting.
+    QCoro::Task<bool> anyDataWaitingInTables();
+    // Fails as the file's damage (told to the damage listener) when an index
+    // of waiting rows disagrees with its table.
+    QCoro::Task<void> checkWaitingRows();
+    // Every round runs under the data guard for `why`: the outcome of each
+    // round that kept a copy of rows waiting for upload, in order;
+    // NothingDestroyed when a copy could not be made (nothing of that round
+    // is deleted).
+    QCoro::Task<QList<GuardOutcome>> clearDatabase(DestructiveStep why);
     QCoro::Task<FFUploadedFile> getDatabaseBackupFile();
     // Closes the connection and moves the file (with its journals) aside under
     // the data guard, for a file that cannot be used; NothingDestroyed when

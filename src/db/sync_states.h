@@ -14,6 +14,11 @@
 // query that states the index's own condition.
 #define ROSTELA_SYNC_WAITING "SyncComplete IN " ROSTELA_SYNC_WAITING_STATES
 
+// The name of an upload table's partial index of its waiting rows. The upload
+// reads through it for speed; whatever decides what may be destroyed counts in
+// the table itself, and an index that disagrees with its table is damage.
+#define ROSTELA_WAITING_INDEX(table) "ixWaiting" table
+
 // The eight tables whose rows go up to the server, as X("Table") for each:
 // every statement that counts or guards their waiting rows takes this list.
 #define ROSTELA_FOR_EACH_UPLOAD_TABLE(X)                                                                               \

@@ -331,6 +331,14 @@ QCoro::Task<void> SyncSingleton::runMainBody(SyncRun &run)
         run.lastSyncDay = run.lastSync->left(10);
     run.windowStart = getDataStartDate(kDayPattern);
 
+    if (run.track() > 1) {
+        // The uploads take and read their rows through the indexes of waiting
+        // rows. A full run counts them in the tables too: an index that leaves
+        // some out is the file's damage, said as such, never fewer rows sent.
+        QCoro::Task<void> checked = db.checkWaitingRows();
+        co_await checked;
+        run.throwIfCancelled();
+    }
     QCoro::Task<bool> waiting = db.anyDataToUpload();
     const bool anyWaiting = co_await waiting;
     run.throwIfCancelled();

@@ -112,10 +112,11 @@ protected:
                 { i + 1 });
     }
 
+    // Counted in the table itself: an index can disagree with it.
     static qint64 waitingIn(const QString &file)
     {
         return SqliteDatabase::open(file)
-            ->scalar("SELECT count(*) FROM Attendance WHERE SyncComplete IN (0, 2)")
+            ->scalar("SELECT count(*) FROM Attendance NOT INDEXED WHERE SyncComplete IN (0, 2)")
             .toLongLong();
     }
 

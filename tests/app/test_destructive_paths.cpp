@@ -2,10 +2,12 @@
 // reached the way the kiosk reaches it, with rows waiting for upload or
 // none, with the copy of the data working or failing, and with the
 // destruction itself working or failing (another program holds the file, the
-// file takes no writes, the disk is full, the file is damaged). While rows
-// wait they are never lost: they are kept in a copy first (and the page says
-// so in one sentence), or, when that copy cannot be made, nothing is
-// destroyed (and the page says that instead). A destruction that fails
+// file takes no writes, the disk is full, the file is damaged), and with the
+// file's index of waiting rows leaving them out. While rows wait they are
+// never lost: they are kept in a copy first (and the page says so in one
+// sentence), or, when that copy cannot be made, nothing is destroyed (and the
+// page says that instead). The guard counts them in their tables, never
+// through an index; an index that disagrees is damage, and the file is kept. A destruction that fails
 // resets nothing and says so; where its cause may pass, it is tried again.
 #include "start_fixture.h"
 
@@ -53,6 +55,8 @@ struct Row
     bool waiting;
     Copy copy;
     Destroy destroy = Destroy::Succeeds;
+    // The index of waiting check-ins lost the writes that put them in it.
+    bool indexLies = false;
 };
 
 const char *name(Path p)
@@ -90,7 +94,7 @@ const char *name(Destroy d)
 std::string rowName(const Row &r)
 {
     return std::string(name(r.path)) + (r.waiting ? "_RowsWaiting_" : "_NoneWaiting_") + name(r.copy)
-        + name(r.destroy);
+        + name(r.destroy) + (r.indexLies ? "_IndexLeavesThemOut" : "");
 }
 void PrintTo(const Row &r, std::ostream *os)
 {
@@ -105,6 +109,7 @@ bool atStart(Path p)
 constexpr int kWaiting = 4;
 constexpr qint64 kSchool = 12;
 const QString kKept = "Records not yet sent were kept in a copy of this device's data: ";
+const QString kKeptDamaged = "This device's data was found damaged, so all of it was kept in a copy: ";
 // Said of a copy that could not be made; the words of why may stand between its two halves.
 const QString kNotKept = "Records not yet sent could not be kept in a copy";
 const QString kNothingDeleted = "so nothing has been deleted.";
@@ -135,6 +140,10 @@ protected:
             break;
         case Path::OlderVersion:
             db->execute("INSERT INTO EmergencyContact VALUES (5, 1, 'Pat', 'Payer', '0400', 1)");
+            // The index a later kiosk keeps of them; another program's for a file of this version.
+            if (r.indexLies)
+                db->execute(
+                    "CREATE INDEX ixWaitingAttendance ON Attendance (SyncComplete) WHERE SyncComplete IN (0, 2)");
             break;
         case Path::DamagedFile:
             db.reset();
@@ -160,6 +169,9 @@ protected:
             break;
         }
         db.reset();
+        if (r.indexLies) {
+            ASSERT_NO_FATAL_FAILURE(loseWaitingRowsFromIndex(path, "Attendance"));
+        }
         if (r.destroy == Destroy::Corrupt) {
             ASSERT_NO_FATAL_FAILURE(overwriteFirstPage(path, r.path == Path::OlderVersion ? "EmergencyContact" : "Attendance"));
         }
@@ -307,6 +319,7 @@ protected:
                 runSync(std::move(task));
                 return problemPage(root);
             }
+            m_logOutTitle = confirm->title();
             QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
             runSync(std::move(task));
             if (const QString problem = problemPage(root); !problem.isEmpty())
@@ -349,7 +362,7 @@ protected:
         auto db = SqliteDatabase::open(path);
         if (GetParam().path == Path::OlderVersion)
             return db->scalar("SELECT count(*) FROM EmergencyContact WHERE Relation = 'Payer'").toLongLong() == 0;
-        return db->scalar("SELECT count(*) FROM Attendance").toLongLong() == 0;
+        return db->scalar("SELECT count(*) FROM Attendance NOT INDEXED").toLongLong() == 0;
     }
 
     bool fileUnchanged() const
@@ -362,6 +375,8 @@ protected:
     static bool notReset() { return FFAppState::instance().clientId() == kSchool; }
 
     QByteArray before;
+    // The log-out question's title, when it was asked.
+    QString m_logOutTitle;
     RootWindow *m_root = nullptr;
     QPointer<LoginWidget> m_login;
     std::unique_ptr<ScopedReadOnlyFolder> m_readOnly;
@@ -432,8 +447,12 @@ TEST_P(DestructivePaths, NothingWaitingIsLost)
                     + "; records in it that were not yet sent will not be sent from this device.");
         } else {
             EXPECT_EQ(waitingIn(keptPath(kept.first())), kWaiting);
-            EXPECT_EQ(said, kKept + kept.first());
+            // A file whose index disagrees with its table is damaged, and said to be.
+            EXPECT_EQ(said, (r.indexLies ? kKeptDamaged : kKept) + kept.first());
             EXPECT_TRUE(destroyed());
+        }
+        if (r.path == Path::LogOut) {
+            EXPECT_EQ(m_logOutTitle, "Pending Data Uploads");
         }
         return;
     }
@@ -707,7 +726,20 @@ std::vector<Row> rowsOf(bool destructionFails)
     return rows;
 }
 
+// Every step that counts rows, on a file whose index of waiting rows leaves
+// them out (a file that cannot be used is kept whole, whatever it holds).
+std::vector<Row> indexLiesRows()
+{
+    std::vector<Row> rows;
+    for (Path p : { Path::ForeignFile, Path::EmptyVersion, Path::OlderVersion, Path::SignedOutWipe, Path::LogOut })
+        for (Copy c : { Copy::Succeeds, Copy::FullDisk })
+            rows.push_back({ p, true, c, Destroy::Succeeds, true });
+    return rows;
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, DestructivePaths, ::testing::ValuesIn(rowsOf(false)),
+    [](const auto &info) { return rowName(info.param); });
+INSTANTIATE_TEST_SUITE_P(IndexLies, DestructivePaths, ::testing::ValuesIn(indexLiesRows()),
     [](const auto &info) { return rowName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Table, FailedDestruction, ::testing::ValuesIn(rowsOf(true)),
     [](const auto &info) { return rowName(info.param); });

@@ -70,7 +70,7 @@ TEST_F(Maintenance, ClearingEmptiesEveryDataTableAndKeepsTheSchema)
 TEST_F(Maintenance, AWaitingRowWrittenDuringTheClearingIsClearedByASecondRound)
 {
     seedEveryTable(*raw());
-    QCoro::Task<QStringList> clearing = db().clearDatabase(DestructiveStep::LogOutClear);
+    QCoro::Task<QList<GuardOutcome>> clearing = db().clearDatabase(DestructiveStep::LogOutClear);
     // Queued behind the first round's transaction, ahead of its check.
     QFuture<void> lateWrite
         = db().run([](SqliteDatabase &d) { d.execute("INSERT INTO SessionPerson VALUES (5, 5, 0)"); });

@@ -104,12 +104,13 @@ TEST_F(DbFixture, TheDatabaseFolderAndFileAreTheOwnersAlone)
     EXPECT_TRUE(isOwnerOnly(file));
     // The copy kept aside of waiting rows holds the same data, and is the owner's alone too.
     SqliteDatabase::open(file)->execute("INSERT INTO SessionNote VALUES (1, '2026-01-01', 'n', 'u', 0)");
-    const QStringList kept = runSync(db().clearDatabase(DestructiveStep::LogOutClear));
+    const QList<GuardOutcome> kept = runSync(db().clearDatabase(DestructiveStep::LogOutClear));
     ASSERT_EQ(kept.size(), 1);
-    EXPECT_EQ(QFileInfo(kept.first()).absolutePath(), QFileInfo(file).absolutePath());
-    EXPECT_TRUE(QFileInfo(kept.first()).fileName().startsWith("varnrosteladb-kept-"));
-    EXPECT_TRUE(isOwnerOnly(kept.first()));
-    EXPECT_EQ(SqliteDatabase::open(kept.first())->scalar("SELECT count(*) FROM SessionNote").toInt(), 1);
+    const QString copy = kept.first().keptPath;
+    EXPECT_EQ(QFileInfo(copy).absolutePath(), QFileInfo(file).absolutePath());
+    EXPECT_TRUE(QFileInfo(copy).fileName().startsWith("varnrosteladb-kept-"));
+    EXPECT_TRUE(isOwnerOnly(copy));
+    EXPECT_EQ(SqliteDatabase::open(copy)->scalar("SELECT count(*) FROM SessionNote").toInt(), 1);
 }
 
 TEST_F(DbFixture, AFolderThatCannotBeWrittenFailsClearly)

@@ -315,6 +315,68 @@ INSTANTIATE_TEST_SUITE_P(Versions, UnknownVersion,
             "Person.DateLeft" }),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A Version that holds no whole number is a version this code does not know,
+// like one below the first: it is never rounded or read as 0, so it runs no
+// step and gets no write. A file that has what this code reads is used as it
+// is; one that lacks it is refused, naming the value it holds.
+struct NotAWholeNumberCase
+{
+    const char *name;
+    QVariant stored;
+    int builtAt; // the schema the file really has
+};
+inline void PrintTo(const NotAWholeNumberCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class NotAWholeNumber : public DbFixture, public ::testing::WithParamInterface<NotAWholeNumberCase>
+{
+};
+
+TEST_P(NotAWholeNumber, RunsNoStepAndWritesNothing)
+{
+    buildFixture(m_path, GetParam().builtAt);
+    {
+        // Another program's Version, whose column takes any value as it is.
+        auto fixture = raw();
+        if (GetParam().builtAt == 20)
+            performCreateQueryIndexes(*fixture);
+        fixture->executeScript("DROP TABLE Version; CREATE TABLE Version (DBVersion)");
+        fixture->execute("INSERT INTO Version (DBVersion) VALUES (?)", { GetParam().stored });
+    }
+    const QStringList before = schemaDump(*raw());
+    const quint32 writesBefore = committedWrites(m_path);
+    int stepsRun = 0;
+    auto db = SqliteDatabase::open(m_path);
+    if (GetParam().builtAt == 20) {
+        EXPECT_NO_THROW(performSetupDatabase(*db, [&stepsRun](int) { ++stepsRun; }));
+    } else {
+        try {
+            performSetupDatabase(*db, [&stepsRun](int) { ++stepsRun; });
+            ADD_FAILURE() << "a file of an unknown version without what this code reads was taken";
+        } catch (const UnknownSchemaVersion &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(
+                "The database is of version " + GetParam().stored.toString() + ", which this kiosk does not know"))
+                << e.what();
+        }
+    }
+    EXPECT_EQ(stepsRun, 0);
+    EXPECT_EQ(committedWrites(m_path), writesBefore);
+    EXPECT_TRUE(schemaDump(*raw()) == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, NotAWholeNumber,
+    ::testing::Values(NotAWholeNumberCase { "AHalfAsText", QStringLiteral("12.5"), 12 },
+        NotAWholeNumberCase { "AHalfAsANumber", 12.5, 12 },
+        NotAWholeNumberCase { "AWholeNumberWrittenAsAFraction", 20.0, 20 },
+        NotAWholeNumberCase { "Letters", QStringLiteral("abc"), 12 },
+        NotAWholeNumberCase { "LettersOnACurrentFile", QStringLiteral("abc"), 20 },
+        NotAWholeNumberCase { "ANumberAsText", QStringLiteral("12"), 12 },
+        // Past what an int holds: cut to 32 bits it would read as 12.
+        NotAWholeNumberCase { "BeyondTheRange", qint64(0x10000000CLL), 12 }),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // A file that holds nothing but a Version below the first is not used as it
 // stands (every later read and sync would fail on a missing table).
 TEST_F(DbFixture, AVersionBelowTheFirstWithNoTablesIsRefused)

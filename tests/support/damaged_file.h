@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QString>
 #include <QtEndian>
+#include <string>
 #include <gtest/gtest.h>
 
 // Overwrites the first page of `table` with bytes no page of SQLite holds,
@@ -29,6 +30,45 @@ inline void overwriteFirstPage(const QString &path, const char *table)
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.seek((root - 1) * pageSize));
     ASSERT_EQ(f.write(QByteArray(pageSize, char(0xA5))), pageSize);
+    ASSERT_TRUE(f.seek(24));
+    QByteArray counter = f.read(4);
+    qToBigEndian(qFromBigEndian<quint32>(counter.constData()) + 1, counter.data());
+    ASSERT_TRUE(f.seek(24));
+    ASSERT_EQ(f.write(counter), 4);
+}
+
+// `table`'s index of rows waiting for upload loses the writes that put its
+// waiting rows in it, as a disk that drops a write would: an earlier copy of
+// the index's page, taken while none of them waited, is written back over
+// it. The table still holds every row; a count through the index finds none.
+inline void loseWaitingRowsFromIndex(const QString &path, const char *table)
+{
+    const QString index = QStringLiteral("ixWaiting") + QString::fromLatin1(table);
+    const std::string name(table);
+    qint64 root = 0;
+    qint64 pageSize = 0;
+    {
+        auto db = SqliteDatabase::open(path);
+        root = db->scalar("SELECT rootpage FROM sqlite_master WHERE type = 'index' AND name = ?", { index })
+                   .toLongLong();
+        pageSize = db->scalar("PRAGMA page_size").toLongLong();
+        // For a moment none of them waits: the index lets go of them.
+        db->execute("UPDATE " + name + " SET SyncComplete = SyncComplete + 1000 WHERE SyncComplete IN (0, 2)");
+    }
+    ASSERT_GT(root, 1) << index.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek((root - 1) * pageSize));
+    const QByteArray earlier = f.read(pageSize);
+    // A leaf of an index: the whole index is this page, so nothing else points at what it held.
+    ASSERT_EQ(earlier.size(), pageSize);
+    ASSERT_EQ(quint8(earlier.at(0)), 0x0A) << "the index is more than one page";
+    f.close();
+    SqliteDatabase::open(path)->execute(
+        "UPDATE " + name + " SET SyncComplete = SyncComplete - 1000 WHERE SyncComplete IN (1000, 1002)");
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek((root - 1) * pageSize));
+    ASSERT_EQ(f.write(earlier), pageSize);
     ASSERT_TRUE(f.seek(24));
     QByteArray counter = f.read(4);
     qToBigEndian(qFromBigEndian<quint32>(counter.constData()) + 1, counter.data());

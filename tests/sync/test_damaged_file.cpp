@@ -1,8 +1,10 @@
 // A sync that meets a damaged file fails as a run, and says so: the
 // process's damage listener hears of it, and the background task's process
 // ends with a failure for the scheduler that started it. So wherever the
-// run meets it: at its first step, or inside an import's write job, which
-// catches its error to report the elements it skipped before it rethrows.
+// run meets it: at its first step, inside an import's write job, which
+// catches its error to report the elements it skipped before it rethrows, or
+// in an index of waiting rows that leaves out rows its table holds (a full
+// run counts them in the table too: never fewer rows to send, unsaid).
 #include "support/damaged_file.h"
 #include "sync_fixture.h"
 
@@ -10,13 +12,16 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QTest>
+#include <functional>
 
 namespace {
 
 struct DamagedTable
 {
     const char *name;
-    const char *table;
+    std::function<void(const QString &path)> damage;
+    // What the damage is told as.
+    const char *said;
 };
 
 void PrintTo(const DamagedTable &c, std::ostream *os)
@@ -51,12 +56,16 @@ TEST_P(DamagedFile, ASyncStepThatMeetsItTellsTheDamageListener)
     QStringList told;
     SQLiteManager::instance().setDamageListener([&told](const QString &reason) { told << reason; });
     const int failedBefore = SyncSingleton::instance().failedRuns();
-    ASSERT_NO_FATAL_FAILURE(overwriteFirstPage(m_path, GetParam().table));
+    ASSERT_NO_FATAL_FAILURE(GetParam().damage(m_path));
     sync(2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 5000)) << "the damage listener was never told";
-    EXPECT_TRUE(told.first().contains("malformed")) << told.first().toStdString();
+    EXPECT_TRUE(told.first().contains(GetParam().said)) << told.first().toStdString();
     EXPECT_GT(SyncSingleton::instance().failedRuns(), failedBefore);
     EXPECT_EQ(count("SELECT COUNT(*) FROM SyncLog WHERE SyncDate IS NOT NULL"), 0);
+    // The check-in went up, or it still waits in its table.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance NOT INDEXED WHERE SyncComplete IN (0, 2)")
+            + qint64(server.requestsTo("PUT", "/api/attendance").size()),
+        1);
     // Told once for the file, however many steps meet it after.
     sync(2);
     QCoreApplication::processEvents();
@@ -65,7 +74,7 @@ TEST_P(DamagedFile, ASyncStepThatMeetsItTellsTheDamageListener)
 
 TEST_P(DamagedFile, TheBackgroundTaskEndsWithAFailure)
 {
-    ASSERT_NO_FATAL_FAILURE(overwriteFirstPage(m_path, GetParam().table));
+    ASSERT_NO_FATAL_FAILURE(GetParam().damage(m_path));
     std::unique_ptr<QProcess> task = startBackgroundTask(QStringLiteral(R"({"track":3})"));
     QDeadlineTimer bound(20000);
     while (task->state() != QProcess::NotRunning && !bound.hasExpired())
@@ -73,9 +82,14 @@ TEST_P(DamagedFile, TheBackgroundTaskEndsWithAFailure)
     ASSERT_EQ(task->state(), QProcess::NotRunning) << "the background task had not ended after 20 s";
     EXPECT_EQ(task->exitStatus(), QProcess::NormalExit);
     EXPECT_NE(task->exitCode(), 0);
-    EXPECT_TRUE(task->readAllStandardError().contains("malformed"));
+    EXPECT_TRUE(task->readAllStandardError().contains(GetParam().said));
 }
 
 INSTANTIATE_TEST_SUITE_P(Where, DamagedFile,
-    ::testing::Values(DamagedTable { "AtTheFirstStep", "Person" }, DamagedTable { "InAnImportsWrite", "Agreement" }),
+    ::testing::Values(
+        DamagedTable { "AtTheFirstStep", [](const QString &path) { overwriteFirstPage(path, "Person"); }, "malformed" },
+        DamagedTable {
+            "InAnImportsWrite", [](const QString &path) { overwriteFirstPage(path, "Agreement"); }, "malformed" },
+        DamagedTable { "InAnIndexOfWaitingRows",
+            [](const QString &path) { loseWaitingRowsFromIndex(path, "Attendance"); }, "ixWaitingAttendance" }),
     [](const auto &info) { return std::string(info.param.name); });

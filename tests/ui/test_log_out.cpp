@@ -35,13 +35,13 @@ protected:
         m_settingsBefore = m_store->values.value("ff_Settings");
         FFAppState::instance().crossTrainingSessionOnly = false;
         setLogOutDatabase({ [this]() -> QCoro::Task<bool> { co_return m_pending; },
-            [this]() -> QCoro::Task<QStringList> {
+            [this]() -> QCoro::Task<QList<GuardOutcome>> {
                 ++m_clears;
                 m_shouldStopSyncAtClear = FFAppState::instance().shouldStopSync;
                 m_syncHeldAtClear = !m_syncHold.expired();
                 if (m_clearFails)
                     throw std::runtime_error("disk I/O error");
-                co_return QStringList();
+                co_return QList<GuardOutcome>();
             },
             [this]() -> QCoro::Task<std::shared_ptr<void>> {
                 m_shouldStopSyncAtStop = FFAppState::instance().shouldStopSync;
@@ -224,7 +224,7 @@ TEST_F(LogOut, UnknownPendingStateWarnsOfPendingUploads)
                            throw std::runtime_error("database is locked");
                            co_return false;
                        },
-        []() -> QCoro::Task<QStringList> { co_return QStringList(); }, {} });
+        []() -> QCoro::Task<QList<GuardOutcome>> { co_return QList<GuardOutcome>(); }, {} });
     auto task = start();
     EXPECT_EQ(dialog()->title(), "Pending Data Uploads");
     QTest::mouseClick(dialog()->noButton(), Qt::LeftButton);

@@ -38,7 +38,8 @@ void performCreateQueryIndexes(SqliteDatabase &db)
     // The rows of an upload table that wait for upload, a handful among all it holds: an upload takes,
     // reads and counts them through this without reading the table. Rows written as sent are not in it.
 #define WAITING_ROWS_OF(table)                                                                                         \
-    "CREATE INDEX IF NOT EXISTS ixWaiting" table " ON " table " (SyncComplete) WHERE " ROSTELA_SYNC_WAITING,
+    "CREATE INDEX IF NOT EXISTS " ROSTELA_WAITING_INDEX(table) " ON " table " (SyncComplete) "                        \
+    "WHERE " ROSTELA_SYNC_WAITING,
         ROSTELA_FOR_EACH_UPLOAD_TABLE(WAITING_ROWS_OF)
 #undef WAITING_ROWS_OF
     };

@@ -13,12 +13,19 @@
 
 #include <QDebug>
 #include <QPointer>
+#include <utility>
 
 namespace {
 LogOutDatabase &installed()
 {
     static LogOutDatabase db;
     return db;
+}
+
+std::optional<EmptyingFailure> &lastClearFailure()
+{
+    static std::optional<EmptyingFailure> failure;
+    return failure;
 }
 
 LogOutDatabase database()
@@ -35,7 +42,7 @@ LogOutDatabase database()
 
 LogOutDatabase LogOutDatabase::fromManager()
 {
-    return { []() { return SQLiteManager::instance().anyDataToUpload(); },
+    return { []() { return SQLiteManager::instance().anyDataWaitingInTables(); },
         []() { return SQLiteManager::instance().clearDatabase(DestructiveStep::LogOutClear); },
         []() -> QCoro::Task<std::shared_ptr<void>> {
             QCoro::Task<std::unique_ptr<SyncPause>> stopping = stopSyncForLogOut();
@@ -47,6 +54,21 @@ LogOutDatabase LogOutDatabase::fromManager()
 void setLogOutDatabase(LogOutDatabase db)
 {
     installed() = std::move(db);
+}
+
+EmptyingFailure EmptyingFailure::of(const std::exception &e)
+{
+    EmptyingFailure failure;
+    failure.trouble = troubleOf(e);
+    // Another program's lock is met before the copy: that is no failed copy.
+    failure.copyFailed = dynamic_cast<const NothingDestroyed *>(&e) && failure.trouble != DatabaseTrouble::inUse;
+    failure.why = QString::fromUtf8(e.what());
+    return failure;
+}
+
+std::optional<EmptyingFailure> takeLogOutClearFailure()
+{
+    return std::exchange(lastClearFailure(), std::nullopt);
 }
 
 QCoro::Task<void> logOut(QWidget *context)
@@ -98,12 +120,17 @@ QCoro::Task<void> logOut(QWidget *context)
     } catch (...) {
         reportError(reportFromCurrentException({ QStringLiteral("Production") }, QStringLiteral("logOut stopSync")));
     }
-    QStringList kept;
+    QList<GuardOutcome> kept;
     bool cleared = false;
+    lastClearFailure().reset();
     if (syncHeld) {
         try {
             kept = co_await db.clearDatabase();
             cleared = true;
+        } catch (const std::exception &e) {
+            lastClearFailure() = EmptyingFailure::of(e);
+            reportError(
+                reportFromCurrentException({ QStringLiteral("Production") }, QStringLiteral("logOut clearDatabase")));
         } catch (...) {
             reportError(
                 reportFromCurrentException({ QStringLiteral("Production") }, QStringLiteral("logOut clearDatabase")));

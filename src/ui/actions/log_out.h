@@ -1,9 +1,15 @@
 #pragma once
 
+#include "db/data_guard.h"
+#include "db/database_error.h"
+
 #include <QCoroTask>
-#include <QStringList>
+#include <QList>
+#include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -11,9 +17,10 @@ class QWidget;
 // test sets its own.
 struct LogOutDatabase
 {
+    // Counted in the tables themselves: the question comes before the data goes.
     std::function<QCoro::Task<bool>()> anyDataToUpload;
-    // Empties it under the data guard; the copies kept of waiting rows.
-    std::function<QCoro::Task<QStringList>()> clearDatabase;
+    // Empties it under the data guard; what it kept of waiting rows.
+    std::function<QCoro::Task<QList<GuardOutcome>>()> clearDatabase;
     // Ends a running sync and keeps new runs from starting while the returned
     // hold lives; throws when a sync cannot be stopped.
     std::function<QCoro::Task<std::shared_ptr<void>>()> stopSync;
@@ -22,6 +29,27 @@ struct LogOutDatabase
 };
 // Tests install their own; an empty one restores the manager's.
 void setLogOutDatabase(LogOutDatabase database);
+
+// Why the device's data could not be emptied, as the sign-in page says it.
+struct EmptyingFailure
+{
+    DatabaseTrouble trouble = DatabaseTrouble::other;
+    // The copy of the rows waiting for upload could not be made.
+    bool copyFailed = false;
+    // The error itself, for the log.
+    QString why;
+
+    static EmptyingFailure of(const std::exception &e);
+    // A cause is its kind of trouble and whether the copy failed, not the
+    // wording of one try's error (free bytes, a file name).
+    bool sameCause(const EmptyingFailure &other) const
+    {
+        return trouble == other.trouble && copyFailed == other.copyFailed;
+    }
+};
+// Why the last log-out could not empty the database, for the sign-in page it
+// opens, which says it at once instead of after a try of its own; taken once.
+std::optional<EmptyingFailure> takeLogOutClearFailure();
 
 // Asks for confirmation ("Pending Data Uploads" when rows wait for upload,
 // else "About to Log Out"); on "Log Out" forgets the token and the stored

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "db/data_guard.h"
 #include "db/database_error.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
+#include <QTime>
+#include <optional>
 
 // What a page says after the data guard ran: one sentence, the same on every
 // path that empties, drops or moves the device's data.
@@ -14,6 +17,14 @@ inline QString kept(const QString &copyPath)
 {
     return QStringLiteral("Records not yet sent were kept in a copy of this device's data: %1")
         .arg(QFileInfo(copyPath).fileName());
+}
+// The same for what the guard did; a file found damaged was kept whole, and is said to be damaged.
+inline QString kept(const GuardOutcome &outcome)
+{
+    if (outcome.damage.isEmpty())
+        return kept(outcome.keptPath);
+    return QStringLiteral("This device's data was found damaged, so all of it was kept in a copy: %1")
+        .arg(QFileInfo(outcome.keptPath).fileName());
 }
 // A file that could not be used was moved aside whole: what it was, where it
 // is, and that what waited in it stays there.
@@ -65,11 +76,13 @@ inline QString troubleWords(DatabaseTrouble trouble)
 }
 
 // The sign-in page could not empty the device: nothing was reset, and nobody
-// signs in until it is done.
-inline QString notEmptied(DatabaseTrouble trouble, bool copyFailed)
+// signs in until it is done; `nextTry`, when it is known, is when that is tried again.
+inline QString notEmptied(DatabaseTrouble trouble, bool copyFailed, std::optional<QTime> nextTry = std::nullopt)
 {
-    const QString blocked = QStringLiteral(
-        "Nobody can sign in until this device's data is emptied; that is tried again by itself.");
+    const QString blocked = nextTry
+        ? QStringLiteral("Nobody can sign in until this device's data is emptied; that is tried again by itself at %1.")
+              .arg(nextTry->toString(QStringLiteral("HH:mm:ss")))
+        : QStringLiteral("Nobody can sign in until this device's data is emptied; that is tried again by itself.");
     if (copyFailed)
         return notKept(trouble) + QLatin1Char(' ') + blocked;
     return QStringLiteral("This device's data could not be emptied (%1), so nothing has been deleted. ")

@@ -9,6 +9,7 @@
 #include "support/run_sync.h"
 #include "sync/push_hub.h"
 #include "sync/sync_singleton.h"
+#include "ui/actions/log_out.h"
 #include "ui/tessel/nav/ff_router.h"
 
 #include <QApplication>
@@ -62,6 +63,8 @@ void putProcessStateBack()
     resetAppState();
     runSync(SQLiteManager::instance().close());
     Clock::setInstance(nullptr);
+    // A log-out's failed clearing is for the sign-in page it opened, not a later test's.
+    takeLogOutClearFailure();
     InstallationSettings::instance() = InstallationSettings();
     FFDevEnvironmentValues::instance() = FFDevEnvironmentValues();
     FFRouter::setOptionURLReflectsImperativeAPIs(false);

@@ -3,6 +3,7 @@
 #include "api/login_token_refresh.h"
 #include "core/app_state.h"
 #include "core/async.h"
+#include "core/clock.h"
 #include "core/error_reporting.h"
 #include "core/installation_settings.h"
 #include "db/sqlite_manager.h"
@@ -16,6 +17,30 @@
 #include <QDebug>
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
+#include <utility>
+
+namespace {
+LoginModel::RetryPause &installedPause()
+{
+    static LoginModel::RetryPause pause;
+    return pause;
+}
+}
+
+std::chrono::milliseconds LoginModel::wipeRetryPause(int failedTries)
+{
+    constexpr std::chrono::milliseconds first { 1000 };
+    constexpr std::chrono::milliseconds longest { 60000 };
+    // Doubled for each try that failed before, up to the longest (past it, the shift would be no help).
+    const int doublings = std::clamp(failedTries - 1, 0, 6);
+    return std::min(longest, first * (1 << doublings));
+}
+
+void LoginModel::setRetryPause(RetryPause pause)
+{
+    installedPause() = std::move(pause);
+}
 
 LoginOpeningState LoginOpeningState::fromAppState()
 {
@@ -112,14 +137,8 @@ QCoro::Task<bool> LoginModel::logIn(QWidget *context, QString username, QString 
     co_return true;
 }
 
-QCoro::Task<bool> LoginModel::tryWipe()
+void LoginModel::beginWipe()
 {
-    QPointer<LoginModel> self(this);
-    // Rows not yet sent are never lost: the data guard keeps the whole file
-    // aside first, and empties nothing when it cannot. The wipe is all or
-    // nothing for the device: the app state is reset only once the database
-    // is empty, so the next user never meets the last one's rows.
-    QStringList kept;
     // Nobody signs in while the wipe runs, either: a file another program
     // holds is waited for, and a sign-in meanwhile would land on the last
     // user's data.
@@ -127,20 +146,39 @@ QCoro::Task<bool> LoginModel::tryWipe()
         m_wipePending = true;
         emit wipeChanged();
     }
+}
+
+void LoginModel::wipeFailed(const EmptyingFailure &failure)
+{
+    // Logged once per cause, not once a try.
+    if (!m_lastFailure || !m_lastFailure->sameCause(failure))
+        qCWarning(lcUi).noquote() << QStringLiteral("The device is not emptied: ") + failure.why;
+    m_lastFailure = failure;
+    m_nextPause = wipeRetryPause(++m_failedTries);
+    // A damaged file is not tried again: its own page takes over.
+    std::optional<QTime> nextTry;
+    if (failure.trouble != DatabaseTrouble::damaged)
+        nextTry = Clock::instance().nowLocal().addMSecs(m_nextPause.count()).time();
+    errorText = KeptCopyTexts::notEmptied(failure.trouble, failure.copyFailed, nextTry);
+    emit wipeChanged();
+}
+
+QCoro::Task<bool> LoginModel::tryWipe()
+{
+    QPointer<LoginModel> self(this);
+    // Rows not yet sent are never lost: the data guard keeps the whole file
+    // aside first, and empties nothing when it cannot. The wipe is all or
+    // nothing for the device: the app state is reset only once the database
+    // is empty, so the next user never meets the last one's rows.
+    QList<GuardOutcome> kept;
+    beginWipe();
     try {
-        QCoro::Task<QStringList> clearing = SQLiteManager::instance().clearDatabase(DestructiveStep::SignedOutWipe);
+        QCoro::Task<QList<GuardOutcome>> clearing
+            = SQLiteManager::instance().clearDatabase(DestructiveStep::SignedOutWipe);
         kept = co_await clearing;
     } catch (const std::exception &e) {
-        if (!self)
-            co_return false;
-        m_wipeTrouble = troubleOf(e);
-        const bool copyFailed = dynamic_cast<const NothingDestroyed *>(&e) && m_wipeTrouble != DatabaseTrouble::inUse;
-        const QString said = KeptCopyTexts::notEmptied(m_wipeTrouble, copyFailed);
-        // Logged once per cause, not once a try.
-        if (errorText != said)
-            qCWarning(lcUi).noquote() << QStringLiteral("The device is not emptied: ") + QString::fromUtf8(e.what());
-        errorText = said;
-        emit wipeChanged();
+        if (self)
+            wipeFailed(EmptyingFailure::of(e));
         co_return false;
     }
     if (!self)
@@ -160,9 +198,17 @@ QCoro::Task<bool> LoginModel::tryWipe()
 QCoro::Task<void> LoginModel::wipeDevice()
 {
     QPointer<LoginModel> self(this);
-    QCoro::Task<bool> first = tryWipe();
-    if (co_await first || !self)
-        co_return;
+    // The log-out that opened this page met the cause already (and logged
+    // it): it is said at once, and the first try of this page waits its pause.
+    if (const std::optional<EmptyingFailure> known = takeLogOutClearFailure()) {
+        beginWipe();
+        m_lastFailure = known;
+        wipeFailed(*known);
+    } else {
+        QCoro::Task<bool> first = tryWipe();
+        if (co_await first || !self)
+            co_return;
+    }
     fireAndForget(retryWipe(), QStringLiteral("the device's wipe, tried again"));
 }
 
@@ -170,9 +216,12 @@ QCoro::Task<void> LoginModel::retryWipe()
 {
     QPointer<LoginModel> self(this);
     // A damaged file does not mend itself: its own page takes over.
-    while (self && m_wipeTrouble != DatabaseTrouble::damaged) {
-        // Another program's write ends, space is freed, a medium becomes writable again.
-        QCoro::Task<void> pause = delay(kWipeRetrySeconds);
+    while (self && m_lastFailure && m_lastFailure->trouble != DatabaseTrouble::damaged) {
+        // Another program's write ends, space is freed, a medium becomes
+        // writable again; a cause that stays is tried less and less often.
+        const RetryPause pauseFor = installedPause();
+        QCoro::Task<void> pause
+            = pauseFor ? pauseFor(m_nextPause) : delay(std::chrono::duration<double>(m_nextPause).count());
         co_await pause;
         if (!self)
             co_return;

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "db/database_error.h"
+#include "ui/actions/log_out.h"
 #include "ui/tessel/tessel_model.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QString>
+#include <chrono>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -86,15 +90,22 @@ public:
     // they could not be), then the database and the app state are emptied.
     // All or nothing: when the database cannot be emptied (the copy failed,
     // another program holds the file, the disk is full, the file takes no
-    // writes) nothing is reset, the error text says so, sign-in is refused,
-    // and the wipe is tried again by itself until it succeeds (a damaged file
-    // is left to its own page). Returns after the first try.
+    // writes) nothing is reset, the error text says why and when it is tried
+    // again, sign-in is refused, and the wipe is tried again by itself until
+    // it succeeds (a damaged file is left to its own page), each pause twice
+    // the last, up to a minute. It is logged once per cause, not once a try.
+    // After a log-out whose clearing failed, that failure is said at once and
+    // the first try waits its pause. Returns after the first try.
     QCoro::Task<void> wipeDevice();
     // True while the device is being emptied or could not be: no sign-in meanwhile.
     bool wipePending() const { return m_wipePending; }
 
-    // Seconds between two tries of a wipe that failed.
-    static constexpr double kWipeRetrySeconds = 1.0;
+    // The pause after the `failedTries`th failed try: 1 s, doubling to a minute.
+    static std::chrono::milliseconds wipeRetryPause(int failedTries);
+    // How a pause is waited for; a test installs its own (an empty one
+    // restores the timer).
+    using RetryPause = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
+    static void setRetryPause(RetryPause pause);
 
 signals:
     // The wipe began, failed or succeeded.
@@ -106,8 +117,13 @@ protected:
 private:
     QCoro::Task<bool> tryWipe();
     QCoro::Task<void> retryWipe();
+    void beginWipe();
+    void wipeFailed(const EmptyingFailure &failure);
 
     bool m_signingIn = false;
     bool m_wipePending = false;
-    DatabaseTrouble m_wipeTrouble = DatabaseTrouble::other;
+    // The cause of the last failed try, and how many have failed.
+    std::optional<EmptyingFailure> m_lastFailure;
+    int m_failedTries = 0;
+    std::chrono::milliseconds m_nextPause { 0 };
 };
