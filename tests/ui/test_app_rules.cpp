@@ -8,6 +8,7 @@
 #include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_drop_down.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -199,6 +200,11 @@ TEST_P(WheelOverFields, ScrollsThePageAndKeepsTheValue)
         focusable->setFocus(Qt::MouseFocusReason);
         ASSERT_TRUE(QTest::qWaitFor([&] { return focusable->hasFocus(); }, 2000));
     } else {
+        // The window's own first focus (its first control) taken away: the field is untouched.
+        m_window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+        if (QWidget *first = QApplication::focusWidget())
+            first->clearFocus();
         ASSERT_FALSE(focusable->hasFocus());
     }
     wheelOver(m_field, -1);

@@ -83,8 +83,8 @@ struct ListCase
 
 QCalendarWidget *shownCalendar()
 {
-    for (QCalendarWidget *c : QApplication::activeWindow() ? QApplication::activeWindow()->findChildren<QCalendarWidget *>()
-                                                           : QList<QCalendarWidget *>())
+    QWidget *window = QApplication::activeWindow();
+    for (QCalendarWidget *c : window ? window->findChildren<QCalendarWidget *>() : QList<QCalendarWidget *>())
         if (c->isVisible())
             return c;
     return nullptr;
@@ -173,9 +173,8 @@ ShownRows pickerTiles(FFRouter *router)
         if (const QRect shown = shownRect(w); shown.height() > 10)
             out.rows << shown;
     }
-    std::sort(out.rows.begin(), out.rows.end(), [](const QRect &a, const QRect &b) {
-        return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
-    });
+    std::sort(out.rows.begin(), out.rows.end(),
+        [](const QRect &a, const QRect &b) { return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left(); });
     return out;
 }
 
@@ -409,8 +408,8 @@ TEST_P(DragNeverPicks, UpOrDownPastTheTapDistance)
             ASSERT_TRUE(shown.window && !shown.rows.isEmpty()) << "no row shown";
             // Down from the first row shown, up from the last.
             const QPoint from = (direction > 0 ? shown.rows.first() : shown.rows.last()).center();
-            SCOPED_TRACE(testing::Message() << (direction > 0 ? "down " : "up ") << distance << " px from "
-                                            << from.x() << "," << from.y() << " of " << shown.rows.size() << " rows");
+            SCOPED_TRACE(testing::Message() << (direction > 0 ? "down " : "up ") << distance << " px from " << from.x()
+                                            << "," << from.y() << " of " << shown.rows.size() << " rows");
             drag(shown.window, from, QPoint(0, direction * distance), v.input);
             rest(router);
             EXPECT_EQ(choices(router), before) << "the drag chose";

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScroller>
 #include <QScrollerProperties>
 #include <QTextEdit>
@@ -131,7 +132,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(TesselTheme::of(this).primary(), 3));
+        p.setPen(QPen(TesselTheme::of(this).focusMark(), 3));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
     }
@@ -188,6 +189,12 @@ protected:
         if (auto *area = qobject_cast<QAbstractScrollArea *>(widget); area && type == QEvent::Polish) {
             if (scrollsByDrag(area))
                 letFingersScroll(area);
+            // Tab goes from control to control: an area that scrolls widgets (a
+            // page, a column, a dialog's body) is no stop of its own, which
+            // would show nothing and take no Return; a list or a text box is a
+            // control.
+            if (qobject_cast<QScrollArea *>(area))
+                area->setFocusPolicy(Qt::NoFocus);
             return false;
         }
         if (!widget || !wheelChangesValue(widget))

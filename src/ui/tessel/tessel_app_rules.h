@@ -17,7 +17,10 @@ class QWidget;
 // - every scrolling area scrolls by a finger's drag, and a drag never becomes
 //   a tap on the control it started on;
 // - a press that moves past the tap distance chooses nothing, whether anything
-//   scrolls under it or not: no row of a list, menu or picker, no button.
+//   scrolls under it or not: no row of a list, menu or picker, no button;
+// - on the staff pages Tab goes from control to control (an area that scrolls
+//   widgets is no stop), Return presses a focused button, and the control
+//   the keyboard took to shows a mark.
 // A second call changes nothing.
 void applyTesselAppRules(QApplication &app);
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/root_window.h"
+#include "support/pixel_checks.h"
+
+#include <QApplication>
+#include <QPalette>
+
+// The pages drawn dark or light for a scope: the theme's palette, and the
+// application's frame colours as the root window gives them.
+class PagePalette
+{
+public:
+    explicit PagePalette(bool dark)
+        : m_theme(dark)
+    {
+        QApplication::setPalette(RootWindow::basePalette(dark));
+    }
+    ~PagePalette() { QApplication::setPalette(m_before); }
+    PagePalette(const PagePalette &) = delete;
+    PagePalette &operator=(const PagePalette &) = delete;
+
+private:
+    SystemDarkOverride m_theme;
+    QPalette m_before = QApplication::palette();
+};
