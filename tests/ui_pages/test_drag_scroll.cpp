@@ -39,7 +39,8 @@
 // sends touch points or a pointer's press and moves; and a drag never becomes
 // a tap on the control it started on. An area whose content fits its window
 // is first given more content than it shows, so that every area is dragged at
-// every size. Text fields (a drag selects text there) and a calendar's days
+// every size (the lists as they are, which nothing scrolls, are dragged in
+// test_drag_never_picks.cpp). Text fields (a drag selects text there) and a calendar's days
 // are no scrolling areas.
 namespace {
 
