@@ -1,4 +1,4 @@
-#include "finger_drag.h"
+#include "support/finger_drag.h"
 #include "open_lists.h"
 #include "pages_fixture.h"
 

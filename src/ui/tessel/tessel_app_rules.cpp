@@ -165,7 +165,8 @@ protected:
         const QEvent::Type type = event->type();
         if (type == QEvent::KeyPress || type == QEvent::FocusIn || type == QEvent::FocusOut)
             return keyboardRules(watched, event);
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove)
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick
+            || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove)
             return watched->isWidgetType() && !m_endingAway
                 && fingerRules(static_cast<QWidget *>(watched), static_cast<QMouseEvent *>(event));
         if (type == QEvent::Show) {
@@ -269,7 +270,8 @@ void AppRules::notePress(QWidget *receiver, QPointF at)
 bool AppRules::fingerRules(QWidget *receiver, QMouseEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::MouseButtonPress) {
+    // The second press of a double tap may come as a double click alone.
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
         if (event->button() == Qt::LeftButton)
             notePress(receiver, event->globalPosition());
         return false;
