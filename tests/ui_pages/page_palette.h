@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <string>
+#include <tuple>
 
 // The pages drawn dark or light for a scope: the theme's palette, and the
 // application's frame colours as the root window gives them.
@@ -24,3 +26,11 @@ private:
     SystemDarkOverride m_theme;
     QPalette m_before = QApplication::palette();
 };
+
+// A case drawn in either palette, as a test's name: its label, then _Dark or
+// _Light (the case and a bool for dark, in that order).
+template <typename Info>
+std::string inEitherPalette(const Info &info)
+{
+    return std::string(std::get<0>(info.param).label) + (std::get<1>(info.param) ? "_Dark" : "_Light");
+}

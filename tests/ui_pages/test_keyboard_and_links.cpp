@@ -273,9 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, OrangeButtonMark,
                            OrangeCase { "SyncDataSync", "Sync", "SyncDataSync" },
                            OrangeCase { "DevUtilsUploadTrigger", "DevUtilsPage", "DevUtilsUploadTrigger" }),
         ::testing::Bool()),
-    [](const auto &info) {
-        return std::string(std::get<0>(info.param).label) + (std::get<1>(info.param) ? "_Dark" : "_Light");
-    });
+    [](const auto &info) { return inEitherPalette(info); });
 
 // ---- links
 

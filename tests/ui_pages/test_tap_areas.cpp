@@ -319,9 +319,7 @@ INSTANTIATE_TEST_SUITE_P(Messages, ReadableMessages,
     ::testing::Combine(::testing::Values(MessageCase { "LoginPassword", "Login", "LoginButton", "LoginPasswordError" },
                            MessageCase { "NewPersonFirstName", "CreateNewPerson", "Save", "FirstNameError" }),
         ::testing::Bool()),
-    [](const auto &info) {
-        return std::string(std::get<0>(info.param).label) + (std::get<1>(info.param) ? "_Dark" : "_Light");
-    });
+    [](const auto &info) { return inEitherPalette(info); });
 
 // ---- the page beside a dialog's card
 
