@@ -1,4 +1,5 @@
 #include "support/calendar_texts.h"
+#include "support/finger_drag.h"
 #include "support/qt_printers.h"
 #include "support/wheel_events.h"
 #include "ui/components/page_common.h"
@@ -8,15 +9,21 @@
 #include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_drop_down.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPointingDevice>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyleHints>
 #include <QTest>
 #include <QVBoxLayout>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -199,6 +206,11 @@ TEST_P(WheelOverFields, ScrollsThePageAndKeepsTheValue)
         focusable->setFocus(Qt::MouseFocusReason);
         ASSERT_TRUE(QTest::qWaitFor([&] { return focusable->hasFocus(); }, 2000));
     } else {
+        // The window's own first focus (its first control) taken away: the field is untouched.
+        m_window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+        if (QWidget *first = QApplication::focusWidget())
+            first->clearFocus();
         ASSERT_FALSE(focusable->hasFocus());
     }
     wheelOver(m_field, -1);
@@ -250,4 +262,81 @@ INSTANTIATE_TEST_SUITE_P(Fields, WheelOverFields,
     [](const auto &info) {
         return std::string(std::get<0>(info.param).label)
             + (std::get<1>(info.param) == FieldFocus::focused ? "_Focused" : "_Untouched");
+    });
+
+namespace {
+// How the finger comes: alone, or as the second press of a double tap (the
+// first a tap on the same spot a moment before).
+enum class Press { single, secondOfADoubleTap };
+
+class TapDistance : public ::testing::TestWithParam<std::tuple<Input, Press>>
+{
+protected:
+    void SetUp() override
+    {
+        // A popup, as every list and menu is: there the second press of a
+        // double tap comes as a double click alone.
+        m_window.setWindowFlags(Qt::Popup);
+        m_window.resize(400, 400);
+        auto *column = new QVBoxLayout(&m_window);
+        m_button = new QPushButton(QStringLiteral("Choose"), &m_window);
+        m_button->setMinimumSize(300, 300);
+        column->addWidget(m_button);
+        m_window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        QObject::connect(m_button, &QAbstractButton::clicked, m_button, [this] { ++m_clicks; });
+    }
+
+    // A tap in place, by the finger's way in.
+    void tapAt(QPoint at, Input input)
+    {
+        if (input == Input::pointer) {
+            QTest::mouseClick(m_window.windowHandle(), Qt::LeftButton, {}, at);
+            return;
+        }
+        static QPointingDevice *screen = QTest::createTouchDevice();
+        QTest::touchEvent(&m_window, screen).press(0, at, &m_window);
+        QTest::touchEvent(&m_window, screen).release(0, at, &m_window);
+    }
+
+    QWidget m_window;
+    QPushButton *m_button = nullptr;
+    int m_clicks = 0;
+};
+}
+
+// A press that moves past the tap distance and is released on the button it
+// started on presses nothing, though nothing scrolls under it; a tap presses.
+TEST_P(TapDistance, APressMovedPastItIsNoTap)
+{
+    const auto &[input, press] = GetParam();
+    const QPoint centre = m_button->mapTo(&m_window, m_button->rect().center());
+    const int past = int(std::ceil(tapDistance(&m_window))) + 2;
+    // Apart from the last test's taps, a double tap only where this test makes
+    // one: the pointer moved off the spot pairs the next press with none before
+    // (the pointer's clock in tests and a touch screen's differ, so time alone
+    // cannot keep them apart).
+    QTest::mouseMove(m_window.windowHandle(), QPoint(2, 2));
+    if (press == Press::secondOfADoubleTap) {
+        tapAt(centre, input);
+        ASSERT_EQ(m_clicks, 1);
+        m_clicks = 0;
+        // The pointer's clock in tests leaves a double click's time after each
+        // release: the next press comes a moment after this one instead.
+        QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+    }
+    drag(&m_window, centre, QPoint(0, past), input);
+    EXPECT_EQ(m_clicks, 0) << "moved " << past << " px and released on the button";
+    EXPECT_FALSE(m_button->isDown());
+    QTest::mouseMove(m_window.windowHandle(), QPoint(2, 2));
+    tapAt(centre, input);
+    EXPECT_EQ(m_clicks, 1) << "a tap";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fingers, TapDistance,
+    ::testing::Combine(::testing::Values(Input::pointer, Input::touch),
+        ::testing::Values(Press::single, Press::secondOfADoubleTap)),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param) == Input::pointer ? "Pointer" : "Touch")
+            + (std::get<1>(info.param) == Press::single ? "_Single" : "_SecondOfADoubleTap");
     });

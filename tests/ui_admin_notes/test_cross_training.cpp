@@ -1,5 +1,6 @@
 #include "admin_notes_fixture.h"
 #include "support/database_gate.h"
+#include "support/pixel_checks.h"
 #include "ui/components/no_data_widget.h"
 #include "ui/pages/admin_notes/cross_training_mark_widget.h"
 #include "ui/pages/admin_notes/cross_training_widget.h"
@@ -14,7 +15,6 @@
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
-#include <cmath>
 #include <functional>
 
 // The cross-training list: who is listed, by what search, in what colour,
@@ -367,20 +367,6 @@ TEST_F(CrossTrainingTest, ThePageTakesTheFocusInTheSearchField)
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->searchField()->hasFocus(); }, 2000));
 }
 
-namespace {
-double luminance(const QColor &c)
-{
-    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-}
-
 // The unchosen mark of the scope choice stands out from the page in both palettes.
 TEST(SessionOrPermanent, TheUnchosenMarkIsReadableOnLightAndDark)
 {
@@ -407,7 +393,7 @@ TEST(SessionOrPermanent, TheUnchosenMarkIsReadableOnLightAndDark)
         const QPoint origin = permanently->mapTo(&page, QPoint(0, 16));
         double best = 1;
         for (int x = origin.x(); x < origin.x() + 32; ++x)
-            best = std::max(best, contrast(img.pixelColor(x, origin.y()), background));
+            best = std::max(best, wcagContrast(img.pixelColor(x, origin.y()), background));
         EXPECT_GE(best, 3.0) << (dark ? "dark" : "light");
     }
     TesselTheme::setSystemDarkOverride(std::nullopt);

@@ -1,3 +1,5 @@
+#include "support/finger_drag.h"
+#include "open_lists.h"
 #include "pages_fixture.h"
 
 #include "support/child_tests.h"
@@ -14,7 +16,6 @@
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QPointingDevice>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScrollArea>
@@ -38,11 +39,10 @@
 // sends touch points or a pointer's press and moves; and a drag never becomes
 // a tap on the control it started on. An area whose content fits its window
 // is first given more content than it shows, so that every area is dragged at
-// every size. Text fields (a drag selects text there) and a calendar's days
+// every size (the lists as they are, which nothing scrolls, are dragged in
+// test_drag_never_picks.cpp). Text fields (a drag selects text there) and a calendar's days
 // are no scrolling areas.
 namespace {
-
-enum class Input { pointer, touch };
 
 const PagesScreen kScreens[] = { { "1024x600", QSize(1024, 600) }, { "1024x600Scaled", QSize(683, 400) } };
 // The panel of 1024x600 device pixels that the platform itself scales by 1.5: its whole screen.
@@ -70,17 +70,6 @@ std::string nameOf(const QWidget *w)
         if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
             name = w->objectName() + (name.isEmpty() ? QString() : QStringLiteral("/") + name);
     return name.toStdString();
-}
-
-// Where `w` is shown, in its window's coordinates: its rectangle less what
-// the widgets around it cut off.
-QRect shownRect(const QWidget *w)
-{
-    const QWidget *window = w->window();
-    QRect r(w->mapTo(window, QPoint()), w->size());
-    for (const QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
-        r &= QRect(p->mapTo(window, QPoint()), p->size());
-    return r & window->rect();
 }
 
 // The overlays up in the window, over it or over a page of it.
@@ -221,32 +210,6 @@ std::optional<QPoint> startOf(QAbstractScrollArea *area)
     return std::nullopt;
 }
 
-// A finger's drag by `by` over 12 frames of the screen (20 ms each): its pace,
-// as a hand moves, not a wait for anything to happen.
-void drag(QWidget *window, QPoint from, QPoint by, Input input)
-{
-    constexpr int steps = 12;
-    constexpr int frameMs = 20;
-    if (input == Input::pointer) {
-        // Through the window, as the window system hands a pointer's events: to what lies under it.
-        QWindow *handle = window->windowHandle();
-        QTest::mousePress(handle, Qt::LeftButton, {}, from);
-        for (int i = 1; i <= steps; ++i) {
-            QTest::qWait(frameMs);
-            QTest::mouseMove(handle, from + by * i / steps);
-        }
-        QTest::mouseRelease(handle, Qt::LeftButton, {}, from + by);
-        return;
-    }
-    static QPointingDevice *screen = QTest::createTouchDevice();
-    QTest::touchEvent(window, screen).press(0, from, window);
-    for (int i = 1; i <= steps; ++i) {
-        QTest::qWait(frameMs);
-        QTest::touchEvent(window, screen).move(0, from + by * i / steps, window);
-    }
-    QTest::touchEvent(window, screen).release(0, from + by, window);
-}
-
 // What a tap would have done: a button pressed, a page opened or left, an
 // overlay or a list opened, a mark written (it asks for a sync).
 struct Taps
@@ -371,47 +334,6 @@ const FFQueryParams kRegister { { "sessionId", "5" }, { "sessionDate", PagesFixt
     { "bookingEnabled", "true" } };
 const FFQueryParams kPicker { { "originalPage", "BarcodeScan" }, { "locationId", "0" } };
 const FFQueryParams kNewPerson { { "currentClientId", "1" } };
-
-QWidget *shownNamed(const char *name)
-{
-    for (QWidget *w : QApplication::allWidgets())
-        if (w->objectName() == QLatin1String(name) && w->isVisible())
-            return w;
-    return nullptr;
-}
-
-// Taps `tap` on the page, as a person would, once it is there; then waits for `opens`.
-void tapThenWait(FFRouter *router, const char *tap, const char *opens)
-{
-    QWidget *w = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (w = router->currentPage()->findChild<QWidget *>(QLatin1String(tap))) != nullptr; }, 5000))
-        << tap;
-    for (QWidget *up = w->parentWidget(); up; up = up->parentWidget())
-        if (auto *area = qobject_cast<QScrollArea *>(up))
-            area->ensureWidgetVisible(w, 0, 0);
-    QCoreApplication::processEvents();
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownNamed(opens) != nullptr; }, 5000)) << opens;
-}
-
-// The kit's drop-down `name` on the page, its list opened.
-void openList(FFRouter *router, const char *name)
-{
-    TesselDropDownBase *dropDown = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return (dropDown = router->currentPage()->findChild<TesselDropDownBase *>(QLatin1String(name))) != nullptr;
-        },
-        5000))
-        << name;
-    for (QWidget *up = dropDown->parentWidget(); up; up = up->parentWidget())
-        if (auto *area = qobject_cast<QScrollArea *>(up))
-            area->ensureWidgetVisible(dropDown, 0, 0);
-    QCoreApplication::processEvents();
-    dropDown->openMenu();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dropDown->menuOpen(); }, 2000)) << name;
-}
 
 const DragCase kPages[] = {
     { "Login", "Login", {} },

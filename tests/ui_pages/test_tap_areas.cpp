@@ -1,6 +1,6 @@
+#include "page_palette.h"
 #include "pages_fixture.h"
 
-#include "app/root_window.h"
 #include "support/pixel_checks.h"
 #include "support/qt_printers.h"
 #include "ui/tessel/tessel_overlay.h"
@@ -13,7 +13,6 @@
 #include <QTableView>
 #include <QToolButton>
 #include <algorithm>
-#include <cmath>
 #include <tuple>
 #include <QLabel>
 #include <QRegion>
@@ -267,23 +266,14 @@ TEST_P(StaffKeyboard, TheFocusShowsAndReturnPresses)
 INSTANTIATE_TEST_SUITE_P(Controls, StaffKeyboard,
     ::testing::Values(KeyboardCase { "SettingsSwitch", "SettingsMain", "SettingsPersonImage" },
         KeyboardCase { "LoginButton", "Login", "LoginButton" },
+        KeyboardCase { "LoginPasswordEye", "Login", "LoginPasswordVisibilityButton" },
+        KeyboardCase { "LoginResetLink", "Login", "LoginResetPassword" },
         KeyboardCase { "SettingsArrow", "SettingsMain", "SettingsArrow_About" }),
     [](const auto &info) { return std::string(info.param.label); });
 
 // ---- messages readable where they are drawn
 
 namespace {
-// WCAG's contrast ratio of two colours.
-double contrast(const QColor &a, const QColor &b)
-{
-    const auto lum = [](const QColor &c) {
-        const auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
-    };
-    const double la = lum(a), lb = lum(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 struct MessageCase
 {
     const char *label;
@@ -305,14 +295,7 @@ class ReadableMessages : public PagesTest<::testing::TestWithParam<std::tuple<Me
 TEST_P(ReadableMessages, AtLeastFourAndAHalfToOne)
 {
     const auto &[c, dark] = GetParam();
-    const SystemDarkOverride palette(dark);
-    // The application's frame colours, as the root window gives them.
-    struct FramePalette
-    {
-        QPalette before = QApplication::palette();
-        explicit FramePalette(bool dark) { QApplication::setPalette(RootWindow::basePalette(dark)); }
-        ~FramePalette() { QApplication::setPalette(before); }
-    } frame(dark);
+    const PagePalette palette(dark);
     FFRouter *router = open(c.route, c.route == "CreateNewPerson" ? FFQueryParams { { "currentClientId", "1" } } : FFQueryParams {});
     QWidget *trigger = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (trigger = router->currentPage()->findChild<QWidget *>(QLatin1String(c.trigger))); }, 5000));
@@ -328,7 +311,7 @@ TEST_P(ReadableMessages, AtLeastFourAndAHalfToOne)
     double best = 1;
     for (int x = 0; x < img.width(); ++x)
         for (int y = 0; y < img.height(); ++y)
-            best = std::max(best, contrast(img.pixelColor(x, y), page));
+            best = std::max(best, wcagContrast(img.pixelColor(x, y), page));
     EXPECT_GE(best, 4.5) << c.message << " on " << page.name().toStdString();
 }
 
@@ -336,9 +319,7 @@ INSTANTIATE_TEST_SUITE_P(Messages, ReadableMessages,
     ::testing::Combine(::testing::Values(MessageCase { "LoginPassword", "Login", "LoginButton", "LoginPasswordError" },
                            MessageCase { "NewPersonFirstName", "CreateNewPerson", "Save", "FirstNameError" }),
         ::testing::Bool()),
-    [](const auto &info) {
-        return std::string(std::get<0>(info.param).label) + (std::get<1>(info.param) ? "_Dark" : "_Light");
-    });
+    [](const auto &info) { return inEitherPalette(info); });
 
 // ---- the page beside a dialog's card
 

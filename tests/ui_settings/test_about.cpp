@@ -2,25 +2,14 @@
 
 #include "core/constants.h"
 #include "core/installation_settings.h"
+#include "support/gui/maker_contact.h"
 #include "ui/pages/settings/about_widget.h"
 
-#include <QDesktopServices>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QUrl>
 
 namespace {
-
-// Takes the links the page hands to the platform's launcher.
-class LinkRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 class About : public Settings
 {
@@ -28,32 +17,22 @@ protected:
     void SetUp() override
     {
         Settings::SetUp();
-        SupportContact c;
-        c.companyName = QStringLiteral("Example Systems Ltd");
-        c.addressLines = { QStringLiteral("1 Test Street"), QStringLiteral("Testbury"), QStringLiteral("Testshire"),
-            QStringLiteral("TE1 1ST") };
-        c.phones = { { QStringLiteral("UK: 0161 496 0000"), QStringLiteral("+441614960000") },
-            { QStringLiteral("IE: 01 555 0100"), QStringLiteral("+35315550100") } };
-        c.email = QStringLiteral("support@example.com");
-        c.webSiteText = QStringLiteral("www.example.com");
-        c.webSiteAddress = QStringLiteral("https://www.example.com");
-        InstallationSettings::instance().supportContact = c;
-        for (const char *scheme : { "tel", "mailto", "https" })
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), &links, "open");
+        InstallationSettings::instance().supportContact = testMakerContact();
     }
 
     void TearDown() override
     {
-        for (const char *scheme : { "tel", "mailto", "https" })
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
         InstallationSettings::instance().supportContact = SupportContact();
         Settings::TearDown();
     }
 
+    // A label's text, or a link's.
     QString text(const char *name) const
     {
-        auto *l = control<QLabel>(QLatin1String(name));
-        return l ? l->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
+        if (auto *l = control<QLabel>(QLatin1String(name)))
+            return l->text();
+        auto *link = control<QAbstractButton>(QLatin1String(name));
+        return link ? link->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
     }
 
     LinkRecorder links;
@@ -141,4 +120,3 @@ TEST_F(About, WithoutAContactTheRestStands)
 
 }
 
-#include "test_about.moc"

@@ -16,6 +16,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScroller>
 #include <QScrollerProperties>
 #include <QTextEdit>
@@ -24,6 +26,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
 #include <QScrollBar>
@@ -73,6 +76,28 @@ bool onStudentsPage(const QWidget *widget)
     return route && route->studentPage;
 }
 
+// Whether a drag is what `widget` takes from a finger or a pointer, not a tap:
+// a slider or a scroll bar, a text field (a drag selects there), a label whose
+// text is selected so, or a scrolling area's own view (the area scrolls, or
+// takes a pull); a list's view is a list of choices.
+bool takesDrags(const QWidget *widget)
+{
+    if (qobject_cast<const QAbstractSlider *>(widget) || qobject_cast<const QLineEdit *>(widget)
+        || qobject_cast<const QAbstractSpinBox *>(widget))
+        return true;
+    if (auto *label = qobject_cast<const QLabel *>(widget))
+        return label->textInteractionFlags() & Qt::TextSelectableByMouse;
+    const auto *area = qobject_cast<const QAbstractScrollArea *>(widget->parentWidget());
+    return area && area->viewport() == widget && !qobject_cast<const QAbstractItemView *>(area);
+}
+
+// A list's view, whose rows the press landed on.
+bool isListView(const QWidget *widget)
+{
+    const auto *view = qobject_cast<const QAbstractItemView *>(widget->parentWidget());
+    return view && view->viewport() == widget;
+}
+
 bool insideDialog(const QWidget *widget)
 {
     for (const QWidget *w = widget; w; w = w->parentWidget())
@@ -107,7 +132,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(TesselTheme::of(this).primary(), 3));
+        p.setPen(QPen(TesselTheme::of(this).focusMark(), 3));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
     }
@@ -120,25 +145,30 @@ public:
 
 protected:
     bool keyboardRules(QObject *watched, QEvent *event);
+    bool fingerRules(QWidget *receiver, QMouseEvent *event);
     void letFingersScroll(QAbstractScrollArea *area);
-    void notePress(QWidget *receiver);
+    void notePress(QWidget *receiver, QPointF at);
     void releasePress(const QWidget *viewport);
+    void endPressAway(QWidget *pressed);
     QPointer<FocusMark> m_mark;
     // The widget a press went to, while the finger is down.
     QPointer<QWidget> m_pressed;
+    // Where that press landed (global), whether the finger has since gone
+    // past the tap distance, and whether its control was told the press ended.
+    QPointF m_pressAt;
+    bool m_moved = false;
+    bool m_ended = false;
+    bool m_endingAway = false;
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
         if (type == QEvent::KeyPress || type == QEvent::FocusIn || type == QEvent::FocusOut)
             return keyboardRules(watched, event);
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
-            if (type == QEvent::MouseButtonRelease)
-                m_pressed = nullptr;
-            else if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && watched->isWidgetType())
-                notePress(static_cast<QWidget *>(watched));
-            return false;
-        }
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick
+            || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove)
+            return watched->isWidgetType() && !m_endingAway
+                && fingerRules(static_cast<QWidget *>(watched), static_cast<QMouseEvent *>(event));
         if (type == QEvent::Show) {
             // Shown again, as a list whose drop-down set its bars after it was
             // first polished: then the bars it has now decide.
@@ -160,6 +190,12 @@ protected:
         if (auto *area = qobject_cast<QAbstractScrollArea *>(widget); area && type == QEvent::Polish) {
             if (scrollsByDrag(area))
                 letFingersScroll(area);
+            // Tab goes from control to control: an area that scrolls widgets (a
+            // page, a column, a dialog's body) is no stop of its own, which
+            // would show nothing and take no Return; a list or a text box is a
+            // control.
+            if (qobject_cast<QScrollArea *>(area))
+                area->setFocusPolicy(Qt::NoFocus);
             return false;
         }
         if (!widget || !wheelChangesValue(widget))
@@ -217,9 +253,63 @@ void AppRules::letFingersScroll(QAbstractScrollArea *area)
 
 // A press goes to the widget under the finger, then on to the parents of one
 // that does not take it: the last widget it reached is the one that took it.
-void AppRules::notePress(QWidget *receiver)
+void AppRules::notePress(QWidget *receiver, QPointF at)
 {
     m_pressed = receiver;
+    m_pressAt = at;
+    m_moved = false;
+    m_ended = false;
+}
+
+// A press that moves past the tap distance is a drag, never a choice, whether
+// something scrolls under it or not (a list that fits scrolls nothing): as the
+// finger passes that distance its control is told the press ended away from
+// it, and the rest of the drag and its release reach nothing; a list, menu or
+// picker window under it (a menu's rows are no widgets) takes no release.
+// Controls that take a drag themselves (a slider, a text field) keep it.
+bool AppRules::fingerRules(QWidget *receiver, QMouseEvent *event)
+{
+    const QEvent::Type type = event->type();
+    // The second press of a double tap may come as a double click alone.
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        if (event->button() == Qt::LeftButton)
+            notePress(receiver, event->globalPosition());
+        return false;
+    }
+    const bool held = type == QEvent::MouseMove ? bool(event->buttons() & Qt::LeftButton)
+                                                : event->button() == Qt::LeftButton;
+    if (!held)
+        return false;
+    if (!m_moved && m_pressed && pastTapDistance(receiver, event->globalPosition() - m_pressAt)) {
+        m_moved = true;
+        if (!m_pressed->isWindow() && !takesDrags(m_pressed)) {
+            m_ended = true;
+            endPressAway(m_pressed);
+        }
+    }
+    const bool dragged = m_moved && (m_ended || !takesDrags(receiver));
+    if (type == QEvent::MouseButtonRelease) {
+        m_pressed = nullptr;
+        m_moved = m_ended = false;
+        return dragged;
+    }
+    return m_ended;
+}
+
+// Tells `pressed` its press ended far outside it. A list's view hears it as
+// its list does (through the view's own handling, as the rows are no widgets).
+void AppRules::endPressAway(QWidget *pressed)
+{
+    const QPointF away(-QWIDGETSIZE_MAX, -QWIDGETSIZE_MAX);
+    QMouseEvent release(QEvent::MouseButtonRelease, away, away, away, Qt::LeftButton, Qt::NoButton,
+        QGuiApplication::keyboardModifiers());
+    if (isListView(pressed)) {
+        m_endingAway = true;
+        QCoreApplication::sendEvent(pressed, &release);
+        m_endingAway = false;
+        return;
+    }
+    static_cast<QObject *>(pressed)->event(&release);
 }
 
 // The press of a drag under `viewport` ends away from what took it, as a
@@ -235,10 +325,7 @@ void AppRules::releasePress(const QWidget *viewport)
         return;
     if (pressed != viewport && !viewport->isAncestorOf(pressed) && !pressed->isAncestorOf(viewport))
         return;
-    const QPointF away(-QWIDGETSIZE_MAX, -QWIDGETSIZE_MAX);
-    QMouseEvent release(QEvent::MouseButtonRelease, away, away, away, Qt::LeftButton, Qt::NoButton,
-        QGuiApplication::keyboardModifiers());
-    static_cast<QObject *>(pressed.data())->event(&release);
+    endPressAway(pressed);
 }
 
 // Staff pages from the keyboard: a focused button answers Return as it
@@ -274,6 +361,22 @@ bool AppRules::keyboardRules(QObject *watched, QEvent *event)
     return true;
 }
 
+// The distance at which a finger's drag starts to scroll, in metres, as the
+// scrolling areas take it: the same distance ends a tap.
+qreal dragStartMetres()
+{
+    static const qreal metres = QScrollerProperties().scrollMetric(QScrollerProperties::DragStartDistance).toReal();
+    return metres;
+}
+
+QPointF pixelsPerMetre(const QWidget *widget)
+{
+    const QScreen *screen = widget ? widget->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return QPointF(96 / 0.0254, 96 / 0.0254);
+    return QPointF(screen->physicalDotsPerInchX() / 0.0254, screen->physicalDotsPerInchY() / 0.0254);
+}
+
 QPointer<AppRules> &installedRules()
 {
     static QPointer<AppRules> rules;
@@ -290,4 +393,15 @@ void applyTesselAppRules(QApplication &app)
         rules = new AppRules(&app);
         app.installEventFilter(rules);
     }
+}
+
+bool pastTapDistance(const QWidget *widget, QPointF moved)
+{
+    const QPointF ppm = pixelsPerMetre(widget);
+    return qAbs(moved.x() / ppm.x()) + qAbs(moved.y() / ppm.y()) > dragStartMetres();
+}
+
+qreal tapDistance(const QWidget *widget)
+{
+    return dragStartMetres() * pixelsPerMetre(widget).y();
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointF>
+
 class QApplication;
+class QWidget;
 
 // The kit's rules that hold on every page, put on the application once at its
 // start (the tests' application takes them too):
@@ -12,10 +15,22 @@ class QApplication;
 //   a slider) scrolls the page under it, whether the field has the focus or
 //   not: a value changes only by a deliberate choice;
 // - every scrolling area scrolls by a finger's drag, and a drag never becomes
-//   a tap on the control it started on.
+//   a tap on the control it started on;
+// - a press that moves past the tap distance chooses nothing, whether anything
+//   scrolls under it or not: no row of a list, menu or picker, no button;
+// - on the staff pages Tab goes from control to control (an area that scrolls
+//   widgets is no stop), Return presses a focused button, and the control
+//   the keyboard took to shows a mark.
 // A second call changes nothing.
 void applyTesselAppRules(QApplication &app);
 
 // The property (true) of a scrolling area whose bars are switched off, as a
 // strip too low for one, that a drag still scrolls.
 inline constexpr char kScrollsByDragOnly[] = "scrollsByDragOnly";
+
+// Whether a finger that moved by `moved` (logical pixels) on the screen of
+// `widget` has gone past the tap distance: the distance at which a drag
+// starts to scroll.
+bool pastTapDistance(const QWidget *widget, QPointF moved);
+// The tap distance straight up or down, in logical pixels.
+qreal tapDistance(const QWidget *widget);

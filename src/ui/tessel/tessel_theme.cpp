@@ -303,23 +303,34 @@ double contrastRatio(const QColor &a, const QColor &b)
     const double lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
-}
 
-QColor TesselTheme::errorText() const
+// `base`, or the first colour on its way to white (dark grounds) or black
+// (light ones) that stands out from every colour of `against` by `ratio`.
+QColor standingOut(const QColor &base, const QColor &ground, const QList<QColor> &against, double ratio)
 {
-    const QColor base = error();
-    const QList<QColor> grounds { primaryBackground(), secondaryBackground() };
-    // Towards white on dark grounds, towards black on light ones.
-    const QColor target = luminance(primaryBackground()) < 0.2 ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor target = luminance(ground) < 0.2 ? QColor(Qt::white) : QColor(Qt::black);
     for (int step = 0; step <= 20; ++step) {
         const double t = step / 20.0;
         const QColor c = QColor::fromRgbF(float(base.redF() + (target.redF() - base.redF()) * t),
             float(base.greenF() + (target.greenF() - base.greenF()) * t),
             float(base.blueF() + (target.blueF() - base.blueF()) * t));
-        if (std::all_of(grounds.cbegin(), grounds.cend(), [&c](const QColor &g) { return contrastRatio(c, g) >= 4.5; }))
+        const auto standsOut = [&](const QColor &g) { return contrastRatio(c, g) >= ratio; };
+        if (std::all_of(against.cbegin(), against.cend(), standsOut))
             return c;
     }
     return target;
+}
+}
+
+QColor TesselTheme::errorText() const
+{
+    return standingOut(error(), primaryBackground(), { primaryBackground(), secondaryBackground() }, 4.5);
+}
+
+QColor TesselTheme::focusMark() const
+{
+    return standingOut(primaryText(), primaryBackground(),
+        { primaryBackground(), secondaryBackground(), primary(), success(), error() }, 3.0);
 }
 
 const TesselTheme &TesselTheme::light()

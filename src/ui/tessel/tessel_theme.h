@@ -178,6 +178,11 @@ public:
     // `error` where that reads at 4.5:1 on both backgrounds, else lightened
     // (dark palette) or darkened until it does.
     QColor errorText() const;
+    // The ring that marks the control the keyboard took to: as the primary
+    // text colour where that stands out at 3:1 from both grounds and from the
+    // buttons' fills (the primary orange, the success green, the error red),
+    // else darkened (light palette) or lightened (dark palette) until it does.
+    QColor focusMark() const;
     virtual QColor info() const = 0;
     virtual QColor lineColor() const = 0;
     virtual QColor customColor2() const = 0;

@@ -12,6 +12,7 @@
 #include "ui/tessel/tessel_dialog.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_icon_button.h"
+#include "ui/tessel/tessel_link.h"
 #include "ui/tessel/tessel_theme.h"
 #include "ui/ui_logging.h"
 
@@ -23,8 +24,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -156,30 +157,27 @@ void LoginWidget::addFields(QVBoxLayout *column)
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText);
 
-    // The eye is a line-edit action: it takes no keyboard focus.
+    // The eye is the field's own button: Tab reaches it after the field, a tap
+    // leaves the focus where it was.
     m_eye = m_password->addAction(QIcon(), QLineEdit::TrailingPosition);
     m_eye->setObjectName(QStringLiteral("LoginPasswordVisibility"));
+    for (QObject *shown : m_eye->associatedObjects())
+        if (auto *button = qobject_cast<QToolButton *>(shown)) {
+            button->setObjectName(QStringLiteral("LoginPasswordVisibilityButton"));
+            button->setFocusPolicy(Qt::TabFocus);
+        }
     connect(m_eye, &QAction::triggered, this, [this] {
         m_model->txtPasswordVisibility = !m_model->txtPasswordVisibility;
         refresh();
     });
 }
 
-QPushButton *LoginWidget::buildResetLink()
+QWidget *LoginWidget::buildResetLink()
 {
-    const TesselTheme &theme = TesselTheme::of(this);
-    auto *reset = new QPushButton(QStringLiteral("Reset Password (opens Kelvo)"), this);
+    auto *reset
+        = new TesselLink(QStringLiteral("Reset Password (opens Kelvo)"), TesselTheme::of(this).bodyMedium(), this);
     reset->setObjectName(QStringLiteral("LoginResetPassword"));
-    reset->setFlat(true);
-    reset->setCursor(Qt::PointingHandCursor);
-    reset->setFocusPolicy(Qt::NoFocus);
-    reset->setMinimumHeight(kTouchHeight);
-    TextStyle linkStyle = theme.bodyMedium();
-    linkStyle.underline = true;
-    reset->setFont(linkStyle.font());
-    reset->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
-                             .arg(theme.primary().name()));
-    connect(reset, &QPushButton::clicked, this, &LoginWidget::openResetPage);
+    connect(reset, &QAbstractButton::clicked, this, &LoginWidget::openResetPage);
     return reset;
 }
 

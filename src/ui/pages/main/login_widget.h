@@ -10,7 +10,6 @@ class QAction;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QVBoxLayout;
 class TesselIconButton;
 
@@ -47,7 +46,7 @@ protected:
 private:
     QWidget *buildErrorRow();
     void addFields(QVBoxLayout *column);
-    QPushButton *buildResetLink();
+    QWidget *buildResetLink();
     QWidget *buildButtons();
     void refresh();
     QCoro::Task<void> runOpening();

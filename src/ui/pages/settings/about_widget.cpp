@@ -9,6 +9,7 @@
 #include "ui/components/varn_footer_widget.h"
 #include "ui/pages/page_icon_bar.h"
 #include "ui/pages/settings/settings_controls.h"
+#include "ui/tessel/tessel_link.h"
 #include "ui/ui_logging.h"
 
 #include <QDebug>
@@ -83,21 +84,23 @@ AboutWidget::AboutWidget(QWidget *parent)
         if (i > 0)
             column->addSpacing(6);
         const SupportContact::Phone phone = contact.phones.at(i);
-        auto *link = new LinkLabel(phone.text, body, this);
+        auto *link = new TesselLink(phone.text, body, this);
         link->setObjectName(QStringLiteral("AboutPhone%1").arg(i + 1));
-        link->onTap = [dial = phone.dial] { openSchemeLink(QStringLiteral("tel"), dial); };
+        connect(link, &QAbstractButton::clicked, this,
+            [dial = phone.dial] { openSchemeLink(QStringLiteral("tel"), dial); });
         column->addWidget(link);
     }
     if (!contact.email.isEmpty()) {
-        auto *link = new LinkLabel(contact.email, body, this);
+        auto *link = new TesselLink(contact.email, body, this);
         link->setObjectName(QStringLiteral("AboutEmail"));
-        link->onTap = [email = contact.email] { openSchemeLink(QStringLiteral("mailto"), email); };
+        connect(link, &QAbstractButton::clicked, this,
+            [email = contact.email] { openSchemeLink(QStringLiteral("mailto"), email); });
         column->addWidget(link);
     }
     if (!contact.webSiteAddress.isEmpty()) {
-        auto *link = new LinkLabel(contact.webSiteText, body, this);
+        auto *link = new TesselLink(contact.webSiteText, body, this);
         link->setObjectName(QStringLiteral("AboutWebSite"));
-        link->onTap = [address = contact.webSiteAddress] { openWebSite(address); };
+        connect(link, &QAbstractButton::clicked, this, [address = contact.webSiteAddress] { openWebSite(address); });
         column->addWidget(link);
     }
 

@@ -86,26 +86,6 @@ void TapFrame::mouseReleaseEvent(QMouseEvent *event)
         onTap();
 }
 
-LinkLabel::LinkLabel(const QString &text, const TextStyle &style, QWidget *parent)
-    : QLabel(text, parent)
-{
-    TextStyle s = style;
-    s.underline = true;
-    s.color = TesselTheme::of(parent).primary();
-    setFont(s.font());
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, *s.color);
-    setPalette(pal);
-    setCursor(Qt::PointingHandCursor);
-}
-
-void LinkLabel::mouseReleaseEvent(QMouseEvent *event)
-{
-    QLabel::mouseReleaseEvent(event);
-    if (releasedInside(this, event) && onTap)
-        onTap();
-}
-
 TextStyle settingsText(const QWidget *context, double size, int weight, double opacity)
 {
     const TesselTheme &theme = TesselTheme::of(context);

@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QFrame>
-#include <QLabel>
 #include <functional>
 
 class QBoxLayout;
@@ -43,19 +42,6 @@ class TapFrame : public QFrame
 
 public:
     using QFrame::QFrame;
-    std::function<void()> onTap;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-};
-
-// A text drawn underlined in the theme's primary colour; a tap runs `onTap`.
-class LinkLabel : public QLabel
-{
-    Q_OBJECT
-
-public:
-    LinkLabel(const QString &text, const TextStyle &style, QWidget *parent = nullptr);
     std::function<void()> onTap;
 
 protected:

@@ -151,7 +151,9 @@ FFRouter::FFRouter(QList<FFRoute> routes, QWidget *parent) : QWidget(parent), m_
     m_stack = new QStackedWidget(this);
     m_stack->setObjectName(QStringLiteral("FFRouterStack"));
     layout->addWidget(m_stack);
-    setFocusPolicy(Qt::StrongFocus);
+    // No stop of Tab's: the first Tab lands on the page's first control, not
+    // on the router, which shows nothing and takes no Return.
+    setFocusPolicy(Qt::NoFocus);
     s_instance = this;
     TesselTheme::setHostWindow(this);
     for (const FFRoute &route : m_routes)
