@@ -8,6 +8,7 @@
 #include "ui/tessel/tessel_overlay.h"
 #include "ui/ui_logging.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QKeyEvent>
@@ -186,6 +187,10 @@ bool ScannerKeyCapture::takeOffRoadKey(QWidget *receiver, const QKeyEvent *key)
     for (const QWidget *w = receiver; w; w = w->parentWidget())
         if (qobject_cast<const PinPadWidget *>(w))
             return false; // the lock tells its own scans and hands them on
+    // A key its first receiver left goes on to that widget's parents: it was
+    // judged once, there (a password field's eye is no text field).
+    if (QWidget *first = QApplication::focusWidget(); first && first != receiver && receiver->isAncestorOf(first))
+        return false;
     const quint64 at = key->timestamp();
     const int k = key->key();
     const bool ends = k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Tab || k == Qt::Key_Backtab;
