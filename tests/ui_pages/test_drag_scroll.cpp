@@ -1,5 +1,6 @@
 #include "support/finger_drag.h"
 #include "open_lists.h"
+#include "page_openings.h"
 #include "pages_fixture.h"
 
 #include "support/child_tests.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 #include <optional>
 #include <tuple>
 
@@ -332,70 +334,41 @@ namespace {
 const FFQueryParams kRegister { { "sessionId", "5" }, { "sessionDate", PagesFixture::kToday },
     { "sessionName", "Juniors" }, { "clientId", "1" }, { "sessionTime", "09:00 - 10:00" }, { "sessionType", "2" },
     { "bookingEnabled", "true" } };
-const FFQueryParams kPicker { { "originalPage", "BarcodeScan" }, { "locationId", "0" } };
 const FFQueryParams kNewPerson { { "currentClientId", "1" } };
 
-const DragCase kPages[] = {
-    { "Login", "Login", {} },
-    { "Home", "Home", {} },
-    { "SchoolSelect", "SchoolSelect", {} },
-    { "SettingsMain", "SettingsMain", {} },
-    { "SoundOptions", "SoundOptions", {} },
-    { "MessageDisplayTime", "MessageDisplayTime", {} },
-    { "About", "About", {} },
-    { "SelfCheckInModes", "SelfCheckInModes", { { "hasLessons", "true" } } },
-    { "SelfCheckInModesLocationList", "SelfCheckInModes", { { "hasLessons", "true" } },
-        [](PagesFixture &, FFRouter *r) { openList(r, "LocationDropDown"); } },
-    { "MonthPage", "MonthPage", kPicker },
-    { "DayPage", "DayPage", kPicker },
-    { "SelectProfile", "SelectProfile", kPicker },
-    { "SuccessRegistration", "SuccessRegistration", {} },
-    { "FailedRegistration", "FailedRegistration", {} },
-    { "QRCodeLocation", "QRCodeLocation", { { "hasLessons", "true" } } },
-    { "QRCode", "QRCode", { { "locationId", "1" } } },
-    { "ScanModeV2", "ScanModeV2", { { "locationId", "0" } } },
-    { "BarcodeScan", "BarcodeScan", { { "locationId", "0" } } },
-    { "Profile", "Profile",
-        { { "studentId", "1" }, { "studentFullName", "Ann Lee" }, { "previousPage", "BarcodeScan" },
-            { "locationId", "0" }, { "isProspect", "false" } } },
-    { "SessionSelect", "SessionSelect", {} },
-    { "AdminAttendance", "AdminAttendance", kRegister,
-        [](PagesFixture &, FFRouter *) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return shownNamed("RegisterTile_1") != nullptr; }, 5000));
-        } },
-    { "AdminAttendanceFilters", "AdminAttendance", kRegister,
-        [](PagesFixture &, FFRouter *r) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return shownNamed("RegisterTile_1") != nullptr; }, 5000));
-            tapThenWait(r, "AdminAttendanceFilter", "AdminAttendanceFilters");
-        } },
-    { "CrossTraining", "CrossTraining",
-        { { "sessionDate", PagesFixture::kToday }, { "sessionId", "5" }, { "sessionName", "Juniors" },
-            { "sessionTime", "09:00 - 10:00" }, { "clientId", "1" } } },
-    { "AppointmentList", "AppointmentList", { { "showDate", "2026-03-12T12:00:00.000" } } },
-    { "LessonNote", "LessonNote", { { "sessionId", "5" } } },
-    { "StudentNote", "StudentNote", { { "personId", "1" }, { "fullName", "Ann Lee" }, { "clientId", "1" } } },
-    { "PersonDetails", "PersonDetails", { { "personId", "1" }, { "clientId", "1" } } },
-    { "ProspectDetails", "ProspectDetails", { { "personId", "2" }, { "clientId", "1" } } },
-    { "CreateNewPerson", "CreateNewPerson", kNewPerson },
-    { "CreateNewPersonBirthDatePicker", "CreateNewPerson", kNewPerson,
-        [](PagesFixture &, FFRouter *r) { tapThenWait(r, "DateOfBirthTap", "BirthDatePicker"); } },
-    // Many conditions to tick: more rows than a small window has room for.
-    { "CreateNewPersonConditionsList", "CreateNewPerson", kNewPerson,
-        [](PagesFixture &f, FFRouter *r) {
-            for (int i = 0; i < 20; ++i)
-                f.exec("INSERT INTO LookupMedicalCondition (ClientId, MedicalConditionId, Description) VALUES (1, ?, ?)",
-                    { 100 + i, QStringLiteral("Condition %1").arg(i) });
-            r->go("CreateNewPerson", { { "currentClientId", "1" } });
-            settle(r);
-            openList(r, "MedicalConditions");
-        } },
-    { "Sync", "Sync", {} },
-    { "DiagnosticsPage", "DiagnosticsPage", {} },
-    { "DevUtilsPage", "DevUtilsPage", {} },
-    { "Notification", "Notification", {} },
-    { "Message", "Message", {} },
-    { "Conversation", "Conversation", {} },
-};
+// Every page as it opens (the route table's own list), then what some lead to.
+const std::vector<DragCase> kPages = [] {
+    std::vector<DragCase> cases;
+    for (const PageOpening &page : everyPage())
+        cases.push_back({ page.label, page.route, page.params });
+    const std::vector<DragCase> ledTo {
+        { "SelfCheckInModesLocationList", "SelfCheckInModes", { { "hasLessons", "true" } },
+            [](PagesFixture &, FFRouter *r) { openList(r, "LocationDropDown"); } },
+        { "AdminAttendanceRegister", "AdminAttendance", kRegister,
+            [](PagesFixture &, FFRouter *) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return shownNamed("RegisterTile_1") != nullptr; }, 5000));
+            } },
+        { "AdminAttendanceFilters", "AdminAttendance", kRegister,
+            [](PagesFixture &, FFRouter *r) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return shownNamed("RegisterTile_1") != nullptr; }, 5000));
+                tapThenWait(r, "AdminAttendanceFilter", "AdminAttendanceFilters");
+            } },
+        { "CreateNewPersonBirthDatePicker", "CreateNewPerson", kNewPerson,
+            [](PagesFixture &, FFRouter *r) { tapThenWait(r, "DateOfBirthTap", "BirthDatePicker"); } },
+        // Many conditions to tick: more rows than a small window has room for.
+        { "CreateNewPersonConditionsList", "CreateNewPerson", kNewPerson,
+            [](PagesFixture &f, FFRouter *r) {
+                for (int i = 0; i < 20; ++i)
+                    f.exec("INSERT INTO LookupMedicalCondition (ClientId, MedicalConditionId, Description) VALUES (1, ?, ?)",
+                        { 100 + i, QStringLiteral("Condition %1").arg(i) });
+                r->go("CreateNewPerson", { { "currentClientId", "1" } });
+                settle(r);
+                openList(r, "MedicalConditions");
+            } },
+    };
+    cases.insert(cases.end(), ledTo.begin(), ledTo.end());
+    return cases;
+}();
 }
 
 std::string dragCaseName(const ::testing::TestParamInfo<std::tuple<DragCase, PagesScreen, Input>> &info)
