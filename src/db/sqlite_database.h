@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sqlite_row.h"
+#include "db/sqlite_error_sink.h"
 #include "db/sqlite_statement.h"
 
 #include <QByteArray>
@@ -20,7 +21,7 @@ struct sqlite3;
 
 // The one open connection of a process. It lives on the database worker and
 // is only ever touched there, inside a job (see SQLiteManager::run).
-class SqliteDatabase
+class SqliteDatabase : private SqliteErrorSink
 {
 public:
     // Opens (creating the file and its missing folders) for reading and
@@ -75,11 +76,12 @@ public:
     std::optional<QString> takeDamage();
 
 private:
-    friend class SqliteStatement;
     explicit SqliteDatabase(sqlite3 *db, QString path);
     [[noreturn]] void fail(std::string_view sql);
-    // Every error this connection raises passes here before it is thrown.
-    void noteError(const DatabaseError &error);
+    // Every error this connection raises passes here before it is thrown; its
+    // statements are given it as their error sink.
+    void noteError(const DatabaseError &error) override;
+    [[noreturn]] void raise(const DatabaseError &error);
     void begin(bool write);
     void commit();
     void rollback() noexcept;
