@@ -2,7 +2,6 @@
 
 #include "core/app_state.h"
 #include "core/async.h"
-#include "db/sqlite_manager.h"
 #include "ui/actions/confirm_dialog.h"
 #include "ui/components/my_circular_progress_indicator.h"
 #include "ui/components/page_common.h"
@@ -14,7 +13,6 @@
 #include "ui/tessel/tessel_theme.h"
 #include "ui/tessel/tessel_utils.h"
 
-#include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
