@@ -82,6 +82,8 @@ private:
     // statements are given it as their error sink.
     void noteError(const DatabaseError &error) override;
     [[noreturn]] void raise(const DatabaseError &error);
+    // Runs f inside a write or a read transaction (see transaction, readTransaction).
+    template <typename F> auto within(bool write, F &f) -> std::invoke_result_t<F &>;
     void begin(bool write);
     void commit();
     void rollback() noexcept;
@@ -106,25 +108,17 @@ private:
 
 template <typename F> auto SqliteDatabase::transaction(F &&f) -> std::invoke_result_t<F &>
 {
-    begin(true);
-    try {
-        if constexpr (std::is_void_v<std::invoke_result_t<F &>>) {
-            f();
-            commit();
-        } else {
-            auto result = f();
-            commit();
-            return result;
-        }
-    } catch (...) {
-        rollback();
-        throw;
-    }
+    return within(true, f);
 }
 
 template <typename F> auto SqliteDatabase::readTransaction(F &&f) -> std::invoke_result_t<F &>
 {
-    begin(false);
+    return within(false, f);
+}
+
+template <typename F> auto SqliteDatabase::within(bool write, F &f) -> std::invoke_result_t<F &>
+{
+    begin(write);
     try {
         if constexpr (std::is_void_v<std::invoke_result_t<F &>>) {
             f();
