@@ -8,7 +8,6 @@
 #include "ui/components/page_common.h"
 #include "ui/components/shrink_label.h"
 #include "ui/pages/admin_notes/admin_notes_common.h"
-#include "ui/pages/page_icon_bar.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
 
@@ -83,14 +82,7 @@ AppointmentListWidget::AppointmentListWidget(const QVariantMap &params, QWidget 
                                                 : Clock::instance().nowLocal().date();
     const TesselTheme &theme = TesselTheme::of(this);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    IconBarOptions bar;
-    bar.showBack = true;
-    bar.showSettings = true;
-    bar.onAction = []() -> QCoro::Task<void> { co_return; };
-    outer->addWidget(makeIconBar(bar, wrapWithModel(m_model->iconBarModel), this));
+    QVBoxLayout *outer = pageBelowIconBar(this, m_model->iconBarModel);
 
     TextStyle titleStyle = theme.headlineSmall();
     titleStyle.color = theme.primaryText();
