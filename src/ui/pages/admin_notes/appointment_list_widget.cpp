@@ -36,10 +36,7 @@ public:
         setStyleSheet(QStringLiteral("#%1 { border: 2px solid %2; border-radius: 12px; background: %3; }")
                           .arg(objectName(), border.name(QColor::HexArgb),
                               TesselTheme::of(parent).secondaryBackground().name()));
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setBlurRadius(4);
-        shadow->setOffset(0, 2);
-        setGraphicsEffect(shadow);
+        castShadow(this, 4);
     }
 
 protected:

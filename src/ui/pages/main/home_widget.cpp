@@ -104,10 +104,7 @@ QWidget *HomeWidget::buildVersionNotice()
     m_notice->setFixedHeight(75);
     m_notice->setAutoFillBackground(true);
     m_notice->setStyleSheet(QStringLiteral("#HomeVersionNotice { background: %1; }").arg(theme.accent1().name()));
-    auto *shadow = new QGraphicsDropShadowEffect(m_notice);
-    shadow->setBlurRadius(4);
-    shadow->setOffset(0, 2);
-    m_notice->setGraphicsEffect(shadow);
+    castShadow(m_notice, 4);
     auto *noticeColumn = new QVBoxLayout(m_notice);
     auto *noticeRow = new QHBoxLayout;
     noticeRow->addStretch(1);
