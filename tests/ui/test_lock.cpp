@@ -122,6 +122,29 @@ protected:
     {
         return QTest::qWaitFor([&] { return m_router.router()->currentRouteName() == "Home"; }, 2000);
     }
+    // Nothing typed reached the PIN: no digit entered, no wrong PIN counted,
+    // nothing waited for, and the lock still over the scanner's page.
+    void expectNothingReachedThePin(const QPointer<PinPadWidget> &lock) const
+    {
+        EXPECT_EQ(m_router.router()->currentRouteName().toStdString(), "BarcodeScan");
+        ASSERT_TRUE(lock);
+        EXPECT_EQ(lock->enteredCount(), 0);
+        EXPECT_EQ(PinAttemptLimit::shared().wrongInARow(), 0);
+        EXPECT_FALSE(lock->waiting());
+    }
+    // The lock still takes the PIN from a person after what came before.
+    static void aPersonTypesThePinAfter(TimedKeys &keys)
+    {
+        keys.pause(1000);
+        keys.personTypes(kDefaultPin);
+    }
+    // Closes the lock if it is still up, and waits for its end.
+    static void closeLock(const QPointer<PinPadWidget> &lock, QCoro::Task<void> task)
+    {
+        if (lock)
+            lock->finish();
+        runSync(std::move(task));
+    }
     QStringList m_scans;
 
     QCoro::Task<void> openLock()
@@ -403,19 +426,11 @@ TEST_P(PinPadTyping, OnlyAPersonsDigitsMakeAPin)
     c.type(keys);
     EXPECT_EQ(scans, c.scans);
     if (!c.unlocks) {
-        EXPECT_EQ(m_router.router()->currentRouteName().toStdString(), "BarcodeScan");
-        ASSERT_TRUE(guard);
-        EXPECT_EQ(lock->enteredCount(), 0);
-        EXPECT_EQ(PinAttemptLimit::shared().wrongInARow(), 0);
-        EXPECT_FALSE(lock->waiting());
-        // The lock still takes the PIN from a person.
-        keys.pause(1000);
-        keys.personTypes(kDefaultPin);
+        ASSERT_NO_FATAL_FAILURE(expectNothingReachedThePin(guard));
+        aPersonTypesThePinAfter(keys);
     }
     EXPECT_TRUE(unlocked());
-    if (guard)
-        guard->finish();
-    runSync(std::move(task));
+    closeLock(guard, std::move(task));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PinPadTyping,
@@ -492,19 +507,11 @@ TEST_P(PinPadScannerPace, AScanAtAnyPaceIsHandedOnWhole)
     // A code that nothing ends is over once the scanner falls quiet.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !scans.isEmpty(); }, 2000));
     EXPECT_EQ(scans, QStringList { c.code });
-    ASSERT_TRUE(guard);
+    ASSERT_NO_FATAL_FAILURE(expectNothingReachedThePin(guard));
     EXPECT_TRUE(lock->hasFocus()) << "Tab takes the focus nowhere";
-    EXPECT_EQ(lock->enteredCount(), 0);
-    EXPECT_EQ(PinAttemptLimit::shared().wrongInARow(), 0);
-    EXPECT_FALSE(lock->waiting());
-    EXPECT_EQ(m_router.router()->currentRouteName().toStdString(), "BarcodeScan");
-    // The lock still takes the PIN from a person.
-    keys.pause(1000);
-    keys.personTypes(kDefaultPin);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_router.router()->currentRouteName() == "Home"; }, 2000));
-    if (guard)
-        guard->finish();
-    runSync(std::move(task));
+    aPersonTypesThePinAfter(keys);
+    EXPECT_TRUE(reachesHome());
+    closeLock(guard, std::move(task));
 }
 
 std::vector<PaceCase> scannerPaces()
@@ -541,9 +548,7 @@ TEST_P(PinPadPersonPace, APersonTypesThePin)
     keys.type(kDefaultPin, GetParam());
     EXPECT_TRUE(reachesHome());
     EXPECT_EQ(m_scans, QStringList());
-    if (guard)
-        guard->finish();
-    runSync(std::move(task));
+    closeLock(guard, std::move(task));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paces, PinPadPersonPace, ::testing::Values(80, 100, 120, 150, 200, 250, 300),
