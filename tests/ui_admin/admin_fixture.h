@@ -4,11 +4,13 @@
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "db/sqlite_manager.h"
+#include "db_queries/query_fixture.h"
 #include "held_sync_requests.h"
 #include "signal_watch.h"
-#include "db_queries/query_fixture.h"
+#include "support/gui/placeholder_page.h"
 #include "support/memory_secure_store.h"
 #include "support/placeholder_routes.h"
+#include "support/router_window.h"
 #include "support/run_sync.h"
 #include "ui/components/admin_common.h"
 #include "ui/components/page_common.h"
@@ -19,7 +21,6 @@
 #include "ui/pages/admin/admin_attendance_widget.h"
 #include "ui/pages/admin/session_select_widget.h"
 #include "ui/pages/admin/student_action_options_widget.h"
-#include "support/gui/placeholder_page.h"
 #include "ui/tessel/nav/ff_router.h"
 
 #include <QApplication>
@@ -76,16 +77,8 @@ public:
 
     FFRouter *openRouter(const QString &route, const FFQueryParams &params = {}, QSize size = QSize(1080, 1200))
     {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(size);
-        auto *layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_router = new FFRouter(
-            routesWithPlaceholders({ QStringLiteral("SessionSelect"), QStringLiteral("AdminAttendance") }),
-            m_window.get());
-        layout->addWidget(m_router);
-        m_window->show();
-        (void)QTest::qWaitForWindowExposed(m_window.get());
+        (void)showRouterWindow(m_window, m_router,
+            routesWithPlaceholders({ QStringLiteral("SessionSelect"), QStringLiteral("AdminAttendance") }), size);
         m_router->go(QStringLiteral("Home"));
         m_router->push(route, params);
         return m_router;

@@ -6,15 +6,16 @@
 #include "db/sqlite_manager.h"
 #include "db_queries/query_fixture.h"
 #include "held_sync_requests.h"
+#include "placeholder_routes.h"
+#include "router_window.h"
+#include "run_sync.h"
 #include "signal_watch.h"
 #include "support/front_desk_state.h"
-#include "placeholder_routes.h"
-#include "run_sync.h"
+#include "support/gui/placeholder_page.h"
 #include "ui/components/result_sheet.h"
 #include "ui/components/result_widgets.h"
 #include "ui/components/snack_bar.h"
 #include "ui/pages/admin_notes/admin_notes_common.h"
-#include "support/gui/placeholder_page.h"
 #include "ui/tessel/ff_button_widget.h"
 
 #include <QApplication>
@@ -50,17 +51,10 @@ public:
                 m_sheets.append(panel->message());
         });
 
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1024, 900);
-        auto *layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_router = new FFRouter(routesWithPlaceholders({ QStringLiteral("CrossTraining"),
-                                    QStringLiteral("AppointmentList"), QStringLiteral("LessonNote"),
-                                    QStringLiteral("StudentNote") }),
-            m_window.get());
-        layout->addWidget(m_router);
-        m_window->show();
-        (void)QTest::qWaitForWindowExposed(m_window.get());
+        (void)showRouterWindow(m_window, m_router,
+            routesWithPlaceholders({ QStringLiteral("CrossTraining"), QStringLiteral("AppointmentList"),
+                QStringLiteral("LessonNote"), QStringLiteral("StudentNote") }),
+            QSize(1024, 900));
     }
 
     void tearDownPages()
