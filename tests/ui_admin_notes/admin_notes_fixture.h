@@ -4,7 +4,7 @@
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "db/sqlite_manager.h"
-#include "db_queries/query_fixture.h"
+#include "db_queries/managed_query_fixture.h"
 #include "held_sync_requests.h"
 #include "placeholder_routes.h"
 #include "router_window.h"
@@ -30,7 +30,7 @@
 // school morning, a window whose router builds only these pages (every other
 // route a placeholder showing its parameters), sync requests and result
 // sheets recorded instead of run.
-class AdminNotesFixture : public QueryFixture
+class AdminNotesFixture : public ManagedQueryFixture
 {
 public:
     static constexpr const char *kDate = "2025-03-12";
@@ -38,9 +38,7 @@ public:
 
     void setUpPages()
     {
-        openDatabase();
-        Clock::setInstance(&m_clock);
-        runSync(SQLiteManager::instance().initialize(m_path));
+        openManagedDatabase(m_clock);
         FFAppState &s = FFAppState::instance();
         s.setClientId(1);
         s.crossTrainingSessionOnly = true;
@@ -63,9 +61,7 @@ public:
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_sheetWatch.reset();
         m_heldSyncs.reset();
-        runSync(SQLiteManager::instance().close());
-        runSync(FFAppState::instance().waitForWrites());
-        Clock::setInstance(nullptr);
+        closeManagedDatabase();
     }
 
     // Makes every insert into `table` fail, as a full disk would.
