@@ -2,14 +2,11 @@
 
 #include "core/async.h"
 #include "sync/sync_service.h"
-#include "ui/components/icon_bar_widget.h"
 #include "ui/components/page_common.h"
 #include "ui/components/snack_bar.h"
-#include "ui/pages/page_icon_bar.h"
 #include "ui/ui_logging.h"
 
 #include <QDebug>
-#include <QVBoxLayout>
 #include <QWidget>
 
 QColor crossTrainingBorder(const QryCrossTrainingRow &row, const TesselTheme &theme)
@@ -23,19 +20,6 @@ QColor crossTrainingBorder(const QryCrossTrainingRow &row, const TesselTheme &th
     if (row.isProspect() == 1)
         return theme.prospect();
     return theme.customColor2();
-}
-
-QVBoxLayout *pageBelowIconBar(QWidget *page, IconBarModel *iconBarModel)
-{
-    auto *outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    IconBarOptions bar;
-    bar.showBack = true;
-    bar.showSettings = true;
-    bar.onAction = []() -> QCoro::Task<void> { co_return; };
-    outer->addWidget(makeIconBar(bar, wrapWithModel(iconBarModel), page));
-    return outer;
 }
 
 void reportDatabaseFailure(QWidget *context, const QString &message, const char *what)

@@ -9,17 +9,11 @@
 #include <QString>
 #include <functional>
 
-class IconBarModel;
-class QVBoxLayout;
 class QWidget;
 
 // The border of a person on the cross-training list: cancelled, suspended,
 // DD, prospect, else the student colour; the first that holds decides.
 QColor crossTrainingBorder(const QryCrossTrainingRow &row, const TesselTheme &theme);
-
-// A page's column, without margins, that starts with the icon bar: back and
-// settings, its own action doing nothing. The page's parts go below it.
-QVBoxLayout *pageBelowIconBar(QWidget *page, IconBarModel *iconBarModel);
 
 // The pages' green action button ("Add", "Save"): 40 high, `width` wide.
 FFButtonOptions greenActionButton(double width);

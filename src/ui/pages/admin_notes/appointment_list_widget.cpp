@@ -8,6 +8,7 @@
 #include "ui/components/page_common.h"
 #include "ui/components/shrink_label.h"
 #include "ui/pages/admin_notes/admin_notes_common.h"
+#include "ui/pages/page_icon_bar.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_theme.h"
 

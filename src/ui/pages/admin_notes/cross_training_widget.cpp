@@ -8,6 +8,7 @@
 #include "ui/components/shrink_label.h"
 #include "ui/pages/admin_notes/admin_notes_common.h"
 #include "ui/pages/admin_notes/cross_training_mark_widget.h"
+#include "ui/pages/page_icon_bar.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_check_box.h"
 #include "ui/tessel/tessel_icon.h"

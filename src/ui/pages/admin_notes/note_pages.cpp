@@ -6,6 +6,7 @@
 #include "ui/components/snack_bar.h"
 #include "ui/components/student_image_widget.h"
 #include "ui/pages/admin_notes/admin_notes_common.h"
+#include "ui/pages/page_icon_bar.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/message_label.h"
 #include "ui/tessel/tessel_icon.h"

@@ -2,7 +2,6 @@
 #include "ui/pages/page_icon_bar.h"
 
 #include "core/async.h"
-#include "ui/components/icon_bar_widget.h"
 #include "ui/components/my_circular_progress_indicator.h"
 #include "ui/components/page_common.h"
 #include "ui/pages/people_new/new_person_fields.h"
@@ -41,13 +40,7 @@ using namespace NewPersonFields;
 // The top bar, the title and the scrolling column of the form, which it returns.
 QVBoxLayout *CreateNewPersonWidget::buildPage()
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    IconBarOptions bar;
-    bar.showBack = true;
-    bar.showSettings = true;
-    page->addWidget(makeIconBar(bar, wrapWithModel(m_model->iconBarModel), this));
+    QVBoxLayout *page = pageBelowIconBar(this, m_model->iconBarModel);
     auto *title = styledLabel(QStringLiteral("Create New Person"), TesselTheme::of(this).headlineSmall(), this);
     title->setObjectName(QStringLiteral("CreateNewPersonTitle"));
     title->setAlignment(Qt::AlignCenter);
