@@ -140,6 +140,27 @@ qint64 announcedLength(const QNetworkReply &reply)
     return ok && length >= 0 ? length : -1;
 }
 
+// The request sent, its body owned by its reply.
+QNetworkReply *startReply(QNetworkAccessManager &nam, QNetworkRequest request, const QByteArray &method,
+    const QByteArray &body, QHttpMultiPart *multiPart, qint64 multiPartBytes)
+{
+    // The body's size goes with it: the wait for the answer after a large body is longer.
+    if (multiPart) {
+        QNetworkReply *reply = network_request::send(nam, request, method, multiPart, multiPartBytes);
+        multiPart->setParent(reply);
+        return reply;
+    }
+    if (method == "GET" || method == "DELETE")
+        return network_request::send(nam, request, method);
+    // A body Qt cannot read twice, never a copy it keeps.
+    auto *device = new OneShotBody(body, nullptr);
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, qint64(body.size()));
+    QNetworkReply *reply = network_request::send(nam, request, method, device);
+    device->setParent(reply);
+    return reply;
+}
+
 } // namespace
 
 ApiManager::ApiManager() = default;
@@ -396,23 +417,8 @@ QCoro::Task<ApiCallResponse> ApiManager::multipartRequest(
 QCoro::Task<ApiCallResponse> ApiManager::send(QNetworkRequest request, QByteArray method, QByteArray body,
     QHttpMultiPart *multiPart, qint64 multiPartBytes, AnswerForm form)
 {
-    QNetworkAccessManager *nam = network();
-    std::unique_ptr<QNetworkReply, QScopedPointerDeleteLater> reply;
-    // The body's size goes with it: the wait for the answer after a large body is longer.
-    if (multiPart) {
-        reply.reset(network_request::send(*nam, request, method, multiPart, multiPartBytes));
-        multiPart->setParent(reply.get());
-    } else if (method == "GET" || method == "DELETE") {
-        reply.reset(network_request::send(*nam, request, method));
-    } else {
-        // A body Qt cannot read twice, never a copy it keeps.
-        auto *device = new OneShotBody(body, nullptr);
-        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        request.setHeader(QNetworkRequest::ContentLengthHeader, qint64(body.size()));
-        reply.reset(network_request::send(*nam, request, method, device));
-        device->setParent(reply.get());
-    }
-
+    std::unique_ptr<QNetworkReply, QScopedPointerDeleteLater> reply(
+        startReply(*network(), std::move(request), method, body, multiPart, multiPartBytes));
     QNetworkReply *r = reply.get();
     // The body is taken as it arrives, so that it is held once: read whole at
     // the end, a large answer would be copied into one block here, on the

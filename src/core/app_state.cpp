@@ -59,6 +59,53 @@ std::optional<Record> decodeRecord(const QString &text)
     }
     return Record::fromSerializableMap(object);
 }
+
+// The text a persisted value is stored as.
+QString storedText(const QString &v)
+{
+    return v;
+}
+
+QString storedText(int v)
+{
+    return QString::number(v);
+}
+
+QString storedText(bool v)
+{
+    return flagText(v);
+}
+
+template <typename Record>
+    requires requires(const Record &r) { r.serialize(); }
+QString storedText(const Record &v)
+{
+    return QString::fromUtf8(v.serialize());
+}
+
+// The value read back from its stored text; a text that does not read leaves it as it was.
+void restore(const QString &text, QString &v)
+{
+    v = text;
+}
+
+void restore(const QString &text, int &v)
+{
+    v = decimal(text).value_or(v);
+}
+
+void restore(const QString &text, bool &v)
+{
+    v = text == QLatin1String("true");
+}
+
+template <typename Record>
+    requires requires(const Record &r) { r.serialize(); }
+void restore(const QString &text, Record &v)
+{
+    if (std::optional<Record> r = decodeRecord<Record>(text))
+        v = *r;
+}
 }
 
 FFAppState &FFAppState::instance()
@@ -84,45 +131,38 @@ QCoro::Task<void> FFAppState::initializePersistedState(std::shared_ptr<SecureSto
             store->waitUntilWritten();
     });
     // Each step on its own: a failed read leaves that field at its default.
-    const auto read = [this](const QString &key) -> QCoro::Task<std::optional<QString>> {
-        try {
-            co_return co_await m_store->read(key);
-        } catch (const std::exception &) {
-            m_readFailed = true;
-            co_return std::nullopt;
-        }
-    };
-    if (auto v = co_await read(kCompanyLogo))
-        m_persisted.companyLogo = *v;
-    if (auto v = co_await read(kCrossAxisCount))
-        m_persisted.crossAxisCount = decimal(*v).value_or(m_persisted.crossAxisCount);
-    if (auto v = co_await read(kDay))
-        m_persisted.day = decimal(*v).value_or(m_persisted.day);
-    if (auto v = co_await read(kExpires))
-        m_persisted.expires = *v;
-    if (auto v = co_await read(kLessonNameFilters))
-        if (auto r = decodeRecord<LessonNameFiltersStruct>(*v))
-            m_persisted.lessonNameFilters = *r;
-    if (auto v = co_await read(kLoginDetails))
-        if (auto r = decodeRecord<LoginDetailsStruct>(*v))
-            m_persisted.loginDetails = *r;
-    if (auto v = co_await read(kMonth))
-        m_persisted.month = decimal(*v).value_or(m_persisted.month);
-    if (auto v = co_await read(kScannedCodeV2))
-        m_persisted.scannedCodeV2 = *v;
-    if (auto v = co_await read(kSettings))
-        if (auto r = decodeRecord<SettingsStruct>(*v))
-            m_persisted.settings = *r;
-    if (auto v = co_await read(kToken))
-        m_persisted.token = *v;
-    if (auto v = co_await read(kClientId))
-        m_persisted.clientId = decimal(*v).value_or(m_persisted.clientId);
-    if (auto v = co_await read(kClientName))
-        m_persisted.clientName = *v;
-    if (auto v = co_await read(kCameraFacingBack))
-        m_persisted.cameraFacingBack = *v == QLatin1String("true");
-    if (auto v = co_await read(kInitialUploadFinished))
-        m_persisted.initialUploadFinished = *v == QLatin1String("true");
+    co_await restoreKey(kCompanyLogo, &m_persisted.companyLogo);
+    co_await restoreKey(kCrossAxisCount, &m_persisted.crossAxisCount);
+    co_await restoreKey(kDay, &m_persisted.day);
+    co_await restoreKey(kExpires, &m_persisted.expires);
+    co_await restoreKey(kLessonNameFilters, &m_persisted.lessonNameFilters);
+    co_await restoreKey(kLoginDetails, &m_persisted.loginDetails);
+    co_await restoreKey(kMonth, &m_persisted.month);
+    co_await restoreKey(kScannedCodeV2, &m_persisted.scannedCodeV2);
+    co_await restoreKey(kSettings, &m_persisted.settings);
+    co_await restoreKey(kToken, &m_persisted.token);
+    co_await restoreKey(kClientId, &m_persisted.clientId);
+    co_await restoreKey(kClientName, &m_persisted.clientName);
+    co_await restoreKey(kCameraFacingBack, &m_persisted.cameraFacingBack);
+    co_await restoreKey(kInitialUploadFinished, &m_persisted.initialUploadFinished);
+}
+
+template <typename T> QCoro::Task<void> FFAppState::restoreKey(QString key, T *field)
+{
+    std::optional<QString> text;
+    try {
+        text = co_await m_store->read(key);
+    } catch (const std::exception &) {
+        m_readFailed = true;
+    }
+    if (text)
+        restore(*text, *field);
+}
+
+template <typename T> void FFAppState::store(T Persisted::*field, const QString &key, const T &v)
+{
+    m_persisted.*field = v;
+    persist(key, storedText(v));
 }
 
 void FFAppState::update(const std::function<void()> &change)
@@ -179,26 +219,22 @@ QCoro::Task<void> FFAppState::waitForWrites()
 
 void FFAppState::setCompanyLogo(const QString &v)
 {
-    m_persisted.companyLogo = v;
-    persist(kCompanyLogo, v);
+    store(&Persisted::companyLogo, kCompanyLogo, v);
 }
 
 void FFAppState::setCrossAxisCount(int v)
 {
-    m_persisted.crossAxisCount = v;
-    persist(kCrossAxisCount, QString::number(v));
+    store(&Persisted::crossAxisCount, kCrossAxisCount, v);
 }
 
 void FFAppState::setDay(int v)
 {
-    m_persisted.day = v;
-    persist(kDay, QString::number(v));
+    store(&Persisted::day, kDay, v);
 }
 
 void FFAppState::setExpires(const QString &v)
 {
-    m_persisted.expires = v;
-    persist(kExpires, v);
+    store(&Persisted::expires, kExpires, v);
 }
 
 void FFAppState::deleteExpires()
@@ -208,14 +244,13 @@ void FFAppState::deleteExpires()
 
 void FFAppState::setLessonNameFilters(const LessonNameFiltersStruct &v)
 {
-    m_persisted.lessonNameFilters = v;
-    persist(kLessonNameFilters, QString::fromUtf8(v.serialize()));
+    store(&Persisted::lessonNameFilters, kLessonNameFilters, v);
 }
 
 void FFAppState::updateLessonNameFiltersStruct(const std::function<void(LessonNameFiltersStruct &)> &change)
 {
     change(m_persisted.lessonNameFilters);
-    persist(kLessonNameFilters, QString::fromUtf8(m_persisted.lessonNameFilters.serialize()));
+    persist(kLessonNameFilters, storedText(m_persisted.lessonNameFilters));
 }
 
 void FFAppState::deleteLessonNameFilters()
@@ -226,19 +261,17 @@ void FFAppState::deleteLessonNameFilters()
 void FFAppState::updateLoginDetailsStruct(const std::function<void(LoginDetailsStruct &)> &change)
 {
     change(m_persisted.loginDetails);
-    persist(kLoginDetails, QString::fromUtf8(m_persisted.loginDetails.serialize()));
+    persist(kLoginDetails, storedText(m_persisted.loginDetails));
 }
 
 void FFAppState::setMonth(int v)
 {
-    m_persisted.month = v;
-    persist(kMonth, QString::number(v));
+    store(&Persisted::month, kMonth, v);
 }
 
 void FFAppState::setScannedCodeV2(const QString &v)
 {
-    m_persisted.scannedCodeV2 = v;
-    persist(kScannedCodeV2, v);
+    store(&Persisted::scannedCodeV2, kScannedCodeV2, v);
 }
 
 void FFAppState::deleteScannedCodeV2()
@@ -249,13 +282,12 @@ void FFAppState::deleteScannedCodeV2()
 void FFAppState::updateSettingsStruct(const std::function<void(SettingsStruct &)> &change)
 {
     change(m_persisted.settings);
-    persist(kSettings, QString::fromUtf8(m_persisted.settings.serialize()));
+    persist(kSettings, storedText(m_persisted.settings));
 }
 
 void FFAppState::setToken(const QString &v)
 {
-    m_persisted.token = v;
-    persist(kToken, v);
+    store(&Persisted::token, kToken, v);
 }
 
 void FFAppState::deleteToken()
@@ -265,24 +297,20 @@ void FFAppState::deleteToken()
 
 void FFAppState::setClientId(int v)
 {
-    m_persisted.clientId = v;
-    persist(kClientId, QString::number(v));
+    store(&Persisted::clientId, kClientId, v);
 }
 
 void FFAppState::setClientName(const QString &v)
 {
-    m_persisted.clientName = v;
-    persist(kClientName, v);
+    store(&Persisted::clientName, kClientName, v);
 }
 
 void FFAppState::setCameraFacingBack(bool v)
 {
-    m_persisted.cameraFacingBack = v;
-    persist(kCameraFacingBack, flagText(v));
+    store(&Persisted::cameraFacingBack, kCameraFacingBack, v);
 }
 
 void FFAppState::setInitialUploadFinished(bool v)
 {
-    m_persisted.initialUploadFinished = v;
-    persist(kInitialUploadFinished, flagText(v));
+    store(&Persisted::initialUploadFinished, kInitialUploadFinished, v);
 }

@@ -93,6 +93,8 @@ private:
     void removeKey(const QString &key);
     void enqueue(const QString &key, const std::optional<QString> &text);
     QCoro::Task<void> awaitWrite(QCoro::Task<void> written, QString key);
+    // Reads a field back from the store; a failed read leaves it as it was.
+    template <typename T> QCoro::Task<void> restoreKey(QString key, T *field);
 
     std::shared_ptr<SecureStore> m_store;
     int m_writesInFlight = 0;
@@ -117,4 +119,6 @@ private:
         bool initialUploadFinished = false;
     };
     Persisted m_persisted;
+    // Sets a persisted field and writes it through.
+    template <typename T> void store(T Persisted::*field, const QString &key, const T &v);
 };

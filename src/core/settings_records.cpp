@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <cmath>
+#include <variant>
 
 namespace {
 // The text stored under a key; a non-text value is unreadable and counts as none.
@@ -55,6 +56,63 @@ QString describe(const char *cls, const JsonMap &map)
 {
     return QLatin1String(cls) + QLatin1Char('(') + QString::fromUtf8(map.toJson()) + QLatin1Char(')');
 }
+
+// One stored field of a record: a flag (stored as the text "true" or "false") or a text.
+template <typename S> struct RecordField
+{
+    using Flag = std::optional<bool> S::*;
+    using Text = std::optional<QString> S::*;
+    const char *key;
+    std::variant<Flag, Text> member;
+};
+
+template <typename S, size_t N> void readFields(S &r, const QJsonObject &map, const RecordField<S> (&fields)[N])
+{
+    for (const RecordField<S> &f : fields) {
+        if (const auto *flag = std::get_if<typename RecordField<S>::Flag>(&f.member))
+            r.**flag = flagAt(map, f.key);
+        else
+            r.*std::get<typename RecordField<S>::Text>(f.member) = textAt(map, f.key);
+    }
+}
+
+// The stored form writes flags as texts; the plain form (toMap) as JSON flags.
+enum class FlagForm { stored, plain };
+
+template <typename S, size_t N>
+void writeFields(JsonMap &m, const S &r, const RecordField<S> (&fields)[N], FlagForm form)
+{
+    for (const RecordField<S> &f : fields) {
+        if (const auto *flag = std::get_if<typename RecordField<S>::Flag>(&f.member)) {
+            if (form == FlagForm::stored)
+                putFlag(m, f.key, r.**flag);
+            else
+                plainFlag(m, f.key, r.**flag);
+        } else {
+            putText(m, f.key, r.*std::get<typename RecordField<S>::Text>(f.member));
+        }
+    }
+}
+
+const RecordField<SoundOptionsStruct> kSoundFields[] = {
+    { "SuccessfulAttendance", &SoundOptionsStruct::SuccessfulAttendance },
+    { "UnsuccessfulAttendance", &SoundOptionsStruct::UnsuccessfulAttendance },
+};
+// SoundsIndividual, a record of its own, follows these.
+const RecordField<SettingsStruct> kSettingsFields[] = {
+    { "Notifications", &SettingsStruct::Notifications },
+    { "PersonImage", &SettingsStruct::PersonImage },
+    { "Alerts", &SettingsStruct::Alerts },
+    { "PIN", &SettingsStruct::PIN },
+    { "MessageDisplayTime", &SettingsStruct::MessageDisplayTime },
+    { "SoundOptionsEnabled", &SettingsStruct::SoundOptionsEnabled },
+    { "ScreenAwake", &SettingsStruct::ScreenAwake },
+    { "BiometricAuth", &SettingsStruct::BiometricAuth },
+};
+const RecordField<LoginDetailsStruct> kLoginFields[] = {
+    { "Username", &LoginDetailsStruct::Username },
+    { "Password", &LoginDetailsStruct::Password },
+};
 }
 
 // ---- SoundOptionsStruct
@@ -62,24 +120,21 @@ QString describe(const char *cls, const JsonMap &map)
 SoundOptionsStruct SoundOptionsStruct::fromSerializableMap(const QJsonObject &map)
 {
     SoundOptionsStruct r;
-    r.SuccessfulAttendance = flagAt(map, "SuccessfulAttendance");
-    r.UnsuccessfulAttendance = flagAt(map, "UnsuccessfulAttendance");
+    readFields(r, map, kSoundFields);
     return r;
 }
 
 JsonMap SoundOptionsStruct::toSerializableMap() const
 {
     JsonMap m;
-    putFlag(m, "SuccessfulAttendance", SuccessfulAttendance);
-    putFlag(m, "UnsuccessfulAttendance", UnsuccessfulAttendance);
+    writeFields(m, *this, kSoundFields, FlagForm::stored);
     return m;
 }
 
 JsonMap SoundOptionsStruct::toMap() const
 {
     JsonMap m;
-    plainFlag(m, "SuccessfulAttendance", SuccessfulAttendance);
-    plainFlag(m, "UnsuccessfulAttendance", UnsuccessfulAttendance);
+    writeFields(m, *this, kSoundFields, FlagForm::plain);
     return m;
 }
 
@@ -103,14 +158,7 @@ QString SettingsStruct::pin() const
 SettingsStruct SettingsStruct::fromSerializableMap(const QJsonObject &map)
 {
     SettingsStruct r;
-    r.Notifications = flagAt(map, "Notifications");
-    r.PersonImage = flagAt(map, "PersonImage");
-    r.Alerts = flagAt(map, "Alerts");
-    r.PIN = textAt(map, "PIN");
-    r.MessageDisplayTime = textAt(map, "MessageDisplayTime");
-    r.SoundOptionsEnabled = flagAt(map, "SoundOptionsEnabled");
-    r.ScreenAwake = flagAt(map, "ScreenAwake");
-    r.BiometricAuth = flagAt(map, "BiometricAuth");
+    readFields(r, map, kSettingsFields);
     try {
         if (const auto inner = deserializeStructParam(map.value(QLatin1String("SoundsIndividual"))))
             r.SoundsIndividual = SoundOptionsStruct::fromSerializableMap(*inner);
@@ -139,14 +187,7 @@ SettingsStruct SettingsStruct::firstStart()
 JsonMap SettingsStruct::toSerializableMap() const
 {
     JsonMap m;
-    putFlag(m, "Notifications", Notifications);
-    putFlag(m, "PersonImage", PersonImage);
-    putFlag(m, "Alerts", Alerts);
-    putText(m, "PIN", PIN);
-    putText(m, "MessageDisplayTime", MessageDisplayTime);
-    putFlag(m, "SoundOptionsEnabled", SoundOptionsEnabled);
-    putFlag(m, "ScreenAwake", ScreenAwake);
-    putFlag(m, "BiometricAuth", BiometricAuth);
+    writeFields(m, *this, kSettingsFields, FlagForm::stored);
     if (SoundsIndividual)
         m.insert(QStringLiteral("SoundsIndividual"), QString::fromUtf8(SoundsIndividual->serialize()));
     return m;
@@ -155,14 +196,7 @@ JsonMap SettingsStruct::toSerializableMap() const
 JsonMap SettingsStruct::toMap() const
 {
     JsonMap m;
-    plainFlag(m, "Notifications", Notifications);
-    plainFlag(m, "PersonImage", PersonImage);
-    plainFlag(m, "Alerts", Alerts);
-    putText(m, "PIN", PIN);
-    putText(m, "MessageDisplayTime", MessageDisplayTime);
-    plainFlag(m, "SoundOptionsEnabled", SoundOptionsEnabled);
-    plainFlag(m, "ScreenAwake", ScreenAwake);
-    plainFlag(m, "BiometricAuth", BiometricAuth);
+    writeFields(m, *this, kSettingsFields, FlagForm::plain);
     if (SoundsIndividual)
         m.insert(QStringLiteral("SoundsIndividual"), SoundsIndividual->toMap().toObject());
     return m;
@@ -190,16 +224,14 @@ bool SettingsStruct::operator==(const SettingsStruct &o) const
 LoginDetailsStruct LoginDetailsStruct::fromSerializableMap(const QJsonObject &map)
 {
     LoginDetailsStruct r;
-    r.Username = textAt(map, "Username");
-    r.Password = textAt(map, "Password");
+    readFields(r, map, kLoginFields);
     return r;
 }
 
 JsonMap LoginDetailsStruct::toSerializableMap() const
 {
     JsonMap m;
-    putText(m, "Username", Username);
-    putText(m, "Password", Password);
+    writeFields(m, *this, kLoginFields, FlagForm::stored);
     return m;
 }
 

@@ -138,6 +138,11 @@ void SqliteDatabase::fail(std::string_view sql)
 {
     const DatabaseError error(QString::fromUtf8(sqlite3_errmsg(m_db)), sqlite3_extended_errcode(m_db),
         QString::fromUtf8(sql.data(), qsizetype(sql.size())));
+    raise(error);
+}
+
+void SqliteDatabase::raise(const DatabaseError &error)
+{
     noteError(error);
     throw error;
 }
@@ -184,8 +189,8 @@ SqliteStatement SqliteDatabase::prepareUncached(std::string_view sql)
     if (sqlite3_prepare_v2(m_db, sql.data(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
         fail(sql);
     if (!stmt)
-        throw DatabaseError(
-            QStringLiteral("empty statement"), SQLITE_MISUSE, QString::fromUtf8(sql.data(), qsizetype(sql.size())));
+        raise(DatabaseError(
+            QStringLiteral("empty statement"), SQLITE_MISUSE, QString::fromUtf8(sql.data(), qsizetype(sql.size()))));
     return SqliteStatement(*this, stmt, {});
 }
 
@@ -240,9 +245,7 @@ void SqliteDatabase::executeScript(std::string_view sql)
     if (sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_free(error);
-        const DatabaseError failed(message, sqlite3_extended_errcode(m_db), QString::fromStdString(text));
-        noteError(failed);
-        throw failed;
+        raise(DatabaseError(message, sqlite3_extended_errcode(m_db), QString::fromStdString(text)));
     }
 }
 
@@ -310,11 +313,8 @@ QByteArray SqliteDatabase::serialize()
     sqlite3_int64 size = 0;
     unsigned char *data = sqlite3_serialize(m_db, "main", &size, 0);
     if (!data) {
-        const DatabaseError failed(
-            QStringLiteral("Cannot copy the database: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))),
-            sqlite3_extended_errcode(m_db));
-        noteError(failed);
-        throw failed;
+        raise(DatabaseError(QStringLiteral("Cannot copy the database: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))),
+            sqlite3_extended_errcode(m_db)));
     }
     QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     sqlite3_free(data);

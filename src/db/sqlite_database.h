@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sqlite_row.h"
+#include "db/sqlite_error_sink.h"
 #include "db/sqlite_statement.h"
 
 #include <QByteArray>
@@ -20,7 +21,7 @@ struct sqlite3;
 
 // The one open connection of a process. It lives on the database worker and
 // is only ever touched there, inside a job (see SQLiteManager::run).
-class SqliteDatabase
+class SqliteDatabase : private SqliteErrorSink
 {
 public:
     // Opens (creating the file and its missing folders) for reading and
@@ -80,11 +81,14 @@ public:
     std::optional<QString> takeDamage();
 
 private:
-    friend class SqliteStatement;
     explicit SqliteDatabase(sqlite3 *db, QString path);
     [[noreturn]] void fail(std::string_view sql);
-    // Every error this connection raises passes here before it is thrown.
-    void noteError(const DatabaseError &error);
+    // Every error this connection raises passes here before it is thrown; its
+    // statements are given it as their error sink.
+    void noteError(const DatabaseError &error) override;
+    [[noreturn]] void raise(const DatabaseError &error);
+    // Runs f inside a write or a read transaction (see transaction, readTransaction).
+    template <typename F> auto within(bool write, F &f) -> std::invoke_result_t<F &>;
     void begin(bool write);
     void commit();
     void rollback() noexcept;
@@ -109,25 +113,17 @@ private:
 
 template <typename F> auto SqliteDatabase::transaction(F &&f) -> std::invoke_result_t<F &>
 {
-    begin(true);
-    try {
-        if constexpr (std::is_void_v<std::invoke_result_t<F &>>) {
-            f();
-            commit();
-        } else {
-            auto result = f();
-            commit();
-            return result;
-        }
-    } catch (...) {
-        rollback();
-        throw;
-    }
+    return within(true, f);
 }
 
 template <typename F> auto SqliteDatabase::readTransaction(F &&f) -> std::invoke_result_t<F &>
 {
-    begin(false);
+    return within(false, f);
+}
+
+template <typename F> auto SqliteDatabase::within(bool write, F &f) -> std::invoke_result_t<F &>
+{
+    begin(write);
     try {
         if constexpr (std::is_void_v<std::invoke_result_t<F &>>) {
             f();

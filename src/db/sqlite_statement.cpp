@@ -1,21 +1,20 @@
 #include "db/sqlite_statement.h"
 
 #include "db/database_error.h"
-#include "db/sqlite_database.h"
 
 #include <limits>
 #include <sqlite3.h>
 
-SqliteStatement::SqliteStatement(SqliteDatabase &owner, sqlite3_stmt *stmt, Release release)
-    : m_owner(&owner)
-    , m_db(owner.handle())
+SqliteStatement::SqliteStatement(SqliteErrorSink &errors, sqlite3_stmt *stmt, Release release)
+    : m_errors(&errors)
+    , m_db(sqlite3_db_handle(stmt))
     , m_stmt(stmt)
     , m_release(std::move(release))
 {
 }
 
 SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
-    : m_owner(other.m_owner)
+    : m_errors(other.m_errors)
     , m_db(other.m_db)
     , m_stmt(other.m_stmt)
     , m_release(std::move(other.m_release))
@@ -42,7 +41,12 @@ void SqliteStatement::fail(int rc) const
     // sqlite3_errmsg belongs to the connection; read it before anything else runs.
     const DatabaseError error(QString::fromUtf8(sqlite3_errmsg(m_db)),
         sqlite3_extended_errcode(m_db) ? sqlite3_extended_errcode(m_db) : rc, sql());
-    m_owner->noteError(error);
+    raise(error);
+}
+
+void SqliteStatement::raise(const DatabaseError &error) const
+{
+    m_errors->noteError(error);
     throw error;
 }
 
@@ -71,9 +75,9 @@ void SqliteStatement::bind(int index, const QVariant &value)
         case QMetaType::ULongLong: {
             const qulonglong u = value.toULongLong();
             if (u > qulonglong(std::numeric_limits<qint64>::max()))
-                throw DatabaseError(
+                raise(DatabaseError(
                     QStringLiteral("value %1 for parameter %2 does not fit a 64-bit integer").arg(u).arg(index),
-                    SQLITE_RANGE, sql());
+                    SQLITE_RANGE, sql()));
             rc = sqlite3_bind_int64(m_stmt, index, qint64(u));
             break;
         }
@@ -93,10 +97,10 @@ void SqliteStatement::bind(int index, const QVariant &value)
             break;
         }
         default:
-            throw DatabaseError(QStringLiteral("cannot bind a value of type %1 to parameter %2")
+            raise(DatabaseError(QStringLiteral("cannot bind a value of type %1 to parameter %2")
                                     .arg(QString::fromLatin1(value.typeName()))
                                     .arg(index),
-                SQLITE_MISMATCH, sql());
+                SQLITE_MISMATCH, sql()));
         }
     }
     if (rc != SQLITE_OK)
@@ -106,9 +110,9 @@ void SqliteStatement::bind(int index, const QVariant &value)
 void SqliteStatement::bindAll(const QVariantList &values)
 {
     if (values.size() != parameterCount())
-        throw DatabaseError(
+        raise(DatabaseError(
             QStringLiteral("the statement takes %1 values, %2 given").arg(parameterCount()).arg(values.size()),
-            SQLITE_RANGE, sql());
+            SQLITE_RANGE, sql()));
     for (int i = 0; i < values.size(); ++i)
         bind(i + 1, values.at(i));
 }

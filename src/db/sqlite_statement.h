@@ -1,12 +1,13 @@
 #pragma once
 
 #include "core/sqlite_row.h"
+#include "db/sqlite_error_sink.h"
 
 #include <QList>
 #include <QVariant>
 #include <functional>
 
-class SqliteDatabase;
+class DatabaseError;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -18,8 +19,8 @@ class SqliteStatement
 public:
     using Release = std::function<void(sqlite3_stmt *)>;
 
-    // A statement of `owner`'s connection, which hears of every error it raises.
-    SqliteStatement(SqliteDatabase &owner, sqlite3_stmt *stmt, Release release);
+    // `errors` hears of every error the statement raises.
+    SqliteStatement(SqliteErrorSink &errors, sqlite3_stmt *stmt, Release release);
     SqliteStatement(SqliteStatement &&other) noexcept;
     SqliteStatement &operator=(SqliteStatement &&) = delete;
     SqliteStatement(const SqliteStatement &) = delete;
@@ -59,10 +60,11 @@ public:
 
 private:
     [[noreturn]] void fail(int rc) const;
+    [[noreturn]] void raise(const DatabaseError &error) const;
     // Names are the same for every row of one run: read once.
     void nameColumns();
 
-    SqliteDatabase *m_owner;
+    SqliteErrorSink *m_errors;
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt;
     Release m_release;

@@ -122,9 +122,28 @@ INSTANTIATE_TEST_SUITE_P(Damage, DatabaseProblemStart,
     ::testing::Values(DamageCase { "RandomBytes", randomBytes }, DamageCase { "Truncated", truncated }),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The start over a file it cannot use at once.
+class ProblemStart : public StartFixture
+{
+protected:
+    // A file of a later version that lacks a table this kiosk reads.
+    void makeLaterVersionFile()
+    {
+        makeDatabase(2);
+        SqliteDatabase::open(path)->executeScript("UPDATE Version SET DBVersion = 25; DROP TABLE Tag");
+    }
+    // The window started and the page it shows for the file.
+    DatabaseProblemWidget *startOnProblemPage()
+    {
+        m_root = start();
+        return m_root ? m_root->findChild<DatabaseProblemWidget *>() : nullptr;
+    }
+    RootWindow *m_root = nullptr;
+};
+
 // ---- another program holds the file
 
-using DatabaseInUse = StartFixture;
+using DatabaseInUse = ProblemStart;
 
 // The hourly sync, a backup tool or a shell writing while the kiosk starts:
 // a file that needs no step is only read, so the kiosk starts at once and
@@ -149,10 +168,9 @@ TEST_F(DatabaseInUse, AFileThatNeedsAStepWaitsAndGoesOnByItself)
     makeDatabase(5);
     SqliteDatabase::open(path)->execute("UPDATE Version SET DBVersion = 19");
     ASSERT_NO_FATAL_FAILURE(holdWithAnotherProgram());
-    RootWindow *root = start();
-    ASSERT_NE(root, nullptr);
-    auto *page = root->findChild<DatabaseProblemWidget *>();
+    DatabaseProblemWidget *page = startOnProblemPage();
     ASSERT_NE(page, nullptr);
+    RootWindow *root = m_root;
     EXPECT_TRUE(page->showsInUse());
     EXPECT_EQ(labelText(page, "DatabaseProblemTitle"), "The local data is in use by another program");
     EXPECT_EQ(labelText(page, "DatabaseProblemExplanation"),
@@ -172,12 +190,10 @@ TEST_F(DatabaseInUse, AFileThatNeedsAStepWaitsAndGoesOnByItself)
 // program works in it: the keep-aside action moves nothing and says why.
 TEST_F(DatabaseInUse, AnUnusableFileHeldByAnotherProgramIsNotMoved)
 {
-    makeDatabase(2);
-    SqliteDatabase::open(path)->executeScript("UPDATE Version SET DBVersion = 25; DROP TABLE Tag");
-    RootWindow *root = start();
-    ASSERT_NE(root, nullptr);
-    auto *page = root->findChild<DatabaseProblemWidget *>();
+    makeLaterVersionFile();
+    DatabaseProblemWidget *page = startOnProblemPage();
     ASSERT_NE(page, nullptr);
+    RootWindow *root = m_root;
     // Not damaged: of another version.
     EXPECT_EQ(labelText(page, "DatabaseProblemTitle"), "The local data is of another version");
     EXPECT_EQ(page->findChild<FFButtonWidget *>("DatabaseProblemStartAgain")->text(),
@@ -196,23 +212,18 @@ TEST_F(DatabaseInUse, AnUnusableFileHeldByAnotherProgramIsNotMoved)
     EXPECT_EQ(waitingIn(path), 2);
 }
 
-} // namespace
-
-namespace {
 // ---- a file of another version
 
-using OtherVersionStart = StartFixture;
+using OtherVersionStart = ProblemStart;
 
 // A file of a later version that lacks a table this kiosk reads is kept
 // aside as what it is: the page and the notice after it never call it damaged.
 TEST_F(OtherVersionStart, IsKeptAsideAsAFileOfAnotherVersion)
 {
-    makeDatabase(2);
-    SqliteDatabase::open(path)->executeScript("UPDATE Version SET DBVersion = 25; DROP TABLE Tag");
-    RootWindow *root = start();
-    ASSERT_NE(root, nullptr);
-    auto *page = root->findChild<DatabaseProblemWidget *>();
+    makeLaterVersionFile();
+    DatabaseProblemWidget *page = startOnProblemPage();
     ASSERT_NE(page, nullptr);
+    RootWindow *root = m_root;
     EXPECT_EQ(labelText(page, "DatabaseProblemTitle"), "The local data is of another version");
     EXPECT_FALSE(labelText(page, "DatabaseProblemExplanation").contains("is damaged"))
         << labelText(page, "DatabaseProblemExplanation").toStdString();
@@ -227,12 +238,9 @@ TEST_F(OtherVersionStart, IsKeptAsideAsAFileOfAnotherVersion)
         "The file was kept aside, unchanged, as " + kept.first() + " in " + QDir::toNativeSeparators(folder)
             + "; records in it that were not yet sent will not be sent from this device.");
 }
-} // namespace
-
-namespace {
 // ---- the notice of a copy kept at start
 
-using KeptNotice = StartFixture;
+using KeptNotice = ProblemStart;
 
 // A device that opens straight into the PIN lock: the notice of the copy
 // kept at start stays above the lock, where it can be read, until it is closed.

@@ -1,5 +1,6 @@
-#include "core/app_state.h"
+#include "case_names.h"
 #include "child_tests.h"
+#include "core/app_state.h"
 #include "memory_secure_store.h"
 #include "platform/file_secure_store.h"
 #include "run_sync.h"
@@ -49,39 +50,33 @@ TEST_P(AppStateRestore, DecodesStoredText)
     EXPECT_FALSE(state.secureStoreReadFailed());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AppStateRestore,
-    ::testing::Values(
-        RestoreCase{"decimal client id", "ff_clientId", "12", [](const FFAppState &s) { return s.clientId() == 12; }},
-        RestoreCase{"non-decimal client id keeps 0", "ff_clientId", "12a",
-                    [](const FFAppState &s) { return s.clientId() == 0; }},
-        RestoreCase{"negative day", "ff_day", "-3", [](const FFAppState &s) { return s.day() == -3; }},
-        RestoreCase{"cross axis count text keeps 6", "ff_crossAxisCount", "six",
-                    [](const FFAppState &s) { return s.crossAxisCount() == 6; }},
-        RestoreCase{"camera facing TRUE reads false", "ff_cameraFacingBack", "TRUE",
-                    [](const FFAppState &s) { return !s.cameraFacingBack(); }},
-        RestoreCase{"camera facing true", "ff_cameraFacingBack", "true",
-                    [](const FFAppState &s) { return s.cameraFacingBack(); }},
-        RestoreCase{"initial upload finished", "ff_initialUploadFinished", "true",
-                    [](const FFAppState &s) { return s.initialUploadFinished(); }},
-        RestoreCase{"token text as it is", "ff_token", "a b=c", [](const FFAppState &s) { return s.token() == "a b=c"; }},
-        RestoreCase{"login details", "ff_LoginDetails", R"({"Username":"amy","Password":"pw"})",
-                    [](const FFAppState &s) {
-                        return s.LoginDetails().username() == "amy" && s.LoginDetails().password() == "pw";
-                    }},
-        RestoreCase{"settings not JSON keeps first start", "ff_Settings", "not json",
-                    [](const FFAppState &s) { return s.Settings() == SettingsStruct::firstStart(); }},
-        RestoreCase{"settings {} reads getter defaults", "ff_Settings", "{}",
-                    [](const FFAppState &s) {
-                        return s.Settings().messageDisplayTime().isEmpty() && s.Settings().biometricAuth();
-                    }}),
-    [](const auto &info) {
-        std::string n = info.param.name;
-        for (char &ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, AppStateRestore,
+    ::testing::Values(RestoreCase { "decimal client id", "ff_clientId", "12",
+                          [](const FFAppState &s) { return s.clientId() == 12; } },
+        RestoreCase { "non-decimal client id keeps 0", "ff_clientId", "12a",
+            [](const FFAppState &s) { return s.clientId() == 0; } },
+        RestoreCase { "negative day", "ff_day", "-3", [](const FFAppState &s) { return s.day() == -3; } },
+        RestoreCase { "cross axis count text keeps 6", "ff_crossAxisCount", "six",
+            [](const FFAppState &s) { return s.crossAxisCount() == 6; } },
+        RestoreCase { "camera facing TRUE reads false", "ff_cameraFacingBack", "TRUE",
+            [](const FFAppState &s) { return !s.cameraFacingBack(); } },
+        RestoreCase { "camera facing true", "ff_cameraFacingBack", "true",
+            [](const FFAppState &s) { return s.cameraFacingBack(); } },
+        RestoreCase { "initial upload finished", "ff_initialUploadFinished", "true",
+            [](const FFAppState &s) { return s.initialUploadFinished(); } },
+        RestoreCase {
+            "token text as it is", "ff_token", "a b=c", [](const FFAppState &s) { return s.token() == "a b=c"; } },
+        RestoreCase { "login details", "ff_LoginDetails", R"({"Username":"amy","Password":"pw"})",
+            [](const FFAppState &s) {
+                return s.LoginDetails().username() == "amy" && s.LoginDetails().password() == "pw";
+            } },
+        RestoreCase { "settings not JSON keeps first start", "ff_Settings", "not json",
+            [](const FFAppState &s) { return s.Settings() == SettingsStruct::firstStart(); } },
+        RestoreCase { "settings {} reads getter defaults", "ff_Settings", "{}",
+            [](const FFAppState &s) {
+                return s.Settings().messageDisplayTime().isEmpty() && s.Settings().biometricAuth();
+            } }),
+    NameByCase());
 
 TEST(AppState, EmptyStoreKeepsEveryDefault)
 {

@@ -2,6 +2,8 @@
 
 #include "ui/tessel/nav/ff_router.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSize>
 #include <QTest>
 #include <QVBoxLayout>
@@ -21,4 +23,19 @@ inline bool showRouterWindow(
     layout->addWidget(router);
     window->show();
     return QTest::qWaitForWindowExposed(window.get());
+}
+
+// What the event loop holds, and the deletions it was asked for, done.
+inline void flushEvents()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Closes a window made by showRouterWindow, with its router and pages.
+inline void closeRouterWindow(std::unique_ptr<QWidget> &window, FFRouter *&router)
+{
+    window.reset();
+    router = nullptr;
+    flushEvents();
 }

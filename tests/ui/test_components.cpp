@@ -6,6 +6,7 @@
 #include "stand_in_server.h"
 #include "ui/actions/staff_lock_request.h"
 #include "ui/components/company_logo_widget.h"
+#include "ui/components/first_show_opening.h"
 #include "ui/components/loading_spinner_widget.h"
 #include "ui/components/mobile_scan.h"
 #include "ui/components/my_circular_progress_indicator.h"
@@ -18,7 +19,9 @@
 
 #include <QCoroSignal>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -276,6 +279,65 @@ TEST_F(SyncListener, FailingReloadStillLowersTheFlag)
     });
     raiseSyncCompleted();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !FFAppState::instance().syncCompleted; }, 2000));
+}
+
+// ---- a page's opening
+
+// An opening that waits until the gate fires.
+struct OpeningGate
+{
+    QTimer gate;
+    int opened = 0;
+    int done = 0;
+    std::function<QCoro::Task<void>()> open()
+    {
+        return [this]() -> QCoro::Task<void> {
+            ++opened;
+            co_await qCoro(&gate, &QTimer::timeout);
+        };
+    }
+};
+
+TEST(FirstShowOpening, OpensOnceFromTheFirstShowOn)
+{
+    OpeningGate g;
+    g.gate.setSingleShot(true);
+    QWidget page;
+    page.resize(100, 100);
+    const FirstShowOpening *opening
+        = new FirstShowOpening(&page, QStringLiteral("test opening"), g.open(), [&g] { ++g.done; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g.opened, 0) << "opened before it was shown";
+
+    page.show();
+    EXPECT_EQ(g.opened, 0) << "opened inside the show, before its first frame";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g.opened == 1; }, 2000));
+    EXPECT_FALSE(opening->isDone());
+    g.gate.start(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opening->isDone(); }, 2000));
+    EXPECT_EQ(g.done, 1);
+
+    page.hide();
+    page.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g.opened, 1);
+    EXPECT_EQ(g.done, 1);
+}
+
+TEST(FirstShowOpening, APageGoneMeanwhileIsNotTold)
+{
+    OpeningGate g;
+    g.gate.setSingleShot(true);
+    auto *page = new QWidget;
+    new FirstShowOpening(page, QStringLiteral("test opening"), g.open(), [&g] { ++g.done; });
+    page->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g.opened == 1; }, 2000));
+    delete page;
+    QSignalSpy fired(&g.gate, &QTimer::timeout);
+    g.gate.start(0);
+    ASSERT_TRUE(fired.wait(2000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g.done, 0);
 }
 
 } // namespace

@@ -1,9 +1,10 @@
+#include "case_names.h"
 #include "core/app_state.h"
 #include "core/error_reporting.h"
 #include "core/installation_settings.h"
 #include "platform/biometric.h"
-#include "router_fixture.h"
 #include "qt_printers.h"
+#include "router_fixture.h"
 #include "run_sync.h"
 #include "timed_keys.h"
 #include "ui/lock/pin_attempt_limit.h"
@@ -122,6 +123,29 @@ protected:
     {
         return QTest::qWaitFor([&] { return m_router.router()->currentRouteName() == "Home"; }, 2000);
     }
+    // Nothing typed reached the PIN: no digit entered, no wrong PIN counted,
+    // nothing waited for, and the lock still over the scanner's page.
+    void expectNothingReachedThePin(const QPointer<PinPadWidget> &lock) const
+    {
+        EXPECT_EQ(m_router.router()->currentRouteName().toStdString(), "BarcodeScan");
+        ASSERT_TRUE(lock);
+        EXPECT_EQ(lock->enteredCount(), 0);
+        EXPECT_EQ(PinAttemptLimit::shared().wrongInARow(), 0);
+        EXPECT_FALSE(lock->waiting());
+    }
+    // The lock still takes the PIN from a person after what came before.
+    static void aPersonTypesThePinAfter(TimedKeys &keys)
+    {
+        keys.pause(1000);
+        keys.personTypes(kDefaultPin);
+    }
+    // Closes the lock if it is still up, and waits for its end.
+    static void closeLock(const QPointer<PinPadWidget> &lock, QCoro::Task<void> task)
+    {
+        if (lock)
+            lock->finish();
+        runSync(std::move(task));
+    }
     QStringList m_scans;
 
     QCoro::Task<void> openLock()
@@ -181,13 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StaffLockPin,
         PinCase { "wrong with none stored", std::nullopt, "1111", false },
         PinCase { "stored PIN", QString("7351"), "7351", true },
         PinCase { "default refused when one is stored", QString("7351"), kDefaultPin, false }),
-    [](const auto &info) {
-        std::string n = info.param.name;
-        for (char &ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    NameByCase());
 
 TEST_F(StaffLock, CancelLeavesTheStackAsItWas)
 {
@@ -394,28 +412,17 @@ TEST_P(PinPadTyping, OnlyAPersonsDigitsMakeAPin)
 {
     const TypingCase &c = GetParam();
     auto task = openLock();
-    PinPadWidget *lock = typingPad();
-    ASSERT_NE(lock, nullptr);
-    QPointer<PinPadWidget> guard(lock);
-    const QStringList &scans = m_scans;
-    const auto unlocked = [&] { return reachesHome(); };
+    const QPointer<PinPadWidget> lock(typingPad());
+    ASSERT_TRUE(lock);
     TimedKeys keys;
     c.type(keys);
-    EXPECT_EQ(scans, c.scans);
+    EXPECT_EQ(m_scans, c.scans);
     if (!c.unlocks) {
-        EXPECT_EQ(m_router.router()->currentRouteName().toStdString(), "BarcodeScan");
-        ASSERT_TRUE(guard);
-        EXPECT_EQ(lock->enteredCount(), 0);
-        EXPECT_EQ(PinAttemptLimit::shared().wrongInARow(), 0);
-        EXPECT_FALSE(lock->waiting());
-        // The lock still takes the PIN from a person.
-        keys.pause(1000);
-        keys.personTypes(kDefaultPin);
+        ASSERT_NO_FATAL_FAILURE(expectNothingReachedThePin(lock));
+        aPersonTypesThePinAfter(keys);
     }
-    EXPECT_TRUE(unlocked());
-    if (guard)
-        guard->finish();
-    runSync(std::move(task));
+    EXPECT_TRUE(reachesHome());
+    closeLock(lock, std::move(task));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PinPadTyping,
@@ -483,28 +490,18 @@ TEST_P(PinPadScannerPace, AScanAtAnyPaceIsHandedOnWhole)
 {
     const PaceCase &c = GetParam();
     auto task = openLock();
-    PinPadWidget *lock = typingPad();
-    ASSERT_NE(lock, nullptr);
-    QPointer<PinPadWidget> guard(lock);
-    const QStringList &scans = m_scans;
+    const QPointer<PinPadWidget> lock(typingPad());
+    ASSERT_TRUE(lock);
     TimedKeys keys;
     keys.type(c.code + QString::fromLatin1(c.ending), c.gapMs);
     // A code that nothing ends is over once the scanner falls quiet.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !scans.isEmpty(); }, 2000));
-    EXPECT_EQ(scans, QStringList { c.code });
-    ASSERT_TRUE(guard);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_scans.isEmpty(); }, 2000));
+    EXPECT_EQ(m_scans, QStringList { c.code });
+    ASSERT_NO_FATAL_FAILURE(expectNothingReachedThePin(lock));
     EXPECT_TRUE(lock->hasFocus()) << "Tab takes the focus nowhere";
-    EXPECT_EQ(lock->enteredCount(), 0);
-    EXPECT_EQ(PinAttemptLimit::shared().wrongInARow(), 0);
-    EXPECT_FALSE(lock->waiting());
-    EXPECT_EQ(m_router.router()->currentRouteName().toStdString(), "BarcodeScan");
-    // The lock still takes the PIN from a person.
-    keys.pause(1000);
-    keys.personTypes(kDefaultPin);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_router.router()->currentRouteName() == "Home"; }, 2000));
-    if (guard)
-        guard->finish();
-    runSync(std::move(task));
+    aPersonTypesThePinAfter(keys);
+    EXPECT_TRUE(reachesHome());
+    closeLock(lock, std::move(task));
 }
 
 std::vector<PaceCase> scannerPaces()
@@ -541,9 +538,7 @@ TEST_P(PinPadPersonPace, APersonTypesThePin)
     keys.type(kDefaultPin, GetParam());
     EXPECT_TRUE(reachesHome());
     EXPECT_EQ(m_scans, QStringList());
-    if (guard)
-        guard->finish();
-    runSync(std::move(task));
+    closeLock(guard, std::move(task));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paces, PinPadPersonPace, ::testing::Values(80, 100, 120, 150, 200, 250, 300),
@@ -630,13 +625,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StaffLockBiometric,
     ::testing::Values(BiometricCase { "off", false, true, false },
         BiometricCase { "unset counts as on", std::nullopt, true, true }, BiometricCase { "on", true, true, true },
         BiometricCase { "device unsupported", true, false, false }),
-    [](const auto &info) {
-        std::string n = info.param.name;
-        for (char &ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    NameByCase());
 
 TEST_F(StaffLock, SuccessfulBiometricUnlocksOnce)
 {

@@ -4,11 +4,13 @@
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "db/sqlite_manager.h"
+#include "db_queries/managed_query_fixture.h"
 #include "held_sync_requests.h"
 #include "signal_watch.h"
-#include "db_queries/query_fixture.h"
+#include "support/gui/placeholder_page.h"
 #include "support/memory_secure_store.h"
 #include "support/placeholder_routes.h"
+#include "support/router_window.h"
 #include "support/run_sync.h"
 #include "ui/components/admin_common.h"
 #include "ui/components/page_common.h"
@@ -19,7 +21,6 @@
 #include "ui/pages/admin/admin_attendance_widget.h"
 #include "ui/pages/admin/session_select_widget.h"
 #include "ui/pages/admin/student_action_options_widget.h"
-#include "support/gui/placeholder_page.h"
 #include "ui/tessel/nav/ff_router.h"
 
 #include <QApplication>
@@ -34,22 +35,15 @@
 // Today is Thursday 2026-03-12, 09:00 local time. Only the session picker and
 // the register are real pages; every other route is a placeholder showing
 // its parameters. Sync requests are counted, not run.
-class AdminFixture : public QueryFixture
+class AdminFixture : public ManagedQueryFixture
 {
 public:
     static constexpr const char *kToday = "2026-03-12";
 
     void setUpAdmin()
     {
-        openDatabase();
-        Clock::setInstance(&m_clock);
-        runSync(SQLiteManager::instance().initialize(m_path));
-        m_store = std::make_shared<MemorySecureStore>();
-        FFAppState &s = FFAppState::instance();
-        runSync(s.initializePersistedState(m_store));
-        s.setClientId(1);
-        s.syncCompleted = false;
-        s.syncInProgress = false;
+        openManagedDatabase(m_clock);
+        FFAppState &s = restoreStateAtSchoolOne();
         s.updateSettingsStruct([](SettingsStruct &st) {
             st = SettingsStruct();
             st.MessageDisplayTime = QStringLiteral("0 seconds");
@@ -69,23 +63,13 @@ public:
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_sheetWatch.reset();
         m_heldSyncs.reset();
-        runSync(SQLiteManager::instance().close());
-        runSync(FFAppState::instance().waitForWrites());
-        Clock::setInstance(nullptr);
+        closeManagedDatabase();
     }
 
     FFRouter *openRouter(const QString &route, const FFQueryParams &params = {}, QSize size = QSize(1080, 1200))
     {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(size);
-        auto *layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_router = new FFRouter(
-            routesWithPlaceholders({ QStringLiteral("SessionSelect"), QStringLiteral("AdminAttendance") }),
-            m_window.get());
-        layout->addWidget(m_router);
-        m_window->show();
-        (void)QTest::qWaitForWindowExposed(m_window.get());
+        (void)showRouterWindow(m_window, m_router,
+            routesWithPlaceholders({ QStringLiteral("SessionSelect"), QStringLiteral("AdminAttendance") }), size);
         m_router->go(QStringLiteral("Home"));
         m_router->push(route, params);
         return m_router;
@@ -127,7 +111,6 @@ public:
     }
 
     FixedClock m_clock { QDateTime(QDate(2026, 3, 12), QTime(9, 0)) };
-    std::shared_ptr<MemorySecureStore> m_store;
     std::unique_ptr<QWidget> m_window;
     FFRouter *m_router = nullptr;
     QList<int> m_syncRequests;

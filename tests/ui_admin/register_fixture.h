@@ -15,12 +15,17 @@ protected:
     }
     void TearDown() override { tearDownAdmin(); }
 
-    AdminAttendanceWidget *openRegister(bool bookingEnabled = true)
+    static FFQueryParams params(bool bookingEnabled = true, qint64 type = 2)
     {
-        openRouter("AdminAttendance",
-            withoutNulls({ { "sessionId", intParam(kSession) }, { "sessionDate", textParam(QString(kToday)) },
-                { "sessionName", textParam(QString("Juniors")) }, { "clientId", intParam(1) },
-                { "sessionType", intParam(2) }, { "bookingEnabled", boolParam(bookingEnabled) } }));
+        return withoutNulls({ { "sessionId", intParam(kSession) }, { "sessionDate", textParam(QString(kToday)) },
+            { "sessionName", textParam(QString("Juniors")) }, { "clientId", intParam(1) },
+            { "sessionTime", textParam(QString("18:00 - 19:00")) }, { "sessionType", intParam(type) },
+            { "bookingEnabled", boolParam(bookingEnabled) } });
+    }
+
+    AdminAttendanceWidget *openRegister(bool bookingEnabled = true, QSize size = QSize(1080, 1200), qint64 type = 2)
+    {
+        openRouter("AdminAttendance", params(bookingEnabled, type), size);
         AdminAttendanceWidget *page = current<AdminAttendanceWidget>();
         EXPECT_TRUE(page);
         EXPECT_TRUE(waitFor([&] { return page->reloadsDone() >= 1 && !page->showingSpinner(); }));
@@ -33,6 +38,15 @@ protected:
         for (const QryAdminAttendanceRow &r : page->shownRows())
             ids << r.personId();
         return ids;
+    }
+
+    void tapAndWait(AdminAttendanceWidget *page, qint64 personId)
+    {
+        QWidget *tile = page->findChild<QWidget *>(QStringLiteral("RegisterTile_%1").arg(personId));
+        ASSERT_TRUE(tile);
+        const int before = page->reloadsDone();
+        QTest::mouseClick(tile, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return page->reloadsDone() > before; }));
     }
 
     OverlayDialog *openOverlay() const

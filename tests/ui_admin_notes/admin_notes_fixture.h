@@ -4,17 +4,18 @@
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "db/sqlite_manager.h"
-#include "db_queries/query_fixture.h"
+#include "db_queries/managed_query_fixture.h"
 #include "held_sync_requests.h"
+#include "placeholder_routes.h"
+#include "router_window.h"
+#include "run_sync.h"
 #include "signal_watch.h"
 #include "support/front_desk_state.h"
-#include "placeholder_routes.h"
-#include "run_sync.h"
+#include "support/gui/placeholder_page.h"
 #include "ui/components/result_sheet.h"
 #include "ui/components/result_widgets.h"
 #include "ui/components/snack_bar.h"
 #include "ui/pages/admin_notes/admin_notes_common.h"
-#include "support/gui/placeholder_page.h"
 #include "ui/tessel/ff_button_widget.h"
 
 #include <QApplication>
@@ -29,7 +30,7 @@
 // school morning, a window whose router builds only these pages (every other
 // route a placeholder showing its parameters), sync requests and result
 // sheets recorded instead of run.
-class AdminNotesFixture : public QueryFixture
+class AdminNotesFixture : public ManagedQueryFixture
 {
 public:
     static constexpr const char *kDate = "2025-03-12";
@@ -37,9 +38,7 @@ public:
 
     void setUpPages()
     {
-        openDatabase();
-        Clock::setInstance(&m_clock);
-        runSync(SQLiteManager::instance().initialize(m_path));
+        openManagedDatabase(m_clock);
         FFAppState &s = FFAppState::instance();
         s.setClientId(1);
         s.crossTrainingSessionOnly = true;
@@ -50,17 +49,10 @@ public:
                 m_sheets.append(panel->message());
         });
 
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1024, 900);
-        auto *layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_router = new FFRouter(routesWithPlaceholders({ QStringLiteral("CrossTraining"),
-                                    QStringLiteral("AppointmentList"), QStringLiteral("LessonNote"),
-                                    QStringLiteral("StudentNote") }),
-            m_window.get());
-        layout->addWidget(m_router);
-        m_window->show();
-        (void)QTest::qWaitForWindowExposed(m_window.get());
+        (void)showRouterWindow(m_window, m_router,
+            routesWithPlaceholders({ QStringLiteral("CrossTraining"), QStringLiteral("AppointmentList"),
+                QStringLiteral("LessonNote"), QStringLiteral("StudentNote") }),
+            QSize(1024, 900));
     }
 
     void tearDownPages()
@@ -69,9 +61,7 @@ public:
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_sheetWatch.reset();
         m_heldSyncs.reset();
-        runSync(SQLiteManager::instance().close());
-        runSync(FFAppState::instance().waitForWrites());
-        Clock::setInstance(nullptr);
+        closeManagedDatabase();
     }
 
     // Makes every insert into `table` fail, as a full disk would.

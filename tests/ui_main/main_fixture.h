@@ -128,16 +128,10 @@ protected:
         for (QWidget *w : QApplication::allWidgets())
             if (auto *box = qobject_cast<TesselDialog *>(w))
                 box->close();
-        m_window.reset();
-        m_router = nullptr;
-        flush();
+        closeRouterWindow(m_window, m_router);
     }
 
-    static void flush()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    static void flush() { flushEvents(); }
 
     template <typename W> W *page() const { return m_router ? qobject_cast<W *>(m_router->currentPage()) : nullptr; }
 

@@ -4,7 +4,7 @@
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "db/sqlite_manager.h"
-#include "db_queries/query_fixture.h"
+#include "db_queries/managed_query_fixture.h"
 #include "held_sync_requests.h"
 #include "support/front_desk_state.h"
 #include "support/memory_secure_store.h"
@@ -104,25 +104,18 @@ inline void settle(QWidget *page)
 // The application's pages over a real database whose every name, session,
 // school, location, tag and note holds markup. Today is Thursday 2026-03-12,
 // 09:00; sheets close at once and make no sound.
-class PagesFixture : public QueryFixture
+class PagesFixture : public ManagedQueryFixture
 {
 public:
     static constexpr const char *kToday = "2026-03-12";
 
     void setUpPages()
     {
-        openDatabase();
-        Clock::setInstance(&m_clock);
-        runSync(SQLiteManager::instance().initialize(m_path));
-        m_store = std::make_shared<MemorySecureStore>();
-        FFAppState &s = FFAppState::instance();
-        runSync(s.initializePersistedState(m_store));
-        s.setClientId(1);
+        openManagedDatabase(m_clock);
+        FFAppState &s = restoreStateAtSchoolOne();
         s.setClientName(marked("North"));
         s.setMonth(3);
         s.setDay(9);
-        s.syncCompleted = false;
-        s.syncInProgress = false;
         setQuietFrontDesk(s);
         m_heldSyncs = std::make_unique<HeldSyncRequests>(m_syncRequests);
         seed();
@@ -136,9 +129,7 @@ public:
         m_window.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_heldSyncs.reset();
-        runSync(SQLiteManager::instance().close());
-        runSync(FFAppState::instance().waitForWrites());
-        Clock::setInstance(nullptr);
+        closeManagedDatabase();
     }
 
     // Two schools, a hall, today's two sessions with a student (Ann Lee, born
@@ -231,7 +222,6 @@ public:
     }
 
     FixedClock m_clock { QDateTime(QDate(2026, 3, 12), QTime(9, 0)) };
-    std::shared_ptr<MemorySecureStore> m_store;
     std::unique_ptr<QWidget> m_window;
     QList<int> m_syncRequests; // asked for, none run
     std::unique_ptr<HeldSyncRequests> m_heldSyncs;

@@ -8,6 +8,7 @@
 #include "db/sqlite_manager.h"
 #include "support/memory_secure_store.h"
 #include "support/placeholder_routes.h"
+#include "support/router_window.h"
 #include "support/run_sync.h"
 #include "support/stand_in_server.h"
 #include "ui/components/snack_bar.h"
@@ -89,34 +90,18 @@ protected:
 
     FFRouter *openWindow(const QString &route, const FFQueryParams &params)
     {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(800, 1400);
-        auto *layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_router = new FFRouter(
+        EXPECT_TRUE(showRouterWindow(m_window, m_router,
             routesWithPlaceholders({ QStringLiteral("PersonDetails"), QStringLiteral("ProspectDetails") }),
-            m_window.get());
-        layout->addWidget(m_router);
-        m_window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+            QSize(800, 1400)));
         m_router->go(QStringLiteral("Home"));
         m_router->push(route, params);
         flush();
         return m_router;
     }
 
-    void closeWindow()
-    {
-        m_window.reset();
-        m_router = nullptr;
-        flush();
-    }
+    void closeWindow() { closeRouterWindow(m_window, m_router); }
 
-    static void flush()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    static void flush() { flushEvents(); }
 
     template <typename W> W *page() const { return m_router ? qobject_cast<W *>(m_router->currentPage()) : nullptr; }
 

@@ -10,6 +10,7 @@
 #include "support/memory_secure_store.h"
 #include "support/placeholder_routes.h"
 #include "support/qt_printers.h"
+#include "support/router_window.h"
 #include "support/run_sync.h"
 #include "support/stand_in_server.h"
 #include "sync/sync_singleton.h"
@@ -97,14 +98,8 @@ protected:
     // A window whose router shows "Home" (a placeholder) with the form pushed over it.
     CreateNewPersonWidget *openForm(std::optional<qint64> clientId = 7)
     {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1024, 900);
-        auto *layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_router = new FFRouter(routesWithPlaceholders({ QStringLiteral("CreateNewPerson") }), m_window.get());
-        layout->addWidget(m_router);
-        m_window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        EXPECT_TRUE(showRouterWindow(
+            m_window, m_router, routesWithPlaceholders({ QStringLiteral("CreateNewPerson") }), QSize(1024, 900)));
         m_router->go(QStringLiteral("Home"));
         FFQueryParams params;
         if (clientId)
@@ -131,16 +126,10 @@ protected:
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *box = qobject_cast<QDialog *>(w))
                 box->close();
-        m_window.reset();
-        m_router = nullptr;
-        flush();
+        closeRouterWindow(m_window, m_router);
     }
 
-    static void flush()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    static void flush() { flushEvents(); }
 
     template <typename W = QWidget> static W *child(QWidget *form, const char *name)
     {

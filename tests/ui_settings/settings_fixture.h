@@ -4,6 +4,7 @@
 #include "support/memory_secure_store.h"
 #include "support/placeholder_routes.h"
 #include "support/qt_printers.h"
+#include "support/router_window.h"
 #include "support/run_sync.h"
 #include "ui/tessel/nav/ff_router.h"
 
@@ -103,11 +104,7 @@ public:
         flush();
     }
 
-    static void flush()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    static void flush() { flushEvents(); }
 
     std::shared_ptr<MemorySecureStore> store;
     std::unique_ptr<QWidget> m_window;

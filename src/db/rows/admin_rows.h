@@ -25,7 +25,8 @@ public:
     qint64 bookingCondition() const { return requireInt(*this, QStringLiteral("BookingCondition")); }
 };
 
-class QryAdminAttendanceRow : public SqliteRow
+// A student in a list of the staff's pages: who, the photo and the standing the tile shows.
+class StudentListRow : public SqliteRow
 {
 public:
     using SqliteRow::SqliteRow;
@@ -35,6 +36,13 @@ public:
     qint64 isProspect() const { return requireInt(*this, QStringLiteral("IsProspect")); }
     qint64 isCancelled() const { return requireInt(*this, QStringLiteral("IsCancelled")); }
     qint64 isSuspended() const { return requireInt(*this, QStringLiteral("IsSuspended")); }
+    qint64 isDD() const { return requireInt(*this, QStringLiteral("IsDD")); }
+};
+
+class QryAdminAttendanceRow : public StudentListRow
+{
+public:
+    using StudentListRow::StudentListRow;
     qint64 hasMedical() const { return requireInt(*this, QStringLiteral("HasMedical")); }
     qint64 hasPhotoConsent() const { return requireInt(*this, QStringLiteral("HasPhotoConsent")); }
     qint64 isOvertraining() const { return requireInt(*this, QStringLiteral("IsOvertraining")); }
@@ -42,20 +50,12 @@ public:
     qint64 isBirthday() const { return requireInt(*this, QStringLiteral("IsBirthday")); }
     qint64 isRegistered() const { return requireInt(*this, QStringLiteral("IsRegistered")); }
     qint64 isAttended() const { return requireInt(*this, QStringLiteral("IsAttended")); }
-    qint64 isDD() const { return requireInt(*this, QStringLiteral("IsDD")); }
 };
 
-class QryCrossTrainingRow : public SqliteRow
+class QryCrossTrainingRow : public StudentListRow
 {
 public:
-    using SqliteRow::SqliteRow;
-    qint64 personId() const { return requireInt(*this, QStringLiteral("PersonId")); }
-    QString studentName() const { return requireText(*this, QStringLiteral("StudentName")); }
-    std::optional<QString> imageUrl() const { return textValue(QStringLiteral("ImageUrl")); }
-    qint64 isProspect() const { return requireInt(*this, QStringLiteral("IsProspect")); }
-    qint64 isCancelled() const { return requireInt(*this, QStringLiteral("IsCancelled")); }
-    qint64 isSuspended() const { return requireInt(*this, QStringLiteral("IsSuspended")); }
-    qint64 isDD() const { return requireInt(*this, QStringLiteral("IsDD")); }
+    using StudentListRow::StudentListRow;
 };
 
 class QryAppointmentListRow : public SqliteRow

@@ -44,28 +44,6 @@ QString display(const QUrl &url)
     return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 
-QUrl withQueryItem(QUrl url, const QString &item)
-{
-    const QString query = url.query(QUrl::FullyEncoded);
-    url.setQuery(query.isEmpty() ? item : query + QLatin1Char('&') + item);
-    return url;
-}
-
-QUrl negotiateUrl(QUrl url)
-{
-    QString path = url.path();
-    if (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    url.setPath(path + QStringLiteral("/negotiate"));
-    return withQueryItem(url, QStringLiteral("negotiateVersion=1"));
-}
-
-QUrl webSocketUrl(QUrl url, const QString &connectionToken)
-{
-    url.setScheme(url.scheme() == QLatin1String("https") ? QStringLiteral("wss") : QStringLiteral("ws"));
-    return withQueryItem(url, QStringLiteral("id=") + QString::fromLatin1(QUrl::toPercentEncoding(connectionToken)));
-}
-
 QString closeText(QWebSocket *socket)
 {
     QString text = QStringLiteral("WebSocket closed with status code: %1").arg(int(socket->closeCode()));
@@ -245,70 +223,93 @@ QCoro::Task<HubConnection::NextToken> HubConnection::nextToken(
 
 QCoro::Task<QString> HubConnection::connectOnce()
 {
-    QPointer<HubConnection> self(this);
     const quint64 gen = m_generation;
-    auto gone = [&] { return !self || m_generation != gen; };
-
     const QUrl configured(m_options.url);
-    QUrl url = configured;
-    if (!isHttpUrl(url))
+    if (!isHttpUrl(configured))
         co_return QStringLiteral("The hub address is not an absolute http or https address.");
 
-    // A redirect answer may hand us a token for the address it names.
-    std::optional<QString> redirectToken;
-    std::optional<QUrl> redirectTokenFor;
-    NegotiateAnswer answer;
-    for (int redirects = 0;; ++redirects) {
-        const NextToken next
-            = co_await nextToken(hubBearerFor(configured, redirectTokenFor, url), redirectToken, gen);
-        if (!next.error.isEmpty())
-            co_return next.error;
-        const std::optional<QString> token = next.token;
-        const QUrl address = negotiateUrl(url);
-        // The bearer token follows no redirect; the hub's own redirect answer is in the body.
-        const QNetworkRequest request = bearerRequest(address, token);
-        log(QStringLiteral("Sending negotiation request: ") + display(address) + QLatin1Char('.'));
-        ReplyGuard guard { network_request::send(*m_network, request, "POST", QByteArray(), negotiateLimit()) };
-        m_negotiateReply = guard.reply;
-        QNetworkReply *sent = guard.reply.data();
-        connect(sent, &QNetworkReply::downloadProgress, sent, [sent](qint64 received, qint64 total) {
-            if (received > kMaxMessageBytes || total > kMaxMessageBytes) {
-                sent->setProperty(kTooLargeMark, true);
-                sent->abort();
-            }
-        });
-        co_await guard.reply.data();
-        if (gone() || !guard.reply)
-            co_return QString(kStopped);
-        QNetworkReply *reply = guard.reply.data();
-        if (const QString failure = negotiateFailure(reply); !failure.isEmpty())
-            co_return failure;
-        answer = HubProtocol::parseNegotiate(reply->readAll());
-        if (answer.kind == NegotiateAnswer::Kind::Error)
-            co_return answer.error;
-        if (answer.kind == NegotiateAnswer::Kind::Connect)
-            break;
-        if (redirects >= 100)
-            co_return QStringLiteral("Negotiate redirection limit exceeded.");
-        const QUrl named(answer.url);
-        if (const QString refusal = hubRedirectRefusal(url, named); !refusal.isEmpty())
-            co_return refusal;
-        url = named;
-        if (!answer.accessToken.isEmpty()) {
-            rememberSecret(answer.accessToken);
-            redirectToken = answer.accessToken;
-            redirectTokenFor = url;
-        }
-        log(QStringLiteral("Negotiation redirected to ") + display(url) + QLatin1Char('.'));
-    }
+    const Negotiated negotiated = co_await negotiate(configured, gen);
+    if (!negotiated.error.isEmpty())
+        co_return negotiated.error;
+    const NegotiateAnswer &answer = negotiated.answer;
     rememberSecret(answer.connectionToken);
     rememberSecret(answer.connectionId);
 
-    const NextToken next = co_await nextToken(hubBearerFor(configured, redirectTokenFor, url), redirectToken, gen);
+    const NextToken next = co_await nextToken(
+        hubBearerFor(configured, negotiated.redirectTokenFor, negotiated.url), negotiated.redirectToken, gen);
     if (!next.error.isEmpty())
         co_return next.error;
-    const std::optional<QString> token = next.token;
+    co_return co_await openSocket(hubWebSocketUrl(negotiated.url, answer.connectionToken), next.token, gen);
+}
 
+QCoro::Task<HubConnection::Negotiated> HubConnection::negotiate(QUrl configured, quint64 generation)
+{
+    Negotiated at { QString(), NegotiateAnswer(), configured, std::nullopt, std::nullopt };
+    auto failed = [](QString error) {
+        Negotiated none;
+        none.error = std::move(error);
+        return none;
+    };
+    for (int redirects = 0;; ++redirects) {
+        const NextToken next
+            = co_await nextToken(hubBearerFor(configured, at.redirectTokenFor, at.url), at.redirectToken, generation);
+        if (!next.error.isEmpty())
+            co_return failed(next.error);
+        at.answer = co_await negotiateAt(at.url, next.token, generation);
+        if (at.answer.kind == NegotiateAnswer::Kind::Error)
+            co_return failed(at.answer.error);
+        if (at.answer.kind == NegotiateAnswer::Kind::Connect)
+            co_return at;
+        if (redirects >= 100)
+            co_return failed(QStringLiteral("Negotiate redirection limit exceeded."));
+        const QUrl named(at.answer.url);
+        if (const QString refusal = hubRedirectRefusal(at.url, named); !refusal.isEmpty())
+            co_return failed(refusal);
+        at.url = named;
+        // A redirect answer may hand us a token for the address it names.
+        if (!at.answer.accessToken.isEmpty()) {
+            rememberSecret(at.answer.accessToken);
+            at.redirectToken = at.answer.accessToken;
+            at.redirectTokenFor = at.url;
+        }
+        log(QStringLiteral("Negotiation redirected to ") + display(at.url) + QLatin1Char('.'));
+    }
+}
+
+QCoro::Task<NegotiateAnswer> HubConnection::negotiateAt(QUrl url, std::optional<QString> token, quint64 generation)
+{
+    QPointer<HubConnection> self(this);
+    auto failed = [](QString error) {
+        NegotiateAnswer answer;
+        answer.kind = NegotiateAnswer::Kind::Error;
+        answer.error = std::move(error);
+        return answer;
+    };
+    const QUrl address = hubNegotiateUrl(url);
+    // The bearer token follows no redirect; the hub's own redirect answer is in the body.
+    const QNetworkRequest request = bearerRequest(address, token);
+    log(QStringLiteral("Sending negotiation request: ") + display(address) + QLatin1Char('.'));
+    ReplyGuard guard { network_request::send(*m_network, request, "POST", QByteArray(), negotiateLimit()) };
+    m_negotiateReply = guard.reply;
+    QNetworkReply *sent = guard.reply.data();
+    connect(sent, &QNetworkReply::downloadProgress, sent, [sent](qint64 received, qint64 total) {
+        if (received > kMaxMessageBytes || total > kMaxMessageBytes) {
+            sent->setProperty(kTooLargeMark, true);
+            sent->abort();
+        }
+    });
+    co_await guard.reply.data();
+    if (!self || m_generation != generation || !guard.reply)
+        co_return failed(QString(kStopped));
+    QNetworkReply *reply = guard.reply.data();
+    if (const QString failure = negotiateFailure(reply); !failure.isEmpty())
+        co_return failed(failure);
+    co_return HubProtocol::parseNegotiate(reply->readAll());
+}
+
+QCoro::Task<QString> HubConnection::openSocket(QUrl address, std::optional<QString> token, quint64 generation)
+{
+    QPointer<HubConnection> self(this);
     log(QStringLiteral("Selecting transport 'WebSockets'."));
     QWebSocket *socket = newSocket();
 
@@ -318,13 +319,12 @@ QCoro::Task<QString> HubConnection::connectOnce()
     m_attempt = promise;
     m_attemptTimer.start(negotiateLimit());
 
-    const QUrl address = webSocketUrl(url, answer.connectionToken);
     const QNetworkRequest request = bearerRequest(address, token);
     log(QStringLiteral("Connecting to the WebSocket at ") + display(address) + QLatin1Char('.'));
     socket->open(request);
 
     const QString error = co_await done;
-    if (gone())
+    if (!self || m_generation != generation)
         co_return QString(kStopped);
     if (!error.isEmpty() && m_socket == socket)
         dropSocket(false);

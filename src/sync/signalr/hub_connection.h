@@ -86,6 +86,22 @@ private:
 
     // Negotiate, open the WebSocket and shake hands; empty text on success.
     QCoro::Task<QString> connectOnce();
+    // Where the negotiation led: the hub's connect answer at `url`, with the
+    // token a redirect handed over and the address it was handed for; or `error`.
+    struct Negotiated
+    {
+        QString error;
+        NegotiateAnswer answer;
+        QUrl url;
+        std::optional<QString> redirectToken;
+        std::optional<QUrl> redirectTokenFor;
+    };
+    // Negotiates from the configured address, following the hub's redirects.
+    QCoro::Task<Negotiated> negotiate(QUrl configured, quint64 generation);
+    // One negotiation request; a failure comes back as an answer of kind Error.
+    QCoro::Task<NegotiateAnswer> negotiateAt(QUrl url, std::optional<QString> token, quint64 generation);
+    // Opens the WebSocket and waits for the handshake's end; empty text on success.
+    QCoro::Task<QString> openSocket(QUrl address, std::optional<QString> token, quint64 generation);
     // The error text of a negotiation answer; empty when it may be read.
     QString negotiateFailure(QNetworkReply *reply) const;
     // A fresh socket in place of the old one, its signals wired, not yet opened.

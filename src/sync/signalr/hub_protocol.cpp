@@ -139,3 +139,27 @@ QString hubRedirectRefusal(const QUrl &from, const QUrl &to)
         return QStringLiteral("The negotiate answer redirects from https to http.");
     return QString();
 }
+
+namespace {
+QUrl withQueryItem(QUrl url, const QString &item)
+{
+    const QString query = url.query(QUrl::FullyEncoded);
+    url.setQuery(query.isEmpty() ? item : query + QLatin1Char('&') + item);
+    return url;
+}
+}
+
+QUrl hubNegotiateUrl(QUrl url)
+{
+    QString path = url.path();
+    if (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    url.setPath(path + QStringLiteral("/negotiate"));
+    return withQueryItem(url, QStringLiteral("negotiateVersion=1"));
+}
+
+QUrl hubWebSocketUrl(QUrl url, const QString &connectionToken)
+{
+    url.setScheme(url.scheme() == QLatin1String("https") ? QStringLiteral("wss") : QStringLiteral("ws"));
+    return withQueryItem(url, QStringLiteral("id=") + QString::fromLatin1(QUrl::toPercentEncoding(connectionToken)));
+}

@@ -70,3 +70,7 @@ HubBearer hubBearerFor(const QUrl &configured, const std::optional<QUrl> &redire
 // Why a redirect answer from `from` to `to` is not followed (it is never
 // followed from https to http); empty when it may be.
 QString hubRedirectRefusal(const QUrl &from, const QUrl &to);
+// The negotiation address of a hub (version 1 of the negotiation).
+QUrl hubNegotiateUrl(QUrl url);
+// The WebSocket address of a negotiated connection: ws(s), with its id.
+QUrl hubWebSocketUrl(QUrl url, const QString &connectionToken);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QPalette>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -172,4 +173,14 @@ protected:
 void dropFocusOnTap(QWidget *page)
 {
     page->installEventFilter(new FocusDropper(page));
+}
+
+void castShadow(QWidget *card, qreal blur, std::optional<QColor> colour)
+{
+    auto *shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setBlurRadius(blur);
+    shadow->setOffset(0, 2);
+    if (colour)
+        shadow->setColor(*colour);
+    card->setGraphicsEffect(shadow);
 }

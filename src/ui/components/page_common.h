@@ -44,6 +44,10 @@ QPixmap roundedCover(const QPixmap &source, int side, double radius);
 // A text style of the "Ubuntu" family.
 TextStyle ubuntuStyle(double size, int weight, std::optional<QColor> color = std::nullopt);
 
+// A card's shadow 2 px below it, `blur` wide, in `colour` (the effect's own
+// grey when none).
+void castShadow(QWidget *card, qreal blur, std::optional<QColor> colour = std::nullopt);
+
 // Any part of a form that keeps its room while hidden.
 void keepRoomWhenHidden(QWidget *w);
 

@@ -5,11 +5,28 @@
 #include "sync/sync_service.h"
 #include "ui/tessel/nav/ff_router.h"
 
+#include <QVBoxLayout>
+
 IconBarWidget *makeIconBar(IconBarOptions options, IconBarModel *provided, QWidget *parent)
 {
     auto *bar = new IconBarWidget(std::move(options), provided, parent);
     answerIconBar(bar);
     return bar;
+}
+
+QVBoxLayout *pageBelowIconBar(QWidget *page, IconBarModel *iconBarModel, IconBarWidget **bar)
+{
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    IconBarOptions options;
+    options.showBack = true;
+    options.showSettings = true;
+    IconBarWidget *made = makeIconBar(options, wrapWithModel(iconBarModel), page);
+    column->addWidget(made);
+    if (bar)
+        *bar = made;
+    return column;
 }
 
 void answerIconBar(IconBarWidget *bar)

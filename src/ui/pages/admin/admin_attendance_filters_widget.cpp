@@ -90,11 +90,7 @@ AdminAttendanceFiltersWidget::AdminAttendanceFiltersWidget(QWidget *parent)
     setObjectName(QStringLiteral("AdminAttendanceFilters"));
     setFixedSize(330, 650);
     const TesselTheme &theme = TesselTheme::of(this);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(10);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 0x40));
-    setGraphicsEffect(shadow);
+    castShadow(this, 10, QColor(0, 0, 0, 0x40));
     const QPointer<AdminAttendanceFiltersWidget> self(this);
 
     auto *outer = new QVBoxLayout(this);

@@ -66,11 +66,7 @@ RegisterTile::RegisterTile(
     m_background = theme.secondaryBackground();
     // The 2 px border is drawn by paintEvent; the content keeps clear of it.
     setContentsMargins(kBorderWidth, kBorderWidth, kBorderWidth, kBorderWidth);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(6);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 0x33));
-    setGraphicsEffect(shadow);
+    castShadow(this, 6, QColor(0, 0, 0, 0x33));
     auto *column = new QVBoxLayout(this);
     // Photo, name and two rows of 18-high icons fit a cell 164 square (1080 wide, 6 columns).
     column->setContentsMargins(4, 4, 4, 4);

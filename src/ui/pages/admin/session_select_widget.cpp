@@ -47,11 +47,7 @@ public:
         const TesselTheme &theme = TesselTheme::of(page);
         setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 8px; }")
                           .arg(objectName(), theme.secondaryBackground().name()));
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setBlurRadius(8);
-        shadow->setOffset(0, 2);
-        shadow->setColor(QColor(0, 0, 0, 0x40));
-        setGraphicsEffect(shadow);
+        castShadow(this, 8, QColor(0, 0, 0, 0x40));
 
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(16, 12, 16, 12);

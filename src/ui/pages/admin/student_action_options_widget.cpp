@@ -25,11 +25,7 @@ StudentActionOptionsWidget::StudentActionOptionsWidget(
     setObjectName(QStringLiteral("StudentActionOptions"));
     setFixedSize(210, 150);
     const TesselTheme &theme = TesselTheme::of(this);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(10);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 0x40));
-    setGraphicsEffect(shadow);
+    castShadow(this, 10, QColor(0, 0, 0, 0x40));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(2, 2, 2, 6);

@@ -11,7 +11,6 @@
 
 class QWidget;
 
-
 // The border of a person on the cross-training list: cancelled, suspended,
 // DD, prospect, else the student colour; the first that holds decides.
 QColor crossTrainingBorder(const QryCrossTrainingRow &row, const TesselTheme &theme);

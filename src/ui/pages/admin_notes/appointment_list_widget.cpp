@@ -37,10 +37,7 @@ public:
         setStyleSheet(QStringLiteral("#%1 { border: 2px solid %2; border-radius: 12px; background: %3; }")
                           .arg(objectName(), border.name(QColor::HexArgb),
                               TesselTheme::of(parent).secondaryBackground().name()));
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setBlurRadius(4);
-        shadow->setOffset(0, 2);
-        setGraphicsEffect(shadow);
+        castShadow(this, 4);
     }
 
 protected:
@@ -83,14 +80,7 @@ AppointmentListWidget::AppointmentListWidget(const QVariantMap &params, QWidget 
                                                 : Clock::instance().nowLocal().date();
     const TesselTheme &theme = TesselTheme::of(this);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    IconBarOptions bar;
-    bar.showBack = true;
-    bar.showSettings = true;
-    bar.onAction = []() -> QCoro::Task<void> { co_return; };
-    outer->addWidget(makeIconBar(bar, wrapWithModel(m_model->iconBarModel), this));
+    QVBoxLayout *outer = pageBelowIconBar(this, m_model->iconBarModel);
 
     TextStyle titleStyle = theme.headlineSmall();
     titleStyle.color = theme.primaryText();

@@ -103,14 +103,7 @@ CrossTrainingWidget::CrossTrainingWidget(const QVariantMap &params, QWidget *par
     if (!m_model->includeProspects)
         m_model->includeProspects = false;
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    IconBarOptions bar;
-    bar.showBack = true;
-    bar.showSettings = true;
-    bar.onAction = []() -> QCoro::Task<void> { co_return; };
-    outer->addWidget(makeIconBar(bar, wrapWithModel(m_model->iconBarModel), this));
+    QVBoxLayout *outer = pageBelowIconBar(this, m_model->iconBarModel);
 
     auto *column = new QVBoxLayout;
     column->setContentsMargins(16, 8, 16, 8);

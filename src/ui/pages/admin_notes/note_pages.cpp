@@ -29,14 +29,7 @@ QVBoxLayout *notePageColumn(QWidget *page, IconBarModel *iconBarModel)
 {
     paintPageBackground(page);
     dropFocusOnTap(page);
-    auto *outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    IconBarOptions bar;
-    bar.showBack = true;
-    bar.showSettings = true;
-    bar.onAction = []() -> QCoro::Task<void> { co_return; };
-    outer->addWidget(makeIconBar(bar, wrapWithModel(iconBarModel), page));
+    QVBoxLayout *outer = pageBelowIconBar(page, iconBarModel);
     auto *scroll = new QScrollArea(page);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -89,6 +82,28 @@ void closeOpenPage(QWidget *page)
 {
     if (FFRouter *router = routerForOpenPage(page))
         router->safePop();
+}
+
+// The form under a note page's heading: Save hands the note to the page
+// while it is there, Cancel closes it.
+NoteFormWidget *addNoteForm(QWidget *page, QVBoxLayout *column, bool canSave, NoteFormWidget::SaveAction save)
+{
+    const QPointer<QWidget> self(page);
+    auto *form = new NoteFormWidget(
+        [self, save](QString note) -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            QCoro::Task<void> done = save(note);
+            co_await done;
+        },
+        [self] {
+            if (self)
+                closeOpenPage(self);
+        },
+        canSave, column->parentWidget());
+    column->addWidget(form);
+    column->addStretch(1);
+    return form;
 }
 }
 
@@ -197,21 +212,7 @@ LessonNoteWidget::LessonNoteWidget(const QVariantMap &params, QWidget *parent)
     QVBoxLayout *column = notePageColumn(this, m_model->iconBarModel);
     addNoteHeading(column, QStringLiteral("Lesson Notes"), "LessonNoteTitle",
         QStringLiteral("Notes entered here will be saved in the lesson notes section in Kelvo"), "LessonNoteCaption");
-    const QPointer<LessonNoteWidget> self(this);
-    m_form = new NoteFormWidget(
-        [self](QString note) -> QCoro::Task<void> {
-            if (!self)
-                co_return;
-            QCoro::Task<void> done = self->save(note);
-            co_await done;
-        },
-        [self] {
-            if (self)
-                closeOpenPage(self);
-        },
-        m_sessionId.has_value(), column->parentWidget());
-    column->addWidget(m_form);
-    column->addStretch(1);
+    m_form = addNoteForm(this, column, m_sessionId.has_value(), [this](QString note) { return save(note); });
 }
 
 LessonNoteWidget::~LessonNoteWidget() = default;
@@ -264,21 +265,8 @@ StudentNoteWidget::StudentNoteWidget(const QVariantMap &params, QWidget *parent)
     addNoteHeading(column, QStringLiteral("Today's Notes"), "StudentNoteTitle",
         QStringLiteral("Notes entered here will be saved in the Student's Profile notes section in Kelvo."),
         "StudentNoteCaption");
-    const QPointer<StudentNoteWidget> self(this);
-    m_form = new NoteFormWidget(
-        [self](QString note) -> QCoro::Task<void> {
-            if (!self)
-                co_return;
-            QCoro::Task<void> done = self->save(note);
-            co_await done;
-        },
-        [self] {
-            if (self)
-                closeOpenPage(self);
-        },
-        m_personId.has_value() && m_clientId.has_value(), content);
-    column->addWidget(m_form);
-    column->addStretch(1);
+    m_form = addNoteForm(this, column, m_personId.has_value() && m_clientId.has_value(),
+        [this](QString note) { return save(note); });
 }
 
 StudentNoteWidget::~StudentNoteWidget() = default;

@@ -42,11 +42,7 @@ ProfileTile::ProfileTile(std::optional<QString> imageUrl, const QString &shownNa
     const TesselTheme &theme = TesselTheme::of(this);
     setStyleSheet(QStringLiteral("QFrame#ProfileTile { background-color: %1; border: 1px solid %2; border-radius: 14px; }")
                       .arg(theme.secondaryBackground().name(), theme.secondary().name()));
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(4);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 0x33));
-    setGraphicsEffect(shadow);
+    castShadow(this, 4, QColor(0, 0, 0, 0x33));
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);

@@ -5,6 +5,7 @@
 #include "core/param_forms.h"
 #include "ui/actions/staff_lock_request.h"
 #include "ui/components/company_logo_widget.h"
+#include "ui/components/first_show_opening.h"
 #include "ui/components/icon_bar_widget.h"
 #include "ui/components/page_common.h"
 #include "ui/components/snack_bar.h"
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -79,10 +79,21 @@ HomeWidget::HomeWidget(QWidget *parent)
         Qt::AlignHCenter);
 
     connect(&FFAppState::instance(), &FFAppState::changed, this, &HomeWidget::refresh);
+    m_opening = new FirstShowOpening(
+        this, QStringLiteral("Home opening"), [this] { return m_model->readAppVersion(); },
+        [this] {
+            refresh();
+            emit openingFinished();
+        });
     refresh();
 }
 
 HomeWidget::~HomeWidget() = default;
+
+bool HomeWidget::openingDone() const
+{
+    return m_opening->isDone();
+}
 
 // 1. The version notice, shimmering while it shows.
 QWidget *HomeWidget::buildVersionNotice()
@@ -93,10 +104,7 @@ QWidget *HomeWidget::buildVersionNotice()
     m_notice->setFixedHeight(75);
     m_notice->setAutoFillBackground(true);
     m_notice->setStyleSheet(QStringLiteral("#HomeVersionNotice { background: %1; }").arg(theme.accent1().name()));
-    auto *shadow = new QGraphicsDropShadowEffect(m_notice);
-    shadow->setBlurRadius(4);
-    shadow->setOffset(0, 2);
-    m_notice->setGraphicsEffect(shadow);
+    castShadow(m_notice, 4);
     auto *noticeColumn = new QVBoxLayout(m_notice);
     auto *noticeRow = new QHBoxLayout;
     noticeRow->addStretch(1);
@@ -226,31 +234,6 @@ void HomeWidget::refresh()
         m_noticeShimmer->playOnce();
     }
     update();
-}
-
-void HomeWidget::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_opened)
-        return;
-    m_opened = true;
-    QPointer<HomeWidget> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            fireAndForget(self->runOpening(), QStringLiteral("Home opening"));
-    });
-}
-
-QCoro::Task<void> HomeWidget::runOpening()
-{
-    QPointer<HomeWidget> self(this);
-    auto read = m_model->readAppVersion();
-    co_await read;
-    if (!self)
-        co_return;
-    m_openingDone = true;
-    refresh();
-    emit openingFinished();
 }
 
 QCoro::Task<void> HomeWidget::openWithLessons(bool forQrCode, QString route)

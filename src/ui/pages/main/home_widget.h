@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class FFButtonWidget;
+class FirstShowOpening;
 class IconBarWidget;
 class QLabel;
 class QVBoxLayout;
@@ -24,14 +25,13 @@ public:
     ~HomeWidget() override;
 
     HomeModel *model() const { return m_model.get(); }
-    bool openingDone() const { return m_openingDone; }
+    bool openingDone() const;
     QWidget *versionNotice() const { return m_notice; }
 
 signals:
     void openingFinished();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
@@ -40,7 +40,6 @@ private:
     QWidget *buildLogoBox();
     void addWaysOn(QVBoxLayout *body);
     void refresh();
-    QCoro::Task<void> runOpening();
     QCoro::Task<void> openWithLessons(bool forQrCode, QString route);
 
     TesselModelHandle<HomeModel> m_model;
@@ -49,6 +48,5 @@ private:
     bool m_noticeShown = false;
     QLabel *m_name = nullptr;
     QLabel *m_id = nullptr;
-    bool m_opened = false;
-    bool m_openingDone = false;
+    FirstShowOpening *m_opening = nullptr;
 };

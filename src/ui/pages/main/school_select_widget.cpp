@@ -6,6 +6,7 @@
 #include "ui/components/my_circular_progress_indicator.h"
 #include "ui/components/network_image.h"
 #include "ui/components/no_data_widget.h"
+#include "ui/components/page_common.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_theme.h"
 
@@ -39,10 +40,7 @@ public:
         setStyleSheet(QStringLiteral("#%1 { background: %2; border: 3px solid %3; border-radius: 8px; }")
                           .arg(objectName(), theme.secondaryBackground().name(), border.name()));
         border_ = border;
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setBlurRadius(6);
-        shadow->setOffset(0, 2);
-        setGraphicsEffect(shadow);
+        castShadow(this, 6);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(8, 8, 8, 8);
         auto *id = new QLabel(QString::number(row.clientId()), this);

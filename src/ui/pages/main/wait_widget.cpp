@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "ui/actions/log_out.h"
+#include "ui/components/first_show_opening.h"
 #include "ui/pages/main/shimmer_overlay.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/message_label.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -88,10 +88,21 @@ WaitWidget::WaitWidget(QWidget *parent)
     centred->addStretch(1);
     outer->addLayout(centred);
     outer->addStretch(1);
+    m_opening = new FirstShowOpening(
+        this, QStringLiteral("Wait opening"), [this] { return m_model->open(); },
+        [this] {
+            refresh();
+            emit openingFinished();
+        });
     refresh();
 }
 
 WaitWidget::~WaitWidget() = default;
+
+bool WaitWidget::openingDone() const
+{
+    return m_opening->isDone();
+}
 
 // The download's size and advice beside the shimmering icon.
 QHBoxLayout *WaitWidget::buildSizeRow(QWidget *card)
@@ -177,31 +188,6 @@ void WaitWidget::refresh()
     m_buttons->setVisible(!m_model->started);
     m_pleaseWait->setVisible(m_model->started);
     update();
-}
-
-void WaitWidget::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_opened)
-        return;
-    m_opened = true;
-    QPointer<WaitWidget> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            fireAndForget(self->runOpening(), QStringLiteral("Wait opening"));
-    });
-}
-
-QCoro::Task<void> WaitWidget::runOpening()
-{
-    QPointer<WaitWidget> self(this);
-    auto opened = m_model->open();
-    co_await opened;
-    if (!self)
-        co_return;
-    m_openingDone = true;
-    refresh();
-    emit openingFinished();
 }
 
 QCoro::Task<void> WaitWidget::proceed()

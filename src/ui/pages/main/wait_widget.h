@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class FFButtonWidget;
+class FirstShowOpening;
 class QHBoxLayout;
 class QLabel;
 class ShimmerOverlay;
@@ -22,7 +23,7 @@ public:
 
     WaitModel *model() const { return m_model.get(); }
     ShimmerOverlay *shimmer() const { return m_shimmer; }
-    bool openingDone() const { return m_openingDone; }
+    bool openingDone() const;
 
     // "Proceed": the first download, then Home.
     QCoro::Task<void> proceed();
@@ -30,14 +31,10 @@ public:
 signals:
     void openingFinished();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     QHBoxLayout *buildSizeRow(QWidget *card);
     QWidget *buildButtons(QWidget *card);
     void refresh();
-    QCoro::Task<void> runOpening();
 
     TesselModelHandle<WaitModel> m_model;
     QLabel *m_text = nullptr;
@@ -45,6 +42,5 @@ private:
     QLabel *m_pleaseWait = nullptr;
     QWidget *m_buttons = nullptr;
     ShimmerOverlay *m_shimmer = nullptr;
-    bool m_opened = false;
-    bool m_openingDone = false;
+    FirstShowOpening *m_opening = nullptr;
 };

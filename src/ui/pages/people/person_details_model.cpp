@@ -53,29 +53,23 @@ QCoro::Task<void> PersonDetailsModel::readLists(qint64 personId)
     SQLiteManager &db = SQLiteManager::instance();
     // All asked at once: the worker answers them in order, without a turn of
     // the event loop between one answer and the next question.
-    auto medical = db.getMedical(personId);
     auto packages = db.getStudentPackages(personId);
     auto lessons = db.getStudentLessons(personId);
     auto grades = db.getStudentGrades(personId);
     auto tags = db.getStudentTags(personId);
     auto licences = db.getLicences(personId);
-    auto contacts = db.getEmergencyContact(personId);
-    auto medicalRows = co_await medical;
     auto packageRows = co_await packages;
     auto lessonRows = co_await lessons;
     auto gradeRows = co_await grades;
     auto tagRows = co_await tags;
     auto licenceRows = co_await licences;
-    auto contactRows = co_await contacts;
     if (!self)
         co_return;
-    medicalOutput = medicalRows;
     packageOutput = packageRows;
     lessonOutput = lessonRows;
     gradeOutput = gradeRows;
     tagOutput = tagRows;
     licenceOutput = licenceRows;
-    contactOutput = contactRows;
 }
 
 void PersonDetailsModel::listsRead()
@@ -83,13 +77,11 @@ void PersonDetailsModel::listsRead()
     if (encryptedPersonId && encryptedClientId)
         recordUrl = FFDevEnvironmentValues::instance().kelvoRoot + QStringLiteral("/Site/Students/Details.aspx?Id=")
             + *encryptedPersonId + QStringLiteral("&ClientId=") + *encryptedClientId;
-    medicalList = *medicalOutput;
     packageList = *packageOutput;
     lessonList = *lessonOutput;
     gradeList = *gradeOutput;
     tagList = *tagOutput;
     licenceList = *licenceOutput;
-    contactList = *contactOutput;
 }
 
 QCoro::Task<bool> PersonDetailsModel::readRow(qint64 personId, std::function<bool()> current)

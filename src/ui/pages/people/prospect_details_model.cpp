@@ -38,18 +38,12 @@ QCoro::Task<void> ProspectDetailsModel::readLists(qint64 personId)
     SQLiteManager &db = SQLiteManager::instance();
     // All asked at once: the worker answers them in order, without a turn of
     // the event loop between one answer and the next question.
-    auto medical = db.getMedical(personId);
-    auto contacts = db.getEmergencyContact(personId);
     auto upcoming = db.getProspectUpcomingAppointments(personId);
     auto past = db.getProspectPastAppointments(personId);
-    auto medicalRows = co_await medical;
-    auto contactRows = co_await contacts;
     auto upcomingRows = co_await upcoming;
     auto pastRows = co_await past;
     if (!self)
         co_return;
-    medicalOutput = medicalRows;
-    contactOutput = contactRows;
     upcomingAppointmentOutput = upcomingRows;
     pastAppointmentOutput = pastRows;
 }
@@ -59,8 +53,6 @@ void ProspectDetailsModel::listsRead()
     if (encryptedPersonId)
         eddUrl = FFDevEnvironmentValues::instance().kelvoRoot + QStringLiteral("/Site/Financial/eDD/Create.aspx?ids=")
             + *encryptedPersonId;
-    medicalList = *medicalOutput;
-    contactList = *contactOutput;
     upcomingAppointmentList = *upcomingAppointmentOutput;
     pastAppointmentList = *pastAppointmentOutput;
 }

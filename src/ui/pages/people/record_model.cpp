@@ -1,6 +1,7 @@
 #include "ui/pages/people/record_model.h"
 
 #include "api/kelvo_encrypt.h"
+#include "db/sqlite_manager.h"
 #include "ui/components/sync_status_banner_widget.h"
 #include "ui/pages/people/consent_given_widget.h"
 #include "ui/pages/people/editable_student_photo_model.h"
@@ -48,8 +49,17 @@ QCoro::Task<RecordModel::Load> RecordModel::load()
     } catch (const std::exception &e) {
         qCWarning(lcUi).noquote() << linkOff + QString::fromUtf8(e.what());
     }
+    QList<GetMedicalRow> medical;
+    QList<GetEmergencyContactRow> contacts;
     try {
+        SQLiteManager &db = SQLiteManager::instance();
+        // All asked at once: the worker answers them in order, without a turn of
+        // the event loop between one answer and the next question.
+        auto medicalRead = db.getMedical(personId);
+        auto contactsRead = db.getEmergencyContact(personId);
         QCoro::Task<void> reading = readLists(personId);
+        medical = co_await medicalRead;
+        contacts = co_await contactsRead;
         co_await reading;
         if (!self)
             co_return Load::skipped;
@@ -60,6 +70,8 @@ QCoro::Task<RecordModel::Load> RecordModel::load()
                 + QString::fromUtf8(e.what());
         co_return Load::failed;
     }
+    medicalList = medical;
+    contactList = contacts;
     listsRead();
     co_return Load::loaded;
 }

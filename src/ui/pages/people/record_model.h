@@ -27,8 +27,6 @@ public:
 
     QList<GetMedicalRow> medicalList;
     QList<GetEmergencyContactRow> contactList;
-    std::optional<QList<GetMedicalRow>> medicalOutput;
-    std::optional<QList<GetEmergencyContactRow>> contactOutput;
     SyncStatusBannerModel *syncStatusBannerModel = nullptr;
     EditableStudentPhotoModel *editableStudentPhotoModel = nullptr;
     ConsentGivenModel *consentGivenModel = nullptr;
@@ -63,10 +61,12 @@ protected:
     // The ids the link carries, in order; none when the record cannot load.
     virtual std::optional<QList<qint64>> linkIds() const = 0;
     virtual void setLinkCiphers(const QStringList &ciphers) = 0;
-    // Reads the lists into their outputs; throws when a read fails. Returns
-    // at once, storing nothing, when the model has gone meanwhile.
+    // Reads the screen's own lists (beside the medical conditions and the
+    // emergency contacts, read here) into their outputs, all asked before its
+    // first wait; throws when a read fails. Returns at once, storing nothing,
+    // when the model has gone meanwhile.
     virtual QCoro::Task<void> readLists(qint64 personId) = 0;
-    // The lists and the link from the outputs, once all were read.
+    // The screen's own lists and the link from the outputs, once all were read.
     virtual void listsRead() = 0;
     // Reads the row steps of readRecord; `current` tells whether this read
     // is still the latest one (and the model still there). Throws when a read fails.

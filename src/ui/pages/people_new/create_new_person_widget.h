@@ -61,6 +61,8 @@ private:
         QPointer<QWidget> list;
     };
 
+    // The form's fields laid out, and its lists placed as they arrive
+    // (create_new_person_form.cpp).
     QVBoxLayout *buildPage();
     void addNameFields(QVBoxLayout *form);
     void addDateOfBirth(QVBoxLayout *form);

@@ -1,30 +1,20 @@
 #include "ui/pages/settings/message_display_time_widget.h"
 
 #include "core/app_state.h"
-#include "ui/components/icon_bar_widget.h"
 #include "ui/components/page_common.h"
-#include "ui/pages/page_icon_bar.h"
 #include "ui/pages/settings/settings_controls.h"
 #include "ui/tessel/tessel_radio_button.h"
 
+#include <QBoxLayout>
 #include <QLabel>
-#include <QVBoxLayout>
 
 MessageDisplayTimeWidget::MessageDisplayTimeWidget(QWidget *parent)
     : QWidget(parent)
     , m_model(createModel<MessageDisplayTimeModel>(this))
 {
     setObjectName(QStringLiteral("MessageDisplayTime"));
-    paintPageBackground(this);
-    dropFocusOnTap(this);
     const TesselTheme &theme = TesselTheme::of(this);
-
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(makeIconBar(IconBarOptions(), wrapWithModel(m_model->iconBarModel), this));
-
-    QBoxLayout *column = scrollingColumn(this, page);
+    QBoxLayout *column = settingsPageColumn(this, m_model->iconBarModel);
     column->setSpacing(5);
     auto *title = styledLabel(QStringLiteral("Message display time"), settingsText(this, 24, 500), this);
     title->setObjectName(QStringLiteral("MessageDisplayTimeTitle"));

@@ -1,11 +1,15 @@
 #include "ui/pages/settings/settings_controls.h"
 
+#include "ui/components/icon_bar_widget.h"
+#include "ui/components/page_common.h"
+#include "ui/pages/page_icon_bar.h"
 #include "ui/tessel/tessel_icon.h"
 
 #include <QBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace {
 bool releasedInside(const QWidget *w, const QMouseEvent *e)
@@ -128,4 +132,15 @@ QBoxLayout *scrollingColumn(QWidget *page, QBoxLayout *pageLayout, int margin)
     scroll->setWidget(content);
     pageLayout->addWidget(scroll, 1);
     return column;
+}
+
+QBoxLayout *settingsPageColumn(QWidget *page, IconBarModel *iconBarModel)
+{
+    paintPageBackground(page);
+    dropFocusOnTap(page);
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(makeIconBar(IconBarOptions(), wrapWithModel(iconBarModel), page));
+    return scrollingColumn(page, outer);
 }

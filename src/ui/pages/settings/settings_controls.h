@@ -6,6 +6,8 @@
 #include <QFrame>
 #include <functional>
 
+class IconBarModel;
+
 class QBoxLayout;
 
 // An on/off switch: a rounded track with a knob. A tap flips it and emits
@@ -56,3 +58,6 @@ QFrame *settingsDivider(QWidget *parent, double opacity = 1.0, int thickness = 1
 // The column of a page under its top bar: scrolls when it does not fit.
 // Returns the column's layout; the scroll area goes into `pageLayout`.
 QBoxLayout *scrollingColumn(QWidget *page, QBoxLayout *pageLayout, int margin = 20);
+// A settings page's frame: its background, a tap beside a field that takes
+// the focus away, the plain top bar and below it the scrolling column, returned.
+QBoxLayout *settingsPageColumn(QWidget *page, IconBarModel *iconBarModel);

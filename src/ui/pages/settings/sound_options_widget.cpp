@@ -1,17 +1,15 @@
 #include "ui/pages/settings/sound_options_widget.h"
 
 #include "core/app_state.h"
-#include "ui/components/icon_bar_widget.h"
 #include "ui/components/page_common.h"
-#include "ui/pages/page_icon_bar.h"
 #include "ui/pages/settings/settings_controls.h"
 #include "ui/tessel/tessel_icon_button.h"
 
+#include <QBoxLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QVBoxLayout>
 
 namespace {
 constexpr char32_t kMusicNote = 0xF001;
@@ -22,16 +20,8 @@ SoundOptionsWidget::SoundOptionsWidget(QWidget *parent)
     , m_model(createModel<SoundOptionsModel>(this))
 {
     setObjectName(QStringLiteral("SoundOptions"));
-    paintPageBackground(this);
-    dropFocusOnTap(this);
     m_model->readSwitch();
-
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(makeIconBar(IconBarOptions(), wrapWithModel(m_model->iconBarModel), this));
-
-    QBoxLayout *column = scrollingColumn(this, page);
+    QBoxLayout *column = settingsPageColumn(this, m_model->iconBarModel);
     column->setSpacing(5);
 
     auto *titleRow = new QHBoxLayout;

@@ -91,17 +91,9 @@ void MessagingPage::buildFrame(MessagingModel *model)
 {
     paintPageBackground(this);
     dropFocusOnTap(this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    IconBarOptions bar;
-    bar.showBack = true;
-    bar.showSettings = true;
-    bar.onAction = []() -> QCoro::Task<void> { co_return; };
-    auto *iconBar = makeIconBar(bar, wrapWithModel(model->iconBarModel), this);
+    IconBarWidget *iconBar = nullptr;
+    QVBoxLayout *column = pageBelowIconBar(this, model->iconBarModel, &iconBar);
     iconBar->setObjectName(QStringLiteral("MessagingIconBar"));
-    column->addWidget(iconBar);
 
     m_content = new QVBoxLayout;
     m_content->setContentsMargins(0, 10, 0, 0);

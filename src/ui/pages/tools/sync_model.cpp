@@ -68,13 +68,18 @@ QCoro::Task<std::optional<QList<GetSyncLogRow>>> SyncModel::readSyncLog()
     co_return std::nullopt;
 }
 
-QCoro::Task<void> SyncModel::open()
+QCoro::Task<void> SyncModel::readSyncLogInto(SyncLogRows SyncModel::*into)
 {
     QPointer<SyncModel> self(this);
-    QCoro::Task<std::optional<QList<GetSyncLogRow>>> read = readSyncLog();
-    std::optional<QList<GetSyncLogRow>> rows = co_await read;
+    QCoro::Task<SyncLogRows> read = readSyncLog();
+    SyncLogRows rows = co_await read;
     if (self)
-        syncLogOnOpen = rows;
+        this->*into = rows;
+}
+
+QCoro::Task<void> SyncModel::open()
+{
+    return readSyncLogInto(&SyncModel::syncLogOnOpen);
 }
 
 QCoro::Task<void> SyncModel::dataSync()
@@ -84,10 +89,8 @@ QCoro::Task<void> SyncModel::dataSync()
     co_await synced;
     if (!self)
         co_return;
-    QCoro::Task<std::optional<QList<GetSyncLogRow>>> read = readSyncLog();
-    std::optional<QList<GetSyncLogRow>> rows = co_await read;
-    if (self)
-        syncLogAfterDataSync = rows;
+    QCoro::Task<void> read = readSyncLogInto(&SyncModel::syncLogAfterDataSync);
+    co_await read;
 }
 
 QCoro::Task<void> SyncModel::fullSync()
@@ -107,10 +110,8 @@ QCoro::Task<void> SyncModel::fullSync()
     co_await synced;
     if (!self)
         co_return;
-    QCoro::Task<std::optional<QList<GetSyncLogRow>>> read = readSyncLog();
-    std::optional<QList<GetSyncLogRow>> rows = co_await read;
-    if (self)
-        syncLogAfterFullSync = rows;
+    QCoro::Task<void> read = readSyncLogInto(&SyncModel::syncLogAfterFullSync);
+    co_await read;
 }
 
 QCoro::Task<std::optional<QList<GetTableCountsRow>>> SyncModel::tableCounts()

@@ -28,9 +28,10 @@ public:
     std::optional<QString> syncDate;
     // The last read of that time failed: the page says so, never "never".
     bool syncLogReadFailed = false;
-    std::optional<QList<GetSyncLogRow>> syncLogOnOpen;
-    std::optional<QList<GetSyncLogRow>> syncLogAfterDataSync;
-    std::optional<QList<GetSyncLogRow>> syncLogAfterFullSync;
+    using SyncLogRows = std::optional<QList<GetSyncLogRow>>;
+    SyncLogRows syncLogOnOpen;
+    SyncLogRows syncLogAfterDataSync;
+    SyncLogRows syncLogAfterFullSync;
     SyncStatusBannerModel *syncStatusBannerModel = nullptr;
     std::optional<bool> showTables = false;
 
@@ -56,5 +57,7 @@ protected:
     void dispose() override;
 
 private:
-    QCoro::Task<std::optional<QList<GetSyncLogRow>>> readSyncLog();
+    QCoro::Task<SyncLogRows> readSyncLog();
+    // Reads the shown time again; its rows go to `into`.
+    QCoro::Task<void> readSyncLogInto(SyncLogRows SyncModel::*into);
 };

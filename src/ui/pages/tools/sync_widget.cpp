@@ -2,8 +2,8 @@
 
 #include "core/app_state.h"
 #include "core/async.h"
-#include "db/sqlite_manager.h"
 #include "ui/actions/confirm_dialog.h"
+#include "ui/components/first_show_opening.h"
 #include "ui/components/my_circular_progress_indicator.h"
 #include "ui/components/page_common.h"
 #include "ui/components/sync_status_banner_widget.h"
@@ -14,13 +14,11 @@
 #include "ui/tessel/tessel_theme.h"
 #include "ui/tessel/tessel_utils.h"
 
-#include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -86,10 +84,21 @@ SyncWidget::SyncWidget(QWidget *parent)
 
     m_lastSyncInProgress = FFAppState::instance().syncInProgress;
     connect(&FFAppState::instance(), &FFAppState::changed, this, &SyncWidget::onAppStateChanged);
+    m_opening = new FirstShowOpening(
+        this, QStringLiteral("Sync opening"), [this] { return m_model->open(); },
+        [this] {
+            refresh();
+            emit openingFinished();
+        });
     refresh();
 }
 
 SyncWidget::~SyncWidget() = default;
+
+bool SyncWidget::openingDone() const
+{
+    return m_opening->isDone();
+}
 
 // "Data Sync" and "Full Sync".
 QHBoxLayout *SyncWidget::buildSyncButtons(QWidget *content)
@@ -222,31 +231,6 @@ void SyncWidget::showCounts(const QList<GetTableCountsRow> &rows)
     }
     m_countsPending = false;
     emit countsShown();
-}
-
-void SyncWidget::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_opened)
-        return;
-    m_opened = true;
-    QPointer<SyncWidget> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            fireAndForget(self->runOpening(), QStringLiteral("Sync opening"));
-    });
-}
-
-QCoro::Task<void> SyncWidget::runOpening()
-{
-    QPointer<SyncWidget> self(this);
-    QCoro::Task<void> opened = m_model->open();
-    co_await opened;
-    if (!self)
-        co_return;
-    m_openingDone = true;
-    refresh();
-    emit openingFinished();
 }
 
 QCoro::Task<void> SyncWidget::onDataSync()

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class FFButtonWidget;
+class FirstShowOpening;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -25,7 +26,7 @@ public:
 
     SyncModel *model() const { return m_model.get(); }
     SyncStatusBannerWidget *banner() const { return m_banner; }
-    bool openingDone() const { return m_openingDone; }
+    bool openingDone() const;
     // True while the table counts asked for last have not arrived.
     bool countsPending() const { return m_countsPending; }
 
@@ -36,16 +37,12 @@ signals:
     void openingFinished();
     void countsShown();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     QHBoxLayout *buildSyncButtons(QWidget *content);
     QHBoxLayout *buildShowTablesRow(QWidget *content);
     // Redraws the page; the table counts are asked for anew.
     void refresh();
     void onAppStateChanged();
-    QCoro::Task<void> runOpening();
     QCoro::Task<void> loadCounts(int generation);
     void showCounts(const QList<GetTableCountsRow> &rows);
 
@@ -58,6 +55,5 @@ private:
     int m_countsGeneration = 0;
     bool m_countsPending = false;
     bool m_lastSyncInProgress = false;
-    bool m_opened = false;
-    bool m_openingDone = false;
+    FirstShowOpening *m_opening = nullptr;
 };
