@@ -3,6 +3,7 @@
 // ends with a failure for the scheduler that started it. So wherever the
 // run meets it: at its first step, or inside an import's write job, which
 // catches its error to report the elements it skipped before it rethrows.
+#include "support/child_process.h"
 #include "support/damaged_file.h"
 #include "sync_fixture.h"
 
@@ -66,14 +67,14 @@ TEST_P(DamagedFile, ASyncStepThatMeetsItTellsTheDamageListener)
 TEST_P(DamagedFile, TheBackgroundTaskEndsWithAFailure)
 {
     ASSERT_NO_FATAL_FAILURE(overwriteFirstPage(m_path, GetParam().table));
-    std::unique_ptr<QProcess> task = startBackgroundTask(QStringLiteral(R"({"track":3})"));
+    std::unique_ptr<ChildProcess> task = startBackgroundTask(QStringLiteral(R"({"track":3})"));
     QDeadlineTimer bound(20000);
     while (task->state() != QProcess::NotRunning && !bound.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     ASSERT_EQ(task->state(), QProcess::NotRunning) << "the background task had not ended after 20 s";
     EXPECT_EQ(task->exitStatus(), QProcess::NormalExit);
     EXPECT_NE(task->exitCode(), 0);
-    EXPECT_TRUE(task->readAllStandardError().contains("malformed"));
+    EXPECT_TRUE(task->standardError().contains("malformed"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Where, DamagedFile,
