@@ -55,9 +55,12 @@ std::vector<std::vector<qsizetype>> everyCut(const QByteArray &body)
 
 std::string described(const std::vector<qsizetype> &cuts)
 {
+    // Appended piece by piece: GCC 12 at -O3 warns (wrongly) of an overlap in " " + a temporary.
     std::string out = "cut at";
-    for (const qsizetype c : cuts)
-        out += " " + std::to_string(c);
+    for (const qsizetype c : cuts) {
+        out += ' ';
+        out += std::to_string(c);
+    }
     return out;
 }
 

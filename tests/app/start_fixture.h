@@ -12,6 +12,7 @@
 #include "db/schema.h"
 #include "db/sqlite_database.h"
 #include "db/sqlite_manager.h"
+#include "support/child_process.h"
 #include "support/root_window_lookup.h"
 #include "support/run_sync.h"
 #include "support/test_files.h"
@@ -134,18 +135,17 @@ protected:
         m_holder.start(QStringLiteral(DB_LOCK_HOLDER),
             beforeItsFirstWrite ? QStringList { path, QStringLiteral("reserve") } : QStringList { path });
         ASSERT_TRUE(m_holder.waitForStarted(5000));
-        ASSERT_TRUE(m_holder.waitForReadyRead(10000)) << m_holder.readAllStandardError().toStdString();
-        ASSERT_EQ(m_holder.readLine().trimmed(), "held") << m_holder.readAllStandardError().toStdString();
+        ASSERT_EQ(m_holder.nextLine(10000), "held");
     }
     // Lets it commit; what it printed ("committed" when its commit worked).
     QByteArray releaseHolder()
     {
         if (m_holder.state() == QProcess::NotRunning)
-            return m_holder.readAll().trimmed();
+            return m_holder.rest().trimmed();
         m_holder.write("\n");
         m_holder.closeWriteChannel();
-        EXPECT_TRUE(m_holder.waitForFinished(10000));
-        return m_holder.readAll().trimmed();
+        EXPECT_TRUE(m_holder.endWithin(10000));
+        return m_holder.rest().trimmed();
     }
 
     RootWindow *start()
@@ -182,6 +182,6 @@ protected:
     QTemporaryDir dir;
     QString path;
     QString folder;
-    QProcess m_holder;
+    ChildProcess m_holder;
     QString m_before;
 };

@@ -1,3 +1,5 @@
+#include "support/child_process.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -48,26 +50,26 @@ TEST_P(BackgroundEntry, AnswersForEachTaskAndInput)
     const EntryCase &c = GetParam();
     if (c.blockDatabase)
         write("assets/sqlite_db_files", "not a folder");
-    QProcess child;
+    ChildProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ROSTELA_ASSET_DIR", dir.filePath("assets"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     child.setProcessEnvironment(env);
     child.setWorkingDirectory(dir.path());
     child.start(QStringLiteral(ROSTELA_EXE), c.arguments);
-    ASSERT_TRUE(child.waitForFinished(30000));
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
-    const QString err = QString::fromUtf8(child.readAllStandardError());
+    ASSERT_TRUE(child.endWithin(30000));
+    const QString out = QString::fromUtf8(child.standardOutput());
+    const QString err = QString::fromUtf8(child.standardError());
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), c.exitCode) << out.toStdString() << err.toStdString();
+    EXPECT_EQ(child.exitCode(), c.exitCode);
     if (c.stdoutHas) {
-        EXPECT_TRUE(out.contains(QLatin1String(c.stdoutHas))) << out.toStdString();
+        EXPECT_TRUE(out.contains(QLatin1String(c.stdoutHas))) << "standard output lacks " << c.stdoutHas;
     }
     if (c.stdoutLacks) {
-        EXPECT_FALSE(out.contains(QLatin1String(c.stdoutLacks))) << out.toStdString();
+        EXPECT_FALSE(out.contains(QLatin1String(c.stdoutLacks))) << "standard output has " << c.stdoutLacks;
     }
     if (c.stderrHas) {
-        EXPECT_TRUE(err.contains(QLatin1String(c.stderrHas))) << err.toStdString();
+        EXPECT_TRUE(err.contains(QLatin1String(c.stderrHas))) << "standard error lacks " << c.stderrHas;
     }
 }
 

@@ -2,6 +2,7 @@
 // platform takes its screens when the process starts, so each case runs in a
 // process of its own (this binary again) with the case's screens.
 #include "app/root_window.h"
+#include "support/child_process.h"
 #include "ui/components/varn_footer_widget.h"
 #include "ui/lock/pin_pad_widget.h"
 #include "ui/tessel/nav/ff_router.h"
@@ -132,17 +133,16 @@ TEST_P(KioskScreen, FillsItsScreenWithTheFooterOnIt)
         env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(c.scaleFactor));
     if (c.windowVariable)
         env.insert(QStringLiteral("ROSTELA_WINDOW"), QString::fromLatin1(c.windowVariable));
-    QProcess child;
+    ChildProcess child;
     child.setProcessEnvironment(env);
     child.setWorkingDirectory(dir.path());
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
         QStringList { QStringLiteral("--gtest_filter=ChildProcessKioskScreen.OpensTheWindow") } + c.arguments);
-    ASSERT_TRUE(child.waitForFinished(25000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    ASSERT_TRUE(child.endWithin(25000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_TRUE(child.output().contains("[  PASSED  ] 1 test"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, KioskScreen, ::testing::ValuesIn(kScreenCases),

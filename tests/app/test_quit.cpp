@@ -8,6 +8,7 @@
 #ifdef Q_OS_LINUX
 
 #include "demo_school.h"
+#include "support/child_process.h"
 #include "support/stand_in_server.h"
 #include "support/test_files.h"
 #include "test_x_server.h"
@@ -57,18 +58,16 @@ class Helper
 {
 public:
     ~Helper() { stop(); }
-    QProcess process;
-    QByteArray output;
+    ChildProcess process;
+    QByteArray output() { return process.output(); }
 
-    // `output` collects standard output, and standard error too unless `quietErrors`.
+    // `output()` holds standard output, and standard error too unless `quietErrors`.
     bool start(const Deadline &deadline, const QString &program, const QStringList &args,
         const QProcessEnvironment &env = {}, bool quietErrors = false)
     {
         if (!env.isEmpty())
             process.setProcessEnvironment(env);
         process.setProcessChannelMode(quietErrors ? QProcess::ForwardedErrorChannel : QProcess::MergedChannels);
-        QObject::connect(&process, &QProcess::readyReadStandardOutput,
-            [this] { output += process.readAllStandardOutput(); });
         process.start(program, args);
         return process.waitForStarted(deadline.bound(kProcessMs));
     }
@@ -119,7 +118,7 @@ protected:
         env.insert("PULSE_SERVER", withAudioDevice() ? "unix:" + dir.filePath("pulse/native") : "unix:/nonexistent");
         kiosk.process.setWorkingDirectory(dir.path());
         ASSERT_TRUE(kiosk.start(deadline, QStringLiteral(ROSTELA_EXE), {}, env)) << deadline.steps();
-        ASSERT_TRUE(waitFor([&] { return !windowId().isEmpty(); })) << deadline.steps() << output().toStdString();
+        ASSERT_TRUE(waitFor([&] { return !windowId().isEmpty(); })) << deadline.steps();
         deadline.reached("window");
         xdo({ "windowfocus", "--sync", windowId() });
 
@@ -133,7 +132,7 @@ protected:
             xdo({ "mousemove", "640", "496", "click", "1", "key", "ctrl+a", "type", "--delay", "2", school.password });
             xdo({ "key", "Return" });
             return QTest::qWaitFor([&] { return output().contains("-> Wait"); }, deadline.bound(1000));
-        })) << deadline.steps() << output().toStdString();
+        })) << deadline.steps();
         deadline.reached("signed in");
         ASSERT_NO_FATAL_FAILURE(clickUntil(551, 482, "-> Home")); // "Proceed": the first download, then Home
     }
@@ -142,16 +141,16 @@ protected:
     // is not ready yet ignores the click).
     void clickUntil(int x, int y, const QString &shown)
     {
-        const qsizetype from = kiosk.output.size();
+        const qsizetype from = kiosk.output().size();
         const bool reached = waitFor([&] {
-            if (QString::fromUtf8(kiosk.output.mid(from)).contains(shown))
+            if (QString::fromUtf8(kiosk.output().mid(from)).contains(shown))
                 return true;
             click(x, y);
             return QTest::qWaitFor(
-                [&] { return QString::fromUtf8(kiosk.output.mid(from)).contains(shown); }, deadline.bound(700));
+                [&] { return QString::fromUtf8(kiosk.output().mid(from)).contains(shown); }, deadline.bound(700));
         });
         ASSERT_TRUE(reached) << "no " << shown.toStdString() << " after clicks at " << x << "," << y << "\n"
-                             << deadline.steps() << output().toStdString();
+                             << deadline.steps();
         deadline.reached(shown);
     }
 
@@ -161,11 +160,10 @@ protected:
         QElapsedTimer t;
         t.start();
         if (!QTest::qWaitFor([&] { return kiosk.process.state() == QProcess::NotRunning; }, kQuitMs))
-            return ::testing::AssertionFailure() << "still running " << kQuitMs << " ms later\n" << output().toStdString();
+            return ::testing::AssertionFailure() << "still running " << kQuitMs << " ms later";
         if (kiosk.process.exitStatus() != QProcess::NormalExit || kiosk.process.exitCode() != 0)
             return ::testing::AssertionFailure() << "ended abnormally (status " << kiosk.process.exitStatus()
-                                                 << ", code " << kiosk.process.exitCode() << ")\n"
-                                                 << output().toStdString();
+                                                 << ", code " << kiosk.process.exitCode() << ")";
         return ::testing::AssertionSuccess() << "ended after " << t.elapsed() << " ms";
     }
 
@@ -210,7 +208,7 @@ protected:
     void click(int x, int y) { xdo({ "mousemove", QString::number(x), QString::number(y), "click", "1" }); }
     void type(const QString &text) { xdo({ "type", "--delay", "2", text }); }
     void key(const QString &name) { xdo({ "key", name }); }
-    QString output() const { return QString::fromUtf8(kiosk.output); }
+    QString output() { return QString::fromUtf8(kiosk.output()); }
     // Until `done`, or the steps' deadline.
     bool waitFor(const std::function<bool()> &done) const { return QTest::qWaitFor(done, deadline.left()); }
 
@@ -282,7 +280,7 @@ TEST_P(RealExecutableQuit, AfterASoundDemonstrationTheWindowCloses)
     ASSERT_NO_FATAL_FAILURE(clickUntil(1245, 35, "-> SettingsMain")); // the settings icon of Home
     ASSERT_NO_FATAL_FAILURE(clickUntil(640, 635, "-> SoundOptions"));
     click(1053, 159); // the success sound's demonstration
-    ASSERT_TRUE(waitFor([&] { return soundPlaying(); })) << deadline.steps() << output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return soundPlaying(); })) << deadline.steps();
     deadline.reached("sound");
     closeWindow();
     EXPECT_TRUE(endsAtOnce());
@@ -299,7 +297,7 @@ TEST_P(RealExecutableQuit, AfterAResultSoundATerminationRequestEndsIt)
     type(school.barcodes.first().section(QStringLiteral(": "), 0, 0));
     key("Return");
     // The scan opens the profile, which checks in at once: the success sheet and its sound.
-    ASSERT_TRUE(waitFor([&] { return soundPlaying(); })) << deadline.steps() << output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return soundPlaying(); })) << deadline.steps();
     deadline.reached("sound");
     ::kill(static_cast<pid_t>(kiosk.process.processId()), SIGTERM);
     EXPECT_TRUE(endsAtOnce());
@@ -315,20 +313,20 @@ TEST_P(RealExecutableQuit, AWindowDestroyedBySystemComesBackBehindThePinLock)
     ASSERT_NO_FATAL_FAILURE(clickUntil(640, 439, "-> BarcodeScan")); // "External Scanner"
     const QString first = windowId();
     ASSERT_FALSE(first.isEmpty());
-    const qsizetype from = kiosk.output.size();
+    const qsizetype from = kiosk.output().size();
     xdo({ "windowclose", first });
     QString again;
     ASSERT_TRUE(waitFor([&] {
         again = windowId();
         return !again.isEmpty() && again != first;
-    })) << "no window again\n" << deadline.steps() << output().toStdString();
+    })) << "no window again\n" << deadline.steps();
     deadline.reached("window again");
     EXPECT_EQ(kiosk.process.state(), QProcess::Running);
     xdo({ "windowfocus", "--sync", again });
     // A person's pace: the PIN, not a scan.
     xdo({ "type", "--delay", "150", "1357" });
-    EXPECT_TRUE(waitFor([&] { return QString::fromUtf8(kiosk.output.mid(from)).contains("-> Home"); }))
-        << deadline.steps() << output().toStdString();
+    EXPECT_TRUE(waitFor([&] { return QString::fromUtf8(kiosk.output().mid(from)).contains("-> Home"); }))
+        << deadline.steps();
 }
 
 INSTANTIATE_TEST_SUITE_P(Audio, RealExecutableQuit, ::testing::Values(false, true),

@@ -59,10 +59,9 @@ TEST(RootWindowTest, SplashThenTheSignInPageAtTheFirstRoute)
     const ChildTestRun child
         = runChildTests(QStringLiteral("ChildProcessRootWindow.SplashThenTheSignInPageAtTheFirstRoute"), {}, 25000);
     ASSERT_TRUE(child.ended);
-    const std::string output = child.output.toStdString();
-    EXPECT_EQ(child.status, QProcess::NormalExit) << output;
-    EXPECT_EQ(child.exitCode, 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    EXPECT_EQ(child.status, QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_TRUE(child.output.contains(QStringLiteral("[  PASSED  ] 1 test")));
 }
 
 TEST(RootWindowTest, GoToLoginReplacesTheWholeStack)

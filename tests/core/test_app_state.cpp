@@ -251,8 +251,8 @@ TEST(AppState, TheLastWritesAreOnDiskWhenTheProcessEnds)
     env.insert(QStringLiteral("ROSTELA_TEST_STORE_FILE"), path);
     const ChildTestRun child = runChildTests(QStringLiteral("ChildProcessAppStateWrites.ChangesAndEnds"), env);
     ASSERT_TRUE(child.ended) << "the child did not end";
-    ASSERT_EQ(child.status, QProcess::NormalExit) << child.output.toStdString();
-    ASSERT_EQ(child.exitCode, 0) << child.output.toStdString();
+    ASSERT_EQ(child.status, QProcess::NormalExit);
+    ASSERT_EQ(child.exitCode, 0);
 
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "nothing was written";

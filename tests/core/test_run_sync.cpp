@@ -53,8 +53,8 @@ TEST(RunSync, AWaitThatGivesUpEndsItsProcessWithTheReason)
     ASSERT_TRUE(child.ended) << "the child did not end";
     EXPECT_EQ(child.status, QProcess::NormalExit);
     EXPECT_NE(child.exitCode, 0);
-    EXPECT_TRUE(child.output.contains(QStringLiteral("had not ended after 100 ms"))) << child.output.toStdString();
-    EXPECT_FALSE(child.output.contains(QStringLiteral("a later test ran"))) << child.output.toStdString();
+    EXPECT_TRUE(child.output.contains(QStringLiteral("had not ended after 100 ms")));
+    EXPECT_FALSE(child.output.contains(QStringLiteral("a later test ran")));
     EXPECT_FALSE(QFile::exists(mark)) << "the task that was given up went on";
 }
 

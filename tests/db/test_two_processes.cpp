@@ -1,4 +1,5 @@
 #include "db_fixture.h"
+#include "support/child_process.h"
 
 #include <QProcess>
 #include <QTimer>
@@ -22,7 +23,7 @@ TEST_F(DbFixture, AWriteWaitsForALockHeldByAnotherConnection)
 TEST_F(DbFixture, TwoProcessesWriteOneFileAndLoseNothing)
 {
     openAndSetUp();
-    QProcess child;
+    ChildProcess child;
     child.start(QStringLiteral(DB_WRITER_PROCESS), { m_path, "10000", "150" });
     ASSERT_TRUE(child.waitForStarted());
 
@@ -34,12 +35,9 @@ TEST_F(DbFixture, TwoProcessesWriteOneFileAndLoseNothing)
     for (QFuture<void> &w : writes)
         EXPECT_NO_THROW(runSync(std::move(w)));
 
-    // The nested event loops above may have seen it finish already.
-    if (child.state() != QProcess::NotRunning) {
-        ASSERT_TRUE(child.waitForFinished(60000));
-    }
+    ASSERT_TRUE(child.endWithin(60000));
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    EXPECT_EQ(child.exitCode(), 0);
     EXPECT_EQ(count("SELECT count(*) FROM LookupGender WHERE Description = 'parent'"), 150);
     EXPECT_EQ(count("SELECT count(*) FROM LookupGender WHERE Description = 'child'"), 150);
     EXPECT_EQ(raw()->scalar("PRAGMA integrity_check").toString(), "ok");

@@ -8,6 +8,7 @@
 #include "db/sqlite_manager.h"
 #include "platform/secure_store.h"
 #include "support/app_database.h"
+#include "support/child_process.h"
 #include "support/memory_secure_store.h"
 #include "support/run_sync.h"
 #include "support/signed_in_device.h"
@@ -97,7 +98,7 @@ protected:
     // The background task in a process of its own, on this test's database
     // and server, signed in as this device; `input` is the task's input data.
     // This process's event loop serves its requests: wait with finish().
-    std::unique_ptr<QProcess> startBackgroundTask(const QString &input)
+    std::unique_ptr<ChildProcess> startBackgroundTask(const QString &input)
     {
         const QString assets = m_dir.filePath(QStringLiteral("assets"));
         EXPECT_TRUE(QDir().mkpath(assets + QStringLiteral("/environment_values")));
@@ -116,7 +117,7 @@ protected:
         runSync(store->write(QStringLiteral("ff_LoginDetails"),
                              QStringLiteral(R"({"Username":"%1","Password":"%2"})").arg(kUser, kPassword)));
 
-        auto child = std::make_unique<QProcess>();
+        auto child = std::make_unique<ChildProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ROSTELA_ASSET_DIR"), assets);
         child->setProcessEnvironment(env);
@@ -129,12 +130,12 @@ protected:
     }
 
     // Serves the child's requests until it has ended; its exit code, and a
-    // failure with what it said when that is not 0.
+    // failure when that is not 0 (the child shows what it said).
     static int finish(QProcess &child)
     {
         const int code = ended(child);
         if (code != 0)
-            ADD_FAILURE() << child.readAllStandardOutput().toStdString() << child.readAllStandardError().toStdString();
+            ADD_FAILURE() << "the background task ended with " << code;
         return code;
     }
 

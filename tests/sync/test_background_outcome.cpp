@@ -3,6 +3,7 @@
 // refused, is a failure; a run put off for a reason that passes by itself
 // (no answer yet, the lock held elsewhere) is not.
 #include "sync_fixture.h"
+#include "support/child_process.h"
 
 #include <functional>
 
@@ -31,13 +32,12 @@ TEST_P(BackgroundOutcome, ItsExitCodeSaysWhetherTheRunDidItsWork)
     // A check-in waits, so every run has an upload to make.
     exec("INSERT INTO Attendance VALUES (1000, 10, '2026-12-15', 1, 0, 0)");
     GetParam().script(server);
-    std::unique_ptr<QProcess> task = startBackgroundTask(QStringLiteral(R"({"track":3})"));
+    std::unique_ptr<ChildProcess> task = startBackgroundTask(QStringLiteral(R"({"track":3})"));
     const int code = ended(*task);
-    const QByteArray said = task->readAllStandardOutput() + task->readAllStandardError();
     if (GetParam().succeeds)
-        EXPECT_EQ(code, 0) << said.toStdString();
+        EXPECT_EQ(code, 0);
     else
-        EXPECT_NE(code, 0) << said.toStdString();
+        EXPECT_NE(code, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, BackgroundOutcome,

@@ -5,6 +5,7 @@
 // catches its error to report the elements it skipped before it rethrows, or
 // in an index of waiting rows that leaves out rows its table holds (a full
 // run counts them in the table too: never fewer rows to send, unsaid).
+#include "support/child_process.h"
 #include "support/damaged_file.h"
 #include "sync_fixture.h"
 
@@ -75,14 +76,14 @@ TEST_P(DamagedFile, ASyncStepThatMeetsItTellsTheDamageListener)
 TEST_P(DamagedFile, TheBackgroundTaskEndsWithAFailure)
 {
     ASSERT_NO_FATAL_FAILURE(GetParam().damage(m_path));
-    std::unique_ptr<QProcess> task = startBackgroundTask(QStringLiteral(R"({"track":3})"));
+    std::unique_ptr<ChildProcess> task = startBackgroundTask(QStringLiteral(R"({"track":3})"));
     QDeadlineTimer bound(20000);
     while (task->state() != QProcess::NotRunning && !bound.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     ASSERT_EQ(task->state(), QProcess::NotRunning) << "the background task had not ended after 20 s";
     EXPECT_EQ(task->exitStatus(), QProcess::NormalExit);
     EXPECT_NE(task->exitCode(), 0);
-    EXPECT_TRUE(task->readAllStandardError().contains(GetParam().said));
+    EXPECT_TRUE(task->standardError().contains(GetParam().said));
 }
 
 INSTANTIATE_TEST_SUITE_P(Where, DamagedFile,

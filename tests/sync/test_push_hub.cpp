@@ -248,9 +248,9 @@ TEST_F(PushHubTest, SetupSignalrOfTheProcessCompletesWithoutAUsableRoot)
     QProcessEnvironment env;
     env.insert(QStringLiteral("ROSTELA_TEST_HUB_ROOT"), QStringLiteral("127.0.0.1:%1").arg(server.port()));
     const ChildTestRun child = runChildTests(QStringLiteral("ChildProcessPushHubSetup.CompletesWithoutAUsableRoot"), env);
-    ASSERT_TRUE(child.ended) << child.output.toStdString();
-    EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
-    EXPECT_TRUE(child.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << child.output.toStdString();
+    ASSERT_TRUE(child.ended);
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_TRUE(child.output.contains(QStringLiteral("[  PASSED  ] 1 test")));
     EXPECT_TRUE(server.negotiates().isEmpty());
 }
 

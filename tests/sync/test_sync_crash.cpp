@@ -2,6 +2,7 @@
 // again: the file stays sound, nothing waiting for upload is lost, what was
 // committed stays, and the next run completes.
 #include "sync_fixture.h"
+#include "support/child_process.h"
 #include "support/test_files.h"
 
 #include "core/clock.h"
@@ -91,7 +92,7 @@ protected:
     // Runs the child to its end, killing it when `killNow` says so.
     int runChild(const std::function<bool(const RecordedRequest &)> &killAt = {})
     {
-        QProcess child;
+        ChildProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(kChildDb, m_path);
         env.insert(kChildRoot, server.root());

@@ -2,6 +2,7 @@
 
 #include "core/environment_values.h"
 #include "platform/network_reachability.h"
+#include "support/child_process.h"
 #include "support/failing_disk.h"
 #include "support/self_signed_tls_server.h"
 #include "sync/sync_lock.h"
@@ -361,7 +362,7 @@ TEST_F(SyncFixture, RunRefusedWhileTheBackgroundTaskSyncsRunsWhenTheTaskHasEnded
     exec("INSERT INTO Attendance VALUES (5, 10, '2026-12-15', 1, 0, 0)");
     // The background task's sign-in check is slow: its run holds the lock meanwhile.
     server.script("GET", kSettingsPath, ScriptedReply::delayed(800), 1);
-    std::unique_ptr<QProcess> task = startBackgroundTask(QStringLiteral(R"({"track":1})"));
+    std::unique_ptr<ChildProcess> task = startBackgroundTask(QStringLiteral(R"({"track":1})"));
     while (server.requestsTo("GET", kSettingsPath).isEmpty() && task->state() != QProcess::NotRunning)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     ASSERT_EQ(server.requestsTo("GET", kSettingsPath).size(), 1);
@@ -383,13 +384,10 @@ TEST_F(SyncFixture, RunRefusedWhileTheBackgroundTaskSyncsRunsWhenTheTaskHasEnded
 // lets go, the check-in goes up with no new request.
 TEST_F(SyncFixture, CheckInRefusedByTheLockGoesUpSoonAfterTheLockFrees)
 {
-    QProcess holder;
+    ChildProcess holder;
     holder.start(QStringLiteral(ROSTELA_SYNC_LOCK_HOLDER), {m_path});
     ASSERT_TRUE(holder.waitForStarted());
-    const auto said = [&holder](const char *word) {
-        return QTest::qWaitFor([&] { return holder.canReadLine() && holder.readLine().trimmed() == word; }, 10000);
-    };
-    ASSERT_TRUE(said("held")) << holder.readAllStandardError().toStdString();
+    ASSERT_EQ(holder.nextLine(10000), "held");
 
     exec("INSERT INTO Attendance VALUES (5, 10, '2026-12-15', 1, 0, 0)");
     sync(1);
@@ -403,14 +401,14 @@ TEST_F(SyncFixture, CheckInRefusedByTheLockGoesUpSoonAfterTheLockFrees)
             uploadedAfter = sinceRelease.elapsed();
     });
     holder.write("release\n");
-    ASSERT_TRUE(said("released"));
+    ASSERT_EQ(holder.nextLine(10000), "released");
     sinceRelease.start();
     EXPECT_TRUE(QTest::qWaitFor(keptRunHasEnded, 10000)) << "the check-in never went up";
     EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 1);
     EXPECT_EQ(server.requestsTo("PUT", QStringLiteral("/api/attendance")).size(), 1);
     ASSERT_TRUE(uploadedAfter.has_value());
     RecordProperty("msFromReleaseToUpload", int(*uploadedAfter));
-    EXPECT_TRUE(holder.state() == QProcess::NotRunning || holder.waitForFinished(5000));
+    EXPECT_TRUE(holder.endWithin(5000));
 }
 
 TEST_F(SyncFixture, BackgroundTaskAnswersSuccessWithoutSyncingWhileTheLockIsHeld)
@@ -419,7 +417,7 @@ TEST_F(SyncFixture, BackgroundTaskAnswersSuccessWithoutSyncingWhileTheLockIsHeld
     std::unique_ptr<SyncPause> pause = runSync(stopSyncForLogOut());
     ASSERT_TRUE(pause->holdsLock());
 
-    std::unique_ptr<QProcess> task = startBackgroundTask(QStringLiteral(R"({"track":3})"));
+    std::unique_ptr<ChildProcess> task = startBackgroundTask(QStringLiteral(R"({"track":3})"));
     EXPECT_EQ(finish(*task), 0);
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_EQ(stateOf("SELECT SyncComplete FROM Attendance"), 0);
@@ -469,11 +467,13 @@ INSTANTIATE_TEST_SUITE_P(Requests, DrippingAnswer,
 
 TEST_F(SyncFixture, LockLeftByADeadProcessIsTakenOver)
 {
-    // A lock file naming a process that no longer runs.
-    QProcess dead;
+    // A lock file naming a process that no longer runs (its id is known
+    // only while it runs).
+    ChildProcess dead;
     dead.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=NoSuchTest")});
-    ASSERT_TRUE(dead.waitForFinished());
+    ASSERT_TRUE(dead.waitForStarted());
     const qint64 gonePid = dead.processId();
+    ASSERT_TRUE(dead.endWithin(10000));
     QFile f(SyncLock::lockPathFor(m_path));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray::number(gonePid > 0 ? gonePid : 999999) + "\n" + QCoreApplication::applicationName().toUtf8()

@@ -1,4 +1,5 @@
 #include "sync_fixture.h"
+#include "support/child_process.h"
 #include "sync/uploads/lost_creates.h"
 
 #include <QCoreApplication>
@@ -816,7 +817,7 @@ TEST_F(SyncFixture, TwoProcessesSendEachRowOnce)
     server.script("PUT", "/api/attendance", ScriptedReply::delayed(300));
 
     // The background task of the same device, in a process of its own.
-    std::unique_ptr<QProcess> child = startBackgroundTask(QStringLiteral(R"({"track":1})"));
+    std::unique_ptr<ChildProcess> child = startBackgroundTask(QStringLiteral(R"({"track":1})"));
     // Start ours once the child is under way.
     while (server.requests().isEmpty() && child->state() != QProcess::NotRunning)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);

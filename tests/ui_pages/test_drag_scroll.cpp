@@ -468,9 +468,9 @@ ChildTestRun runScaled(const QString &filter)
 TEST(TouchscreenModeScaled, ADragBringsItUpAtAScaleOfOneAndAHalf)
 {
     const ChildTestRun run = runScaled(QStringLiteral("ChildProcessScaled/TouchscreenMode.*"));
-    ASSERT_TRUE(run.ended) << run.output.toStdString();
-    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << run.output.toStdString();
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 2 tests")));
 }
 
 // Each page's row of the table, by pointer and by touch, in this binary again
@@ -480,10 +480,10 @@ TEST_P(DragScrollScaled, EveryAreaScrollsAtAScaleOfOneAndAHalf)
 {
     const ChildTestRun run
         = runScaled(QStringLiteral("ChildProcessScaled/DragScroll.*/%1_*").arg(QLatin1String(GetParam().label)));
-    ASSERT_TRUE(run.ended) << run.output.toStdString();
-    EXPECT_EQ(run.status, QProcess::NormalExit) << run.output.toStdString();
-    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << run.output.toStdString();
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.status, QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 2 tests")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, DragScrollScaled, ::testing::ValuesIn(kPages),
