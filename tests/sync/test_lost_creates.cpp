@@ -3,13 +3,13 @@
 // taken for it only when exactly one of the school's, new since that attempt
 // and unknown to the device, carries its key; in any doubt it is sent again,
 // since a second record can be seen and merged and a wrong one cannot.
+#include "support/child_process.h"
 #include "sync_fixture.h"
 
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSet>
 #include <memory>
 #include <optional>
@@ -288,7 +288,7 @@ TEST_F(SyncFixture, AnAttemptWithoutAnAnswerIsLookedForByTheNextProcess)
          "'ann@example.org', 1, 1, '07123456789', 1, 1, 0)");
     exec("INSERT INTO PersonNew (PersonId, ClientId, SourceId, StageId) VALUES (-1, 3, NULL, NULL)");
     server.script("POST", "/api/person", ScriptedReply::dropped(), 1);
-    std::unique_ptr<QProcess> child = startBackgroundTask(QStringLiteral(R"({"track":1})"));
+    std::unique_ptr<ChildProcess> child = startBackgroundTask(QStringLiteral(R"({"track":1})"));
     EXPECT_NE(ended(*child), 0) << "a request without an answer fails the background task";
     ASSERT_EQ(server.requestsTo("POST", "/api/person").size(), 1);
     ASSERT_EQ(stateOf("SELECT SyncComplete FROM Person WHERE PersonId = -1"), 2);
