@@ -322,6 +322,12 @@ protected:
              "SessionTime, Attended, SyncComplete) "
              "SELECT AppointmentId - 10000000, ClientId, PersonId, SessionId, 'Again', SessionDate, SessionTime, "
              "1 - Attended, 1 FROM Appointment WHERE AppointmentName = 'Extra' AND PersonId % 14 = 0");
+        // Students who are prospects at another school too, and prospects of one school students at another.
+        exec("INSERT OR IGNORE INTO ClientPerson (ClientId, PersonId, RoleId) "
+             "SELECT ClientId % 2 + 1, PersonId, 16 FROM ClientPerson "
+             "WHERE RoleId IN (2, 14, 15) AND PersonId % 13 = 1");
+        exec("INSERT OR IGNORE INTO ClientPerson (ClientId, PersonId, RoleId) "
+             "SELECT ClientId % 2 + 1, PersonId, 14 FROM ClientPerson WHERE RoleId = 16 AND PersonId % 4 = 1");
         exec("DELETE FROM Person WHERE PersonId % 97 = 0");
     }
     QString today() const { return day(0); }
@@ -359,9 +365,7 @@ void RewrittenReads::dayPages(QList<Asked> &out)
                                      .arg(location)
                                      .arg(month)
                                      .arg(now.toString(Qt::ISODate)),
-                        [=](SqliteDatabase &db) {
-                            return plain(performQryDayPage(db, client, location, month, now));
-                        },
+                        [=](SqliteDatabase &db) { return plain(performQryDayPage(db, client, location, month, now)); },
                         [=](SqliteDatabase &db) {
                             BoundQuery q = qryDayPageQuery(client, location, month, now);
                             return plain(readQuery<QryDayPageRow>(db, kEarlierDayPage, q.values));

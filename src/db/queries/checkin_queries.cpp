@@ -58,16 +58,19 @@ QVariantList nowValues(const QDateTime &nowLocal)
 // open there since that row decides; the people with an appointment row of
 // one, asked about again only if P is among them. The two lists are made once
 // for all the people asked about.
-#define OPEN_NOW_OF_MANY(P)                                                                                            \
-    "(EXISTS (SELECT 1 FROM SessionPerson sp CROSS JOIN TodayOpen t ON t.SessionId = sp.SessionId\n"                   \
-    "          WHERE sp.PersonId = " P " AND " NOT_ATTENDED(P) ")\n"                                                    \
-    "   OR " P " IN (SELECT a.PersonId FROM TodayOpen t CROSS JOIN Attendance a\n"                                      \
-    "                 ON a.SessionId = t.SessionId AND a.SessionDate = t.SessionDate WHERE a.Attended = 0)\n"          \
-    "   OR (" P " IN (SELECT ap.PersonId FROM TodayOpen t CROSS JOIN Appointment ap\n"                                  \
-    "                  ON ap.SessionId = t.SessionId AND ap.SessionDate = t.SessionDate)\n"                             \
-    "       AND EXISTS (SELECT 1 FROM TodayOpen t CROSS JOIN Appointment ap\n"                                         \
-    "                    ON ap.PersonId = " P " AND ap.SessionId = t.SessionId AND ap.SessionDate = t.SessionDate\n"   \
-    "                   WHERE " NOT_ATTENDED(P) ")))"
+#define OPEN_BY_PLACE(P)                                                                                               \
+    "EXISTS (SELECT 1 FROM SessionPerson sp CROSS JOIN TodayOpen t ON t.SessionId = sp.SessionId\n"                    \
+    "         WHERE sp.PersonId = " P " AND " NOT_ATTENDED(P) ")"
+#define OPEN_BY_ATTENDANCE(P)                                                                                          \
+    P " IN (SELECT a.PersonId FROM TodayOpen t CROSS JOIN Attendance a\n"                                              \
+      "          ON a.SessionId = t.SessionId AND a.SessionDate = t.SessionDate WHERE a.Attended = 0)"
+#define OPEN_BY_APPOINTMENT(P)                                                                                         \
+    "(" P " IN (SELECT ap.PersonId FROM TodayOpen t CROSS JOIN Appointment ap\n"                                       \
+    "           ON ap.SessionId = t.SessionId AND ap.SessionDate = t.SessionDate)\n"                                   \
+    "    AND EXISTS (SELECT 1 FROM TodayOpen t CROSS JOIN Appointment ap\n"                                            \
+    "         ON ap.PersonId = " P " AND ap.SessionId = t.SessionId AND ap.SessionDate = t.SessionDate\n"              \
+    "        WHERE " NOT_ATTENDED(P) "))"
+#define OPEN_NOW_OF_MANY(P) "(" OPEN_BY_PLACE(P) "\n   OR " OPEN_BY_ATTENDANCE(P) "\n   OR " OPEN_BY_APPOINTMENT(P) ")"
 
 // Someone born in month M has a session open now, found from the people
 // linked to the open occurrences: it stops at the first one. CROSS JOIN
@@ -276,6 +279,9 @@ constexpr const char *kGetAppSetting = "SELECT Value AS SettingValue FROM AppSet
 #undef LINKED
 #undef OPEN_NOW_FOR
 #undef OPEN_NOW_OF_MANY
+#undef OPEN_BY_PLACE
+#undef OPEN_BY_APPOINTMENT
+#undef OPEN_BY_ATTENDANCE
 #undef OPEN_NOW_IN_MONTH
 #undef SAME_OCCURRENCE
 #undef DISPLAY_NAME

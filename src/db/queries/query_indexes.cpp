@@ -45,8 +45,8 @@ void performCreateQueryIndexes(SqliteDatabase &db)
     };
     // Indexes of the occurrence's keys alone, the people's list without the display name and a
     // person's session rows without the session, which the ones above replace.
-    static constexpr const char *kReplaced[] = { "ixAttendanceOccurrence", "ixAppointmentOccurrence", "ixPersonList",
-        "ixSessionPersonPerson" };
+    static constexpr const char *kReplaced[]
+        = { "ixAttendanceOccurrence", "ixAppointmentOccurrence", "ixPersonList", "ixSessionPersonPerson" };
     // A file that has them all, and none of those replaced, is only read: another program may be writing it.
     const QStringList held = db.firstColumn("SELECT name FROM sqlite_master WHERE type = 'index'");
     const auto toChange = [&] {
