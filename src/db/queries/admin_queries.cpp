@@ -192,12 +192,14 @@ WITH Linked AS (
   UNION ALL SELECT PersonId FROM Appointment WHERE SessionId = ?4 AND SessionDate = ?3
 )
 SELECT p.PersonId, )sql" DISPLAY_NAME("p") R"sql( AS StudentName, p.ImageUrl,
-  -- decided by the school roles, not by Person.RoleId: a prospect's lowest role of these is the
-  -- prospect's own, the student roles being lower. Without prospects asked for, everyone listed
-  -- has a student's role, so none is one
+  -- decided by the school roles, not by Person.RoleId: of the roles the list asks for, a prospect's
+  -- lowest is the prospect's own, the student roles being lower. Without prospects asked for,
+  -- everyone listed has a student's role, so none is one. (The person's roles are read as a range:
+  -- a list of roles would be a look-up each.)
   CASE WHEN ?1 = 1
         AND (SELECT c.RoleId FROM ClientPerson c
-              WHERE c.PersonId = p.PersonId AND c.RoleId IN (2, 14, 15, 16) ORDER BY c.RoleId LIMIT 1) = 16
+              WHERE c.PersonId = p.PersonId AND (c.RoleId IN (2, 14, 15) OR c.RoleId = 16)
+              ORDER BY c.RoleId LIMIT 1) = 16
     THEN 1 ELSE 0 END AS IsProspect,
   CASE WHEN p.Status = 2 THEN 1 ELSE 0 END AS IsCancelled,
   CASE WHEN p.Status = 3 THEN 1 ELSE 0 END AS IsSuspended,
