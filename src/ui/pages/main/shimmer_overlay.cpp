@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QtMath>
+#include <cmath>
 
 namespace {
 constexpr double kAngle = 0.524;
@@ -75,20 +76,63 @@ bool ShimmerOverlay::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+// The sweep's direction, and the distance along it from the top left corner to the bottom right.
+QPointF direction()
+{
+    return { qCos(kAngle), qSin(kAngle) };
+}
+
+double spanOf(QSize size)
+{
+    const QPointF dir = direction();
+    return size.width() * dir.x() + size.height() * dir.y();
+}
+
+// The band's centre along the sweep at `progress`: from before the top left corner to past the bottom right.
+double centreAt(double span, qreal progress)
+{
+    return -span * 0.5 + progress * span * 2.0;
+}
+}
+
+const QImage &ShimmerOverlay::band()
+{
+    const double span = spanOf(size());
+    const QSize cover(
+        int(std::ceil(span * 2 * direction().x())) + width(), int(std::ceil(span * 2 * direction().y())) + height());
+    if (m_band.size() == cover && m_band.devicePixelRatio() == devicePixelRatioF())
+        return m_band;
+    // The band halfway along the sweep; the image reaches as far as the widget's corners can be moved
+    // from it, a whole span either way.
+    m_bandCentre = centreAt(span, 0.5);
+    m_bandOrigin = -QPoint(int(std::ceil(span * direction().x())), int(std::ceil(span * direction().y())));
+    const qreal ratio = devicePixelRatioF();
+    m_band = QImage(cover * ratio, QImage::Format_ARGB32_Premultiplied);
+    m_band.setDevicePixelRatio(ratio);
+    m_band.fill(Qt::transparent);
+    const QPointF dir = direction();
+    QLinearGradient g(dir * (m_bandCentre - span * 0.25), dir * (m_bandCentre + span * 0.25));
+    g.setColorAt(0.0, Qt::transparent);
+    g.setColorAt(0.5, kLight);
+    g.setColorAt(1.0, Qt::transparent);
+    QPainter p(&m_band);
+    p.translate(-m_bandOrigin);
+    p.fillRect(QRect(m_bandOrigin, cover), g);
+    return m_band;
+}
+
 void ShimmerOverlay::paintEvent(QPaintEvent *)
 {
     if (m_progress < 0)
         return;
     // The band travels along the sweep's direction from before the left edge to past the right.
-    const QPointF dir(qCos(kAngle), qSin(kAngle));
-    const double span = width() * dir.x() + height() * dir.y();
-    const double centre = -span * 0.5 + m_progress * span * 2.0;
-    const QPointF a = dir * (centre - span * 0.25);
-    const QPointF b = dir * (centre + span * 0.25);
-    QLinearGradient g(a, b);
-    g.setColorAt(0.0, Qt::transparent);
-    g.setColorAt(0.5, kLight);
-    g.setColorAt(1.0, Qt::transparent);
+    const double span = spanOf(size());
+    const double centre = centreAt(span, m_progress);
+    if (centre + span * 0.25 <= 0 || centre - span * 0.25 >= span)
+        return; // wholly outside
+    const QImage &image = band();
+    const QPointF shift = direction() * (centre - m_bandCentre);
     QPainter p(this);
-    p.fillRect(rect(), g);
+    p.drawImage(m_bandOrigin + shift.toPoint(), image);
 }
