@@ -5,6 +5,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTest>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <QtMath>
@@ -77,6 +78,32 @@ TEST_P(ShimmerSweep, EachFrameLooksAsTheGradientFilledOverTheWidget)
         lit += largestDifference(shown, gradientFilled(&target, -1)) > 40;
     }
     EXPECT_GT(lit, 5) << "the band crosses the widget";
+}
+
+// Repeating, the sweep paints nothing while the band lies outside: once it
+// has left, the sweep sleeps, running still, and wakes where the band of the
+// next sweep comes in.
+TEST(ShimmerRepeat, SleepsFromTheBandsLeavingToTheNextSweepsComing)
+{
+    QWidget target;
+    target.resize(100, 100);
+    auto *shimmer = new ShimmerOverlay(&target);
+    shimmer->repeat();
+    auto *sweep = shimmer->findChild<QVariantAnimation *>();
+    ASSERT_NE(sweep, nullptr);
+    sweep->setCurrentTime(300); // the band in the middle
+    EXPECT_EQ(sweep->state(), QAbstractAnimation::Running);
+    sweep->setCurrentTime(500); // gone past the far corner
+    EXPECT_EQ(sweep->state(), QAbstractAnimation::Paused);
+    EXPECT_TRUE(shimmer->running());
+    EXPECT_TRUE(shimmer->looping());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sweep->state() == QAbstractAnimation::Running; }, 5000));
+    EXPECT_EQ(sweep->currentLoop(), 1);
+    const qreal woke = sweep->easingCurve().valueForProgress(sweep->currentLoopTime() / 600.0);
+    EXPECT_GT(woke, 0.12);
+    EXPECT_LT(woke, 0.5) << "woken as the band comes in";
+    shimmer->stop();
+    EXPECT_FALSE(shimmer->running());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ShimmerSweep,

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QWidget>
 
+class QTimer;
 class QVariantAnimation;
 
 // A light sweep over the widget below it: a band of white at half opacity
@@ -37,6 +38,9 @@ private:
     const QImage &band();
 
     QVariantAnimation *m_sweep = nullptr;
+    QTimer *m_asleep = nullptr; // between two sweeps of a repeat
+    int m_enterMs = 0; // when in a sweep the band comes over the widget
+    int m_wakeAt = 0; // where the sweep goes on from, when it wakes
     QImage m_band;
     QPoint m_bandOrigin; // where the image's top left lies when the band is at m_bandCentre
     double m_bandCentre = 0;
