@@ -19,9 +19,9 @@ namespace {
 // of its people, so no step sorts or groups them: each count walks one
 // index in order. A person has at most one attendance row per occurrence,
 // so those rows are counted as they are; the few with appointments are
-// folded per person. The linked people are those of the attendance rows and
-// the regular places and appointments without one, merged in id order, when
-// most places have a row; else the places and the rows without one.
+// folded per person. The linked people are those of the attendance rows,
+// the regular places without one (a merge of two indexes in id order), and
+// the appointments with neither.
 constexpr const char *kQrySessionSelect = R"sql(
 WITH Occ AS MATERIALIZED (
   SELECT si.rowid AS Occurrence, si.ClientId, si.SessionId, si.Name, si.Time, si.SessionType, si.IsOpen,
@@ -54,7 +54,10 @@ Appointed AS (
 FromAppointments AS MATERIALIZED (
   SELECT q.Occurrence,
     SUM(q.ApAttended = 1 AND COALESCE(a.Attended, 0) <> 1) AS Attended,
-    SUM(COALESCE(a.Booked, 0) <> 1) AS Booked
+    SUM(COALESCE(a.Booked, 0) <> 1) AS Booked,
+    SUM(a.PersonId IS NULL
+      AND NOT EXISTS (SELECT 1 FROM SessionPerson sp WHERE sp.SessionId = o.SessionId AND sp.PersonId = q.PersonId))
+      AS Unplaced
   FROM Appointed q
   JOIN Occ o ON o.Occurrence = q.Occurrence
   LEFT JOIN Attendance a ON a.PersonId = q.PersonId AND a.SessionId = o.SessionId AND a.SessionDate = ?3
@@ -64,27 +67,15 @@ Counts AS MATERIALIZED (
   SELECT o.Occurrence,
     COALESCE(fa.Attended, 0) + COALESCE(fp.Attended, 0) AS Attended,
     COALESCE(fa.Booked, 0) + COALESCE(fp.Booked, 0) AS Booked,
-    CASE WHEN COALESCE(fa.People, 0) * 2 >= (SELECT COUNT(*) FROM SessionPerson sp WHERE sp.SessionId = o.SessionId)
-    -- Most regular places have an attendance row (a finished occurrence): the people of those rows are
-    -- counted already, so only the places and appointments without one are looked up.
-    THEN COALESCE(fa.People, 0)
-      -- ORDER BY with LIMIT keeps the compound a merge of the three indexes, in id order
+    COALESCE(fa.People, 0)
+      -- ORDER BY with LIMIT keeps the compound a merge of the two indexes; CROSS JOIN reads the
+      -- merge as it comes rather than storing it first
       + (SELECT COUNT(*)
          FROM (SELECT sp.PersonId FROM SessionPerson sp WHERE sp.SessionId = o.SessionId
-               UNION SELECT ap.PersonId FROM Appointment ap WHERE ap.SessionId = o.SessionId AND ap.SessionDate = ?3
                EXCEPT SELECT a.PersonId FROM Attendance a WHERE a.SessionId = o.SessionId AND a.SessionDate = ?3
                ORDER BY 1 LIMIT -1) r
-         JOIN Person p ON p.PersonId = r.PersonId)
-    -- Few rows yet: the regular places, and the rows' people without one.
-    ELSE (SELECT COUNT(*) FROM SessionPerson sp JOIN Person p ON p.PersonId = sp.PersonId
-           WHERE sp.SessionId = o.SessionId)
-      + (SELECT COUNT(*)
-         FROM (SELECT a.PersonId FROM Attendance a WHERE a.SessionId = o.SessionId AND a.SessionDate = ?3
-               UNION SELECT ap.PersonId FROM Appointment ap WHERE ap.SessionId = o.SessionId AND ap.SessionDate = ?3
-               EXCEPT SELECT sp.PersonId FROM SessionPerson sp WHERE sp.SessionId = o.SessionId
-               ORDER BY 1 LIMIT -1) r
-         JOIN Person p ON p.PersonId = r.PersonId)
-    END AS Linked
+         CROSS JOIN Person p ON p.PersonId = r.PersonId)
+      + COALESCE(fp.Unplaced, 0) AS Linked
   FROM Occ o
   LEFT JOIN FromAttendance fa ON fa.Occurrence = o.Occurrence
   LEFT JOIN FromAppointments fp ON fp.Occurrence = o.Occurrence
