@@ -273,6 +273,7 @@ struct Proceeded
     qint64 ms = 0;
     CpuTimes cpu;
     std::vector<double> late; // the heartbeat's, sorted
+    double longestAtMs = 0; // when the longest stall ended, from the tap
 };
 
 // The timed part: from the tap on "Proceed" to Home opened, with the first
@@ -296,6 +297,7 @@ Proceeded proceedToHome()
     out.ms = timer.elapsed();
     out.cpu = cpuTimes() - cpuBefore;
     out.late = heart.stop();
+    out.longestAtMs = heart.longestAtMs();
     if (byThread)
         printThreadTimes(threadsBefore);
     return out;
@@ -325,8 +327,8 @@ int runClient(int argc, char **argv)
     const std::vector<double> &late = done.late;
     const double p99 = late[std::min(late.size() - 1, late.size() * 99 / 100)];
     const long over = long(late.end() - std::upper_bound(late.begin(), late.end(), 50.0));
-    std::printf("client %lld %ld %ld %.1f %.1f %ld %.0f %.0f\n", static_cast<long long>(done.ms), peakRssKb(), before,
-        late.back(), p99, over, done.cpu.totalMs, done.cpu.systemMs);
+    std::printf("client %lld %ld %ld %.1f %.1f %ld %.0f %.0f %.0f\n", static_cast<long long>(done.ms), peakRssKb(),
+        before, late.back(), p99, over, done.cpu.totalMs, done.cpu.systemMs, done.longestAtMs);
     std::fflush(stdout);
     // What it has left running (the push hub's retries, players) is not waited for.
     std::_Exit(0);
@@ -710,6 +712,7 @@ struct ClientFigures
     long peakKb = 0;
     long startKb = 0;
     double longestStallMs = 0;
+    double longestStallAtMs = 0; // after the tap
     double stallP99Ms = 0;
     long stallsOver50 = 0;
     CpuTimes cpu;
@@ -735,10 +738,10 @@ std::optional<ClientFigures> runChild(const QString &root, const QString &folder
     child.start(command.takeFirst(), command);
     loop.exec();
     const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-    if (child.exitCode() != 0 || out.size() != 9 || out[0] != "client")
+    if (child.exitCode() != 0 || out.size() != 10 || out[0] != "client")
         return std::nullopt;
-    return ClientFigures { out[1].toDouble(), out[2].toLong(), out[3].toLong(), out[4].toDouble(), out[5].toDouble(),
-        out[6].toLong(), { out[7].toDouble(), out[8].toDouble() } };
+    return ClientFigures { out[1].toDouble(), out[2].toLong(), out[3].toLong(), out[4].toDouble(), out[9].toDouble(),
+        out[5].toDouble(), out[6].toLong(), { out[7].toDouble(), out[8].toDouble() } };
 }
 
 // One round: the bare download and, right after it, the kiosk's into a
@@ -778,9 +781,9 @@ void printRounds(const std::vector<Round> &rounds)
     double longest = 0, p99 = 0;
     for (const Round &r : rounds) {
         std::printf("  round: wall: kiosk %.0f ms, bare %.0f ms, %.2fx; processor: kiosk %.0f ms (system %.0f), bare "
-                    "%.0f ms (system %.0f), %.2fx\n",
+                    "%.0f ms (system %.0f), %.2fx; longest stall %.1f ms at +%.1f s\n",
             r.sync.syncMs, r.bare.ms, r.ratio(), r.sync.cpu.totalMs, r.sync.cpu.systemMs, r.bare.cpu.totalMs,
-            r.bare.cpu.systemMs, r.cpuRatio());
+            r.bare.cpu.systemMs, r.cpuRatio(), r.sync.longestStallMs, r.sync.longestStallAtMs / 1000.0);
         bare.push_back(r.bare.ms);
         sync.push_back(r.sync.syncMs);
         ratios.push_back(r.ratio());

@@ -9,7 +9,8 @@
 // the day's sessions, while they run, in the evening and at night when none
 // is open; the administration reads at the hour the school was generated.
 // Each figure is the median of its rounds, in wall time and in processor
-// time (the latter barely moves when the machine is busy).
+// time (the latter barely moves when the machine is busy). Cross training's
+// whole search is also set beside the text it replaced, round for round.
 // Goals: a kiosk query <= 20 ms, an administration query <= 50 ms; each row
 // is marked against its goal and the rows over it are listed at the end.
 // Prints; asserts nothing.
@@ -20,6 +21,7 @@
 #include "data/school_data.h"
 #include "db/queries/admin_queries.h"
 #include "db/queries/checkin_queries.h"
+#include "db/queries/read_query.h"
 #include "db/schema.h"
 #include "db/sqlite_database.h"
 
@@ -49,6 +51,33 @@ struct Day
     int fromGenerated;
 };
 const Day kDays[] = { { "today", 0 }, { "finished day", -7 }, { "future day", 7 } };
+
+// Cross training's whole search as it was before the display name was kept
+// in the people's list index (a search without a blank or a wildcard then
+// looked in each name part alone): the new text must be faster in the same run.
+constexpr const char *kEarlierCrossTrainingSearch = R"sql(
+WITH Linked AS (
+  SELECT PersonId FROM SessionPerson WHERE SessionId = ?4
+  UNION SELECT PersonId FROM Attendance WHERE SessionId = ?4 AND SessionDate = ?3
+  UNION SELECT PersonId FROM Appointment WHERE SessionId = ?4 AND SessionDate = ?3
+)
+SELECT p.PersonId, (COALESCE(p.FirstName, '') || ' ' || COALESCE(p.Surname, '')) AS StudentName, p.ImageUrl,
+  CASE WHEN ?1 = 1 THEN
+    (SELECT CASE WHEN MAX(c.RoleId = 16) = 1 AND MAX(c.RoleId IN (2, 14, 15)) = 0 THEN 1 ELSE 0 END
+       FROM ClientPerson c WHERE c.PersonId = p.PersonId)
+  ELSE 0 END AS IsProspect,
+  CASE WHEN p.Status = 2 THEN 1 ELSE 0 END AS IsCancelled,
+  CASE WHEN p.Status = 3 THEN 1 ELSE 0 END AS IsSuspended,
+  CASE WHEN COALESCE(p.AgreementNo, '') <> '' THEN 1 ELSE 0 END AS IsDD,
+  p.FirstName, p.Surname
+FROM Person p
+WHERE (p.FirstName LIKE '%' || ?2 || '%' OR p.Surname LIKE '%' || ?2 || '%')
+  AND p.PersonId NOT IN (SELECT PersonId FROM Linked)
+  AND EXISTS (SELECT 1 FROM ClientPerson c WHERE c.PersonId = p.PersonId
+               AND (c.RoleId IN (2, 14, 15) OR (?1 = 1 AND c.RoleId = 16)))
+ORDER BY p.FirstName, p.Surname, p.PersonId
+LIMIT ?5
+)sql";
 
 struct Timing
 {
@@ -269,6 +298,31 @@ private:
                                  .arg(app.wallMs, 0, 'f', 3)
                                  .arg(goalMs, 0, 'f', 0));
     }
+    // The new and the earlier read of the same rows, their rounds taken in turn so that both meet the
+    // same load; the new one must be the faster.
+    template <typename F, typename G> void versus(const char *name, F now, G earlier)
+    {
+        std::vector<Timing> a, b;
+        for (int i = 0; i < m_rounds; ++i) {
+            a.push_back(timed(1, [&](int) { return now(i); }));
+            b.push_back(timed(1, [&](int) { return earlier(i); }));
+        }
+        const auto wall = [](const std::vector<Timing> &t) {
+            std::vector<double> v;
+            for (const Timing &x : t)
+                v.push_back(x.wallMs);
+            return median(v);
+        };
+        const double ms = wall(a), earlierMs = wall(b);
+        const bool over = ms >= earlierMs;
+        std::printf("  %-38s %9.3f %8s %9.3f %7.2f %8.1f %6s %5s%s\n", name, ms, "", earlierMs, ms / earlierMs,
+            a.back().rows, "earlier", over ? "OVER" : "ok", a.back().rows == b.back().rows ? "" : "  (rows differ)");
+        if (over)
+            m_over.push_back(QStringLiteral("%1 %2 %3: %4 ms, the earlier text %5 ms")
+                                 .arg(QString::fromLatin1(m_day), m_time, QString::fromLatin1(name))
+                                 .arg(ms, 0, 'f', 3)
+                                 .arg(earlierMs, 0, 'f', 3));
+    }
     void kiosk(const Hour &hour);
     void administration(const Hour &hour);
     void crossTraining(const Hour &hour);
@@ -405,6 +459,14 @@ void Report::crossTraining(const Hour &h)
             whole.constData(), search.isEmpty() ? 0 : kAdminGoalMs,
             [&](int) { return performQryCrossTraining(m_db, 1, search, h.today, session); },
             [&](int) { return qryCrossTrainingQuery(1, search, h.today, session); });
+        if (!search.isEmpty())
+            versus(
+                "  beside the earlier text (bare: earlier)",
+                [&](int) { return performQryCrossTraining(m_db, 1, search, h.today, session); },
+                [&](int) {
+                    return readQuery<QryCrossTrainingRow>(
+                        m_db, kEarlierCrossTrainingSearch, qryCrossTrainingQuery(1, search, h.today, session).values);
+                });
     }
 }
 

@@ -58,13 +58,19 @@ void DatabaseWorker::post(std::unique_ptr<Job> job)
 {
     s_jobsPosted.fetch_add(1, std::memory_order_relaxed);
     job->m_answerOnOwner = QThread::currentThread() == m_owner->thread();
+    bool queued = false;
     {
         std::lock_guard lock(m_mutex);
         if (!m_stopping) {
             m_queue.push_back(std::move(job));
-            m_wake.notify_one();
-            return;
+            queued = true;
         }
+    }
+    // Woken with the lock let go: woken under it, the worker would run only to wait for the
+    // lock, and take the poster's processor twice.
+    if (queued) {
+        m_wake.notify_one();
+        return;
     }
     // Too late to run: the job still answers its awaiter.
     std::unique_ptr<SqliteDatabase> none;

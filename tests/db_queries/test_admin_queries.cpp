@@ -43,6 +43,60 @@ TEST_F(QueryTest, SessionSelectCountsAPersonOnceWhateverRowsLinkThem)
     EXPECT_EQ(rows[0].registered(), 1);
 }
 
+// One person linked by each mix of rows: a regular place, an attendance row
+// (attended, booked) and appointments (attended or not), held or not.
+struct LinkedBy
+{
+    const char *name;
+    bool place;
+    int attendance; // -1 none, else 0 none marked, 1 attended, 2 booked
+    QList<int> appointments; // each one's Attended
+    bool held;
+    int attended, booked, registered;
+};
+
+TEST_F(QueryTest, SessionSelectCountsEachMixOfRowsOnce)
+{
+    const QList<LinkedBy> cases = {
+        { "place only", true, -1, {}, true, 0, 0, 1 },
+        { "attendance only, attended", false, 1, {}, true, 1, 0, 0 },
+        { "attendance only, booked", false, 2, {}, true, 0, 1, 1 },
+        { "place and attendance", true, 0, {}, true, 0, 0, 1 },
+        { "appointment only", false, -1, { 0 }, true, 0, 1, 1 },
+        { "two appointments only, one attended", false, -1, { 0, 1 }, true, 1, 1, 0 },
+        { "place and appointment", true, -1, { 1 }, true, 1, 1, 0 },
+        { "attendance and appointment", false, 0, { 0 }, true, 0, 1, 1 },
+        { "all three, booked", true, 2, { 1, 1 }, true, 1, 1, 0 },
+        { "place only, not held", true, -1, {}, false, 0, 0, 0 },
+        { "attendance only, not held", false, 1, {}, false, 0, 0, 0 },
+        { "appointment only, not held", false, -1, { 1 }, false, 0, 0, 0 },
+        { "all three, not held", true, 1, { 1 }, false, 0, 0, 0 },
+    };
+    person(1, "Bob", "Brown"); // someone on the device, so the occurrence is listed
+    occurrence(200, kDate, "10:00 - 11:00");
+    qint64 appointmentId = -1;
+    for (const LinkedBy &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM Person WHERE PersonId = 2");
+        exec("DELETE FROM SessionPerson");
+        exec("DELETE FROM Attendance");
+        exec("DELETE FROM Appointment");
+        if (c.held)
+            person(2, "Ada", "Lovelace");
+        if (c.place)
+            sessionPerson(200, 2);
+        if (c.attendance >= 0)
+            attendance(2, 200, kDate, c.attendance == 1, c.attendance == 2);
+        for (const int attended : c.appointments)
+            appointment(appointmentId--, 2, 200, kDate, attended);
+        const auto rows = performQrySessionSelect(db(), 0, 0, kDate);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].attended(), c.attended);
+        EXPECT_EQ(rows[0].booked(), c.booked);
+        EXPECT_EQ(rows[0].registered(), c.registered);
+    }
+}
+
 TEST_F(QueryTest, SessionSelectFiltersOrdersAndNeedsPeople)
 {
     occurrence(100, kDate, "10:00 - 11:00", "B", 1, 1);

@@ -29,14 +29,30 @@ class OpenNowHour : public QueryParamTest<HourCase>
 {
 };
 
+namespace {
+// What the four queries that share the open-now rule say of Ada, born on the
+// 9th of March, at `now`: listed in her profile, her month enabled, her day
+// enabled, listed among the people born on it. They all say the same.
+void expectOpenNowEverywhere(QueryFixture &f, qint64 client, qint64 location, const QDateTime &now, bool listed)
+{
+    EXPECT_EQ(performQryProfile(f.db(), client, location, 1, now).size(), listed ? 1 : 0) << "profile";
+    for (const auto &m : performQryMonthPage(f.db(), client, location, now))
+        EXPECT_EQ(m.isDisabled(), m.monthNo() == 3 && listed ? 0 : 1) << "month page, month " << m.monthNo();
+    for (const auto &d : performQryDayPage(f.db(), client, location, 3, now))
+        EXPECT_EQ(d.isEnabled(), d.day() == 9 && listed ? 1 : 0) << "day page, day " << d.day();
+    EXPECT_EQ(performQrySelectProfile(f.db(), client, 9, location, 3, now).size(), listed ? 1 : 0) << "select profile";
+}
+}
+
 TEST_P(OpenNowHour, ListedUntilTheEndOfTheHourInWhichItEnds)
 {
     const HourCase &c = GetParam();
-    person(1, "Ada", "Lovelace");
+    person(1, "Ada", "Lovelace", "2012-03-09");
     occurrence(100, kTodayText, c.time);
     sessionPerson(100, 1);
     const auto rows = performQryProfile(db(), 0, 0, 1, at(c.now));
     EXPECT_EQ(rows.size(), c.listed ? 1 : 0);
+    expectOpenNowEverywhere(*this, 0, 0, at(c.now), c.listed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,13 +82,14 @@ class OpenNowLink : public QueryParamTest<LinkCase>
 TEST_P(OpenNowLink, LinkedNotAttendedOpenOccurrencesOfTodayAreListed)
 {
     const LinkCase &c = GetParam();
-    person(1, "Ada", "Lovelace");
+    person(1, "Ada", "Lovelace", "2012-03-09");
     c.setUp(*this);
     const auto rows = performQryProfile(db(), 1, 1, 1, at("09:00"));
     ASSERT_EQ(rows.size(), c.listed ? 1 : 0);
     if (c.listed) {
         EXPECT_EQ(rows[0].isRegistered(), c.isRegistered);
     }
+    expectOpenNowEverywhere(*this, 1, 1, at("09:00"), c.listed);
 }
 
 namespace {
@@ -120,6 +137,62 @@ INSTANTIATE_TEST_SUITE_P(
                  [](QueryFixture &f) {
                      todays(f);
                      f.appointment(-1, 1, 100, kTodayText, 1);
+                 },
+                 false, 0},
+        LinkCase{"AttendedAttendanceBeatsSessionPerson",
+                 [](QueryFixture &f) {
+                     todays(f);
+                     f.sessionPerson(100, 1);
+                     f.attendance(1, 100, kTodayText, 1, 1);
+                 },
+                 false, 0},
+        LinkCase{"UnattendedAttendanceBeatsAttendedAppointment",
+                 [](QueryFixture &f) {
+                     todays(f);
+                     f.attendance(1, 100, kTodayText, 0, 0);
+                     f.appointment(-1, 1, 100, kTodayText, 1);
+                 },
+                 true, 1},
+        LinkCase{"SessionPersonWithAttendedAppointment",
+                 [](QueryFixture &f) {
+                     todays(f);
+                     f.sessionPerson(100, 1);
+                     f.appointment(-1, 1, 100, kTodayText, 1);
+                 },
+                 false, 0},
+        LinkCase{"OneOfTwoAppointmentsAttended",
+                 [](QueryFixture &f) {
+                     todays(f);
+                     f.appointment(-1, 1, 100, kTodayText, 0);
+                     f.appointment(-2, 1, 100, kTodayText, 1);
+                 },
+                 false, 0},
+        LinkCase{"AttendedInBothOccurrences",
+                 [](QueryFixture &f) {
+                     todays(f);
+                     f.occurrence(101, kTodayText, "11:00 - 12:00");
+                     f.sessionPerson(100, 1);
+                     f.sessionPerson(101, 1);
+                     f.attendance(1, 100, kTodayText, 1, 1);
+                     f.appointment(-1, 1, 101, kTodayText, 1);
+                     f.appointment(-2, 1, 100, kTodayText, 0);
+                 },
+                 false, 0},
+        LinkCase{"AttendedInOneOpenInTheOther",
+                 [](QueryFixture &f) {
+                     todays(f);
+                     f.occurrence(101, kTodayText, "11:00 - 12:00");
+                     f.sessionPerson(100, 1);
+                     f.sessionPerson(101, 1);
+                     f.attendance(1, 100, kTodayText, 1, 1);
+                 },
+                 true, 0},
+        LinkCase{"RowsOfAnotherDay",
+                 [](QueryFixture &f) {
+                     todays(f);
+                     f.occurrence(100, "2026-03-11", "10:00 - 11:00");
+                     f.attendance(1, 100, "2026-03-11", 0, 1);
+                     f.appointment(-1, 1, 100, "2026-03-11", 0);
                  },
                  false, 0},
         LinkCase{"NotLinked", [](QueryFixture &f) { todays(f); }, false, 0},

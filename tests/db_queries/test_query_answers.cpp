@@ -7,6 +7,7 @@
 
 #include "data/school_data.h"
 #include "db/queries/admin_queries.h"
+#include "db/queries/checkin_queries.h"
 #include "db/queries/read_query.h"
 
 #include <QDateTime>
@@ -162,12 +163,52 @@ LIMIT ?5
 
 #undef DISPLAY_NAME
 
+// The day page as it was before it asked from each person's own rows.
+constexpr const char *kEarlierDayPage = R"sql(
+WITH RECURSIVE TodayOpen AS MATERIALIZED (
+  SELECT si.SessionId, si.SessionDate FROM SessionInstance si
+  WHERE si.SessionDate = ?3
+    AND (CASE substr(si.Time, 9, 2) WHEN '00' THEN '24' ELSE substr(si.Time, 9, 2) END) >= ?4
+    AND si.IsOpen = 1
+    AND (?2 = 0 OR si.LocationId = ?2)
+    AND (?1 = 0 OR si.ClientId = ?1)
+)
+,
+Days(day) AS (
+  SELECT 1
+  UNION ALL
+  SELECT day + 1 FROM Days
+  WHERE day < CASE WHEN ?5 IN (4, 6, 9, 11) THEN 30 WHEN ?5 = 2 THEN 29 ELSE 31 END
+)
+SELECT d.day AS day,
+  CASE WHEN EXISTS (
+    SELECT 1 FROM Person p
+    WHERE p.DateOfBirth IS NOT NULL AND CAST(substr(p.DateOfBirth, 6, 2) AS INTEGER) = ?5
+      AND CAST(substr(p.DateOfBirth, 9, 2) AS INTEGER) = d.day
+      AND EXISTS (SELECT 1 FROM TodayOpen t WHERE (EXISTS (SELECT 1 FROM SessionPerson sp WHERE sp.SessionId = t.SessionId AND sp.PersonId = p.PersonId)
+   OR EXISTS (SELECT 1 FROM Attendance a
+               WHERE a.PersonId = p.PersonId AND a.SessionId = t.SessionId AND a.SessionDate = t.SessionDate)
+   OR EXISTS (SELECT 1 FROM Appointment ap
+               WHERE ap.PersonId = p.PersonId AND ap.SessionId = t.SessionId AND ap.SessionDate = t.SessionDate))
+    AND COALESCE(
+    (SELECT a.Attended FROM Attendance a
+      WHERE a.PersonId = p.PersonId AND a.SessionId = t.SessionId AND a.SessionDate = t.SessionDate),
+    (SELECT MAX(ap.Attended) FROM Appointment ap
+      WHERE ap.PersonId = p.PersonId AND ap.SessionId = t.SessionId AND ap.SessionDate = t.SessionDate),
+    0) = 0))
+  THEN 1 ELSE 0 END AS IsEnabled
+FROM Days d
+ORDER BY d.day
+)sql";
+
 // The query indexes as they were.
 constexpr const char *kEarlierIndexes = R"sql(
 DROP INDEX ixAttendanceOccurrenceRows;
 DROP INDEX ixAppointmentOccurrenceRows;
 DROP INDEX ixPersonHeld;
 DROP INDEX ixPersonNameList;
+DROP INDEX ixSessionPersonPersonSession;
+CREATE INDEX ixSessionPersonPerson ON SessionPerson (PersonId);
 CREATE INDEX ixAttendanceOccurrence ON Attendance (SessionId, SessionDate);
 CREATE INDEX ixAppointmentOccurrence ON Appointment (SessionId, SessionDate);
 CREATE INDEX ixPersonList ON Person (FirstName, Surname, PersonId, ImageUrl, Status, AgreementNo);
@@ -281,6 +322,12 @@ protected:
              "SessionTime, Attended, SyncComplete) "
              "SELECT AppointmentId - 10000000, ClientId, PersonId, SessionId, 'Again', SessionDate, SessionTime, "
              "1 - Attended, 1 FROM Appointment WHERE AppointmentName = 'Extra' AND PersonId % 14 = 0");
+        // Students who are prospects at another school too, and prospects of one school students at another.
+        exec("INSERT OR IGNORE INTO ClientPerson (ClientId, PersonId, RoleId) "
+             "SELECT ClientId % 2 + 1, PersonId, 16 FROM ClientPerson "
+             "WHERE RoleId IN (2, 14, 15) AND PersonId % 13 = 1");
+        exec("INSERT OR IGNORE INTO ClientPerson (ClientId, PersonId, RoleId) "
+             "SELECT ClientId % 2 + 1, PersonId, 14 FROM ClientPerson WHERE RoleId = 16 AND PersonId % 4 = 1");
         exec("DELETE FROM Person WHERE PersonId % 97 = 0");
     }
     QString today() const { return day(0); }
@@ -293,6 +340,7 @@ protected:
         return out;
     }
     QList<Asked> asked();
+    void dayPages(QList<Asked> &out);
     void sessionSelects(QList<Asked> &out);
     void registers(QList<Asked> &out);
     void crossTraining(QList<Asked> &out);
@@ -300,6 +348,30 @@ protected:
 
     SchoolData data;
 };
+
+// Each month at the school's clock and at hours around the day's sessions,
+// the last minute of an hour beside the first of the next among them.
+void RewrittenReads::dayPages(QList<Asked> &out)
+{
+    const QList<QTime> hours = { GetParam().time, QTime(0, 10), QTime(9, 59), QTime(10, 0), QTime(13, 30),
+        QTime(18, 59), QTime(19, 0), QTime(23, 50) };
+    for (const int d : kDays)
+        for (const QTime &hour : hours)
+            for (const auto &[client, location] : QList<QPair<qint64, qint64>> { { 0, 0 }, { 1, 0 }, { 0, 1 } })
+                for (qint64 month = 1; month <= 12; ++month) {
+                    const QDateTime now(data.options.now.date().addDays(d), hour);
+                    out.append({ QStringLiteral("qryDayPage %1 %2 %3 %4")
+                                     .arg(client)
+                                     .arg(location)
+                                     .arg(month)
+                                     .arg(now.toString(Qt::ISODate)),
+                        [=](SqliteDatabase &db) { return plain(performQryDayPage(db, client, location, month, now)); },
+                        [=](SqliteDatabase &db) {
+                            BoundQuery q = qryDayPageQuery(client, location, month, now);
+                            return plain(readQuery<QryDayPageRow>(db, kEarlierDayPage, q.values));
+                        } });
+                }
+}
 
 void RewrittenReads::sessionSelects(QList<Asked> &out)
 {
@@ -396,6 +468,7 @@ void RewrittenReads::crossTraining(QList<Asked> &out, const QString &date)
 QList<Asked> RewrittenReads::asked()
 {
     QList<Asked> out;
+    dayPages(out);
     sessionSelects(out);
     registers(out);
     crossTraining(out);
@@ -424,6 +497,7 @@ TEST_P(RewrittenReads, GiveTheEarlierRowsInTheEarlierOrder)
             now.begin(), now.end(), [&](const QStringList &rows) { return !rows.filter(value).isEmpty(); });
     };
     EXPECT_TRUE(some(QStringLiteral("IsOvertraining=1")));
+    EXPECT_TRUE(some(QStringLiteral("IsEnabled=1")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Clocks, RewrittenReads,
@@ -431,9 +505,9 @@ INSTANTIATE_TEST_SUITE_P(Clocks, RewrittenReads,
         DayTime { "Evening", QTime(17, 40), 13 }, DayTime { "Night", QTime(21, 30), 14 }),
     [](const auto &info) { return std::string(info.param.label); });
 
-// A file made before the occurrence indexes held the rows' values, and the
-// people's list the display name, gets the new ones in their place, and a
-// second start changes nothing more.
+// A file made before the occurrence indexes held the rows' values, the
+// people's list the display name and a person's session rows their session
+// gets the new ones in their place, and a second start changes nothing more.
 TEST_F(QueryTest, AnEarlierFilesOccurrenceIndexesAreReplaced)
 {
     db().executeScript(kEarlierIndexes);
@@ -448,6 +522,9 @@ TEST_F(QueryTest, AnEarlierFilesOccurrenceIndexesAreReplaced)
     EXPECT_EQ(indexes(),
         QStringList({ "ixAppointmentOccurrenceRows", "ixAppointmentPersonOccurrence", "ixAttendanceOccurrenceRows",
             "ixPersonBirthday", "ixPersonHeld", "ixPersonNameList" }));
+    EXPECT_EQ(db().firstColumn("SELECT name FROM sqlite_master WHERE tbl_name = 'SessionPerson' AND name LIKE 'ix%' "
+                               "AND name NOT LIKE 'ixWaiting%'"),
+        QStringList({ "ixSessionPersonPersonSession" }));
     const qint64 before = scalar("PRAGMA schema_version").toLongLong();
     performCreateQueryIndexes(db());
     EXPECT_EQ(scalar("PRAGMA schema_version").toLongLong(), before);

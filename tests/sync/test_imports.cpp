@@ -1427,6 +1427,39 @@ INSTANTIATE_TEST_SUITE_P(Stops, StopDuringTheWrite,
         return std::string();
     });
 
+// ---- rows of the same text in one transaction
+
+// Each text's statement serves row after row, two texts in turn, a row that
+// fails between them: every row gets its own values, NULL after a value too.
+TEST_F(ImportFixture, RowsOfOneTextInATransactionEachGetTheirOwnValues)
+{
+    exec("CREATE TABLE Scratch (Id integer primary key, Note text)");
+    const auto answer = std::make_shared<const JsonArrayParts>(*JsonArrayParts::read(
+        R"([{"key": 1, "value": "Male"}, {"key": 1, "value": "Again"}, {"key": 2, "value": null},
+            {"key": 3, "value": "Other"}])"));
+    SyncRun run(3, std::make_shared<std::atomic_bool>(false));
+    int failed = 0;
+    QCoro::Task<void> written = imports::writeRows(run, QStringLiteral("importScratch"), answer,
+        [&failed](imports::ImportRows &rows, const JsonArrayParts &parts) {
+            parts.forEach([&](qsizetype, const QJsonValue &v) {
+                const QVariant note = v["value"].isNull() ? QVariant() : QVariant(v["value"].toString());
+                try {
+                    rows.add("INSERT INTO Scratch (Id, Note) VALUES (?, ?)", { v["key"].toInteger(), note });
+                } catch (const DatabaseError &) {
+                    ++failed; // the same key again
+                }
+                rows.add("UPDATE Scratch SET Note = Note || '.' WHERE Id = ?", { v["key"].toInteger() });
+            });
+        });
+    runSync(std::move(written));
+
+    EXPECT_EQ(failed, 1);
+    QStringList rows;
+    for (const SqliteRow &r : raw()->query("SELECT Id, Note FROM Scratch ORDER BY Id"))
+        rows << r.value("Id").toString() + "=" + (r.isNull("Note") ? QStringLiteral("NULL") : r.value("Note").toString());
+    EXPECT_EQ(rows, QStringList({ "1=Male..", "2=NULL", "3=Other." }));
+}
+
 // ---- a time that does not parse is named by its place in the answer, unreadable elements before it counted
 
 class TimeFaultPlace : public ImportFixture, public ::testing::WithParamInterface<const char *>

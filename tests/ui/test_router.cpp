@@ -454,7 +454,7 @@ protected:
 };
 
 // What changes between the page made ahead and its navigation.
-enum class Meanwhile { nothing, windowResized, darkened, textScaled, pagesClosed };
+enum class Meanwhile { nothing, windowResized, darkened, textScaled, pagesClosed, dropped };
 
 struct AheadCase
 {
@@ -543,6 +543,12 @@ TEST_P(MadeAheadTest, OpensForTheNextNavigationOrIsMadeAgain)
         router->pop();
         router->go(QStringLiteral("Other"));
         break;
+    case Meanwhile::dropped:
+        // Made for a navigation that did not come.
+        router->dropSpare(QStringLiteral("Ahead"));
+        router->dropSpare(QStringLiteral("Ahead"));
+        EXPECT_EQ(router->spare(QStringLiteral("Ahead")), nullptr);
+        break;
     }
     EXPECT_EQ(ahead ? ahead->shown : -1, 0) << "shown before its navigation";
 
@@ -570,7 +576,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MadeAheadTest,
         AheadCase { "PagesClosedMeanwhile", Meanwhile::pagesClosed, true },
         AheadCase { "WindowResized", Meanwhile::windowResized, false },
         AheadCase { "Darkened", Meanwhile::darkened, false },
-        AheadCase { "TextScaled", Meanwhile::textScaled, false }),
+        AheadCase { "TextScaled", Meanwhile::textScaled, false },
+        AheadCase { "Dropped", Meanwhile::dropped, false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A page waiting when its router goes is gone with it.

@@ -6,10 +6,39 @@
 #include "ui/pages/main/wait_widget.h"
 #include "ui/tessel/ff_button_widget.h"
 
+#include <QChildEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <functional>
 
 namespace {
+
+// Calls `seen` for each event of `type` that `watched` gets.
+class EventSpy : public QObject
+{
+public:
+    EventSpy(QObject *watched, QEvent::Type type, std::function<void(QEvent *)> seen)
+        : m_type(type)
+        , m_seen(std::move(seen))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            m_seen(event);
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void(QEvent *)> m_seen;
+};
 
 class WaitPage : public MainRoadTest
 {
@@ -125,6 +154,45 @@ TEST_F(WaitPage, ProceedClearsTrackThreeDownloadsAndOpensHomeWithTheFirstSchool)
     runSync(FFAppState::instance().waitForWrites());
     EXPECT_EQ(store->values.value("ff_clientId"), "5");
     EXPECT_EQ(store->values.value("ff_clientName"), "Alpha");
+}
+
+// After the download, Home is made hidden in one turn of the event loop and
+// opens in a later one: the page that opens is the one made then.
+TEST_F(WaitPage, HomeIsMadeInATurnOfItsOwnBeforeItOpens)
+{
+    exec("INSERT INTO Client (ClientId, ClientName) VALUES (5, 'Alpha')");
+    WaitWidget *w = open();
+    ASSERT_NE(w, nullptr);
+    waitIdle();
+    auto *stack = m_router->findChild<QStackedWidget *>("FFRouterStack");
+    ASSERT_NE(stack, nullptr);
+    QPointer<QWidget> made;
+    QString madeAt;
+    bool turnPassed = false;
+    QTimer turn;
+    turn.setSingleShot(true);
+    QObject::connect(&turn, &QTimer::timeout, [&] { turnPassed = true; });
+    EventSpy added(stack, QEvent::ChildAdded, [&](QEvent *e) {
+        auto *host = qobject_cast<QWidget *>(static_cast<QChildEvent *>(e)->child());
+        if (!made && host && host->findChild<HomeWidget *>()) {
+            made = host->findChild<HomeWidget *>();
+            madeAt = m_router->currentRouteName();
+            turn.start(0);
+        }
+    });
+    bool openedAfterATurn = false;
+    QObject::connect(m_router, &FFRouter::locationChanged, w, [&] {
+        if (m_router->currentRouteName() == "Home")
+            openedAfterATurn = turnPassed;
+    });
+    proceed(w);
+    auto *home = waitForPage<HomeWidget>("Home");
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home, made.data());
+    EXPECT_EQ(madeAt, "Wait");
+    EXPECT_TRUE(openedAfterATurn);
+    EXPECT_EQ(m_router->spare("Home"), nullptr);
+    EXPECT_EQ(home->findChild<QLabel *>("HomeSchoolName")->text(), "Alpha");
 }
 
 TEST_F(WaitPage, DownloadWithoutSchoolStaysWithAnErrorAndTheButtons)

@@ -19,8 +19,9 @@ namespace {
 // of its people, so no step sorts or groups them: each count walks one
 // index in order. A person has at most one attendance row per occurrence,
 // so those rows are counted as they are; the few with appointments are
-// folded per person; the people linked by rows alone are the occurrence's
-// rows less its regular places, merged in id order.
+// folded per person. The linked people are those of the attendance rows,
+// the regular places without one (a merge of two indexes in id order), and
+// the appointments with neither.
 constexpr const char *kQrySessionSelect = R"sql(
 WITH Occ AS MATERIALIZED (
   SELECT si.rowid AS Occurrence, si.ClientId, si.SessionId, si.Name, si.Time, si.SessionType, si.IsOpen,
@@ -34,7 +35,7 @@ WITH Occ AS MATERIALIZED (
 ),
 -- Grouped in the order the occurrences are read, so nothing is sorted.
 FromAttendance AS MATERIALIZED (
-  SELECT si.rowid AS Occurrence, SUM(a.Attended = 1) AS Attended, SUM(a.Booked = 1) AS Booked
+  SELECT si.rowid AS Occurrence, COUNT(*) AS People, SUM(a.Attended = 1) AS Attended, SUM(a.Booked = 1) AS Booked
   FROM SessionInstance si
   JOIN Attendance a ON a.SessionId = si.SessionId AND a.SessionDate = si.SessionDate
   JOIN Person p ON p.PersonId = a.PersonId
@@ -53,7 +54,10 @@ Appointed AS (
 FromAppointments AS MATERIALIZED (
   SELECT q.Occurrence,
     SUM(q.ApAttended = 1 AND COALESCE(a.Attended, 0) <> 1) AS Attended,
-    SUM(COALESCE(a.Booked, 0) <> 1) AS Booked
+    SUM(COALESCE(a.Booked, 0) <> 1) AS Booked,
+    SUM(a.PersonId IS NULL
+      AND NOT EXISTS (SELECT 1 FROM SessionPerson sp WHERE sp.SessionId = o.SessionId AND sp.PersonId = q.PersonId))
+      AS Unplaced
   FROM Appointed q
   JOIN Occ o ON o.Occurrence = q.Occurrence
   LEFT JOIN Attendance a ON a.PersonId = q.PersonId AND a.SessionId = o.SessionId AND a.SessionDate = ?3
@@ -63,14 +67,15 @@ Counts AS MATERIALIZED (
   SELECT o.Occurrence,
     COALESCE(fa.Attended, 0) + COALESCE(fp.Attended, 0) AS Attended,
     COALESCE(fa.Booked, 0) + COALESCE(fp.Booked, 0) AS Booked,
-    (SELECT COUNT(*) FROM SessionPerson sp JOIN Person p ON p.PersonId = sp.PersonId WHERE sp.SessionId = o.SessionId)
-    -- ORDER BY with LIMIT keeps the compound a merge of the three indexes, in id order
-    + (SELECT COUNT(*)
-       FROM (SELECT a.PersonId FROM Attendance a WHERE a.SessionId = o.SessionId AND a.SessionDate = ?3
-             UNION SELECT ap.PersonId FROM Appointment ap WHERE ap.SessionId = o.SessionId AND ap.SessionDate = ?3
-             EXCEPT SELECT sp.PersonId FROM SessionPerson sp WHERE sp.SessionId = o.SessionId
-             ORDER BY 1 LIMIT -1) r
-       JOIN Person p ON p.PersonId = r.PersonId) AS Linked
+    COALESCE(fa.People, 0)
+      -- ORDER BY with LIMIT keeps the compound a merge of the two indexes; CROSS JOIN reads the
+      -- merge as it comes rather than storing it first
+      + (SELECT COUNT(*)
+         FROM (SELECT sp.PersonId FROM SessionPerson sp WHERE sp.SessionId = o.SessionId
+               EXCEPT SELECT a.PersonId FROM Attendance a WHERE a.SessionId = o.SessionId AND a.SessionDate = ?3
+               ORDER BY 1 LIMIT -1) r
+         CROSS JOIN Person p ON p.PersonId = r.PersonId)
+      + COALESCE(fp.Unplaced, 0) AS Linked
   FROM Occ o
   LEFT JOIN FromAttendance fa ON fa.Occurrence = o.Occurrence
   LEFT JOIN FromAppointments fp ON fp.Occurrence = o.Occurrence
@@ -172,17 +177,21 @@ ORDER BY IsProspect DESC, IsRegistered DESC, IsCancelled + IsSuspended ASC, Stud
 // name parts and the id close each row as the key of the next page.
 constexpr const char *kCrossTrainingHead = R"sql(
 WITH Linked AS (
+  -- NOT IN reads them into one set, which drops the repeats itself
   SELECT PersonId FROM SessionPerson WHERE SessionId = ?4
-  UNION SELECT PersonId FROM Attendance WHERE SessionId = ?4 AND SessionDate = ?3
-  UNION SELECT PersonId FROM Appointment WHERE SessionId = ?4 AND SessionDate = ?3
+  UNION ALL SELECT PersonId FROM Attendance WHERE SessionId = ?4 AND SessionDate = ?3
+  UNION ALL SELECT PersonId FROM Appointment WHERE SessionId = ?4 AND SessionDate = ?3
 )
 SELECT p.PersonId, )sql" DISPLAY_NAME("p") R"sql( AS StudentName, p.ImageUrl,
-  -- decided by the school roles, not by Person.RoleId; without prospects asked for, everyone
-  -- listed has a student's role, so none is one
-  CASE WHEN ?1 = 1 THEN
-    (SELECT CASE WHEN MAX(c.RoleId = 16) = 1 AND MAX(c.RoleId IN (2, 14, 15)) = 0 THEN 1 ELSE 0 END
-       FROM ClientPerson c WHERE c.PersonId = p.PersonId)
-  ELSE 0 END AS IsProspect,
+  -- decided by the school roles, not by Person.RoleId: of the roles the list asks for, a prospect's
+  -- lowest is the prospect's own, the student roles being lower. Without prospects asked for,
+  -- everyone listed has a student's role, so none is one. (The person's roles are read as a range:
+  -- a list of roles would be a look-up each.)
+  CASE WHEN ?1 = 1
+        AND (SELECT c.RoleId FROM ClientPerson c
+              WHERE c.PersonId = p.PersonId AND (c.RoleId IN (2, 14, 15) OR c.RoleId = 16)
+              ORDER BY c.RoleId LIMIT 1) = 16
+    THEN 1 ELSE 0 END AS IsProspect,
   CASE WHEN p.Status = 2 THEN 1 ELSE 0 END AS IsCancelled,
   CASE WHEN p.Status = 3 THEN 1 ELSE 0 END AS IsSuspended,
   CASE WHEN COALESCE(p.AgreementNo, '') <> '' THEN 1 ELSE 0 END AS IsDD,

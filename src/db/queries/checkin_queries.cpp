@@ -18,7 +18,8 @@ QVariantList nowValues(const QDateTime &nowLocal)
 // open now when linked to one of these occurrences (a SessionPerson row of
 // the session, or an Attendance or Appointment row of the occurrence) and not
 // yet attended there. Each query asks that of the few people it is about,
-// never of the whole school.
+// never of the whole school; the day page asks it of a birth month's people
+// in the form OPEN_NOW_OF_MANY gives, which keeps the same answer.
 #define TODAY_OPEN_CTE                                                                                                 \
     "WITH RECURSIVE TodayOpen AS MATERIALIZED (\n"                                                                     \
     "  SELECT si.SessionId, si.SessionDate FROM SessionInstance si\n"                                                  \
@@ -49,6 +50,27 @@ QVariantList nowValues(const QDateTime &nowLocal)
 
 // Person P has a session open now.
 #define OPEN_NOW_FOR(P) "EXISTS (SELECT 1 FROM TodayOpen t WHERE " LINKED(P) "\n    AND " NOT_ATTENDED(P) ")"
+
+// Person P has a session open now, as OPEN_NOW_FOR says, asked from P's own
+// rows so that a person without a session open costs little: P's
+// SessionPerson rows (through the index by person) against the open
+// occurrences; the people with an unattended attendance row of one, who are
+// open there since that row decides; the people with an appointment row of
+// one, asked about again only if P is among them. The two lists are made once
+// for all the people asked about.
+#define OPEN_BY_PLACE(P)                                                                                               \
+    "EXISTS (SELECT 1 FROM SessionPerson sp CROSS JOIN TodayOpen t ON t.SessionId = sp.SessionId\n"                    \
+    "         WHERE sp.PersonId = " P " AND " NOT_ATTENDED(P) ")"
+#define OPEN_BY_ATTENDANCE(P)                                                                                          \
+    P " IN (SELECT a.PersonId FROM TodayOpen t CROSS JOIN Attendance a\n"                                              \
+      "          ON a.SessionId = t.SessionId AND a.SessionDate = t.SessionDate WHERE a.Attended = 0)"
+#define OPEN_BY_APPOINTMENT(P)                                                                                         \
+    "(" P " IN (SELECT ap.PersonId FROM TodayOpen t CROSS JOIN Appointment ap\n"                                       \
+    "           ON ap.SessionId = t.SessionId AND ap.SessionDate = t.SessionDate)\n"                                   \
+    "    AND EXISTS (SELECT 1 FROM TodayOpen t CROSS JOIN Appointment ap\n"                                            \
+    "         ON ap.PersonId = " P " AND ap.SessionId = t.SessionId AND ap.SessionDate = t.SessionDate\n"              \
+    "        WHERE " NOT_ATTENDED(P) "))"
+#define OPEN_NOW_OF_MANY(P) "(" OPEN_BY_PLACE(P) "\n   OR " OPEN_BY_ATTENDANCE(P) "\n   OR " OPEN_BY_APPOINTMENT(P) ")"
 
 // Someone born in month M has a session open now, found from the people
 // linked to the open occurrences: it stops at the first one. CROSS JOIN
@@ -128,7 +150,7 @@ SELECT d.day AS day,
     SELECT 1 FROM Person p
     WHERE p.DateOfBirth IS NOT NULL AND CAST(substr(p.DateOfBirth, 6, 2) AS INTEGER) = ?5
       AND CAST(substr(p.DateOfBirth, 9, 2) AS INTEGER) = d.day
-      AND )sql" OPEN_NOW_FOR("p.PersonId") R"sql()
+      AND )sql" OPEN_NOW_OF_MANY("p.PersonId") R"sql()
   THEN 1 ELSE 0 END AS IsEnabled
 FROM Days d
 ORDER BY d.day
@@ -256,6 +278,10 @@ constexpr const char *kGetAppSetting = "SELECT Value AS SettingValue FROM AppSet
 #undef NOT_ATTENDED
 #undef LINKED
 #undef OPEN_NOW_FOR
+#undef OPEN_NOW_OF_MANY
+#undef OPEN_BY_PLACE
+#undef OPEN_BY_APPOINTMENT
+#undef OPEN_BY_ATTENDANCE
 #undef OPEN_NOW_IN_MONTH
 #undef SAME_OCCURRENCE
 #undef DISPLAY_NAME

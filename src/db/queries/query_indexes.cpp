@@ -18,7 +18,8 @@ void performCreateQueryIndexes(SqliteDatabase &db)
         "CREATE INDEX IF NOT EXISTS ixAppointmentOccurrenceRows ON Appointment "
         "(SessionId, SessionDate, PersonId, Attended)",
         "CREATE INDEX IF NOT EXISTS ixAppointmentPersonOccurrence ON Appointment (PersonId, SessionId, SessionDate)",
-        "CREATE INDEX IF NOT EXISTS ixSessionPersonPerson ON SessionPerson (PersonId)",
+        // A person's sessions, read from the index alone.
+        "CREATE INDEX IF NOT EXISTS ixSessionPersonPersonSession ON SessionPerson (PersonId, SessionId)",
         "CREATE INDEX IF NOT EXISTS ixBarcodeCode ON Barcode (Barcode)",
         "CREATE INDEX IF NOT EXISTS ixClientPersonRole ON ClientPerson (PersonId, RoleId)",
         "CREATE INDEX IF NOT EXISTS ixPackageSessionPackage ON PackageSession (PackageId)",
@@ -47,9 +48,10 @@ void performCreateQueryIndexes(SqliteDatabase &db)
         "CREATE TABLE IF NOT EXISTS UnansweredCreate (Kind text not null, RowKey text not null, "
         "SentAt text not null, KnownIds text not null, PRIMARY KEY (Kind, RowKey))",
     };
-    // Indexes of the occurrence's keys alone, and the people's list without the display name, which
-    // the ones above replace.
-    static constexpr const char *kReplaced[] = { "ixAttendanceOccurrence", "ixAppointmentOccurrence", "ixPersonList" };
+    // Indexes of the occurrence's keys alone, the people's list without the display name and a
+    // person's session rows without the session, which the ones above replace.
+    static constexpr const char *kReplaced[]
+        = { "ixAttendanceOccurrence", "ixAppointmentOccurrence", "ixPersonList", "ixSessionPersonPerson" };
     // A file that has them all, and none of those replaced, is only read: another program may be writing it.
     const QStringList held = db.firstColumn("SELECT name FROM sqlite_master WHERE type IN ('index', 'table')");
     const auto toChange = [&] {

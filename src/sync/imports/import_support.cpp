@@ -2,13 +2,15 @@
 
 #include "core/app_state.h"
 #include "core/error_reporting.h"
+#include "db/sqlite_database.h"
 #include "db/sqlite_manager.h"
 #include "sync/sync_logging.h"
 
+#include <QDate>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QDate>
+#include <QScopeGuard>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
@@ -333,7 +335,16 @@ void ImportRows::add(const char *sql, const QVariantList &values)
 {
     if (FFAppState::instance().shouldStopSync.load() || (m_runCancelled && m_runCancelled->load()))
         throw Stopped {};
-    m_db.execute(sql, values);
+    auto held = std::find_if(m_statements.begin(), m_statements.end(), [sql](const auto &s) { return s.first == sql; });
+    if (held == m_statements.end()) {
+        m_statements.emplace_back(sql, m_db.prepare(sql));
+        held = m_statements.end() - 1;
+    }
+    SqliteStatement &st = held->second;
+    // Ready for the next row whether this one is written or fails.
+    const auto ready = qScopeGuard([&st] { st.reset(); });
+    st.bindAll(values);
+    st.run();
     ++m_count;
 }
 

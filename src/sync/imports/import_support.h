@@ -6,6 +6,7 @@
 #include "api/records/api_records.h"
 #include "api/skipped_element.h"
 #include "db/sqlite_manager.h"
+#include "db/sqlite_statement.h"
 #include "db/sync_states.h"
 #include "sync/sync_run.h"
 
@@ -24,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 // What every import shares: the stop test, the query texts, the reading of
@@ -200,6 +202,10 @@ public:
 private:
     SqliteDatabase &m_db;
     std::shared_ptr<const std::atomic_bool> m_runCancelled;
+    // Each text's statement, held from its first row to the last of the transaction: a row then
+    // costs its values and its step, not a look-up of its text among the connection's statements.
+    // The texts are the imports' constants, told apart by their address.
+    std::vector<std::pair<const char *, SqliteStatement>> m_statements;
     size_t m_count = 0;
     const QJsonValue *m_element = nullptr;
     const std::vector<const char *> *m_idKeys = nullptr;

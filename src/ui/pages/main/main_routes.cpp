@@ -13,7 +13,8 @@ void registerMainRoutes(FFRouteRegistry &registry)
     registry.addFirst(QStringLiteral("_initialize"),
         [login](const FFParameters &p) -> QWidget * { return new InitialPage(login, p); });
     registry.add<LoginWidget>(QStringLiteral("Login"), FFBack::refused);
-    registry.add<HomeWidget>(QStringLiteral("Home"), FFBack::refused);
+    // Made ahead at the end of the first download, so that its making and its first frame fall in turns of their own.
+    registry.addMadeAhead<HomeWidget>(QStringLiteral("Home"), FFBack::refused);
     registry.add<WaitWidget>(QStringLiteral("Wait"));
     registry.add<SchoolSelectWidget>(QStringLiteral("SchoolSelect"));
 }

@@ -217,11 +217,22 @@ QCoro::Task<void> WaitWidget::proceed()
         refresh();
         co_return;
     }
-    if (FFRouter *router = FFRouter::of(this)) {
-        TransitionInfo slide;
-        slide.hasTransition = true;
-        slide.transitionType = TransitionType::rightToLeft;
-        slide.durationMs = 300;
-        router->go(QStringLiteral("Home"), {}, slide.toExtra());
+    // Home is made (built, polished, laid out) in a turn of the event loop of its own, and opens
+    // in the next: neither holds the GUI thread as long as both together would.
+    QPointer<FFRouter> router = FFRouter::of(this);
+    if (!router)
+        co_return;
+    router->prepareSpare(QStringLiteral("Home"));
+    co_await delay(0);
+    if (!router)
+        co_return;
+    if (!self) {
+        router->dropSpare(QStringLiteral("Home"));
+        co_return;
     }
+    TransitionInfo slide;
+    slide.hasTransition = true;
+    slide.transitionType = TransitionType::rightToLeft;
+    slide.durationMs = 300;
+    router->go(QStringLiteral("Home"), {}, slide.toExtra());
 }

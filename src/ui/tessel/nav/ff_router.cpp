@@ -372,6 +372,12 @@ QWidget *FFRouter::spare(const QString &routeName) const
     return m_spares.value(routeName).page.data();
 }
 
+void FFRouter::dropSpare(const QString &routeName)
+{
+    if (const Spare waiting = m_spares.take(routeName); waiting.page)
+        hostOf(waiting.page)->deleteLater();
+}
+
 QWidget *FFRouter::takeSpare(const FFRoute &route, const FFLocation &location, const QVariantMap &extra)
 {
     const Spare waiting = m_spares.take(route.name);

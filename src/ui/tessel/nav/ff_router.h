@@ -174,6 +174,9 @@ public:
     void prepareSpare(const QString &routeName);
     // The page made ahead for `routeName`, not opened yet; null when none waits.
     QWidget *spare(const QString &routeName) const;
+    // Lets go of the page made ahead for `routeName`, if one waits: made for a
+    // navigation that will not come, it should not open for a later one.
+    void dropSpare(const QString &routeName);
     int depth() const;
     // Route names of the stack, bottom first.
     QStringList stackRouteNames() const;

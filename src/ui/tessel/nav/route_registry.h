@@ -59,6 +59,16 @@ public:
     // is made (FFRoute::setUpRouter).
     void setUpEachRouter(std::function<void(FFRouter *)> setUp) { m_routes.last().setUpRouter = std::move(setUp); }
 
+    // The same for a page without parameters: made ahead with `new W`, opened as it is.
+    template<typename W>
+    void addMadeAhead(const QString &name, FFBack back = FFBack::allowed, FFAudience audience = FFAudience::staff)
+    {
+        add<W>(name, back, audience);
+        FFRoute &route = m_routes.last();
+        route.makeSpare = [] { return new W; };
+        route.bindSpare = [](QWidget *, const FFParameters &) {};
+    }
+
     const QList<FFRoute> &routes() const { return m_routes; }
 
 private:
