@@ -338,19 +338,22 @@ const FFQueryParams kNewPerson { { "currentClientId", "1" } };
 
 // Every page as it opens (the route table's own list), then what some lead to.
 const std::vector<DragCase> kPages = [] {
+    const auto tilesShown = [](PagesFixture &, FFRouter *) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownNamed("RegisterTile_1") != nullptr; }, 5000));
+    };
     std::vector<DragCase> cases;
-    for (const PageOpening &page : everyPage())
+    for (const PageOpening &page : everyPage()) {
         cases.push_back({ page.label, page.route, page.params });
+        // The register is dragged once its tiles are in.
+        if (page.route == QLatin1String("AdminAttendance"))
+            cases.back().then = tilesShown;
+    }
     const std::vector<DragCase> ledTo {
         { "SelfCheckInModesLocationList", "SelfCheckInModes", { { "hasLessons", "true" } },
             [](PagesFixture &, FFRouter *r) { openList(r, "LocationDropDown"); } },
-        { "AdminAttendanceRegister", "AdminAttendance", kRegister,
-            [](PagesFixture &, FFRouter *) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return shownNamed("RegisterTile_1") != nullptr; }, 5000));
-            } },
         { "AdminAttendanceFilters", "AdminAttendance", kRegister,
-            [](PagesFixture &, FFRouter *r) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return shownNamed("RegisterTile_1") != nullptr; }, 5000));
+            [tilesShown](PagesFixture &f, FFRouter *r) {
+                tilesShown(f, r);
                 tapThenWait(r, "AdminAttendanceFilter", "AdminAttendanceFilters");
             } },
         { "CreateNewPersonBirthDatePicker", "CreateNewPerson", kNewPerson,

@@ -21,6 +21,7 @@
 #include "ui/pages/main/login_model.h"
 #include "ui/pages/main/school_select_model.h"
 #include "ui/pages/people/record_model.h"
+#include "ui/pages/people/record_parts.h"
 #include "ui/pages/tools/sync_model.h"
 #include "ui/tessel/message_label.h"
 #include "ui/tessel/tessel_dialog.h"
@@ -34,6 +35,7 @@
 #include <QStackedLayout>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -194,12 +196,13 @@ public:
     // Until a widget named `name` shows in `window`.
     QWidget *waitingFor(QWidget *window, const char *name)
     {
-        (void)QTest::qWaitFor(
+        const bool shown = QTest::qWaitFor(
             [&] {
-                auto *w = window->findChild<QWidget *>(QLatin1String(name));
-                return w && w->isVisible();
+                const QList<QWidget *> named = window->findChildren<QWidget *>(QLatin1String(name));
+                return std::any_of(named.begin(), named.end(), [](const QWidget *w) { return w->isVisible(); });
             },
             5000);
+        EXPECT_TRUE(shown) << name << " never showed";
         if (!m_closed)
             settle(window);
         layOut();
@@ -353,7 +356,11 @@ const MessagePlace kPlaces[] = {
         } },
     { "EmptyRecord",
         [](MessageLabels &t) {
-            return t.waitingFor(t.page("PersonDetails", { { "personId", "3" }, { "clientId", "1" } }), "RecordEmpty");
+            QWidget *window = t.page("PersonDetails", { { "personId", "3" }, { "clientId", "1" } });
+            // The record's sections open on a tap: their sentences show only then.
+            for (RecordPanel *panel : window->findChildren<RecordPanel *>())
+                panel->setOpen(true);
+            return t.waitingFor(window, "RecordEmpty");
         } },
     { "UnreadTableCounts",
         [](MessageLabels &t) {
