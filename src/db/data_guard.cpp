@@ -1,5 +1,6 @@
 #include "db/data_guard.h"
 
+#include "core/sqlite_row.h"
 #include "db/db_logging.h"
 #include "db/sqlite_database.h"
 #include "db/sync_states.h"
@@ -27,15 +28,39 @@ struct UploadTable
     const char *inIndexSql;
 };
 
+// The waiting rows' count, and sums of their row ids and states: an index
+// that lost a write can hold as many rows as its table and still the wrong
+// ones (one sent since, another left out); the sums tell them apart.
+#define WAITING_ROWS_FROM(t, how)                                                                                      \
+    "SELECT count(*), total(rowid), total(SyncComplete) FROM " t " " how " WHERE " ROSTELA_SYNC_WAITING
+
 // The tables whose rows go up to the server; a file from an older or another
 // program may lack some of them.
 constexpr UploadTable kUploadTables[] = {
 #define UPLOAD_TABLE(t)                                                                                                \
-    { t, "SELECT count(*) FROM " t " NOT INDEXED WHERE " ROSTELA_SYNC_WAITING, ROSTELA_WAITING_INDEX(t),               \
-        "SELECT count(*) FROM " t " INDEXED BY " ROSTELA_WAITING_INDEX(t) " WHERE " ROSTELA_SYNC_WAITING },
+    { t, WAITING_ROWS_FROM(t, "NOT INDEXED"), ROSTELA_WAITING_INDEX(t),                                                \
+        WAITING_ROWS_FROM(t, "INDEXED BY " ROSTELA_WAITING_INDEX(t)) },
     ROSTELA_FOR_EACH_UPLOAD_TABLE(UPLOAD_TABLE)
 #undef UPLOAD_TABLE
 };
+#undef WAITING_ROWS_FROM
+
+struct Tally
+{
+    qint64 count = 0;
+    double rowIds = 0;
+    double states = 0;
+    bool operator==(const Tally &) const = default;
+};
+
+Tally tally(SqliteDatabase &db, const char *sql)
+{
+    const QList<SqliteRow> rows = db.query(sql);
+    if (rows.isEmpty() || rows.first().data().size() != 3)
+        return {};
+    const auto &columns = rows.first().data();
+    return { columns.at(0).second.toLongLong(), columns.at(1).second.toDouble(), columns.at(2).second.toDouble() };
+}
 
 // Those of them the file holds with a SyncComplete column.
 constexpr const char *kTrackedUploadTablesSql
@@ -80,15 +105,22 @@ WaitingRows countIn(SqliteDatabase &db)
     for (const UploadTable &t : kUploadTables) {
         if (!tracked.contains(QString::fromLatin1(t.name)))
             continue;
-        const qint64 inTable = db.scalar(t.inTableSql).toLongLong();
-        rows.count += inTable;
+        const Tally inTable = tally(db, t.inTableSql);
+        rows.count += inTable.count;
         if (!indexes.contains(QString::fromLatin1(t.index)))
             continue;
-        if (const qint64 inIndex = db.scalar(t.inIndexSql).toLongLong(); inIndex != inTable)
+        const Tally inIndex = tally(db, t.inIndexSql);
+        if (inIndex.count != inTable.count)
             rows.disagreeing << QStringLiteral("its index %1 holds %2 of the %3 rows of %4 that wait for upload")
                                     .arg(QString::fromLatin1(t.index))
-                                    .arg(inIndex)
-                                    .arg(inTable)
+                                    .arg(inIndex.count)
+                                    .arg(inTable.count)
+                                    .arg(QString::fromLatin1(t.name));
+        else if (inIndex != inTable)
+            rows.disagreeing << QStringLiteral(
+                "its index %1 holds as many rows of %3 as wait for upload (%2), but not the same ones")
+                                    .arg(QString::fromLatin1(t.index))
+                                    .arg(inIndex.count)
                                     .arg(QString::fromLatin1(t.name));
     }
     return rows;
