@@ -188,7 +188,10 @@ void announce(const Copy &copy)
 
 // The file as it stands between its commits: its header, which every commit
 // changes (its change counter), and its size. Read under the write lock, so
-// nobody commits meanwhile. Empty when it cannot be read: then it matches nothing.
+// nobody commits meanwhile. Empty when it cannot be read: then it matches
+// nothing. So too for a file another program keeps in write-ahead mode
+// (its header says so, or a -wal file lies beside it): its commits go to
+// the -wal file and leave the file's header and size as they were.
 QByteArray fileState(const QString &path)
 {
     QFile file(path);
@@ -196,6 +199,9 @@ QByteArray fileState(const QString &path)
         return {};
     const QByteArray header = file.read(100);
     if (header.size() != 100)
+        return {};
+    // The write and read versions: 1 for a rollback journal, 2 for write-ahead.
+    if (header.at(18) != 1 || header.at(19) != 1 || QFileInfo::exists(path + QStringLiteral("-wal")))
         return {};
     return header + QByteArray::number(file.size());
 }

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sqlite3.h>
+#include <string>
 
 namespace {
 
@@ -223,4 +225,32 @@ TEST_F(FailingWipe, MakesANewCopyWhenItsCopyWasTakenAway)
     const QString again = wipedOnceThereIsRoom();
     EXPECT_EQ(kept(), QStringList { QFileInfo(again).fileName() });
     EXPECT_EQ(waitingIn(again), 3);
+}
+
+// Another program that keeps the file in write-ahead mode commits into its
+// -wal file and leaves the file itself (its header, its size) as it was:
+// the copy kept for the next try no longer holds every row, and is not used.
+TEST_F(FailingWipe, MakesANewCopyWhileAnotherProgramWritesAheadOfTheFile)
+{
+    ASSERT_FALSE(failedOnce().isEmpty());
+    m_disk->lift();
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(m_path).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const auto otherWrites = [&](int person) {
+        const std::string sql = "INSERT INTO Attendance (PersonId, SessionId, SessionDate, Attended, Booked, "
+                                "SyncComplete) VALUES ("
+            + std::to_string(person) + ", 7, '2026-12-16', 1, 0, 0)";
+        EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+    };
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    otherWrites(4);
+    roomForOneCopy();
+    tryTheWipe();
+    m_disk->lift();
+    otherWrites(5);
+    const QList<GuardOutcome> outcome = runSync(db().clearDatabase(DestructiveStep::SignedOutWipe));
+    // The last connection in write-ahead mode puts its rows into the file as it closes.
+    sqlite3_close(other);
+    ASSERT_EQ(outcome.size(), 1);
+    EXPECT_EQ(waitingIn(outcome.first().keptPath), 5) << "a row another program wrote was emptied without a copy";
 }
