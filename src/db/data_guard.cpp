@@ -169,14 +169,18 @@ struct Copy
     QString damage;
     // The file when it was made (fileState).
     QByteArray fileState;
+    // Said already: a copy kept for the next try is said to stay when it is kept.
+    bool announced = false;
 };
 
-// Said once the copy stays: after the step it was made for, or once a later
-// try no longer uses it.
-void announce(const Copy &copy)
+// Said once the copy stays: after the step it was made for, or as it is kept
+// for the next try (which uses it, or leaves it beside a copy of newer data;
+// the process may end first).
+void announce(Copy &copy)
 {
-    if (copy.path.isEmpty())
+    if (copy.path.isEmpty() || copy.announced)
         return;
+    copy.announced = true;
     if (!copy.damage.isEmpty())
         qCWarning(lcDb).noquote() << copy.damage + QStringLiteral("; the whole file was kept in ") + copy.path;
     else if (copy.waiting > 0)
@@ -291,9 +295,8 @@ Copy keepIfWaiting(SqliteDatabase &db, const QDateTime &now)
             && copy.lastModified() == earlier->modified)
             return earlier->copy;
         // The file changed since (or the copy did): the copy stays, like any
-        // copy of other data kept before, and the data is copied again.
-        if (copy.exists())
-            announce(earlier->copy);
+        // copy of other data kept before (said so when it was kept), and the
+        // data is copied again.
     }
     const WaitingRows waiting = countWaitingRows(db);
     const QString damage = damageOf(waiting);
@@ -311,7 +314,7 @@ Copy keepIfWaiting(SqliteDatabase &db, const QDateTime &now)
 // a failed log-out; a start that waits for another program), the copy is kept
 // for that try; elsewhere (a damaged file waits for its own page) one written
 // for it goes, as no one's only copy.
-void afterFailure(const Destruction &d, const Copy &copy, std::exception_ptr failure)
+void afterFailure(const Destruction &d, Copy &copy, std::exception_ptr failure)
 {
     if (copy.path.isEmpty())
         return;
@@ -325,9 +328,10 @@ void afterFailure(const Destruction &d, const Copy &copy, std::exception_ptr fai
     } catch (...) {
     }
     const bool triedAgain = d.step == DestructiveStep::SignedOutWipe || d.step == DestructiveStep::LogOutClear;
-    if ((triedAgain || inUse) && !damaged)
+    if ((triedAgain || inUse) && !damaged) {
+        announce(copy);
         retain(d.db->path(), copy, copy.fileState);
-    else if (copy.written)
+    } else if (copy.written)
         QFile::remove(copy.path);
 }
 

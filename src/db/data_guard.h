@@ -83,5 +83,5 @@ public:
 // copy is kept for the next try, which uses it while nothing was committed to
 // the file since, without reading or writing the data again; elsewhere it is
 // removed, as the file itself still holds every row. A copy is logged once it
-// stays: after its step, or when the file changed and a new one is made.
+// stays: after its step, or as it is kept for the next try.
 GuardOutcome guardedDestroy(const Destruction &destruction, const QDateTime &now);

@@ -6,6 +6,7 @@
 
 #include "db/data_guard.h"
 #include "db/database_error.h"
+#include "support/child_tests.h"
 #include "support/failing_disk.h"
 #include "support/message_capture.h"
 #include "support/qt_printers.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <sqlite3.h>
 #include <string>
 
@@ -112,10 +114,11 @@ TEST_F(KeptCopies, ACopyMadeForAStepNotTriedAgainGoesWhenItFails)
 // The wipe of a device found signed out, on a disk with room for its copy but
 // not for the emptying: the copy is written once and kept for every try after,
 // which neither reads nor writes the data again while the file has not changed
-// (no byte more is taken on the disk), and nothing is logged of a copy until it
-// stays. When the file changes between tries, the copy made before stays (and
-// is logged then), and a new one is made. Once room is made, the wipe goes
-// ahead with the copy it has.
+// (no byte more is taken on the disk). The copy is logged once, as it is kept:
+// it stays from then on, whether the process ends or the file changes before
+// the next try. When the file changes between tries, the copy made before
+// stays, and a new one is made. Once room is made, the wipe goes ahead with
+// the copy it has.
 class FailingWipe : public KeptCopies
 {
 protected:
@@ -181,7 +184,7 @@ TEST_F(FailingWipe, WritesItsCopyOnceAndUsesItForEveryTry)
     EXPECT_EQ(kept(), QStringList { QFileInfo(copy).fileName() });
     EXPECT_EQ(QFileInfo(copy).lastModified(), written);
     EXPECT_EQ(m_disk->used(), used);
-    EXPECT_TRUE(log.containing("were kept in").isEmpty()) << log.containing("were kept in").join(", ").toStdString();
+    EXPECT_EQ(log.containing("were kept in"), QStringList { "3 rows waiting for upload were kept in " + copy });
     EXPECT_EQ(waitingIn(m_path), 3);
     EXPECT_EQ(waitingIn(copy), 3);
 
@@ -207,8 +210,9 @@ TEST_F(FailingWipe, MakesANewCopyWhenTheFileChangedBetweenTries)
                                                                                      : kept().constLast());
     EXPECT_EQ(waitingIn(first), 3);
     EXPECT_EQ(waitingIn(second), 4);
-    // The first copy stays, and is said to, once it is no longer the one in use.
-    EXPECT_EQ(log.containing("were kept in"), QStringList { "3 rows waiting for upload were kept in " + first });
+    EXPECT_EQ(log.containing("were kept in"),
+        (QStringList { "3 rows waiting for upload were kept in " + first,
+            "4 rows waiting for upload were kept in " + second }));
 
     EXPECT_EQ(wipedOnceThereIsRoom(), second);
     EXPECT_EQ(log.containing("were kept in"),
@@ -253,4 +257,38 @@ TEST_F(FailingWipe, MakesANewCopyWhileAnotherProgramWritesAheadOfTheFile)
     sqlite3_close(other);
     ASSERT_EQ(outcome.size(), 1);
     EXPECT_EQ(waitingIn(outcome.first().keptPath), 5) << "a row another program wrote was emptied without a copy";
+}
+
+// Not a test of its own: one try of the wipe in a process of its own, on the
+// file the test that starts it names, which then ends.
+TEST(ChildProcessFailingWipe, TriesOnce)
+{
+    SQLiteManager manager;
+    runSync(manager.initialize(qEnvironmentVariable("ROSTELA_TEST_WIPED_FILE")));
+    EXPECT_THROW(runSync(manager.clearDatabase(DestructiveStep::SignedOutWipe)), DatabaseError);
+    runSync(manager.close());
+}
+
+// The process whose wipe failed ends (the kiosk is restarted, switched off)
+// before a try of it goes ahead: the copy it leaves was said to stay, as the
+// next process makes a copy of its own once the file has changed.
+TEST_F(FailingWipe, ACopyLeftByAProcessThatEndedWasSaidToStay)
+{
+    roomForOneCopy();
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("ROSTELA_TEST_WIPED_FILE"), m_path);
+    const ChildTestRun child = runChildTests(QStringLiteral("ChildProcessFailingWipe.TriesOnce"), env);
+    ASSERT_TRUE(child.ended);
+    ASSERT_EQ(child.exitCode, 0) << child.output.toStdString();
+    ASSERT_EQ(kept().size(), 1) << kept().join(", ").toStdString();
+    const QString left = keptPath(kept().first());
+    EXPECT_TRUE(child.output.contains("3 rows waiting for upload were kept in " + left)) << child.output.toStdString();
+
+    m_disk->lift();
+    raw()->execute("INSERT INTO Attendance (PersonId, SessionId, SessionDate, Attended, Booked, SyncComplete) "
+                   "VALUES (4, 7, '2026-12-16', 1, 0, 0)");
+    const QString made = wipedOnceThereIsRoom();
+    EXPECT_NE(made, left);
+    EXPECT_EQ(waitingIn(made), 4);
+    EXPECT_EQ(waitingIn(left), 3);
 }
