@@ -242,6 +242,62 @@ std::optional<Retained> takeRetained(const QString &databasePath)
     return r;
 }
 
+// The room a destruction tried again last ran out of, and the file as it
+// stood then: the same destruction of the same file needs that room again,
+// so a try with no more of it would fail the same way, after writing its
+// journal until the disk is full.
+struct TooLittleRoom
+{
+    QByteArray fileState;
+    qint64 free = -1;
+};
+QHash<QString, TooLittleRoom> g_tooLittleRoom;
+
+qint64 freeBytes(const QString &databasePath)
+{
+    const QStorageInfo disk(QFileInfo(databasePath).absolutePath());
+    return disk.isValid() ? disk.bytesAvailable() : -1;
+}
+
+// Before the destruction of a step tried again. A file or folder that takes
+// no writes now is tried: that fails before a byte is written, and says so.
+void refuseWithoutMoreRoom(const QString &databasePath, const QByteArray &state, qint64 free)
+{
+    const QFileInfo file(databasePath);
+    if (!file.isWritable() || !QFileInfo(file.absolutePath()).isWritable())
+        return;
+    std::lock_guard lock(g_retainedMutex);
+    const auto last = g_tooLittleRoom.constFind(databasePath);
+    if (last == g_tooLittleRoom.constEnd() || state.isEmpty() || state != last->fileState || free < 0
+        || free > last->free)
+        return;
+    throw DatabaseError(QStringLiteral("database or disk is full: %1 bytes are free, no more than when the same "
+                                       "emptying last ran out of room")
+                            .arg(free),
+        SQLITE_FULL);
+}
+
+bool ranOutOfRoom(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DatabaseError &e) {
+        return (e.code() & 0xff) == SQLITE_FULL;
+    } catch (...) {
+    }
+    return false;
+}
+
+// After a try: the room it ran out of, or none (it ended otherwise).
+void rememberRoom(const QString &databasePath, const QByteArray &state, qint64 free, bool full)
+{
+    std::lock_guard lock(g_retainedMutex);
+    if (full && !state.isEmpty() && free >= 0)
+        g_tooLittleRoom.insert(databasePath, { state, free });
+    else
+        g_tooLittleRoom.remove(databasePath);
+}
+
 Copy writeCopy(SqliteDatabase &db, const QDateTime &now)
 {
     QByteArray bytes;
@@ -405,16 +461,28 @@ GuardOutcome guardedDestroy(const Destruction &d, const QDateTime &now)
     }
     // One write transaction: nothing of this or another process is written
     // between the count, the copy and the destruction.
+    const bool triedAgain = d.step == DestructiveStep::SignedOutWipe || d.step == DestructiveStep::LogOutClear;
+    QByteArray state;
+    qint64 free = -1;
     try {
         db.transaction([&] {
             copy = keepIfWaiting(db, now);
+            if (triedAgain) {
+                state = fileState(db.path());
+                free = freeBytes(db.path());
+                refuseWithoutMoreRoom(db.path(), state, free);
+            }
             d.destroy();
         });
     } catch (...) {
         // Rolled back: the file still holds everything.
+        if (triedAgain)
+            rememberRoom(db.path(), state, free, ranOutOfRoom(std::current_exception()));
         afterFailure(d, copy, std::current_exception());
         throw;
     }
+    if (triedAgain)
+        rememberRoom(db.path(), {}, -1, false);
     announce(copy);
     return { copy.path, copy.damage };
 }

@@ -231,6 +231,43 @@ TEST_F(FailingWipe, MakesANewCopyWhenItsCopyWasTakenAway)
     EXPECT_EQ(waitingIn(again), 3);
 }
 
+// What this process has handed to write calls so far (the database worker is one of its threads).
+qint64 writtenByThisProcess()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// The emptying journals the rows it deletes: with room for much of that
+// journal but not all, each try would write it until the disk is full, then
+// delete it, for as long as the disk stays as full. A try with no more room
+// than the last one that failed so fails at once, writing nothing; once the
+// disk has more room, it is tried again.
+TEST_F(FailingWipe, TriesTheEmptyingAgainOnlyWithMoreRoomThanBefore)
+{
+    raw()->executeScript("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                         "INSERT INTO Barcode (PersonId, Barcode) SELECT i, hex(randomblob(100)) FROM n");
+    const qint64 size = QFileInfo(m_path).size();
+    // Room for the copy, and for half of the emptying's journal.
+    m_disk->leaveFree(size + size / 2);
+    tryTheWipe();
+    ASSERT_EQ(kept().size(), 1) << kept().join(", ").toStdString();
+    const qint64 before = writtenByThisProcess();
+    ASSERT_GE(before, 0);
+    for (int attempt = 0; attempt < 3; ++attempt)
+        tryTheWipe();
+    EXPECT_LT(writtenByThisProcess() - before, size / 8) << "tries with no more room wrote the journal again";
+    EXPECT_EQ(waitingIn(m_path), 3);
+
+    EXPECT_FALSE(wipedOnceThereIsRoom().isEmpty());
+    EXPECT_EQ(count("SELECT count(*) FROM Barcode"), 0);
+}
+
 // Another program that keeps the file in write-ahead mode commits into its
 // -wal file and leaves the file itself (its header, its size) as it was:
 // the copy kept for the next try no longer holds every row, and is not used.
