@@ -2,6 +2,7 @@
 #include "sync/uploads/lost_creates.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
@@ -274,7 +275,7 @@ const UploadKind &uploadKind(const char *name)
 }
 
 // How the first attempt ended, and whether the server stored it.
-enum class Lost { CommittedThenDropped, ClosedUnanswered, Reset, NeverStored, LookupFails };
+enum class Lost { CommittedThenDropped, ClosedUnanswered, Reset, NeverStored, LookupFails, ProcessEnded };
 
 const char *lostName(Lost l)
 {
@@ -284,6 +285,7 @@ const char *lostName(Lost l)
     case Lost::Reset: return "Reset";
     case Lost::NeverStored: return "NeverStored";
     case Lost::LookupFails: return "LookupFails";
+    case Lost::ProcessEnded: return "ProcessEnded";
     }
     return "";
 }
@@ -311,8 +313,19 @@ TEST_P(LostCreateAnswer, IsLookedUpAtTheServerBeforeItIsSentAgain)
                                 : lost == Lost::Reset          ? ScriptedReply::abortedUnanswered()
                                 : lost == Lost::NeverStored    ? ScriptedReply::hanging()
                                                                : ScriptedReply::dropped();
-    server.script(kind.method, kind.path, first, 1);
-    sync(2);
+    if (lost == Lost::ProcessEnded) {
+        // Stored, and its process ended (killed, switched off) before the answer came.
+        server.script(kind.method, kind.path, ScriptedReply::delayed(60000), 1);
+        std::unique_ptr<QProcess> task = startBackgroundTask(QStringLiteral(R"({"track":2})"));
+        QDeadlineTimer bound(20000);
+        while (server.requestsTo(kind.method, kind.path).isEmpty() && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        task->kill();
+        task->waitForFinished(5000);
+    } else {
+        server.script(kind.method, kind.path, first, 1);
+        sync(2);
+    }
     ASSERT_EQ(server.requestsTo(kind.method, kind.path).size(), 1);
     ASSERT_EQ(stateOf(kind.stateSql), 2) << "no answer: the row waits";
     const bool stored = lost != Lost::NeverStored;
@@ -339,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
         Kinds, LostCreateAnswer,
         ::testing::Combine(::testing::Range(0, int(std::size(kLostCreates))),
                            ::testing::Values(Lost::CommittedThenDropped, Lost::ClosedUnanswered, Lost::Reset,
-                                             Lost::NeverStored, Lost::LookupFails)),
+                                             Lost::NeverStored, Lost::LookupFails, Lost::ProcessEnded)),
         [](const ::testing::TestParamInfo<LostCase> &info) {
             return std::string(kLostCreates[std::get<0>(info.param)].kind) + "_" + lostName(std::get<1>(info.param));
         });

@@ -121,30 +121,32 @@ QCoro::Task<ApiCallResponse> LostCreates::send(
 {
     // Before the request leaves: what the server changed after this, it may have changed for it.
     const QDateTime sentAt = Clock::instance().nowUtc();
+    // Noted before it leaves, and forgotten once answered: a process that
+    // ends first (killed, switched off) leaves the note for the next one.
+    QCoro::Task<void> noted = noteAttempt(key, sentAt, std::move(known));
+    co_await noted;
+    run.throwIfCancelled();
     QCoro::Task<ApiCallResponse> sent = create();
     ApiCallResponse response = co_await sent;
     run.throwIfCancelled();
-    QCoro::Task<void> noted = attempted(std::move(key), sentAt, lost_creates::answered(response), std::move(known));
-    co_await noted;
-    run.throwIfCancelled();
+    if (lost_creates::answered(response)) {
+        QCoro::Task<void> gone = forget(std::move(key));
+        co_await gone;
+        run.throwIfCancelled();
+    }
     co_return response;
 }
 
-QCoro::Task<void> LostCreates::attempted(QString key, QDateTime sentAt, bool answered, Known known)
+QCoro::Task<void> LostCreates::noteAttempt(QString key, QDateTime sentAt, Known known)
 {
-    if (!m_noted)
-        co_return;
-    if (answered) {
-        QCoro::Task<void> gone = forget(std::move(key));
-        co_await gone;
-        co_return;
-    }
     // The first attempt's note stands: the ids known before it, and records changed since it.
-    if (m_notes.contains(key))
+    if (!m_noted || m_notes.contains(key))
         co_return;
+    const QString sent = sentAt.toUTC().toString(QLatin1String(kTimePattern));
+    m_notes.insert(key, Note { sent, {}, false });
     const std::string knownSql
         = known.sql.empty() ? std::string("''") : "ifnull((SELECT group_concat(Id) FROM (" + known.sql + ")), '')";
-    QVariantList values { m_kind.name, key, sentAt.toUTC().toString(QLatin1String(kTimePattern)) };
+    QVariantList values { m_kind.name, key, sent };
     values << known.values;
     QFuture<void> noted = SQLiteManager::instance().run(
         [sql = "INSERT OR IGNORE INTO UnansweredCreate (Kind, RowKey, SentAt, KnownIds) SELECT ?, ?, ?, " + knownSql,

@@ -103,15 +103,16 @@ public:
         std::string sql;
         QVariantList values;
     };
-    // Sends the row's create. An attempt without an answer is noted (the
-    // first note stays, with what the device knew then); an answer ends the note.
+    // Sends the row's create. The attempt is noted before it leaves (the
+    // first note stays, with what the device knew then): one that gets no
+    // answer, or whose process ends first, keeps it; an answer ends the note.
     QCoro::Task<ApiCallResponse> send(
         SyncRun &run, QString key, std::function<QCoro::Task<ApiCallResponse>()> create, Known known = {});
     // The row settled without its create (its record taken): its note goes.
     QCoro::Task<void> settled(QString key);
 
 private:
-    QCoro::Task<void> attempted(QString key, QDateTime sentAt, bool answered, Known known);
+    QCoro::Task<void> noteAttempt(QString key, QDateTime sentAt, Known known);
     struct Note
     {
         QString sentAt;
