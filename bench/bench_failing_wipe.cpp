@@ -1,8 +1,9 @@
 // What a wipe that keeps failing costs: the kiosk started signed out on a
 // generated school of 100,000 people (or as many as asked) with 3 check-ins
 // waiting for upload, its database on a disk of its own (a file system in
-// memory) with room for the copy of the file and 4 KiB more, so the copy can
-// be made and the emptying cannot. The sign-in page then tries its wipe again
+// memory) with room for the copy of the file and 4 KiB more (or as many MB
+// as asked: room for part of the emptying's journal), so the copy can be made
+// and the emptying cannot. The sign-in page then tries its wipe again
 // by itself for as long as the disk stays full. For each kiosk executable
 // given, run at the same time, each pinned to its own cores, it counts per
 // minute and in all: the bytes the process wrote (write calls, /proc's wchar:
@@ -11,7 +12,7 @@
 // its peak memory. Prints; asserts nothing. Linux only, and as root (it
 // mounts the disks).
 //
-//     bench_failing_wipe [--minutes M] [--people N] EXECUTABLE@CORES [EXECUTABLE@CORES ...]
+//     bench_failing_wipe [--minutes M] [--people N] [--room MB] EXECUTABLE@CORES [EXECUTABLE@CORES ...]
 //
 // e.g. bench_failing_wipe before/rostela@2,3 after/rostela@4,5 (taskset's
 // core lists).
@@ -120,7 +121,7 @@ public:
     const QString &executable() const { return m_executable; }
     const QString &cores() const { return m_cores; }
 
-    bool prepare(const QString &school, QString *why)
+    bool prepare(const QString &school, qint64 roomPastTheCopy, QString *why)
     {
         if (!m_dir.isValid())
             return *why = QStringLiteral("no temporary folder"), false;
@@ -133,10 +134,10 @@ public:
         const QString database = m_disk + QStringLiteral("/varnrosteladb.db");
         if (!QFile::copy(school, database))
             return *why = QStringLiteral("the school could not be copied"), false;
-        // Room for the copy and 4 KiB more: the copy can be made, the emptying cannot.
+        // Room for the copy and a little more: the copy can be made, the emptying cannot.
         const QStorageInfo disk(m_disk);
         const qint64 used = disk.bytesTotal() - disk.bytesFree();
-        const qint64 room = used + QFileInfo(database).size() + kPage;
+        const qint64 room = used + QFileInfo(database).size() + roomPastTheCopy;
         const QByteArray size = "size=" + QByteArray::number(room / kPage * kPage);
         if (::mount("tmpfs", QFile::encodeName(m_disk).constData(), "tmpfs", MS_REMOUNT, size.constData()) != 0)
             return *why = QStringLiteral("the disk could not be made small"), false;
@@ -205,6 +206,7 @@ int main(int argc, char **argv)
 #else
     int minutes = 10;
     int people = 100000;
+    qint64 roomPastTheCopy = kPage;
     std::vector<std::unique_ptr<Run>> runs;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
@@ -212,12 +214,15 @@ int main(int argc, char **argv)
             minutes = qMax(1, args.at(++i).toInt());
         else if (args.at(i) == QLatin1String("--people") && i + 1 < args.size())
             people = qMax(100, args.at(++i).toInt());
+        else if (args.at(i) == QLatin1String("--room") && i + 1 < args.size())
+            roomPastTheCopy = qMax(kPage, qint64(args.at(++i).toDouble() * 1024 * 1024));
         else if (args.at(i).contains(QLatin1Char('@')))
             runs.push_back(std::make_unique<Run>(args.at(i).section(QLatin1Char('@'), 0, 0),
                 args.at(i).section(QLatin1Char('@'), 1)));
     }
     if (runs.empty()) {
-        std::fprintf(stderr, "usage: bench_failing_wipe [--minutes M] [--people N] EXECUTABLE@CORES ...\n");
+        std::fprintf(
+            stderr, "usage: bench_failing_wipe [--minutes M] [--people N] [--room MB] EXECUTABLE@CORES ...\n");
         return 2;
     }
 
@@ -234,11 +239,11 @@ int main(int argc, char **argv)
                         "SELECT PersonId, 7, '2026-12-16', 1, 0, 0 FROM Person ORDER BY PersonId LIMIT 1 OFFSET ?",
                 { i });
     }
-    std::printf("school: %d people, %.1f MB, %d check-ins waiting; the disk has room for one copy and 4 KiB\n", people,
-        QFileInfo(school).size() / 1e6, kWaitingCheckIns);
+    std::printf("school: %d people, %.1f MB, %d check-ins waiting; the disk has room for one copy and %.1f MB\n",
+        people, QFileInfo(school).size() / 1e6, kWaitingCheckIns, roomPastTheCopy / 1e6);
     for (const auto &run : runs) {
         QString why;
-        if (!run->prepare(school, &why)) {
+        if (!run->prepare(school, roomPastTheCopy, &why)) {
             std::fprintf(stderr, "%s\n", qPrintable(why));
             return 1;
         }

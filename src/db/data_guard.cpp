@@ -1,5 +1,6 @@
 #include "db/data_guard.h"
 
+#include "core/sqlite_row.h"
 #include "db/db_logging.h"
 #include "db/sqlite_database.h"
 #include "db/sync_states.h"
@@ -27,15 +28,39 @@ struct UploadTable
     const char *inIndexSql;
 };
 
+// The waiting rows' count, and sums of their row ids and states: an index
+// that lost a write can hold as many rows as its table and still the wrong
+// ones (one sent since, another left out); the sums tell them apart.
+#define WAITING_ROWS_FROM(t, how)                                                                                      \
+    "SELECT count(*), total(rowid), total(SyncComplete) FROM " t " " how " WHERE " ROSTELA_SYNC_WAITING
+
 // The tables whose rows go up to the server; a file from an older or another
 // program may lack some of them.
 constexpr UploadTable kUploadTables[] = {
 #define UPLOAD_TABLE(t)                                                                                                \
-    { t, "SELECT count(*) FROM " t " NOT INDEXED WHERE " ROSTELA_SYNC_WAITING, ROSTELA_WAITING_INDEX(t),               \
-        "SELECT count(*) FROM " t " INDEXED BY " ROSTELA_WAITING_INDEX(t) " WHERE " ROSTELA_SYNC_WAITING },
+    { t, WAITING_ROWS_FROM(t, "NOT INDEXED"), ROSTELA_WAITING_INDEX(t),                                                \
+        WAITING_ROWS_FROM(t, "INDEXED BY " ROSTELA_WAITING_INDEX(t)) },
     ROSTELA_FOR_EACH_UPLOAD_TABLE(UPLOAD_TABLE)
 #undef UPLOAD_TABLE
 };
+#undef WAITING_ROWS_FROM
+
+struct Tally
+{
+    qint64 count = 0;
+    double rowIds = 0;
+    double states = 0;
+    bool operator==(const Tally &) const = default;
+};
+
+Tally tally(SqliteDatabase &db, const char *sql)
+{
+    const QList<SqliteRow> rows = db.query(sql);
+    if (rows.isEmpty() || rows.first().data().size() != 3)
+        return {};
+    const auto &columns = rows.first().data();
+    return { columns.at(0).second.toLongLong(), columns.at(1).second.toDouble(), columns.at(2).second.toDouble() };
+}
 
 // Those of them the file holds with a SyncComplete column.
 constexpr const char *kTrackedUploadTablesSql
@@ -80,15 +105,22 @@ WaitingRows countIn(SqliteDatabase &db)
     for (const UploadTable &t : kUploadTables) {
         if (!tracked.contains(QString::fromLatin1(t.name)))
             continue;
-        const qint64 inTable = db.scalar(t.inTableSql).toLongLong();
-        rows.count += inTable;
+        const Tally inTable = tally(db, t.inTableSql);
+        rows.count += inTable.count;
         if (!indexes.contains(QString::fromLatin1(t.index)))
             continue;
-        if (const qint64 inIndex = db.scalar(t.inIndexSql).toLongLong(); inIndex != inTable)
+        const Tally inIndex = tally(db, t.inIndexSql);
+        if (inIndex.count != inTable.count)
             rows.disagreeing << QStringLiteral("its index %1 holds %2 of the %3 rows of %4 that wait for upload")
                                     .arg(QString::fromLatin1(t.index))
-                                    .arg(inIndex)
-                                    .arg(inTable)
+                                    .arg(inIndex.count)
+                                    .arg(inTable.count)
+                                    .arg(QString::fromLatin1(t.name));
+        else if (inIndex != inTable)
+            rows.disagreeing << QStringLiteral(
+                "its index %1 holds as many rows of %3 as wait for upload (%2), but not the same ones")
+                                    .arg(QString::fromLatin1(t.index))
+                                    .arg(inIndex.count)
                                     .arg(QString::fromLatin1(t.name));
     }
     return rows;
@@ -137,14 +169,18 @@ struct Copy
     QString damage;
     // The file when it was made (fileState).
     QByteArray fileState;
+    // Said already: a copy kept for the next try is said to stay when it is kept.
+    bool announced = false;
 };
 
-// Said once the copy stays: after the step it was made for, or once a later
-// try no longer uses it.
-void announce(const Copy &copy)
+// Said once the copy stays: after the step it was made for, or as it is kept
+// for the next try (which uses it, or leaves it beside a copy of newer data;
+// the process may end first).
+void announce(Copy &copy)
 {
-    if (copy.path.isEmpty())
+    if (copy.path.isEmpty() || copy.announced)
         return;
+    copy.announced = true;
     if (!copy.damage.isEmpty())
         qCWarning(lcDb).noquote() << copy.damage + QStringLiteral("; the whole file was kept in ") + copy.path;
     else if (copy.waiting > 0)
@@ -156,7 +192,10 @@ void announce(const Copy &copy)
 
 // The file as it stands between its commits: its header, which every commit
 // changes (its change counter), and its size. Read under the write lock, so
-// nobody commits meanwhile. Empty when it cannot be read: then it matches nothing.
+// nobody commits meanwhile. Empty when it cannot be read: then it matches
+// nothing. So too for a file another program keeps in write-ahead mode
+// (its header says so, or a -wal file lies beside it): its commits go to
+// the -wal file and leave the file's header and size as they were.
 QByteArray fileState(const QString &path)
 {
     QFile file(path);
@@ -164,6 +203,9 @@ QByteArray fileState(const QString &path)
         return {};
     const QByteArray header = file.read(100);
     if (header.size() != 100)
+        return {};
+    // The write and read versions: 1 for a rollback journal, 2 for write-ahead.
+    if (header.at(18) != 1 || header.at(19) != 1 || QFileInfo::exists(path + QStringLiteral("-wal")))
         return {};
     return header + QByteArray::number(file.size());
 }
@@ -198,6 +240,62 @@ std::optional<Retained> takeRetained(const QString &databasePath)
     Retained r = *it;
     g_retained.erase(it);
     return r;
+}
+
+// The room a destruction tried again last ran out of, and the file as it
+// stood then: the same destruction of the same file needs that room again,
+// so a try with no more of it would fail the same way, after writing its
+// journal until the disk is full.
+struct TooLittleRoom
+{
+    QByteArray fileState;
+    qint64 free = -1;
+};
+QHash<QString, TooLittleRoom> g_tooLittleRoom;
+
+qint64 freeBytes(const QString &databasePath)
+{
+    const QStorageInfo disk(QFileInfo(databasePath).absolutePath());
+    return disk.isValid() ? disk.bytesAvailable() : -1;
+}
+
+// Before the destruction of a step tried again. A file or folder that takes
+// no writes now is tried: that fails before a byte is written, and says so.
+void refuseWithoutMoreRoom(const QString &databasePath, const QByteArray &state, qint64 free)
+{
+    const QFileInfo file(databasePath);
+    if (!file.isWritable() || !QFileInfo(file.absolutePath()).isWritable())
+        return;
+    std::lock_guard lock(g_retainedMutex);
+    const auto last = g_tooLittleRoom.constFind(databasePath);
+    if (last == g_tooLittleRoom.constEnd() || state.isEmpty() || state != last->fileState || free < 0
+        || free > last->free)
+        return;
+    throw DatabaseError(QStringLiteral("database or disk is full: %1 bytes are free, no more than when the same "
+                                       "emptying last ran out of room")
+                            .arg(free),
+        SQLITE_FULL);
+}
+
+bool ranOutOfRoom(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DatabaseError &e) {
+        return (e.code() & 0xff) == SQLITE_FULL;
+    } catch (...) {
+    }
+    return false;
+}
+
+// After a try: the room it ran out of, or none (it ended otherwise).
+void rememberRoom(const QString &databasePath, const QByteArray &state, qint64 free, bool full)
+{
+    std::lock_guard lock(g_retainedMutex);
+    if (full && !state.isEmpty() && free >= 0)
+        g_tooLittleRoom.insert(databasePath, { state, free });
+    else
+        g_tooLittleRoom.remove(databasePath);
 }
 
 Copy writeCopy(SqliteDatabase &db, const QDateTime &now)
@@ -253,9 +351,8 @@ Copy keepIfWaiting(SqliteDatabase &db, const QDateTime &now)
             && copy.lastModified() == earlier->modified)
             return earlier->copy;
         // The file changed since (or the copy did): the copy stays, like any
-        // copy of other data kept before, and the data is copied again.
-        if (copy.exists())
-            announce(earlier->copy);
+        // copy of other data kept before (said so when it was kept), and the
+        // data is copied again.
     }
     const WaitingRows waiting = countWaitingRows(db);
     const QString damage = damageOf(waiting);
@@ -273,7 +370,7 @@ Copy keepIfWaiting(SqliteDatabase &db, const QDateTime &now)
 // a failed log-out; a start that waits for another program), the copy is kept
 // for that try; elsewhere (a damaged file waits for its own page) one written
 // for it goes, as no one's only copy.
-void afterFailure(const Destruction &d, const Copy &copy, std::exception_ptr failure)
+void afterFailure(const Destruction &d, Copy &copy, std::exception_ptr failure)
 {
     if (copy.path.isEmpty())
         return;
@@ -287,9 +384,10 @@ void afterFailure(const Destruction &d, const Copy &copy, std::exception_ptr fai
     } catch (...) {
     }
     const bool triedAgain = d.step == DestructiveStep::SignedOutWipe || d.step == DestructiveStep::LogOutClear;
-    if ((triedAgain || inUse) && !damaged)
+    if ((triedAgain || inUse) && !damaged) {
+        announce(copy);
         retain(d.db->path(), copy, copy.fileState);
-    else if (copy.written)
+    } else if (copy.written)
         QFile::remove(copy.path);
 }
 
@@ -363,16 +461,28 @@ GuardOutcome guardedDestroy(const Destruction &d, const QDateTime &now)
     }
     // One write transaction: nothing of this or another process is written
     // between the count, the copy and the destruction.
+    const bool triedAgain = d.step == DestructiveStep::SignedOutWipe || d.step == DestructiveStep::LogOutClear;
+    QByteArray state;
+    qint64 free = -1;
     try {
         db.transaction([&] {
             copy = keepIfWaiting(db, now);
+            if (triedAgain) {
+                state = fileState(db.path());
+                free = freeBytes(db.path());
+                refuseWithoutMoreRoom(db.path(), state, free);
+            }
             d.destroy();
         });
     } catch (...) {
         // Rolled back: the file still holds everything.
+        if (triedAgain)
+            rememberRoom(db.path(), state, free, ranOutOfRoom(std::current_exception()));
         afterFailure(d, copy, std::current_exception());
         throw;
     }
+    if (triedAgain)
+        rememberRoom(db.path(), {}, -1, false);
     announce(copy);
     return { copy.path, copy.damage };
 }

@@ -14,8 +14,8 @@ class SqliteDatabase;
 // 2) a complete copy of the file is kept beside it first; when that copy
 // cannot be made, nothing is destroyed and NothingDestroyed says why. The
 // rows are counted in their tables, never through an index: an index of
-// waiting rows that disagrees with its table is damage, and the file is
-// kept whole whatever it seemed to hold.
+// waiting rows that disagrees with its table (holds fewer rows, or as many
+// but others) is damage, and the file is kept whole whatever it seemed to hold.
 enum class DestructiveStep {
     // The entry check drops the tables of a file without a usable Version.
     ForeignTables,
@@ -55,7 +55,8 @@ struct WaitingRows
 {
     // -1 when the file cannot tell (it then counts as waiting).
     qint64 count = 0;
-    // Each index of waiting rows that disagrees with its table, in words: damage.
+    // Each index of waiting rows that disagrees with its table (in the number
+    // of rows, or in which), in words: damage.
     QStringList disagreeing;
 };
 // On the database worker.
@@ -82,5 +83,5 @@ public:
 // copy is kept for the next try, which uses it while nothing was committed to
 // the file since, without reading or writing the data again; elsewhere it is
 // removed, as the file itself still holds every row. A copy is logged once it
-// stays: after its step, or when the file changed and a new one is made.
+// stays: after its step, or as it is kept for the next try.
 GuardOutcome guardedDestroy(const Destruction &destruction, const QDateTime &now);

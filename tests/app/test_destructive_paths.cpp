@@ -48,6 +48,11 @@ enum class Path {
 };
 enum class Copy { Succeeds, ReadOnlyFolder, FullDisk };
 enum class Destroy { Succeeds, Locked, ReadOnlyFile, FullDisk, Corrupt };
+enum class IndexLie {
+    None,
+    LeavesThemOut, // the writes that put the waiting check-ins in it
+    HoldsOthers, // as many rows as wait, one of them sent and another left out
+};
 
 struct Row
 {
@@ -55,8 +60,8 @@ struct Row
     bool waiting;
     Copy copy;
     Destroy destroy = Destroy::Succeeds;
-    // The index of waiting check-ins lost the writes that put them in it.
-    bool indexLies = false;
+    // The index of waiting check-ins lost writes made to it.
+    IndexLie indexLies = IndexLie::None;
 };
 
 const char *name(Path p)
@@ -94,7 +99,10 @@ const char *name(Destroy d)
 std::string rowName(const Row &r)
 {
     return std::string(name(r.path)) + (r.waiting ? "_RowsWaiting_" : "_NoneWaiting_") + name(r.copy)
-        + name(r.destroy) + (r.indexLies ? "_IndexLeavesThemOut" : "");
+        + name(r.destroy)
+        + (r.indexLies == IndexLie::LeavesThemOut ? "_IndexLeavesThemOut"
+                : r.indexLies == IndexLie::HoldsOthers ? "_IndexHoldsOthers"
+                                                       : "");
 }
 void PrintTo(const Row &r, std::ostream *os)
 {
@@ -141,7 +149,7 @@ protected:
         case Path::OlderVersion:
             db->execute("INSERT INTO EmergencyContact VALUES (5, 1, 'Pat', 'Payer', '0400', 1)");
             // The index a later kiosk keeps of them; another program's for a file of this version.
-            if (r.indexLies)
+            if (r.indexLies != IndexLie::None)
                 db->execute(
                     "CREATE INDEX ixWaitingAttendance ON Attendance (SyncComplete) WHERE SyncComplete IN (0, 2)");
             break;
@@ -169,8 +177,10 @@ protected:
             break;
         }
         db.reset();
-        if (r.indexLies) {
+        if (r.indexLies == IndexLie::LeavesThemOut) {
             ASSERT_NO_FATAL_FAILURE(loseWaitingRowsFromIndex(path, "Attendance"));
+        } else if (r.indexLies == IndexLie::HoldsOthers) {
+            ASSERT_NO_FATAL_FAILURE(swapWaitingRowInIndex(path, "Attendance"));
         }
         if (r.destroy == Destroy::Corrupt) {
             ASSERT_NO_FATAL_FAILURE(overwriteFirstPage(path, r.path == Path::OlderVersion ? "EmergencyContact" : "Attendance"));
@@ -448,7 +458,7 @@ TEST_P(DestructivePaths, NothingWaitingIsLost)
         } else {
             EXPECT_EQ(waitingIn(keptPath(kept.first())), kWaiting);
             // A file whose index disagrees with its table is damaged, and said to be.
-            EXPECT_EQ(said, (r.indexLies ? kKeptDamaged : kKept) + kept.first());
+            EXPECT_EQ(said, (r.indexLies != IndexLie::None ? kKeptDamaged : kKept) + kept.first());
             EXPECT_TRUE(destroyed());
         }
         if (r.path == Path::LogOut) {
@@ -727,13 +737,15 @@ std::vector<Row> rowsOf(bool destructionFails)
 }
 
 // Every step that counts rows, on a file whose index of waiting rows leaves
-// them out (a file that cannot be used is kept whole, whatever it holds).
+// them out or holds others (a file that cannot be used is kept whole,
+// whatever it holds).
 std::vector<Row> indexLiesRows()
 {
     std::vector<Row> rows;
-    for (Path p : { Path::ForeignFile, Path::EmptyVersion, Path::OlderVersion, Path::SignedOutWipe, Path::LogOut })
-        for (Copy c : { Copy::Succeeds, Copy::FullDisk })
-            rows.push_back({ p, true, c, Destroy::Succeeds, true });
+    for (IndexLie lie : { IndexLie::LeavesThemOut, IndexLie::HoldsOthers })
+        for (Path p : { Path::ForeignFile, Path::EmptyVersion, Path::OlderVersion, Path::SignedOutWipe, Path::LogOut })
+            for (Copy c : { Copy::Succeeds, Copy::FullDisk })
+                rows.push_back({ p, true, c, Destroy::Succeeds, lie });
     return rows;
 }
 

@@ -181,7 +181,8 @@ TEST_F(WipeRetry, BacksOffAndUsesItsOneCopyUntilTheDiskHasRoom)
     EXPECT_EQ(QFileInfo(copy).lastModified(), written);
     EXPECT_EQ(m_disk->used(), used);
     EXPECT_EQ(log.containing("The device is not emptied").size(), 1);
-    EXPECT_TRUE(log.containing("were kept in").isEmpty()) << log.containing("were kept in").join(", ").toStdString();
+    // Said once, as it was kept: it stays from then on.
+    EXPECT_EQ(log.containing("were kept in"), QStringList { keptLine(kWaitingRows, copy) });
     EXPECT_TRUE(login->model()->wipePending());
     EXPECT_EQ(waitingIn(path), kWaitingRows);
 
@@ -215,7 +216,8 @@ TEST_F(WipeRetry, ANewCopyWhenTheDataChangesAndALogLinePerNewCause)
                                                                                          : keptFiles().constLast());
     EXPECT_EQ(waitingIn(first), kWaitingRows);
     EXPECT_EQ(waitingIn(second), kWaitingRows + 1);
-    EXPECT_EQ(log.containing("were kept in"), QStringList { keptLine(kWaitingRows, first) });
+    EXPECT_EQ(log.containing("were kept in"),
+        (QStringList { keptLine(kWaitingRows, first), keptLine(kWaitingRows + 1, second) }));
     EXPECT_EQ(log.containing("The device is not emptied").size(), 1); // the same cause
 
     // The folder stops taking changes: a new cause, said and logged once.

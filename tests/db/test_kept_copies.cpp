@@ -6,6 +6,7 @@
 
 #include "db/data_guard.h"
 #include "db/database_error.h"
+#include "support/child_tests.h"
 #include "support/failing_disk.h"
 #include "support/message_capture.h"
 #include "support/qt_printers.h"
@@ -14,6 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
+#include <sqlite3.h>
+#include <string>
 
 namespace {
 
@@ -110,10 +114,11 @@ TEST_F(KeptCopies, ACopyMadeForAStepNotTriedAgainGoesWhenItFails)
 // The wipe of a device found signed out, on a disk with room for its copy but
 // not for the emptying: the copy is written once and kept for every try after,
 // which neither reads nor writes the data again while the file has not changed
-// (no byte more is taken on the disk), and nothing is logged of a copy until it
-// stays. When the file changes between tries, the copy made before stays (and
-// is logged then), and a new one is made. Once room is made, the wipe goes
-// ahead with the copy it has.
+// (no byte more is taken on the disk). The copy is logged once, as it is kept:
+// it stays from then on, whether the process ends or the file changes before
+// the next try. When the file changes between tries, the copy made before
+// stays, and a new one is made. Once room is made, the wipe goes ahead with
+// the copy it has.
 class FailingWipe : public KeptCopies
 {
 protected:
@@ -179,7 +184,7 @@ TEST_F(FailingWipe, WritesItsCopyOnceAndUsesItForEveryTry)
     EXPECT_EQ(kept(), QStringList { QFileInfo(copy).fileName() });
     EXPECT_EQ(QFileInfo(copy).lastModified(), written);
     EXPECT_EQ(m_disk->used(), used);
-    EXPECT_TRUE(log.containing("were kept in").isEmpty()) << log.containing("were kept in").join(", ").toStdString();
+    EXPECT_EQ(log.containing("were kept in"), QStringList { "3 rows waiting for upload were kept in " + copy });
     EXPECT_EQ(waitingIn(m_path), 3);
     EXPECT_EQ(waitingIn(copy), 3);
 
@@ -205,8 +210,9 @@ TEST_F(FailingWipe, MakesANewCopyWhenTheFileChangedBetweenTries)
                                                                                      : kept().constLast());
     EXPECT_EQ(waitingIn(first), 3);
     EXPECT_EQ(waitingIn(second), 4);
-    // The first copy stays, and is said to, once it is no longer the one in use.
-    EXPECT_EQ(log.containing("were kept in"), QStringList { "3 rows waiting for upload were kept in " + first });
+    EXPECT_EQ(log.containing("were kept in"),
+        (QStringList { "3 rows waiting for upload were kept in " + first,
+            "4 rows waiting for upload were kept in " + second }));
 
     EXPECT_EQ(wipedOnceThereIsRoom(), second);
     EXPECT_EQ(log.containing("were kept in"),
@@ -223,4 +229,103 @@ TEST_F(FailingWipe, MakesANewCopyWhenItsCopyWasTakenAway)
     const QString again = wipedOnceThereIsRoom();
     EXPECT_EQ(kept(), QStringList { QFileInfo(again).fileName() });
     EXPECT_EQ(waitingIn(again), 3);
+}
+
+// What this process has handed to write calls so far (the database worker is one of its threads).
+qint64 writtenByThisProcess()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// The emptying journals the rows it deletes: with room for much of that
+// journal but not all, each try would write it until the disk is full, then
+// delete it, for as long as the disk stays as full. A try with no more room
+// than the last one that failed so fails at once, writing nothing; once the
+// disk has more room, it is tried again.
+TEST_F(FailingWipe, TriesTheEmptyingAgainOnlyWithMoreRoomThanBefore)
+{
+    raw()->executeScript("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                         "INSERT INTO Barcode (PersonId, Barcode) SELECT i, hex(randomblob(100)) FROM n");
+    const qint64 size = QFileInfo(m_path).size();
+    // Room for the copy, and for half of the emptying's journal.
+    m_disk->leaveFree(size + size / 2);
+    tryTheWipe();
+    ASSERT_EQ(kept().size(), 1) << kept().join(", ").toStdString();
+    const qint64 before = writtenByThisProcess();
+    ASSERT_GE(before, 0);
+    for (int attempt = 0; attempt < 3; ++attempt)
+        tryTheWipe();
+    EXPECT_LT(writtenByThisProcess() - before, size / 8) << "tries with no more room wrote the journal again";
+    EXPECT_EQ(waitingIn(m_path), 3);
+
+    EXPECT_FALSE(wipedOnceThereIsRoom().isEmpty());
+    EXPECT_EQ(count("SELECT count(*) FROM Barcode"), 0);
+}
+
+// Another program that keeps the file in write-ahead mode commits into its
+// -wal file and leaves the file itself (its header, its size) as it was:
+// the copy kept for the next try no longer holds every row, and is not used.
+TEST_F(FailingWipe, MakesANewCopyWhileAnotherProgramWritesAheadOfTheFile)
+{
+    ASSERT_FALSE(failedOnce().isEmpty());
+    m_disk->lift();
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(m_path).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const auto otherWrites = [&](int person) {
+        const std::string sql = "INSERT INTO Attendance (PersonId, SessionId, SessionDate, Attended, Booked, "
+                                "SyncComplete) VALUES ("
+            + std::to_string(person) + ", 7, '2026-12-16', 1, 0, 0)";
+        EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+    };
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    otherWrites(4);
+    roomForOneCopy();
+    tryTheWipe();
+    m_disk->lift();
+    otherWrites(5);
+    const QList<GuardOutcome> outcome = runSync(db().clearDatabase(DestructiveStep::SignedOutWipe));
+    // The last connection in write-ahead mode puts its rows into the file as it closes.
+    sqlite3_close(other);
+    ASSERT_EQ(outcome.size(), 1);
+    EXPECT_EQ(waitingIn(outcome.first().keptPath), 5) << "a row another program wrote was emptied without a copy";
+}
+
+// Not a test of its own: one try of the wipe in a process of its own, on the
+// file the test that starts it names, which then ends.
+TEST(ChildProcessFailingWipe, TriesOnce)
+{
+    SQLiteManager manager;
+    runSync(manager.initialize(qEnvironmentVariable("ROSTELA_TEST_WIPED_FILE")));
+    EXPECT_THROW(runSync(manager.clearDatabase(DestructiveStep::SignedOutWipe)), DatabaseError);
+    runSync(manager.close());
+}
+
+// The process whose wipe failed ends (the kiosk is restarted, switched off)
+// before a try of it goes ahead: the copy it leaves was said to stay, as the
+// next process makes a copy of its own once the file has changed.
+TEST_F(FailingWipe, ACopyLeftByAProcessThatEndedWasSaidToStay)
+{
+    roomForOneCopy();
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("ROSTELA_TEST_WIPED_FILE"), m_path);
+    const ChildTestRun child = runChildTests(QStringLiteral("ChildProcessFailingWipe.TriesOnce"), env);
+    ASSERT_TRUE(child.ended);
+    ASSERT_EQ(child.exitCode, 0) << child.output.toStdString();
+    ASSERT_EQ(kept().size(), 1) << kept().join(", ").toStdString();
+    const QString left = keptPath(kept().first());
+    EXPECT_TRUE(child.output.contains("3 rows waiting for upload were kept in " + left)) << child.output.toStdString();
+
+    m_disk->lift();
+    raw()->execute("INSERT INTO Attendance (PersonId, SessionId, SessionDate, Attended, Booked, SyncComplete) "
+                   "VALUES (4, 7, '2026-12-16', 1, 0, 0)");
+    const QString made = wipedOnceThereIsRoom();
+    EXPECT_NE(made, left);
+    EXPECT_EQ(waitingIn(made), 4);
+    EXPECT_EQ(waitingIn(left), 3);
 }

@@ -3,8 +3,8 @@
 // ends with a failure for the scheduler that started it. So wherever the
 // run meets it: at its first step, inside an import's write job, which
 // catches its error to report the elements it skipped before it rethrows, or
-// in an index of waiting rows that leaves out rows its table holds (a full
-// run counts them in the table too: never fewer rows to send, unsaid).
+// in an index of waiting rows that leaves out rows its table holds or holds
+// others (a full run checks it against the table: never other rows sent, unsaid).
 #include "support/child_process.h"
 #include "support/damaged_file.h"
 #include "sync_fixture.h"
@@ -92,5 +92,12 @@ INSTANTIATE_TEST_SUITE_P(Where, DamagedFile,
         DamagedTable {
             "InAnImportsWrite", [](const QString &path) { overwriteFirstPage(path, "Agreement"); }, "malformed" },
         DamagedTable { "InAnIndexOfWaitingRows",
-            [](const QString &path) { loseWaitingRowsFromIndex(path, "Attendance"); }, "ixWaitingAttendance" }),
+            [](const QString &path) { loseWaitingRowsFromIndex(path, "Attendance"); }, "ixWaitingAttendance" },
+        // As many rows as the table, one of them sent already and another left out.
+        DamagedTable { "InAnIndexThatHoldsAnotherRow",
+            [](const QString &path) {
+                SqliteDatabase::open(path)->execute("INSERT INTO Attendance VALUES (1000, 11, '2026-12-14', 1, 0, 1)");
+                swapWaitingRowInIndex(path, "Attendance");
+            },
+            "ixWaitingAttendance" }),
     [](const auto &info) { return std::string(info.param.name); });

@@ -3,6 +3,7 @@
 #include "sync/uploads/lost_creates.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
@@ -275,7 +276,7 @@ const UploadKind &uploadKind(const char *name)
 }
 
 // How the first attempt ended, and whether the server stored it.
-enum class Lost { CommittedThenDropped, ClosedUnanswered, Reset, NeverStored, LookupFails };
+enum class Lost { CommittedThenDropped, ClosedUnanswered, Reset, NeverStored, LookupFails, ProcessEnded };
 
 const char *lostName(Lost l)
 {
@@ -285,6 +286,7 @@ const char *lostName(Lost l)
     case Lost::Reset: return "Reset";
     case Lost::NeverStored: return "NeverStored";
     case Lost::LookupFails: return "LookupFails";
+    case Lost::ProcessEnded: return "ProcessEnded";
     }
     return "";
 }
@@ -312,8 +314,19 @@ TEST_P(LostCreateAnswer, IsLookedUpAtTheServerBeforeItIsSentAgain)
                                 : lost == Lost::Reset          ? ScriptedReply::abortedUnanswered()
                                 : lost == Lost::NeverStored    ? ScriptedReply::hanging()
                                                                : ScriptedReply::dropped();
-    server.script(kind.method, kind.path, first, 1);
-    sync(2);
+    if (lost == Lost::ProcessEnded) {
+        // Stored, and its process ended (killed, switched off) before the answer came.
+        server.script(kind.method, kind.path, ScriptedReply::delayed(60000), 1);
+        std::unique_ptr<QProcess> task = startBackgroundTask(QStringLiteral(R"({"track":2})"));
+        QDeadlineTimer bound(20000);
+        while (server.requestsTo(kind.method, kind.path).isEmpty() && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        task->kill();
+        task->waitForFinished(5000);
+    } else {
+        server.script(kind.method, kind.path, first, 1);
+        sync(2);
+    }
     ASSERT_EQ(server.requestsTo(kind.method, kind.path).size(), 1);
     ASSERT_EQ(stateOf(kind.stateSql), 2) << "no answer: the row waits";
     const bool stored = lost != Lost::NeverStored;
@@ -340,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
         Kinds, LostCreateAnswer,
         ::testing::Combine(::testing::Range(0, int(std::size(kLostCreates))),
                            ::testing::Values(Lost::CommittedThenDropped, Lost::ClosedUnanswered, Lost::Reset,
-                                             Lost::NeverStored, Lost::LookupFails)),
+                                             Lost::NeverStored, Lost::LookupFails, Lost::ProcessEnded)),
         [](const ::testing::TestParamInfo<LostCase> &info) {
             return std::string(kLostCreates[std::get<0>(info.param)].kind) + "_" + lostName(std::get<1>(info.param));
         });
@@ -458,6 +471,95 @@ TEST_P(LostCreateInDoubt, IsNotTakenAndTheCreateIsSentAgain)
 INSTANTIATE_TEST_SUITE_P(Kinds, LostCreateInDoubt, ::testing::ValuesIn(doubtCases()), [](const auto &info) {
     return std::string(kLostCreates[info.param.first].kind) + "_" + doubtName(info.param.second);
 });
+
+// ---- a row written again on the device after its create's answer was lost
+
+// The record the lost create made holds what the row held then; what the row
+// took since must still go up, and the record is the row's only when its key
+// cannot have changed with it.
+struct WrittenAgain
+{
+    const char *kind; // a name in kLostCreates
+    // The device's own write of the row since (the kiosk's statement for it).
+    std::function<void()> write;
+    // The server holds what the device holds.
+    std::function<bool(const StandInServer &)> inStep;
+    // The run that sends it (contacts and conditions wait for a full one).
+    int track = 1;
+    // Its key may have changed with it: the create is sent again, and the
+    // server holds the record made before as well (one to merge, not lost).
+    bool sentAgain = false;
+};
+
+qint64 appointmentStatus(const StandInServer &s)
+{
+    for (const QJsonValue &a : s.data("/api/appointment").toArray())
+        if (a["sessionId"].toInteger() == 10 && a["appointmentDate"] == "2026-12-15")
+            return a["attendees"][0]["status"].toInteger();
+    return -1;
+}
+
+const WrittenAgain kWrittenAgain[] = {
+    // Checked in as it was made (13), then unmarked at the desk.
+    {"NewAppointment", [] { runSync(SQLiteManager::instance().markAppointment(0, 5, "2026-12-15", 10)); },
+     [](const StandInServer &s) { return appointmentStatus(s) == 1; }},
+    {"SessionBooking", [] { runSync(SQLiteManager::instance().addSessionPerson(5, 10)); },
+     [](const StandInServer &) { return true; }},
+    {"MedicalCondition", [] { runSync(SQLiteManager::instance().addMedical(8, 5)); },
+     [](const StandInServer &) { return true; }, 2},
+    // Its telephone written anew: the record made before has the old one.
+    {"EmergencyContact",
+     [] { runSync(SQLiteManager::instance().addEmergencyContact("Bo Lee", -1, 5, "0799", QString("Father"))); },
+     [](const StandInServer &s) {
+         return heldWhere(s, "/api/emergencycontact", [](const QJsonObject &c) {
+                    return c.value("forPersonId").toInteger() == 5 && c.value("phoneNumber") == "0799";
+                }) == 1;
+     },
+     2, true},
+};
+
+void PrintTo(const WrittenAgain &w, std::ostream *os)
+{
+    *os << w.kind;
+}
+
+class LostCreateWrittenAgain : public SyncFixture, public ::testing::WithParamInterface<WrittenAgain>
+{
+};
+
+TEST_P(LostCreateWrittenAgain, SendsWhatTheRowTookSince)
+{
+    const WrittenAgain &w = GetParam();
+    const LostCreate *lost = nullptr;
+    for (const LostCreate &c : kLostCreates)
+        if (QByteArray(c.kind) == w.kind)
+            lost = &c;
+    ASSERT_NE(lost, nullptr);
+    const UploadKind &kind = uploadKind(w.kind);
+    server.setApplyUploads(true);
+    server.setKeepEditTimes(true);
+    server.setData("/api/session/instances",
+                   QJsonArray{QJsonObject{{"sessionId", 10}, {"sessionDate", "2026-12-15"}, {"sessionType", 1},
+                                          {"clientId", 3}, {"sessionName", "Juniors"}, {"startTime", "18:00:00"},
+                                          {"endTime", "19:00:00"}}});
+    kind.seed(*raw());
+    // Stored, and the answer lost on the way.
+    server.script(kind.method, kind.path, ScriptedReply::dropped(), 1);
+    sync(w.track);
+    ASSERT_EQ(stateOf(kind.stateSql), 2);
+    ASSERT_EQ(lost->held(server), 1);
+
+    w.write();
+    sync(w.track);
+    sync(w.track);
+    EXPECT_EQ(lost->held(server), w.sentAgain ? 2 : 1) << "one record at the server for the one on the device";
+    EXPECT_EQ(server.requestsTo(kind.method, kind.path).size(), w.sentAgain ? 2 : 1);
+    EXPECT_TRUE(w.inStep(server)) << "the device's change since did not reach the server";
+    EXPECT_FALSE(runSync(SQLiteManager::instance().anyDataToUpload()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LostCreateWrittenAgain, ::testing::ValuesIn(kWrittenAgain),
+                         [](const auto &info) { return std::string(info.param.kind); });
 
 // A record made from the row holds what the row sent: a date may come back
 // in the server's own form, but a text in another case or with other spaces

@@ -30,8 +30,10 @@ QCoro::Task<void> deleteLocalAppointment(const LocalAppointmentsRow &row)
 }
 
 // The server's appointment (the created one, or one found for a create
-// whose answer was lost) becomes the row's.
-QCoro::Task<void> adoptServerAppointment(const LocalAppointmentsRow &row, std::optional<qint64> serverId)
+// whose answer was lost) becomes the row's. `stillWaiting`: the row keeps its
+// state, for what it took since the record was made.
+QCoro::Task<void> adoptServerAppointment(
+    const LocalAppointmentsRow &row, std::optional<qint64> serverId, bool stillWaiting = false)
 {
     if (!serverId) {
         // Stored with id 0 it could never be matched again; the server's
@@ -40,20 +42,22 @@ QCoro::Task<void> adoptServerAppointment(const LocalAppointmentsRow &row, std::o
         co_await deleted;
         co_return;
     }
-    QCoro::Task<void> written = executeStatement(
-            "UPDATE OR REPLACE Appointment SET AppointmentId = ?, "
-            "SyncComplete = CASE WHEN SyncComplete = 2 THEN 1 ELSE SyncComplete END "
-            "WHERE AppointmentId = ? AND PersonId = ? AND SessionId = ? AND SessionDate = ?",
-            {*serverId, row.appointmentId(), row.personId(), row.sessionId(), row.sessionDate()});
+    QCoro::Task<void> written
+        = executeStatement("UPDATE OR REPLACE Appointment SET AppointmentId = ?, "
+                           "SyncComplete = CASE WHEN SyncComplete = 2 AND NOT ? THEN 1 ELSE SyncComplete END "
+                           "WHERE AppointmentId = ? AND PersonId = ? AND SessionId = ? AND SessionDate = ?",
+            { *serverId, stillWaiting, row.appointmentId(), row.personId(), row.sessionId(), row.sessionDate() });
     co_await written;
 }
 
 // The natural key of an appointment: its person, session and date, at the
-// row's school.
+// row's school. They stay with its ids: the device writes an appointment
+// again only to mark it attended or not.
 LostCreates::Row lostCreate(const LocalAppointmentsRow &row)
 {
     LostCreates::Row lost;
     lost.key = lost_creates::pairKey(row.appointmentId(), row.personId());
+    lost.keyStays = true;
     lost.matches = [row](const QJsonObject &record, const LostCreates::Holdings &) -> std::optional<LostCreates::Match> {
         using namespace lost_creates;
         if (!sameId(record.value(QLatin1String("sessionId")), row.sessionId())
@@ -76,6 +80,19 @@ LostCreates::Row lostCreate(const LocalAppointmentsRow &row)
     return lost;
 }
 
+QCoro::Task<void> uploadAppointmentStatus(
+    SyncRun &run, qint64 appointmentId, qint64 personId, bool attended, const QString &token)
+{
+    QCoro::Task<ApiCallResponse> call
+        = ApiPatchAppointmentCall::call(appointmentId, attended ? kStatusAttended : kStatusBooked, personId, token);
+    const ApiCallResponse response = co_await call;
+    run.throwIfCancelled();
+    QCoro::Task<void> settled = settleRow(run, QStringLiteral("uploadAppointments"), response,
+        "UPDATE Appointment SET SyncComplete = ? WHERE AppointmentId = ? AND PersonId = ? AND SyncComplete = 2",
+        { appointmentId, personId });
+    co_await settled;
+}
+
 QCoro::Task<void> uploadNewAppointment(
     SyncRun &run, const LocalAppointmentsRow &row, const QString &token, LostCreates &lost)
 {
@@ -85,10 +102,17 @@ QCoro::Task<void> uploadNewAppointment(
     if (found.verdict == LostCreates::Verdict::Wait)
         co_return;
     if (found.verdict == LostCreates::Verdict::Adopt) {
-        QCoro::Task<void> adopted = adoptServerAppointment(row, createdAppointmentId(found.record));
+        const std::optional<qint64> serverId = createdAppointmentId(found.record);
+        QCoro::Task<void> adopted = adoptServerAppointment(row, serverId, found.writtenAgain);
         co_await adopted;
         QCoro::Task<void> settled = lost.settled(key);
         co_await settled;
+        // Marked or unmarked since the record was made: the mark goes up now.
+        if (found.writtenAgain && serverId) {
+            QCoro::Task<void> marked
+                = uploadAppointmentStatus(run, *serverId, row.personId(), row.attended() == 1, token);
+            co_await marked;
+        }
         co_return;
     }
     QCoro::Task<ApiCallResponse> call = lost.send(run, key,
@@ -127,29 +151,16 @@ QCoro::Task<void> uploadNewAppointment(
     }
 }
 
-QCoro::Task<void> uploadAppointmentStatus(SyncRun &run, const LocalAppointmentsRow &row, const QString &token)
-{
-    QCoro::Task<ApiCallResponse> call = ApiPatchAppointmentCall::call(
-            row.appointmentId(), row.attended() == 1 ? kStatusAttended : kStatusBooked, row.personId(), token);
-    const ApiCallResponse response = co_await call;
-    run.throwIfCancelled();
-    QCoro::Task<void> settled = settleRow(
-            run, QStringLiteral("uploadAppointments"), response,
-            "UPDATE Appointment SET SyncComplete = ? WHERE AppointmentId = ? AND PersonId = ? AND SyncComplete = 2",
-            {row.appointmentId(), row.personId()});
-    co_await settled;
-}
-
 } // namespace
 
 QCoro::Task<void> uploadAppointments(SyncRun &run, QString token)
 {
-    QCoro::Task<LostCreates> opened = LostCreates::open({ QStringLiteral("uploadAppointments"),
-        QStringLiteral("Appointment"),
-        "SELECT AppointmentId || '|' || PersonId FROM Appointment WHERE " ROSTELA_SYNC_WAITING,
-        lost_creates::fetchOnce([token, windowStart = run.windowStart.value_or(QString())](QString since) {
-            return ApiGetAppointmentsCall::call(token, appointmentsQuery(windowStart, since));
-        }) });
+    QCoro::Task<LostCreates> opened
+        = LostCreates::open({ QStringLiteral("uploadAppointments"), QStringLiteral("Appointment"),
+            "SELECT AppointmentId || '|' || PersonId, SyncComplete FROM Appointment WHERE " ROSTELA_SYNC_WAITING,
+            lost_creates::fetchOnce([token, windowStart = run.windowStart.value_or(QString())](QString since) {
+                return ApiGetAppointmentsCall::call(token, appointmentsQuery(windowStart, since));
+            }) });
     LostCreates lost = co_await opened;
     run.throwIfCancelled();
     QCoro::Task<void> taken = updateSyncState(SyncTable::Appointment);
@@ -159,8 +170,9 @@ QCoro::Task<void> uploadAppointments(SyncRun &run, QString token)
     const QList<LocalAppointmentsRow> rows = co_await selected;
     run.throwIfCancelled();
     for (const LocalAppointmentsRow &row : rows) {
-        QCoro::Task<void> step = row.appointmentId() < 0 ? uploadNewAppointment(run, row, token, lost)
-                                                          : uploadAppointmentStatus(run, row, token);
+        QCoro::Task<void> step = row.appointmentId() < 0
+            ? uploadNewAppointment(run, row, token, lost)
+            : uploadAppointmentStatus(run, row.appointmentId(), row.personId(), row.attended() == 1, token);
         co_await step;
     }
 }

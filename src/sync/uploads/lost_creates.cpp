@@ -28,6 +28,7 @@ struct Opened
 {
     bool noted = false;
     QList<std::pair<QString, QStringList>> notes; // key, then sent at and known ids
+    QSet<QString> writtenAgain; // the keys of rows at 0: written on the device since their attempt
 };
 
 } // namespace
@@ -37,7 +38,13 @@ QCoro::Task<LostCreates> LostCreates::open(Kind kind)
     QFuture<Opened> read = SQLiteManager::instance().run(
         [name = kind.name, waitingSql = kind.waitingKeysSql](SqliteDatabase &db) {
             Opened out;
-            const QStringList waiting = db.firstColumn(waitingSql);
+            QSet<QString> waiting;
+            for (const SqliteRow &row : db.query(waitingSql)) {
+                const QString key = row.data().value(0).second.toString();
+                waiting.insert(key);
+                if (row.data().value(1).second.toLongLong() == 0)
+                    out.writtenAgain.insert(key);
+            }
             if (!holdsUnansweredCreates(db))
                 return out;
             out.noted = true;
@@ -63,7 +70,7 @@ QCoro::Task<LostCreates> LostCreates::open(Kind kind)
     lost.m_kind = std::move(kind);
     lost.m_noted = opened.noted;
     for (const auto &[key, note] : opened.notes)
-        lost.m_notes.insert(key, Note { note.at(0), idsOf(note.at(1)) });
+        lost.m_notes.insert(key, Note { note.at(0), idsOf(note.at(1)), opened.writtenAgain.contains(key) });
     co_return lost;
 }
 
@@ -78,7 +85,13 @@ QCoro::Task<LostCreates::Lookup> LostCreates::check(SyncRun &run, Row row)
                 + QStringLiteral(": a create whose answer was lost is sent again: its key cannot tell people apart");
         co_return Lookup { Verdict::Send, {} };
     }
+    if (note->writtenAgain && !row.keyStays) {
+        qCDebug(lcSync).noquote() << step
+                + QStringLiteral(": a create whose answer was lost is sent again: its row was written again since");
+        co_return Lookup { Verdict::Send, {} };
+    }
     const QString since = note->sentAt;
+    const bool writtenAgain = note->writtenAgain;
     const QSet<qint64> known = note->known;
     if (!m_held.contains(since)) {
         QCoro::Task<std::optional<Holdings>> fetched = m_kind.fetch(since);
@@ -95,7 +108,7 @@ QCoro::Task<LostCreates::Lookup> LostCreates::check(SyncRun &run, Row row)
     if (std::optional<QJsonObject> own = lost_creates::ownRecord(*held, row.matches, known, &found)) {
         qCDebug(lcSync).noquote() << step
                 + QStringLiteral(": a create whose answer was lost is at the server already; its record is taken");
-        co_return Lookup { Verdict::Adopt, *own };
+        co_return Lookup { Verdict::Adopt, *own, writtenAgain };
     }
     qCDebug(lcSync).noquote() << step
             + QStringLiteral(": a create whose answer was lost is sent again: %1 of the server's records could be it")
@@ -108,30 +121,32 @@ QCoro::Task<ApiCallResponse> LostCreates::send(
 {
     // Before the request leaves: what the server changed after this, it may have changed for it.
     const QDateTime sentAt = Clock::instance().nowUtc();
+    // Noted before it leaves, and forgotten once answered: a process that
+    // ends first (killed, switched off) leaves the note for the next one.
+    QCoro::Task<void> noted = noteAttempt(key, sentAt, std::move(known));
+    co_await noted;
+    run.throwIfCancelled();
     QCoro::Task<ApiCallResponse> sent = create();
     ApiCallResponse response = co_await sent;
     run.throwIfCancelled();
-    QCoro::Task<void> noted = attempted(std::move(key), sentAt, lost_creates::answered(response), std::move(known));
-    co_await noted;
-    run.throwIfCancelled();
+    if (lost_creates::answered(response)) {
+        QCoro::Task<void> gone = forget(std::move(key));
+        co_await gone;
+        run.throwIfCancelled();
+    }
     co_return response;
 }
 
-QCoro::Task<void> LostCreates::attempted(QString key, QDateTime sentAt, bool answered, Known known)
+QCoro::Task<void> LostCreates::noteAttempt(QString key, QDateTime sentAt, Known known)
 {
-    if (!m_noted)
-        co_return;
-    if (answered) {
-        QCoro::Task<void> gone = forget(std::move(key));
-        co_await gone;
-        co_return;
-    }
     // The first attempt's note stands: the ids known before it, and records changed since it.
-    if (m_notes.contains(key))
+    if (!m_noted || m_notes.contains(key))
         co_return;
+    const QString sent = sentAt.toUTC().toString(QLatin1String(kTimePattern));
+    m_notes.insert(key, Note { sent, {}, false });
     const std::string knownSql
         = known.sql.empty() ? std::string("''") : "ifnull((SELECT group_concat(Id) FROM (" + known.sql + ")), '')";
-    QVariantList values { m_kind.name, key, sentAt.toUTC().toString(QLatin1String(kTimePattern)) };
+    QVariantList values { m_kind.name, key, sent };
     values << known.values;
     QFuture<void> noted = SQLiteManager::instance().run(
         [sql = "INSERT OR IGNORE INTO UnansweredCreate (Kind, RowKey, SentAt, KnownIds) SELECT ?, ?, ?, " + knownSql,

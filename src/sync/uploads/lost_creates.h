@@ -27,7 +27,9 @@
 // sent again: a second record at the server can be seen and merged, a wrong
 // adoption cannot. A status code is an answer: it ends the note, and no
 // look-up follows it. When the server cannot say what it holds, the create
-// waits for the next run.
+// waits for the next run. A row written again since its attempt holds what
+// it took since, not what was sent: it is matched only when its key cannot
+// have changed, and what it took since still goes up.
 class LostCreates
 {
 public:
@@ -46,7 +48,8 @@ public:
     {
         QString step; // the upload step, for the log
         QString name; // the kind, as the notes name it
-        // The keys of the table's rows that wait for upload, one text each, read at every step's start.
+        // The table's rows that wait for upload, read at every step's start:
+        // each row's key as one text, then its SyncComplete.
         std::string waitingKeysSql;
         Fetch fetch;
     };
@@ -70,6 +73,10 @@ public:
         Matcher matches;
         // A key that cannot tell people apart (a person's names alone): no record is taken for it.
         bool thin = false;
+        // The natural key is what the row is (its ids): written again on the
+        // device since its attempt, the row still carries the key it was sent
+        // with. Otherwise such a row may carry another, and is sent again.
+        bool keyStays = false;
     };
 
     enum class Verdict {
@@ -81,6 +88,9 @@ public:
     {
         Verdict verdict = Verdict::Send;
         QJsonObject record;
+        // Adopt: the row was written on the device since its attempt, so the
+        // record holds what it held then; what it took since is still to go up.
+        bool writtenAgain = false;
     };
     // What to do with the row's create: Send unless its last attempt got no
     // answer; otherwise the server is asked (once per step and attempt time;
@@ -93,19 +103,22 @@ public:
         std::string sql;
         QVariantList values;
     };
-    // Sends the row's create. An attempt without an answer is noted (the
-    // first note stays, with what the device knew then); an answer ends the note.
+    // Sends the row's create. The attempt is noted before it leaves (the
+    // first note stays, with what the device knew then): one that gets no
+    // answer, or whose process ends first, keeps it; an answer ends the note.
     QCoro::Task<ApiCallResponse> send(
         SyncRun &run, QString key, std::function<QCoro::Task<ApiCallResponse>()> create, Known known = {});
     // The row settled without its create (its record taken): its note goes.
     QCoro::Task<void> settled(QString key);
 
 private:
-    QCoro::Task<void> attempted(QString key, QDateTime sentAt, bool answered, Known known);
+    QCoro::Task<void> noteAttempt(QString key, QDateTime sentAt, Known known);
     struct Note
     {
         QString sentAt;
         QSet<qint64> known;
+        // The row waited as written again (0), not as sent (2), when the step began.
+        bool writtenAgain = false;
     };
     QCoro::Task<void> forget(QString key);
 

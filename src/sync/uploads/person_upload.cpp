@@ -89,11 +89,10 @@ QCoro::Task<void> uploadPerson(SyncRun &run, QString token)
 {
     QCoro::Task<LostCreates> opened = LostCreates::open({ QStringLiteral("uploadPerson"), QStringLiteral("Person"),
         // New people are the few rows of negative id: read from the table itself.
-        "SELECT CAST(PersonId AS TEXT) FROM Person NOT INDEXED WHERE PersonId < 0 AND " ROSTELA_SYNC_WAITING,
+        "SELECT CAST(PersonId AS TEXT), SyncComplete FROM Person NOT INDEXED WHERE PersonId < 0 "
+        "AND " ROSTELA_SYNC_WAITING,
         lost_creates::fetchPeople(
-            [token](int page, QString since) {
-                return ApiGetPersonCall::call(token, personPageQuery(page, since, 1));
-            },
+            [token](int page, QString since) { return ApiGetPersonCall::call(token, personPageQuery(page, since, 1)); },
             kPersonPageSize,
             [token](QString since) { return ApiGetClientPersonsCall::call(token, clientPersonQuery(since)); }) });
     LostCreates lost = co_await opened;

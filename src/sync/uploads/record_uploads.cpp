@@ -40,16 +40,20 @@ QCoro::Task<bool> doneWithoutSending(
 }
 
 // A row whose natural key is the whole of what it is, two ids (a booking, a
-// condition): a record with both is the row's own, whoever made it.
+// condition): a record with both is the row's own, whoever made it, and the
+// row written again since its attempt is still the same.
 LostCreates::Row idPairRow(const char *firstKey, qint64 first, const char *secondKey, qint64 second)
 {
-    return { pairKey(first, second),
-        [=](const QJsonObject &record, const LostCreates::Holdings &) -> std::optional<LostCreates::Match> {
-            if (!lost_creates::sameId(record.value(QLatin1String(firstKey)), first)
-                || !lost_creates::sameId(record.value(QLatin1String(secondKey)), second))
-                return std::nullopt;
-            return LostCreates::Match {};
-        } };
+    LostCreates::Row row;
+    row.key = pairKey(first, second);
+    row.matches = [=](const QJsonObject &record, const LostCreates::Holdings &) -> std::optional<LostCreates::Match> {
+        if (!lost_creates::sameId(record.value(QLatin1String(firstKey)), first)
+            || !lost_creates::sameId(record.value(QLatin1String(secondKey)), second))
+            return std::nullopt;
+        return LostCreates::Match {};
+    };
+    row.keyStays = true;
+    return row;
 }
 
 } // namespace
@@ -79,13 +83,12 @@ QCoro::Task<void> uploadSessionPerson(SyncRun &run, QString token)
 {
     QCoro::Task<LostCreates> opened = LostCreates::open({ QStringLiteral("uploadSessionPerson"),
         QStringLiteral("SessionPerson"),
-        "SELECT PersonId || '|' || SessionId FROM SessionPerson WHERE " ROSTELA_SYNC_WAITING,
+        "SELECT PersonId || '|' || SessionId, SyncComplete FROM SessionPerson WHERE " ROSTELA_SYNC_WAITING,
         // The bookings' request has no changed-since key.
-        lost_creates::fetchOnce([token,
-                                    query = sessionPersonsQuery(
-                                        run.windowStart.value_or(QString()), run.windowEnd.value_or(QString()))](QString) {
-            return ApiGetSessionPersonCall::call(token, query);
-        }) });
+        lost_creates::fetchOnce(
+            [token,
+                query = sessionPersonsQuery(run.windowStart.value_or(QString()), run.windowEnd.value_or(QString()))](
+                QString) { return ApiGetSessionPersonCall::call(token, query); }) });
     LostCreates lost = co_await opened;
     run.throwIfCancelled();
     QCoro::Task<void> taken = updateSyncState(SyncTable::SessionPerson);
@@ -116,12 +119,12 @@ QCoro::Task<void> uploadSessionPerson(SyncRun &run, QString token)
 
 QCoro::Task<void> uploadEmergencyContacts(SyncRun &run, QString token)
 {
-    QCoro::Task<LostCreates> opened = LostCreates::open({ QStringLiteral("uploadEmergencyContacts"),
-        QStringLiteral("EmergencyContact"),
-        "SELECT CAST(EmergencyContactId AS TEXT) FROM EmergencyContact WHERE " ROSTELA_SYNC_WAITING,
-        lost_creates::fetchOnce([token](QString since) {
-            return ApiGetEmergencyContactCall::call(token, changedSinceQuery(since));
-        }) });
+    QCoro::Task<LostCreates> opened
+        = LostCreates::open({ QStringLiteral("uploadEmergencyContacts"), QStringLiteral("EmergencyContact"),
+            "SELECT CAST(EmergencyContactId AS TEXT), SyncComplete FROM EmergencyContact WHERE " ROSTELA_SYNC_WAITING,
+            lost_creates::fetchOnce([token](QString since) {
+                return ApiGetEmergencyContactCall::call(token, changedSinceQuery(since));
+            }) });
     LostCreates lost = co_await opened;
     run.throwIfCancelled();
     QCoro::Task<void> taken = updateSyncState(SyncTable::EmergencyContact);
@@ -178,12 +181,12 @@ QCoro::Task<void> uploadEmergencyContacts(SyncRun &run, QString token)
 
 QCoro::Task<void> uploadMedicalConditions(SyncRun &run)
 {
-    QCoro::Task<LostCreates> opened = LostCreates::open({ QStringLiteral("uploadMedicalConditions"),
-        QStringLiteral("MedicalCondition"),
-        "SELECT PersonId || '|' || MedicalId FROM MedicalCondition WHERE " ROSTELA_SYNC_WAITING,
-        lost_creates::fetchOnce([](QString since) {
-            return ApiGetMedicalConditionsCall::call(FFAppState::instance().token(), changedSinceQuery(since));
-        }) });
+    QCoro::Task<LostCreates> opened
+        = LostCreates::open({ QStringLiteral("uploadMedicalConditions"), QStringLiteral("MedicalCondition"),
+            "SELECT PersonId || '|' || MedicalId, SyncComplete FROM MedicalCondition WHERE " ROSTELA_SYNC_WAITING,
+            lost_creates::fetchOnce([](QString since) {
+                return ApiGetMedicalConditionsCall::call(FFAppState::instance().token(), changedSinceQuery(since));
+            }) });
     LostCreates lost = co_await opened;
     run.throwIfCancelled();
     QCoro::Task<void> taken = updateSyncState(SyncTable::MedicalCondition);
