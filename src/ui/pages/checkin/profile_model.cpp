@@ -24,6 +24,9 @@
 #include <utility>
 
 namespace {
+// Where a navigation carries a check-in job's rest to "Profile".
+const QString kHandOverKey = QStringLiteral("checkInHandOver");
+
 QString today()
 {
     return Clock::instance().nowLocal().date().toString(QStringLiteral("yyyy-MM-dd"));
@@ -45,6 +48,19 @@ CheckInFault faultOf(const std::exception &e)
 {
     return { QString::fromUtf8(e.what()), std::current_exception() };
 }
+}
+
+QVariantMap ProfileHandOver::asExtra() const
+{
+    return { { kHandOverKey, QVariant::fromValue(*this) } };
+}
+
+std::optional<ProfileHandOver> ProfileHandOver::from(const QVariantMap &extra)
+{
+    const QVariant v = extra.value(kHandOverKey);
+    if (v.userType() != qMetaTypeId<ProfileHandOver>())
+        return std::nullopt;
+    return v.value<ProfileHandOver>();
 }
 
 ProfileModel::ProfileModel(ProfileParams params, QObject *parent)

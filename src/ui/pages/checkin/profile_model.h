@@ -9,6 +9,8 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
+#include <QVariantMap>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -28,6 +30,26 @@ struct ProfileParams
     std::optional<qint64> locationId;
     bool isProspect = false;
 };
+
+// The rest of a check-in job the scanner page started, handed to the
+// "Profile" it opens with the navigation itself (in the navigation's extra
+// map), so that the page takes it as it is given its person, before it is
+// first shown: the sessions the job has read are laid out with the rest of
+// the page. The job is the page's from then on: `abandoned` is told when
+// the page goes.
+struct ProfileHandOver
+{
+    QFuture<CheckInListed> listed;
+    QFuture<CheckInOpened> answer;
+    CheckInAbandoned abandoned;
+    // Set once a page has taken it; a navigation that made no "Profile" leaves it.
+    std::shared_ptr<bool> taken = std::make_shared<bool>(false);
+
+    QVariantMap asExtra() const;
+    // The hand-over a navigation carries, if any.
+    static std::optional<ProfileHandOver> from(const QVariantMap &extra);
+};
+Q_DECLARE_METATYPE(ProfileHandOver)
 
 // The "Profile" screen's state and its check-in: the allowance rules, the
 // attendance or appointment writes and the success sheet.

@@ -312,18 +312,23 @@ ProfileWidget::ProfileWidget(QWidget *parent)
 
 ProfileWidget::~ProfileWidget() = default;
 
-void ProfileWidget::bind(const QVariantMap &params)
+void ProfileWidget::bind(const QVariantMap &params, const QVariantMap &extra)
 {
-    bind(readParams(params));
+    bind(readParams(params), ProfileHandOver::from(extra));
 }
 
-void ProfileWidget::bind(ProfileParams params)
+void ProfileWidget::bind(ProfileParams params, std::optional<ProfileHandOver> handOver)
 {
     if (std::exchange(m_bound, true))
         return;
     m_image->setImageUrl(params.studentImage);
     m_name->setShrinkText(params.studentFullName.value_or(QString()));
     m_model->setParams(std::move(params));
+    if (handOver) {
+        *handOver->taken = true;
+        takeOpening(handOver->listed, handOver->answer, handOver->abandoned);
+        return;
+    }
     // The opening steps run once, after the page is built (or at once with an
     // answer handed over).
     QTimer::singleShot(0, this, [this] { startOpening(); });
@@ -384,6 +389,17 @@ QHBoxLayout *ProfileWidget::buildButtons()
 QList<SessionTile *> ProfileWidget::tiles() const
 {
     return m_tiles;
+}
+
+void ProfileWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // What a job handed over before the page was shown left for now: the
+    // window's painting held for its answer, and the sheet made ahead.
+    if (std::exchange(m_holdOnShow, false))
+        m_answerHold = std::make_unique<PaintHold>(window(), kAnswerWait);
+    if (std::exchange(m_sheetOnShow, false))
+        m_model->prepareSuccessSheet(this, m_model->selectedSessionIds);
 }
 
 void ProfileWidget::mousePressEvent(QMouseEvent *event)
@@ -467,7 +483,11 @@ void ProfileWidget::takeOpening(QFuture<CheckInListed> listed, QFuture<CheckInOp
     if (m_openingStarted)
         return;
     m_handedOver = HandedOver { std::move(listed), std::move(answer) };
-    m_answerHold = std::make_unique<PaintHold>(window(), kAnswerWait);
+    // A page not in its window yet (made for this navigation) holds it once it is shown there.
+    if (window() != this)
+        m_answerHold = std::make_unique<PaintHold>(window(), kAnswerWait);
+    else
+        m_holdOnShow = true;
     startOpening();
 }
 
@@ -487,7 +507,11 @@ void ProfileWidget::showListed(const CheckInListed &listed)
     if (listed.automaticSessionId && !listed.sessions.isEmpty()) {
         m_model->selectedSessionIds = { *listed.automaticSessionId };
         refresh();
-        m_model->prepareSuccessSheet(this, m_model->selectedSessionIds);
+        // Over the window the page is shown in, once it is on top there.
+        if (isVisible())
+            m_model->prepareSuccessSheet(this, m_model->selectedSessionIds);
+        else
+            m_sheetOnShow = true;
     }
 }
 
@@ -510,6 +534,12 @@ QCoro::Task<void> ProfileWidget::open()
         co_await read;
         if (self && handedOver->listed.resultCount() > 0)
             self->showListed(handedOver->listed.resultAt(0));
+        if (self && !routerForOpenPage(self)) {
+            // Taken as the page is bound, inside the navigation that opens
+            // it: what the answer brings waits for the page to be on top.
+            QCoro::Task<void> turn = delay(0);
+            co_await turn;
+        }
     }
     QCoro::Task<CheckInOpened> asked
         = handedOver ? ProfileModel::openingAnswer(handedOver->answer) : m_model->openCheckIn();
@@ -517,6 +547,7 @@ QCoro::Task<void> ProfileWidget::open()
     if (self) {
         // What follows the answer is shown before the loop turns again (a
         // sheet, an alert, the tiles): the window is painted once, with it.
+        m_holdOnShow = m_sheetOnShow = false;
         QMetaObject::invokeMethod(this, [this] { m_answerHold.reset(); }, Qt::QueuedConnection);
     }
     if (!self || !routerForOpenPage(self)) {

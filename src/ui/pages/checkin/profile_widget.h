@@ -72,9 +72,12 @@ public:
     ~ProfileWidget() override;
 
     static ProfileParams readParams(const QVariantMap &params);
-    // The person of the page, once, before it opens: the opening runs after.
-    void bind(const QVariantMap &params);
-    void bind(ProfileParams params);
+    // The person of the page, once, before it opens: the opening runs after,
+    // or at once when the navigation hands over a job that has begun it
+    // (ProfileHandOver, in `extra`): what it has read is laid out before the
+    // page is first shown.
+    void bind(const QVariantMap &params, const QVariantMap &extra = {});
+    void bind(ProfileParams params, std::optional<ProfileHandOver> handOver = std::nullopt);
 
     ProfileModel *model() const { return m_model.get(); }
     QList<SessionTile *> tiles() const;
@@ -89,15 +92,6 @@ public:
     // A newer scan came: a page waiting for the person leaves as "Cancel"
     // does. Returns whether it did.
     bool giveWayToNewerScan();
-    // The scanner page's one job has found this person and goes on with the
-    // opening's reads and its check-in: the page waits for it instead of
-    // asking the database again. Its tiles and its sheet are made as soon as
-    // the sessions are read (`listed`), while the write runs, and shown once
-    // the answer has come; the window's painting is held until then (at most
-    // kAnswerWait), so that the page is first painted with its sheet. The job
-    // is the page's from now on: `abandoned` is told when the page goes. Only
-    // before the opening has started.
-    void takeOpening(QFuture<CheckInListed> listed, QFuture<CheckInOpened> answer, CheckInAbandoned abandoned);
     static constexpr std::chrono::milliseconds kAnswerWait { 50 };
 
 signals:
@@ -108,8 +102,18 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // The scanner page's one job has found this person and goes on with the
+    // opening's reads and its check-in: the page waits for it instead of
+    // asking the database again. Its tiles and its sheet are made as soon as
+    // the sessions are read (`listed`), while the write runs, and shown once
+    // the answer has come; the window's painting is held until then (at most
+    // kAnswerWait), so that the page is first painted with its sheet. The job
+    // is the page's from now on: `abandoned` is told when the page goes. Only
+    // before the opening has started.
+    void takeOpening(QFuture<CheckInListed> listed, QFuture<CheckInOpened> answer, CheckInAbandoned abandoned);
     QWidget *buildSessionList();
     QHBoxLayout *buildButtons();
     void startOpening();
@@ -146,5 +150,7 @@ private:
     void showListed(const CheckInListed &listed);
     std::optional<HandedOver> m_handedOver;
     bool m_listedShown = false;
+    bool m_holdOnShow = false;
+    bool m_sheetOnShow = false;
     std::unique_ptr<PaintHold> m_answerHold;
 };
