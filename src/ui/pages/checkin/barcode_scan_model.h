@@ -55,7 +55,8 @@ protected:
 
 private:
     CheckInOpening openingFor(const QString &code) const;
-    QCoro::Task<bool> openProfile(QPointer<QWidget> page, SQLiteManager::CheckInOpeningJob job, QElapsedTimer sinceEnter);
+    QCoro::Task<bool> openProfile(
+        QPointer<QWidget> page, SQLiteManager::CheckInOpeningJob job, QElapsedTimer sinceEnter);
     QCoro::Task<void> tellNotOpened(QPointer<QWidget> page, CheckInOpened opened);
 
     std::optional<qint64> m_locationId;

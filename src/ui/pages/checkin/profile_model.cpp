@@ -18,9 +18,11 @@
 #include <QCoroFuture>
 #include <QDebug>
 #include <QFuture>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -251,6 +253,123 @@ QCoro::Task<bool> ProfileModel::finishSubmission(QWidget *context, QList<qint64>
     co_await wait;
     closeResultSheet(sheet);
     co_return true;
+}
+
+void ProfileModel::showOpenRows(const QList<QryProfileRow> &rows)
+{
+    openRows = rows;
+    todaySessions = rows;
+    hasSessions = !rows.isEmpty();
+    ++m_sessionsGeneration;
+    emit changed();
+}
+
+QCoro::Task<ProfileModel::OpeningEnd> ProfileModel::followOpening(QPointer<ProfileModel> model,
+    QPointer<QWidget> page, CheckInOpened opened)
+{
+    if (!model || !routerForOpenPage(page)) {
+        // A page closed meanwhile shows nothing, even before it is deleted;
+        // a check-in written while it went still goes up.
+        requestSyncIfWritten(opened);
+        co_return OpeningEnd::pageGone;
+    }
+    QCoro::Task<OpeningEnd> followed = model->followAnswer(page, std::move(opened));
+    co_return co_await followed;
+}
+
+QCoro::Task<ProfileModel::OpeningEnd> ProfileModel::followAnswer(QPointer<QWidget> page, CheckInOpened opened)
+{
+    QPointer<ProfileModel> self(this);
+    if (!opened.sessions) {
+        // A list that cannot be read is no day without lessons: the student is told it failed.
+        QCoro::Task<void> shown = KioskAlert::show(page, QStringLiteral("Lesson Lookup Failed"),
+            QStringLiteral("Today's lessons could not be read. Please try again."));
+        co_await shown;
+        if (self && page) {
+            QCoro::Task<void> back = navigateBack(page);
+            co_await back;
+        }
+        co_return OpeningEnd::notRead;
+    }
+    if (!openRows)
+        showOpenRows(*opened.sessions);
+
+    if (todaySessions.isEmpty()) {
+        QPointer<ResultSheet> sheet = ResultSheet::open(page, new FailedWidget());
+        if (sheet)
+            connect(sheet, &ResultSheet::overlayClosed, this, &ProfileModel::changed);
+        QCoro::Task<void> wait = delay(messageDisplaySeconds());
+        co_await wait;
+        closeResultSheet(sheet);
+        if (self && page) {
+            QCoro::Task<void> back = navigateBack(page);
+            co_await back;
+        }
+        requestSync();
+    } else if (opened.automatic && opened.automaticSessionId) {
+        // The one eligible session, already written (or refused) by the job.
+        selectedSessionIds = { *opened.automaticSessionId };
+        emit changed();
+        QCoro::Task<bool> done = submitted(page, *opened.automaticSessionId, *opened.automatic);
+        co_await done;
+        if (self && page) {
+            emit changed();
+            QCoro::Task<void> back = navigateBack(page);
+            co_await back;
+        }
+        // A check-in may have been written even if the screen went meanwhile.
+        requestSync();
+    }
+    co_return OpeningEnd::followed;
+}
+
+QCoro::Task<bool> ProfileModel::registerAll(QWidget *page)
+{
+    if (m_submitting)
+        co_return false;
+    QList<qint64> eligible;
+    for (const QryProfileRow &r : todaySessions)
+        if (isEligible(r))
+            eligible.append(r.value(QStringLiteral("SessionId")).toLongLong());
+    selectedSessionIds = eligible;
+    emit changed();
+    QCoro::Task<void> follow = submitAndFollow(page, true);
+    co_await follow;
+    co_return true;
+}
+
+QCoro::Task<bool> ProfileModel::registerSelected(QWidget *page)
+{
+    if (m_submitting || selectedSessionIds.isEmpty())
+        co_return false;
+    QCoro::Task<void> follow = submitAndFollow(page, false);
+    co_await follow;
+    co_return true;
+}
+
+QCoro::Task<void> ProfileModel::submitAndFollow(QPointer<QWidget> page, bool all)
+{
+    QPointer<ProfileModel> self(this);
+    QCoro::Task<bool> submission = submit(page);
+    const bool ok = co_await submission;
+    if (self && page) {
+        (all ? allSubmitResult : registerSubmitResult) = ok;
+        if (ok) {
+            QCoro::Task<void> back = navigateBack(page);
+            co_await back;
+        } else {
+            QCoro::Task<std::optional<QList<QryProfileRow>>> read = readTodaySessions();
+            const std::optional<QList<QryProfileRow>> rows = co_await read;
+            if (rows && self) {
+                (all ? allRows : registerRows) = *rows;
+                todaySessions = *rows;
+                ++m_sessionsGeneration;
+            }
+        }
+    }
+    requestSync();
+    if (self)
+        emit changed();
 }
 
 QCoro::Task<void> ProfileModel::navigateBack(QWidget *context)

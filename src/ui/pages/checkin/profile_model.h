@@ -93,6 +93,31 @@ public:
     // other outcome, or a page that goes, deletes it unseen.
     void prepareSuccessSheet(QWidget *context, const QList<qint64> &sessionIds);
 
+    // The sessions the opening read, kept as it read them and shown.
+    void showOpenRows(const QList<QryProfileRow> &rows);
+    // Counts the lists of sessions shown: a page makes its tiles again when it moves.
+    int sessionsGeneration() const { return m_sessionsGeneration; }
+
+    // How an opening ended once its answer had come.
+    enum class OpeningEnd {
+        pageGone, // closed meanwhile: nothing shown
+        notRead, // the sessions could not be read: told, and back
+        followed, // the page waits for the person, or has checked in and gone back
+    };
+    // What follows the opening's answer on `page` (`model` its model, null
+    // once it has gone): the alert of a list not read, the failure sheet of a
+    // day without lessons, or the check-in without a tap; the sessions are
+    // shown first if they are not yet. Each attempt asks for the sync at its
+    // end, and a check-in written while the page went still goes up.
+    static QCoro::Task<OpeningEnd> followOpening(QPointer<ProfileModel> model, QPointer<QWidget> page,
+        CheckInOpened opened);
+    // "Register for ALL today's lessons" (every eligible session selected
+    // first) and "Register" (the selection as it is): the submission, then
+    // back when it went through or the sessions read again when it did not,
+    // then the sync. False when another submission runs (nothing done then).
+    QCoro::Task<bool> registerAll(QWidget *page);
+    QCoro::Task<bool> registerSelected(QWidget *page);
+
     // Back to where the check-in started: "ScanModeV2" replaces the page by
     // itself, "BarcodeScan" goes to it, anything else goes to "MonthPage".
     // Does nothing once `context` is no longer the page on top.
@@ -113,11 +138,9 @@ public:
     // A job another page started is this page's now: it is told with the rest.
     void adoptAbandoned(CheckInAbandoned abandoned);
 
-    // The sync request after each attempt (track 1, not waited for; seen as
-    // SyncSingleton::syncRequested).
-    static void requestSync();
-    // The same, for an opening whose check-in without a tap was written: it
-    // goes up whatever became of the page that asked.
+    // The sync request for an opening whose check-in without a tap was
+    // written: it goes up whatever became of the page that asked (track 1,
+    // not waited for; seen as SyncSingleton::syncRequested).
     static void requestSyncIfWritten(const CheckInOpened &opened);
 
     // The texts of the "Attendance Failed" alert.
@@ -134,16 +157,25 @@ public:
     // the submission went through.
     static std::optional<QString> failureText(const CheckInSubmitted &done);
 
+signals:
+    // The sessions or the selection changed: the page redraws.
+    void changed();
+
 protected:
     void initState(QObject *view) override;
     void dispose() override;
 
 private:
+    // The sync request after each attempt.
+    static void requestSync();
+    QCoro::Task<OpeningEnd> followAnswer(QPointer<QWidget> page, CheckInOpened opened);
+    QCoro::Task<void> submitAndFollow(QPointer<QWidget> page, bool all);
     QCoro::Task<bool> finishSubmission(QWidget *context, QList<qint64> ids, CheckInSubmitted done);
 
     void dropPreparedSheet();
 
     ProfileParams m_params;
+    int m_sessionsGeneration = 0;
     bool m_submitting = false;
     QPointer<ResultSheet> m_preparedSheet;
     QString m_preparedMessage;

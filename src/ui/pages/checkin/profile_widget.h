@@ -1,10 +1,11 @@
 #pragma once
 
 #include "ui/pages/checkin/profile_model.h"
+#include "ui/pages/checkin/session_tile.h"
 #include "ui/tessel/tessel_model.h"
 
-#include <QAbstractButton>
 #include <QFuture>
+#include <QList>
 #include <QVariantMap>
 #include <QWidget>
 #include <chrono>
@@ -14,46 +15,10 @@
 class FFButtonWidget;
 class PaintHold;
 class QHBoxLayout;
-class QLabel;
-class QScrollArea;
 class QVBoxLayout;
 class ShrinkLabel;
 class StudentImageWidget;
 class TesselIconButton;
-
-// One session of the list: its status colour, "FULL!" and the name, the time.
-class SessionTile : public QAbstractButton
-{
-    Q_OBJECT
-
-public:
-    SessionTile(const QryProfileRow &row, QWidget *parent = nullptr);
-
-    qint64 sessionId() const { return m_sessionId; }
-    const QryProfileRow &row() const { return m_row; }
-    QColor colour() const { return m_colour; }
-    void setColour(const QColor &colour);
-    QString nameText() const;
-    QString timeText() const;
-
-    // The room around a tile that its shadow takes (drawn by the list under
-    // the tiles, not by an effect that renders the tile twice).
-    static constexpr int kShadowRoom = 6;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void shadowMoved(const QRect &was);
-
-    QryProfileRow m_row;
-    qint64 m_sessionId = 0;
-    QColor m_colour;
-    QLabel *m_name = nullptr;
-    QLabel *m_time = nullptr;
-};
 
 // The last step of a kiosk check-in: the person's photo and name, today's
 // open sessions as tiles, the automatic check-in when exactly one qualifies,
@@ -118,9 +83,8 @@ private:
     QHBoxLayout *buildButtons();
     void startOpening();
     QCoro::Task<void> open();
-    void showSessions(const QList<QryProfileRow> &rows);
-    QCoro::Task<void> registerAll();
-    QCoro::Task<void> registerSelected();
+    // "Register for ALL today's lessons" (`all`) or "Register", by the model;
+    // the page redraws and waits for the person again after.
     QCoro::Task<void> submitAndFollow(bool all);
     QCoro::Task<void> tileTapped(qint64 sessionId);
     void refresh();
@@ -137,7 +101,6 @@ private:
     QVBoxLayout *m_listLayout = nullptr;
     QWidget *m_spinner = nullptr;
     QList<SessionTile *> m_tiles;
-    int m_sessionsGeneration = 0;
     int m_tilesGeneration = -1;
     bool m_openingDone = false;
     bool m_openingStarted = false;
@@ -149,7 +112,6 @@ private:
     };
     void showListed(const CheckInListed &listed);
     std::optional<HandedOver> m_handedOver;
-    bool m_listedShown = false;
     bool m_holdOnShow = false;
     bool m_sheetOnShow = false;
     std::unique_ptr<PaintHold> m_answerHold;
