@@ -16,6 +16,7 @@
 #include "sync/sync_service.h"
 #include "ui/actions/log_out.h"
 #include "ui/components/kept_copy_texts.h"
+#include "ui/media/media_module.h"
 #include "ui/pages/main/initial_page.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_theme.h"
@@ -189,6 +190,8 @@ QCoro::Task<void> runStartup()
             [] { return startAgainWithNewDatabase(DatabaseTrouble::damaged); } });
     });
     startup_timing::interfaceStarted();
+    // The sounds' and the camera's libraries, loaded while the kiosk waits for its first scan.
+    media_module::loadAhead();
 }
 
 QCoro::Task<QString> continueWhenDatabaseFree()
