@@ -44,6 +44,7 @@ public:
     // `new W` makes it without parameters and `W::bind(params, extra)` gives
     // it those of the navigation that opens it and the navigation's extra
     // map; a page not made ahead is made and bound the same way, at once.
+    // A page with `W::madeAhead()` is told when it stands ready, made ahead.
     template<typename W>
     void addMadeAhead(const QString &name, QList<FFRouteParam> params, FFBack back = FFBack::allowed,
         FFAudience audience = FFAudience::staff)
@@ -54,6 +55,8 @@ public:
         route.bindSpare = [params = std::move(params)](QWidget *page, const FFParameters &given) {
             static_cast<W *>(page)->bind(readRouteParams(params, given), given.extraMap());
         };
+        if constexpr (requires(W *w) { w->madeAhead(); })
+            route.spareReady = [](QWidget *page) { static_cast<W *>(page)->madeAhead(); };
         route.builder = [bind = route.bindSpare](const FFParameters &given) -> QWidget * {
             auto *page = new W;
             bind(page, given);
