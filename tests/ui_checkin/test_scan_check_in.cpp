@@ -254,6 +254,69 @@ INSTANTIATE_TEST_SUITE_P(Cases, FirstShow,
         FirstShowCase { "NoSessionMadeForTheScan", [](KioskFixture &) {}, 0, false }),
     [](const auto &info) { return std::string(info.param.label); });
 
+struct AheadSheetCase
+{
+    const char *label;
+    void (*school)(KioskFixture &f);
+    QStringList sheets; // what opens
+    bool aheadShown; // the sheet made with the page is the one that opens
+};
+
+void PrintTo(const AheadSheetCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class AheadSheet : public KioskParam<AheadSheetCase>
+{
+};
+
+// The page made ahead makes its success sheet with it, hidden, before any
+// check-in: a check-in that goes through opens that sheet with its text; any
+// other outcome never shows it, and it goes with its page.
+TEST_P(AheadSheet, TheSheetMadeWithThePageOpensOnlyForASuccess)
+{
+    const AheadSheetCase &c = GetParam();
+    person(1, "Amy", "Pond");
+    barcode(1, "A100");
+    c.school(*this);
+    router()->go("BarcodeScan", { { "locationId", "0" } });
+    auto *w = page<BarcodeScanWidget>();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router()->spare("Profile") != nullptr; }, 5000));
+    QList<QPointer<ResultSheet>> hidden;
+    for (ResultSheet *s : window()->findChildren<ResultSheet *>(Qt::FindDirectChildrenOnly))
+        hidden.append(s);
+    ASSERT_EQ(hidden.size(), 1);
+    QPointer<ResultSheet> ahead = hidden.first();
+    const ResultSheet *madeAhead = ahead.data(); // compared with, once it may have gone
+    EXPECT_FALSE(ahead->isVisible());
+    EXPECT_TRUE(openResultSheets(window()).isEmpty());
+    EXPECT_TRUE(m_sounds.isEmpty());
+    QList<ResultSheet *> opened;
+    SignalWatch watch(&ResultSheetNotifier::instance(), &ResultSheetNotifier::opened,
+        [&](ResultSheet *sheet) { opened.append(sheet); });
+    w->codeField()->setText("A100");
+    QTest::keyClick(w->codeField(), Qt::Key_Return);
+    if (!c.aheadShown) {
+        ASSERT_TRUE(waitAlert());
+        QTest::mouseClick(alert()->okButton(), Qt::LeftButton);
+    }
+    // Back once the attempt has ended: its last step is the sync request.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return route() == "BarcodeScan" && !m_syncRequests.isEmpty(); }, 5000));
+    EXPECT_EQ(m_sheets, c.sheets);
+    EXPECT_EQ(!opened.isEmpty() && opened.first() == madeAhead, c.aheadShown);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !ahead;
+    }, 5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AheadSheet,
+    ::testing::Values(AheadSheetCase { "CheckedIn", oneOpen, { "SuccessWidget: You're all set for Juniors" }, true },
+        AheadSheetCase { "AllowanceUsedUp", usedUp, {}, false }),
+    [](const auto &info) { return std::string(info.param.label); });
+
 // Each scan opens the "Profile" made ahead while the scanner page waited, for
 // the person scanned: nothing of the one before (name, tiles, selection,
 // sheet) is left on the next.

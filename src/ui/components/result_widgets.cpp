@@ -99,6 +99,11 @@ QString ResultPanelWidget::message() const
     return m_text->text();
 }
 
+void ResultPanelWidget::setMessage(const QString &message)
+{
+    m_text->setShrinkText(message);
+}
+
 // An app state that changed something else repaints nothing here.
 void ResultPanelWidget::restyle()
 {

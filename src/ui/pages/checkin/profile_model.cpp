@@ -75,6 +75,8 @@ ProfileModel::~ProfileModel()
 {
     m_abandoned->store(true);
     dropPreparedSheet();
+    if (ResultSheet *unseen = m_aheadSheet.data())
+        unseen->deleteLater();
 }
 
 void ProfileModel::initState(QObject *)
@@ -86,6 +88,8 @@ void ProfileModel::dispose()
 {
     m_abandoned->store(true);
     dropPreparedSheet();
+    if (ResultSheet *unseen = std::exchange(m_aheadSheet, nullptr).data())
+        unseen->deleteLater();
     if (studentImageModel)
         studentImageModel->disposeModel();
 }
@@ -208,7 +212,26 @@ void ProfileModel::prepareSuccessSheet(QWidget *context, const QList<qint64> &se
 {
     dropPreparedSheet();
     m_preparedMessage = profileSuccessMessage(sessionIds, todaySessions);
-    m_preparedSheet = ResultSheet::prepare(context, new SuccessWidget(m_preparedMessage));
+    m_preparedSheet = successSheet(context, m_preparedMessage);
+}
+
+void ProfileModel::prepareSheetAhead(QWidget *page)
+{
+    if (!m_aheadSheet)
+        m_aheadSheet = ResultSheet::prepareWithPage(page, new SuccessWidget(QString()));
+}
+
+QPointer<ResultSheet> ProfileModel::successSheet(QWidget *context, const QString &message)
+{
+    ResultSheet *ahead = std::exchange(m_aheadSheet, nullptr).data();
+    auto *panel = ahead ? qobject_cast<SuccessWidget *>(ahead->content()) : nullptr;
+    if (!panel) {
+        if (ahead)
+            ahead->deleteLater();
+        return ResultSheet::prepare(context, new SuccessWidget(message));
+    }
+    panel->setMessage(message);
+    return ahead;
 }
 
 void ProfileModel::dropPreparedSheet()
@@ -247,8 +270,7 @@ QCoro::Task<bool> ProfileModel::finishSubmission(QWidget *context, QList<qint64>
         co_return false;
     }
 
-    QPointer<ResultSheet> sheet
-        = prepared ? ResultSheet::showPrepared(prepared) : ResultSheet::open(page, new SuccessWidget(message));
+    QPointer<ResultSheet> sheet = ResultSheet::showPrepared(prepared ? prepared : successSheet(page, message));
     QCoro::Task<void> wait = delay(messageDisplaySeconds());
     co_await wait;
     closeResultSheet(sheet);

@@ -92,6 +92,10 @@ public:
     // `submitted` then only shows it, once the write has gone through. Any
     // other outcome, or a page that goes, deletes it unseen.
     void prepareSuccessSheet(QWidget *context, const QList<qint64> &sessionIds);
+    // Makes the success sheet over `page`'s window before anything is known
+    // of the check-in (a page made ahead, as the kiosk waits): the first
+    // success sheet is then this one, given its text.
+    void prepareSheetAhead(QWidget *page);
 
     // The sessions the opening read, kept as it read them and shown.
     void showOpenRows(const QList<QryProfileRow> &rows);
@@ -173,11 +177,14 @@ private:
     QCoro::Task<bool> finishSubmission(QWidget *context, QList<qint64> ids, CheckInSubmitted done);
 
     void dropPreparedSheet();
+    // The sheet made ahead with its text, else a new one.
+    QPointer<ResultSheet> successSheet(QWidget *context, const QString &message);
 
     ProfileParams m_params;
     int m_sessionsGeneration = 0;
     bool m_submitting = false;
     QPointer<ResultSheet> m_preparedSheet;
+    QPointer<ResultSheet> m_aheadSheet;
     QString m_preparedMessage;
     CheckInAbandoned m_abandoned = std::make_shared<std::atomic_bool>(false);
 };

@@ -209,6 +209,16 @@ void ProfileWidget::showEvent(QShowEvent *event)
         m_model->prepareSuccessSheet(this, m_model->selectedSessionIds);
 }
 
+void ProfileWidget::madeAhead()
+{
+    // The success sheet and the tiles of a day's usual sessions are made now
+    // too: a check-in only gives them their texts.
+    m_model->prepareSheetAhead(this);
+    while (m_tilesAhead.size() + m_tiles.size() < kTilesAhead)
+        m_tilesAhead.append(newTile());
+    polishAhead(m_listArea);
+}
+
 void ProfileWidget::mousePressEvent(QMouseEvent *event)
 {
     if (QWidget *f = focusWidget())
@@ -250,13 +260,22 @@ void ProfileWidget::rebuildTiles()
     for (SessionTile *t : std::exchange(m_tiles, {}))
         t->deleteLater();
     for (const QryProfileRow &row : m_model->todaySessions) {
-        auto *tile = new SessionTile(row, m_listLayout->parentWidget());
-        const qint64 id = tile->sessionId();
-        connect(tile, &QAbstractButton::clicked, this,
-            [this, id] { fireAndForget(tileTapped(id), QStringLiteral("session tile")); });
-        m_listLayout->insertWidget(m_listLayout->count() - 1, tile, 0, Qt::AlignHCenter);
+        SessionTile *tile = m_tilesAhead.isEmpty() ? newTile() : m_tilesAhead.takeFirst();
+        tile->setRow(row);
+        tile->show();
         m_tiles.append(tile);
     }
+}
+
+// A tile in the list, after those there are; hidden until it has its session.
+SessionTile *ProfileWidget::newTile()
+{
+    auto *tile = new SessionTile(m_listLayout->parentWidget());
+    tile->hide();
+    connect(tile, &QAbstractButton::clicked, this,
+        [this, tile] { fireAndForget(tileTapped(tile->sessionId()), QStringLiteral("session tile")); });
+    m_listLayout->insertWidget(m_listLayout->count() - 1, tile, 0, Qt::AlignHCenter);
+    return tile;
 }
 
 QCoro::Task<void> ProfileWidget::tileTapped(qint64 sessionId)

@@ -37,6 +37,8 @@ public:
     ~ProfileWidget() override;
 
     static ProfileParams readParams(const QVariantMap &params);
+    // Made ahead (the router's spare), it stands in its place in the window.
+    void madeAhead();
     // The person of the page, once, before it opens: the opening runs after,
     // or at once when the navigation hands over a job that has begun it
     // (ProfileHandOver, in `extra`): what it has read is laid out before the
@@ -89,6 +91,7 @@ private:
     QCoro::Task<void> tileTapped(qint64 sessionId);
     void refresh();
     void rebuildTiles();
+    SessionTile *newTile();
 
     TesselModelHandle<ProfileModel> m_model;
     TesselIconButton *m_back = nullptr;
@@ -101,6 +104,9 @@ private:
     QVBoxLayout *m_listLayout = nullptr;
     QWidget *m_spinner = nullptr;
     QList<SessionTile *> m_tiles;
+    // Made ahead with the page, hidden, for the sessions a check-in lists.
+    static constexpr int kTilesAhead = 2;
+    QList<SessionTile *> m_tilesAhead;
     int m_tilesGeneration = -1;
     bool m_openingDone = false;
     bool m_openingStarted = false;

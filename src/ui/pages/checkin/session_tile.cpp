@@ -97,9 +97,13 @@ QPixmap tileShadow(QSize tile, qreal ratio)
 }
 
 SessionTile::SessionTile(const QryProfileRow &row, QWidget *parent)
+    : SessionTile(parent)
+{
+    setRow(row);
+}
+
+SessionTile::SessionTile(QWidget *parent)
     : QAbstractButton(parent)
-    , m_row(row)
-    , m_sessionId(sessionRowInt(row, "SessionId"))
 {
     setObjectName(QStringLiteral("SessionTile"));
     setFixedWidth(250);
@@ -107,24 +111,32 @@ SessionTile::SessionTile(const QryProfileRow &row, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(4);
-    const QString name = sessionRowText(row, "SessionName");
-    const bool full = sessionRowInt(row, "IsFull") == 1;
     TextStyle nameStyle = TesselTheme::of(this).titleMedium().override({ .color = QColor(Qt::white) });
-    // "FULL!" in bold before the name; the line shrinks to fit, down to 12.
+    // The line shrinks to fit, down to 12.
     auto *nameLabel = new ShrinkLabel(QString(), nameStyle, 12, 1, this);
-    nameLabel->setTextFormat(full ? Qt::RichText : Qt::PlainText);
-    nameLabel->setShrinkText(full ? QStringLiteral("<b>FULL!</b> ") + name.toHtmlEscaped() : name);
     nameLabel->setObjectName(QStringLiteral("SessionTileName"));
     m_name = nameLabel;
-    const QString time = sessionRowText(row, "SessionTime");
     // A font and a palette rather than a style sheet: nothing to parse and
     // polish again when the page takes its place in the window.
-    m_time = styledLabel(time.isEmpty() ? QStringLiteral("-") : time,
-        TesselTheme::of(this).bodyMedium().override({ .color = QColor(Qt::white) }), this);
+    m_time = styledLabel(QStringLiteral("-"), TesselTheme::of(this).bodyMedium().override({ .color = QColor(Qt::white) }),
+        this);
     m_time->setObjectName(QStringLiteral("SessionTileTime"));
     m_time->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_name);
     layout->addWidget(m_time);
+}
+
+void SessionTile::setRow(const QryProfileRow &row)
+{
+    m_row = row;
+    m_sessionId = sessionRowInt(row, "SessionId");
+    const QString name = sessionRowText(row, "SessionName");
+    const bool full = sessionRowInt(row, "IsFull") == 1;
+    // "FULL!" in bold before the name.
+    m_name->setTextFormat(full ? Qt::RichText : Qt::PlainText);
+    m_name->setShrinkText(full ? QStringLiteral("<b>FULL!</b> ") + name.toHtmlEscaped() : name);
+    const QString time = sessionRowText(row, "SessionTime");
+    m_time->setText(time.isEmpty() ? QStringLiteral("-") : time);
 }
 
 void SessionTile::moveEvent(QMoveEvent *event)

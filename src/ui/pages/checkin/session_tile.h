@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QLabel;
+class ShrinkLabel;
 class QMoveEvent;
 class QPaintEvent;
 class QResizeEvent;
@@ -25,6 +26,9 @@ class SessionTile : public QAbstractButton
 
 public:
     SessionTile(const QryProfileRow &row, QWidget *parent = nullptr);
+    // A tile without its session yet (made ahead), given it by setRow.
+    explicit SessionTile(QWidget *parent = nullptr);
+    void setRow(const QryProfileRow &row);
 
     qint64 sessionId() const { return m_sessionId; }
     const QryProfileRow &row() const { return m_row; }
@@ -48,7 +52,7 @@ private:
     QryProfileRow m_row;
     qint64 m_sessionId = 0;
     QColor m_colour;
-    QLabel *m_name = nullptr;
+    ShrinkLabel *m_name = nullptr;
     QLabel *m_time = nullptr;
 };
 
