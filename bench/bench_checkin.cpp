@@ -62,16 +62,19 @@
 #include "test_x_server.h"
 #endif
 // Under valgrind --tool=callgrind --collect-atstart=no, only the timed
-// check-ins are counted: from each Enter to its painted sheet.
+// check-ins are counted: from each Enter to its painted sheet. The busy
+// door's are counted apart: the first dump holds the others.
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #define ROSTELA_COUNT_FROM_HERE() CALLGRIND_TOGGLE_COLLECT
 #define ROSTELA_COUNT_TO_HERE() CALLGRIND_TOGGLE_COLLECT
 #define ROSTELA_COUNT_FORGET() CALLGRIND_ZERO_STATS
+#define ROSTELA_COUNT_DUMP(what) CALLGRIND_DUMP_STATS_AT(what)
 #else
 #define ROSTELA_COUNT_FROM_HERE() (void)0
 #define ROSTELA_COUNT_TO_HERE() (void)0
 #define ROSTELA_COUNT_FORGET() (void)0
+#define ROSTELA_COUNT_DUMP(what) (void)0
 #endif
 
 #include <QApplication>
@@ -878,6 +881,7 @@ bool busyDoorCheckIns(
         return false;
     kiosk.samples.pop_back();
     done.push_back(*c);
+    ROSTELA_COUNT_DUMP("the check-ins before the busy door");
     for (int i = 0; i < wanted; ++i) {
         c = nextCheckable(db, pool, passedOver);
         if (!c)

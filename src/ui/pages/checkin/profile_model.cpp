@@ -13,6 +13,7 @@
 #include "ui/components/student_image_widget.h"
 #include "ui/pages/checkin/kiosk_alert.h"
 #include "ui/pages/checkin/kiosk_nav.h"
+#include "ui/tessel/nav/ff_router.h"
 #include "ui/ui_logging.h"
 
 #include <QCoroFuture>
@@ -20,6 +21,7 @@
 #include <QFuture>
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <exception>
 #include <optional>
@@ -271,10 +273,25 @@ QCoro::Task<bool> ProfileModel::finishSubmission(QWidget *context, QList<qint64>
     }
 
     QPointer<ResultSheet> sheet = ResultSheet::showPrepared(prepared ? prepared : successSheet(page, message));
+    makeNextPageAhead(page);
     QCoro::Task<void> wait = delay(messageDisplaySeconds());
     co_await wait;
     closeResultSheet(sheet);
     co_return true;
+}
+
+// While the sheet shows before the way back to the scanner's page, the page
+// the next scan opens is made: a code scanned meanwhile, handed to the scan
+// page once it is back, opens a page made ahead, as on a waiting kiosk.
+// Made once the sheet has been painted, never in its way.
+void ProfileModel::makeNextPageAhead(QWidget *page) const
+{
+    if (!page || m_params.previousPage != QLatin1String("BarcodeScan") || messageDisplaySeconds() <= 0)
+        return;
+    QTimer::singleShot(kNextPageAfter, page, [page] {
+        if (FFRouter *router = routerForOpenPage(page))
+            router->prepareSpare(QStringLiteral("Profile"));
+    });
 }
 
 void ProfileModel::showOpenRows(const QList<QryProfileRow> &rows)
@@ -320,6 +337,7 @@ QCoro::Task<ProfileModel::OpeningEnd> ProfileModel::followAnswer(QPointer<QWidge
         QPointer<ResultSheet> sheet = ResultSheet::open(page, new FailedWidget());
         if (sheet)
             connect(sheet, &ResultSheet::overlayClosed, this, &ProfileModel::changed);
+        makeNextPageAhead(page);
         QCoro::Task<void> wait = delay(messageDisplaySeconds());
         co_await wait;
         closeResultSheet(sheet);

@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -176,6 +177,9 @@ private:
     QCoro::Task<void> submitAndFollow(QPointer<QWidget> page, bool all);
     QCoro::Task<bool> finishSubmission(QWidget *context, QList<qint64> ids, CheckInSubmitted done);
 
+    // After the sheet's first paint (a photo is waited for at most 50 ms).
+    static constexpr std::chrono::milliseconds kNextPageAfter { 250 };
+    void makeNextPageAhead(QWidget *page) const;
     void dropPreparedSheet();
     // The sheet made ahead with its text, else a new one.
     QPointer<ResultSheet> successSheet(QWidget *context, const QString &message);
