@@ -21,6 +21,12 @@
 // glyphs of the page's fonts, the prepared statements, the photo server's
 // connection), as a kiosk that has taken one scan since it started would.
 // Makes exactly as many check-ins as asked on each side, or says why not.
+// Then the busy door, a third as many check-ins again (at least 3): each
+// code is typed by the scanner (its keys at a scanner's pace, as the
+// platform hands them) while the previous student's sheet still shows, kept
+// by the scanner's key capture and handed to the scan page once it is back
+// and free; timed from the scan page back on top to the next sheet painted
+// with its photo, so the page made ahead is made within the time.
 // Goals: kiosk <= 2.5x bare (medians), kiosk p99 <= 30 ms. Prints; asserts nothing.
 // Usage: bench_checkin [people] [check-ins]
 //        bench_checkin --matrix [check-ins] [people ...]
@@ -43,8 +49,10 @@
 #include "support/memory_secure_store.h"
 #include "support/run_sync.h"
 #include "support/stand_in_server.h"
+#include "support/timed_keys.h"
 #include "sync/sync_singleton.h"
 #include "ui/components/result_sheet.h"
+#include "ui/components/scan_pace.h"
 #include "ui/components/student_image_widget.h"
 #include "ui/pages/checkin/kiosk_alert.h"
 #include "ui/pages/checkin/profile_model.h"
@@ -54,16 +62,19 @@
 #include "test_x_server.h"
 #endif
 // Under valgrind --tool=callgrind --collect-atstart=no, only the timed
-// check-ins are counted: from each Enter to its painted sheet.
+// check-ins are counted: from each Enter to its painted sheet. The busy
+// door's are counted apart: the first dump holds the others.
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #define ROSTELA_COUNT_FROM_HERE() CALLGRIND_TOGGLE_COLLECT
 #define ROSTELA_COUNT_TO_HERE() CALLGRIND_TOGGLE_COLLECT
 #define ROSTELA_COUNT_FORGET() CALLGRIND_ZERO_STATS
+#define ROSTELA_COUNT_DUMP(what) CALLGRIND_DUMP_STATS_AT(what)
 #else
 #define ROSTELA_COUNT_FROM_HERE() (void)0
 #define ROSTELA_COUNT_TO_HERE() (void)0
 #define ROSTELA_COUNT_FORGET() (void)0
+#define ROSTELA_COUNT_DUMP(what) (void)0
 #endif
 
 #include <QApplication>
@@ -92,6 +103,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -143,7 +155,14 @@ public:
     // With ROSTELA_BENCH_TRACE=n: the outermost events of the first n check-ins, in order, with their times.
     int traced = qEnvironmentVariableIntValue("ROSTELA_BENCH_TRACE");
 
+    // Counting starts now (under callgrind too).
     void restart()
+    {
+        reset();
+        ROSTELA_COUNT_FROM_HERE();
+    }
+    // Forgets the last check-in's paints, counting nothing yet.
+    void reset()
     {
         sheet = nullptr;
         sheetPainted = false;
@@ -154,7 +173,6 @@ public:
         m_jobsAtStart = databaseJobsPosted();
         m_answersAtStart = databaseAnswersResumed();
         m_cpuAtStart = threadCpuMs();
-        ROSTELA_COUNT_FROM_HERE();
     }
 
     bool notify(QObject *receiver, QEvent *event) override
@@ -494,6 +512,7 @@ BareTimes bareCheckIn(SqliteDatabase &db, const Candidate &c, const QByteArray &
 struct Sample
 {
     double painted = 0, toProfile = 0, toShown = 0;
+    double handedOver = 0; // at the busy door: when the scan page took the code kept for it
     Counts counts;
     bool besideUpload = false; // the previous check-in's upload was still under way at Enter
 };
@@ -509,17 +528,30 @@ class Kiosk
 public:
     Kiosk(BenchApplication &app, QWidget &window, FFRouter *router);
     ~Kiosk();
-    // One check-in through the scan page; false, after saying why, when no success sheet came.
-    bool checkIn(const Candidate &c, bool afterUpload);
-    std::vector<Sample> samples;
+    // One check-in through the scan page; false, after saying why, when no
+    // success sheet came. With `stay`, returns while the sheet still shows.
+    bool checkIn(const Candidate &c, bool afterUpload, bool stay = false);
+    // At the busy door, while the previous check-in's sheet shows: the
+    // scanner types `c`'s code, and the check-in is timed from the scan
+    // page's return. Returns while its sheet still shows.
+    bool checkInAtTheBusyDoor(const Candidate &c);
+    // Back on the scan page with no sheet over it.
+    void backToScanPage();
+    std::vector<Sample> samples, busyDoor;
 
 private:
+    bool sheetPainted(const Candidate &c, Sample &s);
+
     BenchApplication &m_app;
     QWidget &m_window;
     FFRouter *m_router;
     QElapsedTimer m_sample;
     double m_shownAt = 0;
     double m_profileAt = 0;
+    double m_handedAt = 0;
+    bool m_timeFromScanPage = false; // the busy door: the clock starts as the scan page comes back
+    QString m_awaitedCode;
+    TimedKeys m_scanner;
 };
 
 Kiosk::Kiosk(BenchApplication &app, QWidget &window, FFRouter *router)
@@ -535,6 +567,15 @@ Kiosk::Kiosk(BenchApplication &app, QWidget &window, FFRouter *router)
     QObject::connect(router, &FFRouter::locationChanged, router, [this](const QString &location) {
         if (location.startsWith("/profile"))
             m_profileAt = double(m_sample.nsecsElapsed()) / 1e6;
+        auto *scan = qobject_cast<BarcodeScanWidget *>(m_router->currentPage());
+        if (!scan || !std::exchange(m_timeFromScanPage, false))
+            return;
+        m_app.restart();
+        m_sample.start();
+        QObject::connect(scan->codeField(), &QLineEdit::textChanged, scan, [this](const QString &text) {
+            if (text == m_awaitedCode && m_handedAt == 0)
+                m_handedAt = double(m_sample.nsecsElapsed()) / 1e6;
+        });
     });
 }
 
@@ -544,7 +585,7 @@ Kiosk::~Kiosk()
     m_app.clock = nullptr;
 }
 
-bool Kiosk::checkIn(const Candidate &c, bool afterUpload)
+bool Kiosk::checkIn(const Candidate &c, bool afterUpload, bool stay)
 {
     // The kiosk is back on its scan page after the previous check-in.
     auto *scan = qobject_cast<BarcodeScanWidget *>(m_router->currentPage());
@@ -563,6 +604,40 @@ bool Kiosk::checkIn(const Candidate &c, bool afterUpload)
     m_app.restart();
     m_sample.start();
     QTest::keyClick(scan->codeField(), Qt::Key_Return);
+    if (!sheetPainted(c, s))
+        return false;
+    samples.push_back(s);
+    if (!stay)
+        backToScanPage();
+    return true;
+}
+
+bool Kiosk::checkInAtTheBusyDoor(const Candidate &c)
+{
+    m_app.reset(); // nothing is counted until the scan page is back
+    m_sample.invalidate();
+    m_handedAt = 0;
+    m_awaitedCode = c.code;
+    m_timeFromScanPage = true;
+    m_scanner.pause(int(ScanPace::kLeftMs) * 2); // a code of its own, long after any key before
+    m_scanner.scannerTypes(c.code + QLatin1Char('\n'));
+    Sample s;
+    if (!sheetPainted(c, s))
+        return false;
+    s.handedOver = m_handedAt;
+    busyDoor.push_back(s);
+    return true;
+}
+
+void Kiosk::backToScanPage()
+{
+    waitFor([&] {
+        return qobject_cast<BarcodeScanWidget *>(m_router->currentPage()) && openResultSheets(&m_window).isEmpty();
+    });
+}
+
+bool Kiosk::sheetPainted(const Candidate &c, Sample &s)
+{
     if (!waitFor([&] { return m_app.paintedAt.has_value(); })) {
         const QList<KioskAlert *> alerts = openKioskAlerts(&m_window);
         std::printf(
@@ -577,10 +652,6 @@ bool Kiosk::checkIn(const Candidate &c, bool afterUpload)
     s.toProfile = m_profileAt;
     s.toShown = m_shownAt;
     s.counts = m_app.counts;
-    samples.push_back(s);
-    waitFor([&] {
-        return qobject_cast<BarcodeScanWidget *>(m_router->currentPage()) && openResultSheets(&m_window).isEmpty();
-    });
     return true;
 }
 
@@ -676,11 +747,27 @@ void printCounts(const char *what, const std::vector<Sample> &samples, std::opti
         what, jobs / n, answers / n, futures / n, updates / n, maxUpdates, repaints / n, layouts / n);
 }
 
-// The line the matrix reads back from each run.
-void printSummary(
-    const std::vector<Sample> &k, const std::vector<double> &bare, const QString &load, std::optional<Sample> first)
+// The busy door: from the scan page back on top to the next sheet painted.
+void printBusyDoor(const std::vector<Sample> &k, const std::vector<double> &bare)
 {
+    std::vector<double> handed, guiCpu;
+    for (const Sample &s : k) {
+        handed.push_back(s.handedOver);
+        guiCpu.push_back(s.counts.guiCpuMs);
+    }
+    printStats("busy door: scan page back -> sheet painted:", paintedOf(k));
+    printStats("  of which scan page back -> code handed over:", handed);
+    printStats("  GUI thread's processor time:", guiCpu);
+    printCounts("  per check-in:", k, std::nullopt);
     const Stats s = stats(paintedOf(k)), b = stats(bare);
+    std::printf("busy door / bare (medians): %.2f; busy door p99 %.2f ms\n", s.median / b.median, s.p99);
+}
+
+// The line the matrix reads back from each run.
+void printSummary(const std::vector<Sample> &k, const std::vector<Sample> &busyDoor, const std::vector<double> &bare,
+    const QString &load, std::optional<Sample> first)
+{
+    const Stats s = stats(paintedOf(k)), b = stats(bare), door = stats(paintedOf(busyDoor));
     double jobs = 0, answers = 0, updates = 0, layouts = 0, repaints = 0;
     std::vector<double> guiCpu;
     for (const Sample &x : k) {
@@ -693,9 +780,11 @@ void printSummary(
     }
     const double n = double(k.size());
     std::printf("SUMMARY median=%.2f p99=%.2f bare=%.2f ratio=%.2f jobs=%.1f answers=%.1f updates=%.1f layouts=%.1f "
-                "repaints=%.1f quiet=%.2f beside=%.2f guicpu=%.2f first=%.2f load=%s\n",
+                "repaints=%.1f quiet=%.2f beside=%.2f guicpu=%.2f first=%.2f door=%.2f doorp99=%.2f doorratio=%.2f "
+                "load=%s\n",
         s.median, s.p99, b.median, s.median / b.median, jobs / n, answers / n, updates / n, layouts / n, repaints / n,
         median(paintedOf(k, false)), median(paintedOf(k, true)), median(guiCpu), first ? first->painted : -1.0,
+        door.median, door.p99, door.median / b.median,
         qPrintable(QString(load).replace(QLatin1Char(' '), QLatin1Char('/'))));
 }
 
@@ -780,6 +869,31 @@ CheckIns checkIns(
     return out;
 }
 
+// At the busy door: one check-in let in as any other (not timed again),
+// then `wanted` more, each code typed while the sheet before it shows.
+// Those let in are added to `done`; false when one showed no success sheet.
+bool busyDoorCheckIns(
+    SqliteDatabase &db, Kiosk &kiosk, std::deque<Candidate> &pool, int wanted, int &passedOver,
+    std::vector<Candidate> &done)
+{
+    std::optional<Candidate> c = nextCheckable(db, pool, passedOver);
+    if (!c || !kiosk.checkIn(*c, true, true))
+        return false;
+    kiosk.samples.pop_back();
+    done.push_back(*c);
+    ROSTELA_COUNT_DUMP("the check-ins before the busy door");
+    for (int i = 0; i < wanted; ++i) {
+        c = nextCheckable(db, pool, passedOver);
+        if (!c)
+            break;
+        if (!kiosk.checkInAtTheBusyDoor(*c))
+            return false;
+        done.push_back(*c);
+    }
+    kiosk.backToScanPage();
+    return true;
+}
+
 // The kiosk in a window of its own, on its scan page.
 struct KioskWindow
 {
@@ -794,6 +908,9 @@ struct KioskWindow
         layout->addWidget(router);
         window.show();
         (void)QTest::qWaitForWindowExposed(&window);
+        // The scanner's keys go to the active window, as a keyboard's do.
+        window.activateWindow();
+        (void)QTest::qWaitForWindowActive(&window);
         router->go("BarcodeScan", { { "locationId", "0" } });
     }
 };
@@ -810,7 +927,7 @@ int runOne(BenchApplication &app, int people, int wanted)
     auto raw = school(path, people, server.root());
     FixedClock clock(kNow);
     Clock::setInstance(&clock);
-    std::deque<Candidate> pool = candidates(*raw, size_t(wanted) * 3 + 20);
+    std::deque<Candidate> pool = candidates(*raw, size_t(wanted) * 4 + 20);
     std::printf("school of %d people on %s, load %s; %zu of those first in id order could be checked in at %s\n",
         people, qPrintable(QGuiApplication::platformName()), qPrintable(load), pool.size(),
         qPrintable(kNow.toString("ddd HH:mm")));
@@ -839,16 +956,24 @@ int runOne(BenchApplication &app, int people, int wanted)
             done = checkIns(*raw, kiosk, pool, wanted, photo, passedOver);
         else
             done.completed = false;
+        std::vector<Candidate> atBusyDoor;
+        const int busyWanted = std::max(3, wanted / 3);
+        if (done.completed && !busyDoorCheckIns(*raw, kiosk, pool, busyWanted, passedOver, atBusyDoor))
+            done.completed = false;
         waitFor([] { return !uploadUnderWay(); }, 30000);
         if (first)
             std::printf("the first check-in after the start (not in the figures): sheet painted with the photo at "
                         "%.2f ms, GUI thread's processor time %.2f ms, %llu worker jobs\n",
                 first->painted, first->counts.guiCpuMs, static_cast<unsigned long long>(first->counts.jobs));
         printCheckIns(*raw, done, wanted, passedOver, server.uploads(), first.has_value());
-        completed = done.completed && !done.atKiosk.empty() && !done.atBare.empty();
+        const auto [busyRows, busyUploaded] = writtenOf(*raw, atBusyDoor);
+        std::printf("at the busy door: %zu of %d timed (after one let in first); %d of %zu written, %d uploaded\n",
+            kiosk.busyDoor.size(), busyWanted, busyRows, atBusyDoor.size(), busyUploaded);
+        completed = done.completed && !done.atKiosk.empty() && !done.atBare.empty() && !kiosk.busyDoor.empty();
         if (completed) {
             printFigures(kiosk.samples, done.bareMs, done.bareCpuMs);
-            printSummary(kiosk.samples, done.bareMs, load, first);
+            printBusyDoor(kiosk.busyDoor, done.bareMs);
+            printSummary(kiosk.samples, kiosk.busyDoor, done.bareMs, load, first);
         }
         if (completed && app.breakdown)
             printBreakdown(app, done.atKiosk.size());
@@ -899,20 +1024,22 @@ MatrixRun runChild(const QString &self, int people, int wanted, const QString &p
 
 void printMatrix(const std::vector<MatrixRun> &runs)
 {
-    std::printf("\n%-8s %-10s %9s %9s %9s %7s %6s %8s %8s %9s %8s %9s %9s %8s %8s  %s\n", "people", "platform",
-        "median", "p99", "bare", "ratio", "jobs", "answers", "updates", "repaints", "layouts", "quiet", "beside",
-        "GUI cpu", "first", "load at start");
+    std::printf("\n%-8s %-10s %9s %9s %9s %7s %6s %8s %8s %9s %8s %9s %9s %8s %8s %8s %8s %6s  %s\n", "people",
+        "platform", "median", "p99", "bare", "ratio", "jobs", "answers", "updates", "repaints", "layouts", "quiet",
+        "beside", "GUI cpu", "first", "door", "door p99", "door x", "load at start");
     for (const MatrixRun &r : runs) {
         const auto f = [&](const char *k) { return r.figures.value(QString::fromLatin1(k), "-").toLatin1(); };
-        std::printf("%-8d %-10s %9s %9s %9s %7s %6s %8s %8s %9s %8s %9s %9s %8s %8s  %s%s\n", r.people,
+        std::printf("%-8d %-10s %9s %9s %9s %7s %6s %8s %8s %9s %8s %9s %9s %8s %8s %8s %8s %6s  %s%s\n", r.people,
             qPrintable(r.platform), f("median").constData(), f("p99").constData(), f("bare").constData(),
             f("ratio").constData(), f("jobs").constData(), f("answers").constData(), f("updates").constData(),
             f("repaints").constData(), f("layouts").constData(), f("quiet").constData(), f("beside").constData(),
-            f("guicpu").constData(), f("first").constData(), f("load").constData(), r.ok ? "" : "  (run failed)");
+            f("guicpu").constData(), f("first").constData(), f("door").constData(), f("doorp99").constData(),
+            f("doorratio").constData(), f("load").constData(), r.ok ? "" : "  (run failed)");
     }
     std::printf("times in ms (medians; p99 of the kiosk); ratio = kiosk median / bare median, goal <= %.1f, "
                 "p99 goal <= %.0f ms; counts per check-in from Enter to the painted sheet; first = the first "
-                "check-in after the start, not in the other figures\n",
+                "check-in after the start, not in the other figures; door = the busy door, from the scan page "
+                "back to the next sheet painted (door x: its median / bare median)\n",
         kRatioGoal, kP99GoalMs);
 }
 

@@ -16,6 +16,7 @@
 #include "sync/sync_service.h"
 #include "ui/actions/log_out.h"
 #include "ui/components/kept_copy_texts.h"
+#include "ui/media/media_module.h"
 #include "ui/pages/main/initial_page.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_theme.h"
@@ -25,6 +26,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QStandardPaths>
+#include <optional>
 
 std::shared_ptr<SecureStore> createSecureStore()
 {
@@ -133,13 +135,20 @@ QCoro::Task<void> runStartup()
         QObject::connect(scope, &QObject::destroyed, s_rootWindow, [] { delete s_rootWindow; });
     s_rootWindow->show();
     startup_timing::mark("splash shown");
+    // The schema's set-up runs on the database's thread from now, beside the
+    // splash's first frame, the app state and crash reporting; it is waited
+    // for at its step.
+    std::optional<QCoro::Task<QString>> schema;
+    if (database.state == DatabaseStart::State::Ready)
+        schema.emplace(setUpSchema());
     co_await FFAppState::instance().initializePersistedState(createSecureStore());
     startup_timing::mark("app state read");
     co_await setupRaygunReport();
     startup_timing::mark("crash reporting");
-    if (database.state == DatabaseStart::State::Ready) {
+    if (schema) {
         try {
-            database.text = co_await setUpSchema();
+            QCoro::Task<QString> &pending = *schema;
+            database.text = co_await pending;
             startup_timing::mark("database set up");
         } catch (const std::exception &e) {
             database = classify(e);
@@ -181,6 +190,8 @@ QCoro::Task<void> runStartup()
             [] { return startAgainWithNewDatabase(DatabaseTrouble::damaged); } });
     });
     startup_timing::interfaceStarted();
+    // The sounds' and the camera's libraries, loaded while the kiosk waits for its first scan.
+    media_module::loadAhead();
 }
 
 QCoro::Task<QString> continueWhenDatabaseFree()

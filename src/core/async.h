@@ -3,11 +3,13 @@
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPromise>
 #include <QString>
 #include <QThreadPool>
 #include <QTimer>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <type_traits>
@@ -69,5 +71,22 @@ QCoro::Task<void> untilSignalOrGone(T *object, Signal signal)
     const auto wake = [&relay] { relay.start(0); };
     QObject::connect(object, signal, &relay, wake, Qt::DirectConnection);
     QObject::connect(object, &QObject::destroyed, &relay, wake, Qt::DirectConnection);
+    co_await qCoro(&relay, &QTimer::timeout);
+}
+
+// Completes when `future` has finished or `most` has passed, whichever comes
+// first; at once when it has finished already.
+template <typename T>
+QCoro::Task<void> untilFinishedOr(QFuture<T> future, std::chrono::milliseconds most)
+{
+    if (future.isFinished() || most <= std::chrono::milliseconds::zero())
+        co_return;
+    QTimer relay; // its timeout is the bound, or comes at once when the future ends
+    relay.setSingleShot(true);
+    relay.setTimerType(Qt::PreciseTimer);
+    QFutureWatcher<T> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &relay, [&relay] { relay.start(0); });
+    relay.start(most);
+    watcher.setFuture(future);
     co_await qCoro(&relay, &QTimer::timeout);
 }

@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace {
 QPointer<CrashReporter> s_reporter;
@@ -38,10 +39,15 @@ QCoro::Task<void> setupRaygunReport()
     // Set once, here: a later sign-in under another name keeps this one for the run.
     s_reporter->setUserIdentifier(FFAppState::instance().LoginDetails().username());
 
-    QObject::connect(&NetworkReachability::instance(), &NetworkReachability::becameOnline, s_reporter,
-                     [] { s_reporter->sendStored(); });
-    if (NetworkReachability::instance().isOnline())
-        s_reporter->sendStored();
+    // The network's state comes from a backend loaded for it (a plugin, a
+    // bus): that load waits for the loop's next turn, where the start waits
+    // for its database anyway, instead of holding up the steps after this one.
+    QTimer::singleShot(0, s_reporter, [] {
+        QObject::connect(&NetworkReachability::instance(), &NetworkReachability::becameOnline, s_reporter,
+                         [] { s_reporter->sendStored(); });
+        if (NetworkReachability::instance().isOnline())
+            s_reporter->sendStored();
+    });
 
     setErrorSink([](const ErrorReport &e) {
         if (s_reporter)

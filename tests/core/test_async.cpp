@@ -3,10 +3,13 @@
 #include "run_sync.h"
 
 #include <QCoreApplication>
+#include <QPromise>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -69,5 +72,54 @@ TEST(UntilSignalOrGone, ASourceThatGoesWakesTheWait)
     source.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return woken == 1; }, 2000));
 }
+
+// The scan page waits a little for the sessions before it opens the
+// profile: the wait ends when the answer is there or when its bound passes.
+struct FinishedOrCase {
+    const char *name;
+    bool finishedBefore;
+    bool finishesWhileWaiting;
+    int boundMs;
+    bool wokenAtOnce;
+};
+
+class UntilFinishedOr : public ::testing::TestWithParam<FinishedOrCase> {};
+
+QCoro::Task<void> countFinishedOr(QFuture<int> future, std::chrono::milliseconds bound, int *woken)
+{
+    co_await untilFinishedOr(future, bound);
+    ++*woken;
+}
+
+TEST_P(UntilFinishedOr, EndsWhenTheAnswerIsThereOrTheBoundHasPassed)
+{
+    const FinishedOrCase c = GetParam();
+    QPromise<int> promise;
+    promise.start();
+    if (c.finishedBefore) {
+        promise.addResult(1);
+        promise.finish();
+    }
+    int woken = 0;
+    QCoro::Task<void> wait = countFinishedOr(promise.future(), std::chrono::milliseconds(c.boundMs), &woken);
+    EXPECT_EQ(woken, c.wokenAtOnce ? 1 : 0);
+    if (c.finishesWhileWaiting) {
+        promise.addResult(2);
+        promise.finish();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return woken == 1; }, 5000));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(woken, 1);
+    if (!c.finishedBefore && !c.finishesWhileWaiting)
+        promise.finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UntilFinishedOr,
+                         ::testing::Values(FinishedOrCase{"AlreadyFinished", true, false, 60'000, true},
+                                           FinishedOrCase{"NoBoundLeft", false, false, 0, true},
+                                           FinishedOrCase{"FinishesWhileWaiting", false, true, 600'000, false},
+                                           FinishedOrCase{"BoundPasses", false, false, 10, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "register_fixture.h"
 
 #include "core/async.h"
+#include "database_gate.h"
 #include "ui/components/result_widgets.h"
 #include "ui/components/snack_bar.h"
 #include "ui/tessel/ff_button_widget.h"
@@ -83,6 +84,37 @@ TEST_F(BookAndAttendTest, CloseButtonWritesNothingAndTheRegisterStillReloads)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Attendance"), 0);
     EXPECT_TRUE(m_syncRequests.isEmpty());
     EXPECT_TRUE(m_sheets.isEmpty());
+}
+
+// The popup closed while its write waits for the database: the change is
+// written, shown nowhere, and still goes up.
+TEST_P(BookAndAttendActionTest, APopupClosedWhileItWritesStillAsksForTheSync)
+{
+    const ActionCase &c = GetParam();
+    person(7, "Ann", "Lee");
+    sessionPerson(kSession, 7);
+    if (c.existing)
+        attendance(7, kSession, kToday, c.existing->first, c.existing->second);
+    AdminAttendanceWidget *page = openRegister();
+    QPointer<StudentActionOptionsWidget> popup = longPress(page, 7);
+    ASSERT_TRUE(popup);
+    const int before = page->reloadsDone();
+    {
+        DatabaseGate gate;
+        QTest::mouseClick(c.book ? popup->bookButton() : popup->attendButton(), Qt::LeftButton);
+        QTest::mouseClick(popup->findChild<QWidget *>("StudentActionClose"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !popup;
+        }));
+        EXPECT_TRUE(m_syncRequests.isEmpty());
+    }
+    ASSERT_TRUE(waitFor([&] { return page->reloadsDone() > before && !m_syncRequests.isEmpty(); }));
+    settleDatabase();
+    EXPECT_EQ(attendanceRow(7), c.written);
+    EXPECT_EQ(m_syncRequests, QList<int> { 1 });
+    EXPECT_TRUE(m_sheetTexts.isEmpty());
+    EXPECT_FALSE(openOverlay());
 }
 
 TEST_F(BookAndAttendTest, HoldingATileOpensThePopup)

@@ -122,15 +122,17 @@ public:
     template <typename W> W *page() const { return qobject_cast<W *>(m_router->currentPage()); }
     PlaceholderPage *placeholder() const { return qobject_cast<PlaceholderPage *>(m_router->currentPage()); }
 
-    // Opens "Profile" as the barcode screen does.
+    // Opens "Profile" as the barcode screen does (with `extra`, the
+    // navigation's extra map: a job handed over).
     ProfileWidget *openProfile(qint64 personId, std::optional<QString> previousPage = QStringLiteral("BarcodeScan"),
-        bool prospect = false, std::optional<qint64> locationId = 0)
+        bool prospect = false, std::optional<qint64> locationId = 0, const QVariantMap &extra = {})
     {
         m_router->go(QStringLiteral("Profile"),
             withoutNulls({ { "studentId", QString::number(personId) }, { "studentFullName", "Amy Pond" },
                 { "previousPage", previousPage },
                 { "locationId", locationId ? std::optional<QString>(QString::number(*locationId)) : std::nullopt },
-                { "isProspect", prospect ? "true" : "false" } }));
+                { "isProspect", prospect ? "true" : "false" } }),
+            extra);
         return page<ProfileWidget>();
     }
     // Waits until the page's opening steps have ended.

@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
-// "Profile" waiting for the scanner page's job: its sessions come first, the
-// outcome of the write later (or never, or the page goes between). Here the
-// job's two answers are the test's own, told one at a time, so every order
-// and every outcome is seen, whatever the machine's speed.
+// "Profile" waiting for the scanner page's job, handed over with the
+// navigation that opens it: its sessions come first, the outcome of the write
+// later (or never, or the page goes between), each before the page opens or
+// after. Here the job's two answers are the test's own, told one at a time,
+// so every order and every outcome is seen, whatever the machine's speed.
 namespace {
 
 enum class Step {
@@ -41,6 +42,7 @@ struct HandOverCase
     std::vector<Step> steps;
     Seen seen;
     bool syncAsked; // a row written while the page went still goes up
+    size_t toldBeforeOpening = 0; // the first steps, taken before the navigation
 };
 
 void PrintTo(const HandOverCase &c, std::ostream *os)
@@ -100,15 +102,28 @@ TEST_P(HandedOpening, ShowsTheOutcomeOnlyOnceTheWriteHasOne)
     answer.start();
     const CheckInAbandoned abandoned = std::make_shared<std::atomic_bool>(false);
     router()->go("BarcodeScan", { { "locationId", "0" } });
-    QPointer<ProfileWidget> profile = openProfile(1);
-    ASSERT_NE(profile, nullptr);
-    profile->takeOpening(listed.future(), answer.future(), abandoned);
-
     const auto tell = [](auto &promise, auto value) {
         promise.addResult(std::move(value));
         promise.finish();
     };
-    for (const Step step : c.steps) {
+    const ProfileHandOver handOver { listed.future(), answer.future(), abandoned };
+    QPointer<ProfileWidget> profile;
+    const auto open = [&] {
+        profile = openProfile(1, QStringLiteral("BarcodeScan"), false, 0, handOver.asExtra());
+        ASSERT_NE(profile, nullptr);
+        EXPECT_TRUE(*handOver.taken);
+        // What the job had read is laid out as the page opens; nothing of its outcome shows yet.
+        const bool read = c.toldBeforeOpening > 0 && c.steps.front() == Step::sessionsRead;
+        EXPECT_EQ(profile->tiles().size(), read ? 1 : 0);
+        expectNothingShownYet();
+    };
+    for (size_t i = 0; i <= c.steps.size(); ++i) {
+        if (i == c.toldBeforeOpening) {
+            ASSERT_NO_FATAL_FAILURE(open());
+        }
+        if (i == c.steps.size())
+            break;
+        const Step step = c.steps[i];
         switch (step) {
         case Step::sessionsRead:
             tell(listed, CheckInListed { sessions, 10 });
@@ -195,7 +210,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, HandedOpening,
         HandOverCase { "PageLeftBeforeTheWrite", { Step::sessionsRead, Step::pageLeft, Step::written },
             Seen::nothing, true },
         HandOverCase { "PageLeftAndNothingWritten",
-            { Step::sessionsRead, Step::pageLeft, Step::writeFailed }, Seen::nothing, false }),
+            { Step::sessionsRead, Step::pageLeft, Step::writeFailed }, Seen::nothing, false },
+        HandOverCase { "SessionsReadBeforeItOpened", { Step::sessionsRead, Step::written }, Seen::successSheet, true, 1 },
+        HandOverCase { "WrittenBeforeItOpened", { Step::sessionsRead, Step::written }, Seen::successSheet, true, 2 },
+        HandOverCase { "RefusedBeforeItOpened", { Step::sessionsRead, Step::refused }, Seen::attendanceFailed, true, 2 },
+        HandOverCase { "NoSessionBeforeItOpened", { Step::noSessionRead }, Seen::failureSheet, true, 1 },
+        HandOverCase { "JobFailedBeforeItOpened", { Step::jobFailed }, Seen::lookupFailed, false, 1 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

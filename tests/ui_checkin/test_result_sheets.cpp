@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QSoundEffect>
 #include <algorithm>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -318,3 +320,61 @@ TEST_P(CoverFor, OpensOnlyWhileItsPageIsOnTop)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CoverFor, ::testing::ValuesIn(coverCases()), [](const auto &info) { return info.param.label; });
+
+// ---- the next page, made while a sheet shows
+
+namespace {
+
+struct NextPageCase
+{
+    const char *label;
+    bool lesson; // Juniors open and the student in it: a success sheet, else the "no lesson" sheet
+    std::optional<QString> previousPage;
+    bool madeAhead; // the next scan's "Profile" is made while the sheet shows
+};
+
+void PrintTo(const NextPageCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class NextPage : public KioskParam<NextPageCase>
+{
+};
+
+} // namespace
+
+// On the way back to the scanner's page, the page the next scan opens is
+// made while the sheet still shows, and the scan page finds it made; on the
+// way to any other page nothing is made.
+TEST_P(NextPage, IsMadeWhileTheSheetShowsOnlyOnTheWayToTheScanPage)
+{
+    const NextPageCase &c = GetParam();
+    FFAppState::instance().updateSettingsStruct([](SettingsStruct &s) { s.MessageDisplayTime = "1 second"; });
+    person(1, "Amy", "Pond");
+    if (c.lesson) {
+        today(10, "Juniors");
+        sessionPerson(10, 1);
+    }
+    const QWidget *opened = openProfile(1, c.previousPage); // compared with, once it may have gone
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !openResultSheets(window()).isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return router()->spare("Profile") != nullptr || openResultSheets(window()).isEmpty(); }, 5000));
+    QPointer<QWidget> next = router()->spare("Profile");
+    EXPECT_EQ(next != nullptr && !openResultSheets(window()).isEmpty(), c.madeAhead);
+    EXPECT_NE(next.data(), opened);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openResultSheets(window()).isEmpty() && route() != "Profile"; }, 5000));
+    if (c.madeAhead) {
+        ASSERT_TRUE(waitRoute("BarcodeScan"));
+        QApplication::processEvents(); // the scan page's own turn to make it
+        EXPECT_TRUE(next);
+        EXPECT_EQ(router()->spare("Profile"), next.data()) << "made again";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NextPage,
+    ::testing::Values(NextPageCase { "CheckedInForTheScanPage", true, QStringLiteral("BarcodeScan"), true },
+        NextPageCase { "NoLessonForTheScanPage", false, QStringLiteral("BarcodeScan"), true },
+        NextPageCase { "CheckedInForTheMonthPage", true, std::nullopt, false }),
+    [](const auto &info) { return std::string(info.param.label); });

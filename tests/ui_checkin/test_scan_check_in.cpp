@@ -5,6 +5,7 @@
 #include "support/database_gate.h"
 #include "support/picture_reply.h"
 #include "support/stand_in_server.h"
+#include "ui/components/loading_spinner_widget.h"
 #include "ui/components/my_circular_progress_indicator.h"
 #include "ui/components/network_image.h"
 #include "ui/components/shrink_label.h"
@@ -94,6 +95,14 @@ void oneOpen(KioskFixture &f)
     f.sessionPerson(10, 1);
 }
 
+void twoOpen(KioskFixture &f)
+{
+    f.today(10, "Juniors", "10:00 - 11:00");
+    f.today(11, "Seniors", "11:00 - 12:00");
+    f.sessionPerson(10, 1);
+    f.sessionPerson(11, 1);
+}
+
 void usedUp(KioskFixture &f)
 {
     oneOpen(f);
@@ -172,6 +181,141 @@ TEST_F(ScanCheckIn, TheProfileAppearsWithItsSheetInOnePaint)
     ASSERT_TRUE(waitRoute("BarcodeScan"));
     EXPECT_EQ(m_sheets, QStringList { "SuccessWidget: You're all set for Juniors" });
 }
+
+// What "Profile" holds when it is first shown, for a scan whose sessions are
+// read within the scanner page's hold: on the page made ahead, or on one
+// made for the scan when none waited yet.
+struct FirstShowCase
+{
+    const char *label;
+    void (*school)(KioskFixture &f);
+    int tiles;
+    bool madeAhead;
+};
+
+void PrintTo(const FirstShowCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class FirstShow : public KioskParam<FirstShowCase>
+{
+};
+
+// The page is shown once, with its tiles laid out (none on a day without a
+// lesson), never with the spinner that stands for sessions not read yet.
+TEST_P(FirstShow, TheProfileIsShownWithItsSessionsLaidOut)
+{
+    const FirstShowCase &c = GetParam();
+    person(1, "Amy", "Pond");
+    barcode(1, "A100");
+    c.school(*this);
+    router()->go("BarcodeScan", { { "locationId", "0" } });
+    auto *w = page<BarcodeScanWidget>();
+    ASSERT_NE(w, nullptr);
+    if (c.madeAhead) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return router()->spare("Profile") != nullptr; }, 5000));
+    } else {
+        ASSERT_EQ(router()->spare("Profile"), nullptr);
+    }
+    struct AtFirstShow : QObject
+    {
+        std::optional<qsizetype> tiles;
+        std::optional<bool> spinner;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            auto *p = qobject_cast<ProfileWidget *>(watched);
+            if (p && event->type() == QEvent::Show && !tiles) {
+                tiles = p->tiles().size();
+                spinner = p->findChild<LoadingSpinnerWidget *>()->isVisibleTo(p);
+            }
+            return false;
+        }
+    } seen;
+    qApp->installEventFilter(&seen);
+    w->codeField()->setText("A100");
+    QTest::keyClick(w->codeField(), Qt::Key_Return);
+    const bool shown = QTest::qWaitFor([&] { return seen.tiles.has_value(); }, 5000);
+    qApp->removeEventFilter(&seen);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(*seen.tiles, c.tiles);
+    EXPECT_FALSE(*seen.spinner);
+    if (c.tiles != 2) {
+        ASSERT_TRUE(waitRoute("BarcodeScan"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FirstShow,
+    ::testing::Values(FirstShowCase { "OneSessionMadeAhead", oneOpen, 1, true },
+        FirstShowCase { "OneSessionMadeForTheScan", oneOpen, 1, false },
+        FirstShowCase { "TwoSessionsMadeAhead", twoOpen, 2, true },
+        FirstShowCase { "TwoSessionsMadeForTheScan", twoOpen, 2, false },
+        FirstShowCase { "NoSessionMadeAhead", [](KioskFixture &) {}, 0, true },
+        FirstShowCase { "NoSessionMadeForTheScan", [](KioskFixture &) {}, 0, false }),
+    [](const auto &info) { return std::string(info.param.label); });
+
+struct AheadSheetCase
+{
+    const char *label;
+    void (*school)(KioskFixture &f);
+    QStringList sheets; // what opens
+    bool aheadShown; // the sheet made with the page is the one that opens
+};
+
+void PrintTo(const AheadSheetCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class AheadSheet : public KioskParam<AheadSheetCase>
+{
+};
+
+// The page made ahead makes its success sheet with it, hidden, before any
+// check-in: a check-in that goes through opens that sheet with its text; any
+// other outcome never shows it, and it goes with its page.
+TEST_P(AheadSheet, TheSheetMadeWithThePageOpensOnlyForASuccess)
+{
+    const AheadSheetCase &c = GetParam();
+    person(1, "Amy", "Pond");
+    barcode(1, "A100");
+    c.school(*this);
+    router()->go("BarcodeScan", { { "locationId", "0" } });
+    auto *w = page<BarcodeScanWidget>();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router()->spare("Profile") != nullptr; }, 5000));
+    QList<QPointer<ResultSheet>> hidden;
+    for (ResultSheet *s : window()->findChildren<ResultSheet *>(Qt::FindDirectChildrenOnly))
+        hidden.append(s);
+    ASSERT_EQ(hidden.size(), 1);
+    QPointer<ResultSheet> ahead = hidden.first();
+    const ResultSheet *madeAhead = ahead.data(); // compared with, once it may have gone
+    EXPECT_FALSE(ahead->isVisible());
+    EXPECT_TRUE(openResultSheets(window()).isEmpty());
+    EXPECT_TRUE(m_sounds.isEmpty());
+    QList<ResultSheet *> opened;
+    SignalWatch watch(&ResultSheetNotifier::instance(), &ResultSheetNotifier::opened,
+        [&](ResultSheet *sheet) { opened.append(sheet); });
+    w->codeField()->setText("A100");
+    QTest::keyClick(w->codeField(), Qt::Key_Return);
+    if (!c.aheadShown) {
+        ASSERT_TRUE(waitAlert());
+        QTest::mouseClick(alert()->okButton(), Qt::LeftButton);
+    }
+    // Back once the attempt has ended: its last step is the sync request.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return route() == "BarcodeScan" && !m_syncRequests.isEmpty(); }, 5000));
+    EXPECT_EQ(m_sheets, c.sheets);
+    EXPECT_EQ(!opened.isEmpty() && opened.first() == madeAhead, c.aheadShown);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !ahead;
+    }, 5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AheadSheet,
+    ::testing::Values(AheadSheetCase { "CheckedIn", oneOpen, { "SuccessWidget: You're all set for Juniors" }, true },
+        AheadSheetCase { "AllowanceUsedUp", usedUp, {}, false }),
+    [](const auto &info) { return std::string(info.param.label); });
 
 // Each scan opens the "Profile" made ahead while the scanner page waited, for
 // the person scanned: nothing of the one before (name, tiles, selection,

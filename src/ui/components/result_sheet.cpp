@@ -41,12 +41,23 @@ QPointer<ResultSheet> ResultSheet::prepare(QWidget *context, QWidget *content)
     std::unique_ptr<QWidget> owned(content);
     if (!mayOpenFor(context))
         return nullptr;
+    return prepareWithPage(context, owned.release());
+}
+
+QPointer<ResultSheet> ResultSheet::prepareWithPage(QWidget *context, QWidget *content)
+{
+    std::unique_ptr<QWidget> owned(content);
+    if (!context)
+        return nullptr;
     auto *sheet = new ResultSheet(context->window(), owned.release());
     sheet->m_context = context;
+    // Hidden for good until it is opened: a window not shown yet would show it with itself.
+    sheet->hide();
     // Polished and laid out now, so that showing it later is all that is left.
     polishAhead(sheet);
     sheet->followHost();
     sheet->layout()->activate();
+    settleGeometryAhead(sheet);
     return sheet;
 }
 

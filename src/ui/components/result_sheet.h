@@ -26,6 +26,9 @@ public:
     // shows, plays or takes the keys meanwhile; whoever made it deletes it
     // when it is not wanted after all.
     static QPointer<ResultSheet> prepare(QWidget *context, QWidget *content);
+    // The same for a page made ahead, in its window but not open yet: the
+    // sheet shows only once the page is (showPrepared).
+    static QPointer<ResultSheet> prepareWithPage(QWidget *page, QWidget *content);
     // Opens a prepared sheet, as `open` opens a new one; one whose context
     // may no longer have it open is deleted unseen (null).
     static QPointer<ResultSheet> showPrepared(const QPointer<ResultSheet> &sheet);

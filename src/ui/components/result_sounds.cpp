@@ -2,6 +2,7 @@
 
 #include "core/app_scope.h"
 #include "core/app_state.h"
+#include "ui/media/media_module.h"
 #include "ui/ui_logging.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
-#include <QSoundEffect>
 #include <QTimer>
 #include <exception>
 
@@ -29,21 +29,22 @@ constexpr int kLongestSoundMs = 5000;
 // no player is loading.
 constexpr int kLongestLoadMs = 1000;
 
-QList<QPointer<QSoundEffect>> &players()
+QList<QPointer<QObject>> &players()
 {
-    static QList<QPointer<QSoundEffect>> list;
+    static QList<QPointer<QObject>> list;
     return list;
 }
 
 bool anyLoading()
 {
-    for (const QPointer<QSoundEffect> &p : players())
-        if (p && p->status() == QSoundEffect::Loading)
+    for (const QPointer<QObject> &p : players())
+        if (p && media_module::soundLoading(p))
             return true;
     return false;
 }
 
-QSoundEffect *newPlayer(QObject *parent)
+// A sound effect of the media module; null without it (then nothing is heard).
+QObject *newPlayer(QObject *parent)
 {
     static const bool registered = [] {
         AppScope::atEnd([] {
@@ -55,9 +56,10 @@ QSoundEffect *newPlayer(QObject *parent)
         return true;
     }();
     Q_UNUSED(registered);
-    auto *player = new QSoundEffect(parent);
-    players().removeAll(QPointer<QSoundEffect>());
-    players().append(player);
+    QObject *player = media_module::newSound(parent);
+    players().removeAll(QPointer<QObject>());
+    if (player)
+        players().append(player);
     return player;
 }
 }
@@ -86,21 +88,13 @@ ResultSoundNotifier &ResultSoundNotifier::instance()
 QCoro::Task<void> playSuccessSound()
 {
     try {
-        static QPointer<QSoundEffect> player;
-        static bool loaded = false;
+        static QPointer<QObject> player;
         if (!player) {
             // Owned by the application's scope, so it goes before the application does.
             player = newPlayer(AppScope::object());
-            loaded = false;
         }
-        if (!loaded) {
-            player->setSource(resultSoundUrl(ResultSound::success));
-            player->setVolume(1.0);
-            loaded = true;
-        }
-        if (player->isPlaying())
-            player->stop();
-        player->play();
+        // Loaded once: later plays restart it.
+        media_module::playSound(player, resultSoundUrl(ResultSound::success), false);
         notify(ResultSound::success);
     } catch (const std::exception &e) {
         qCDebug(lcUi).noquote() << QStringLiteral("Error playing success sound: ") + QString::fromUtf8(e.what());
@@ -133,15 +127,15 @@ ResultSoundPlayer::~ResultSoundPlayer()
         return;
     }
     // Let the sound finish: the player outlives the sheet until it stops.
-    QSoundEffect *p = m_player;
+    QObject *p = m_player;
     p->setParent(scope);
-    if (!p->isPlaying()) {
+    if (!media_module::soundPlaying(p)) {
         p->deleteLater();
         return;
     }
-    QPointer<QSoundEffect> guard(p);
-    QObject::connect(p, &QSoundEffect::playingChanged, p, [p] {
-        if (!p->isPlaying())
+    QPointer<QObject> guard(p);
+    media_module::onPlayingChanged(p, p, [p] {
+        if (!media_module::soundPlaying(p))
             p->deleteLater();
     });
     QTimer::singleShot(kLongestSoundMs, p, [guard] {
@@ -154,12 +148,7 @@ void ResultSoundPlayer::play()
 {
     if (!m_player)
         m_player = newPlayer(this);
-    if (m_player->isPlaying())
-        m_player->stop();
-    m_player->setVolume(1.0);
     // Loaded anew each time; a sound that is still loading starts once loaded.
-    m_player->setSource(QUrl());
-    m_player->setSource(resultSoundUrl(m_sound));
-    m_player->play();
+    media_module::playSound(m_player, resultSoundUrl(m_sound), true);
     notify(m_sound);
 }

@@ -4,8 +4,6 @@
 #include <QObject>
 #include <QUrl>
 
-class QSoundEffect;
-
 enum class ResultSound { success, failure };
 
 // The application's own result sounds (16-bit PCM WAV, embedded).
@@ -49,7 +47,7 @@ public:
 
 private:
     ResultSound m_sound;
-    QSoundEffect *m_player = nullptr;
+    QObject *m_player = nullptr; // a sound effect of the media module
 };
 
 // The failure sound of one failure sheet.

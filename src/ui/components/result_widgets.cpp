@@ -26,16 +26,17 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
+        const QRect r = rect();
+        const int radius = 16;
+        // The body below the corners is a plain fill: a path as wide as the
+        // window costs many times more to rasterise, for the same pixels.
+        p.fillRect(r.adjusted(0, radius, 0, 0), background);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = rect();
-        const double radius = 16;
         QPainterPath path;
-        path.moveTo(r.left(), r.bottom() + 1);
-        path.lineTo(r.left(), r.top() + radius);
+        path.moveTo(r.left(), r.top() + radius);
         path.quadTo(r.left(), r.top(), r.left() + radius, r.top());
         path.lineTo(r.right() + 1 - radius, r.top());
         path.quadTo(r.right() + 1, r.top(), r.right() + 1, r.top() + radius);
-        path.lineTo(r.right() + 1, r.bottom() + 1);
         path.closeSubpath();
         p.fillPath(path, background);
     }
@@ -96,6 +97,11 @@ ResultPanelWidget::ResultPanelWidget(const QString &message, char32_t face, cons
 QString ResultPanelWidget::message() const
 {
     return m_text->text();
+}
+
+void ResultPanelWidget::setMessage(const QString &message)
+{
+    m_text->setShrinkText(message);
 }
 
 // An app state that changed something else repaints nothing here.

@@ -37,6 +37,7 @@ class ResultPanelWidget : public QWidget
 
 public:
     QString message() const;
+    void setMessage(const QString &message);
     TesselIconButton *face() const { return m_face; }
     QWidget *panel() const { return m_panel; }
 

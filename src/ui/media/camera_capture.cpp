@@ -2,80 +2,21 @@
 #include "ui/tessel/await_dialog.h"
 
 #include "core/clock.h"
+#include "ui/media/media_module.h"
 #include "ui/tessel/message_label.h"
 #include "ui/tessel/tessel_dialog.h"
 
-#include <QCamera>
-#include <QCameraDevice>
 #include <QCoroSignal>
 #include <QDialog>
 #include <QDir>
-#include <QHBoxLayout>
-#include <QImageCapture>
-#include <QLabel>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 #include <memory>
-
-namespace {
-QCameraDevice preferredCamera()
-{
-    const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
-    for (const QCameraDevice &c : cameras)
-        if (c.position() == QCameraDevice::BackFace)
-            return c;
-    return QMediaDevices::defaultVideoInput();
-}
-}
 
 bool cameraAvailable()
 {
-    return !QMediaDevices::videoInputs().isEmpty();
-}
-
-namespace {
-// The viewfinder and the capture, wired to the dialog's status and button.
-// Without a device the multimedia backend would fall back to a test pattern
-// (and could deadlock tearing it down), so none is built then.
-QWidget *attachCamera(const QCameraDevice &device, QDialog *dialog, QLabel *status, QPushButton *take,
-                      std::shared_ptr<QString> saved)
-{
-    auto *camera = new QCamera(device, dialog);
-    auto *capture = new QImageCapture(dialog);
-    capture->setFileFormat(QImageCapture::JPEG);
-    capture->setQuality(QImageCapture::VeryLowQuality); // the picker's quality 15 of 100
-    auto *session = new QMediaCaptureSession(dialog);
-    auto *viewfinder = new QVideoWidget(dialog);
-    viewfinder->setMinimumSize(480, 360);
-    session->setCamera(camera);
-    session->setImageCapture(capture);
-    session->setVideoOutput(viewfinder);
-
-    QObject::connect(capture, &QImageCapture::readyForCaptureChanged, take, &QPushButton::setEnabled);
-    QObject::connect(take, &QPushButton::clicked, dialog, [capture, take] {
-        take->setEnabled(false);
-        const qint64 micros = Clock::instance().nowUtc().toMSecsSinceEpoch() * 1000;
-        capture->captureToFile(QDir::temp().filePath(QStringLiteral("camera_%1.jpg").arg(micros)));
-    });
-    QObject::connect(capture, &QImageCapture::imageSaved, dialog, [saved, dialog](int, const QString &fileName) {
-        *saved = fileName;
-        dialog->accept();
-    });
-    QObject::connect(capture, &QImageCapture::errorOccurred, dialog,
-                     [status, take, capture](int, QImageCapture::Error, const QString &message) {
-                         status->setText(QStringLiteral("The picture could not be taken: ") + message);
-                         take->setEnabled(capture->isReadyForCapture());
-                     });
-    QObject::connect(camera, &QCamera::errorOccurred, dialog, [status](QCamera::Error, const QString &message) {
-        status->setText(QStringLiteral("The camera could not be started: ") + message);
-    });
-    camera->start();
-    return viewfinder;
-}
+    return media_module::cameraAvailable();
 }
 
 QCoro::Task<QString> capturePictureToFile(QWidget *context)
@@ -100,11 +41,21 @@ QCoro::Task<QString> capturePictureToFile(QWidget *context)
     take->setEnabled(false);
 
     auto saved = std::make_shared<QString>();
-    const QCameraDevice device = preferredCamera();
-    if (device.isNull())
-        status->setText(QStringLiteral("No camera was found on this device."));
+    QWidget *viewfinder = media_module::attachCamera(
+        dialog, status, take,
+        [] {
+            const qint64 micros = Clock::instance().nowUtc().toMSecsSinceEpoch() * 1000;
+            return QDir::temp().filePath(QStringLiteral("camera_%1.jpg").arg(micros));
+        },
+        [saved, dialog = QPointer<TesselDialog>(dialog)](const QString &fileName) {
+            *saved = fileName;
+            if (dialog)
+                dialog->accept();
+        });
+    if (viewfinder)
+        column->insertWidget(0, viewfinder, 1);
     else
-        column->insertWidget(0, attachCamera(device, dialog, status, take, saved), 1);
+        status->setText(QStringLiteral("No camera was found on this device."));
     const int result = co_await openAndAwait(dialog);
     co_return result == QDialog::Accepted ? QString(*saved) : QString();
 }

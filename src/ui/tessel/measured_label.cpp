@@ -1,5 +1,7 @@
 #include "ui/tessel/measured_label.h"
 
+#include "ui/tessel/text_measures.h"
+
 #include <QCache>
 #include <QColor>
 #include <QFont>
@@ -8,7 +10,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QScreen>
 #include <QSet>
 #include <QStyle>
 #include <QTextDocument>
@@ -24,9 +25,9 @@ constexpr qsizetype kMostMeasures = 4096;
 // Pictures of texts drawn more than once, by their size in KiB.
 constexpr int kMostPictureKiB = 4096;
 
-QHash<QString, QSize> &measures();
-QCache<QString, QPixmap> &pictures();
-QSet<QString> &drawnOnce();
+QHash<TextKey, QSize> &measures();
+QCache<TextKey, QPixmap> &pictures();
+QSet<TextKey> &drawnOnce();
 
 // A font named alike is another font once the font database has changed
 // (a family added): what was measured and drawn before is forgotten.
@@ -44,18 +45,18 @@ void forgetOnFontChanges()
     (void)connected;
 }
 
-QHash<QString, QSize> &measures()
+QHash<TextKey, QSize> &measures()
 {
-    static QHash<QString, QSize> kept;
+    static QHash<TextKey, QSize> kept;
     if (kept.size() >= kMostMeasures)
         kept.clear();
     return kept;
 }
 
-QSize keptMeasure(const QString &key, const std::function<QSize()> &measure)
+QSize keptMeasure(const TextKey &key, const std::function<QSize()> &measure)
 {
     forgetOnFontChanges();
-    QHash<QString, QSize> &kept = measures();
+    QHash<TextKey, QSize> &kept = measures();
     if (const auto found = kept.constFind(key); found != kept.cend())
         return *found;
     const QSize size = measure();
@@ -65,15 +66,15 @@ QSize keptMeasure(const QString &key, const std::function<QSize()> &measure)
 
 // A text is drawn into a picture the second time it is drawn alike: a name
 // shown once is drawn as QLabel draws it, at no cost of its own.
-QCache<QString, QPixmap> &pictures()
+QCache<TextKey, QPixmap> &pictures()
 {
-    static QCache<QString, QPixmap> kept(kMostPictureKiB);
+    static QCache<TextKey, QPixmap> kept(kMostPictureKiB);
     return kept;
 }
 
-QSet<QString> &drawnOnce()
+QSet<TextKey> &drawnOnce()
 {
-    static QSet<QString> seen;
+    static QSet<TextKey> seen;
     if (seen.size() >= kMostMeasures)
         seen.clear();
     return seen;
@@ -101,39 +102,36 @@ bool MeasuredLabel::simplePlainText() const
     return format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text()));
 }
 
-QString MeasuredLabel::measureKey(int width) const
+TextKey MeasuredLabel::measureKey(Measure measure, int width) const
 {
     // A style sheet sets the font and the margins when the label is polished.
     ensurePolished();
-    // The same font measures otherwise on a screen of another resolution.
-    const QScreen *screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
-    const double dpi = screen ? screen->logicalDotsPerInchY() : 0;
     const QMargins m = contentsMargins();
-    return font().key() + QLatin1Char('|') + QString::number(dpi) + QLatin1Char('|') + QString::number(int(alignment()))
-        + QLatin1Char('|') + QString::number(wordWrap()) + QLatin1Char('|')
-        + QStringLiteral("%1 %2 %3 %4").arg(m.left()).arg(m.top()).arg(m.right()).arg(m.bottom()) + QLatin1Char('|')
-        + QString::number(width) + QLatin1Char('|') + QString::number(maximumWidth()) + QLatin1Char('|') + styleSheet() + QLatin1Char('|') + text();
+    return TextKey(font(), text(),
+        { double(measure), double(int(alignment())), double(wordWrap()), double(m.left()), double(m.top()),
+            double(m.right()), double(m.bottom()), double(width), double(maximumWidth()) },
+        styleSheet());
 }
 
 QSize MeasuredLabel::sizeHint() const
 {
     if (!simplePlainText())
         return QLabel::sizeHint();
-    return keptMeasure(QStringLiteral("size|") + measureKey(-1), [this] { return QLabel::sizeHint(); });
+    return keptMeasure(measureKey(Measure::size, -1), [this] { return QLabel::sizeHint(); });
 }
 
 QSize MeasuredLabel::minimumSizeHint() const
 {
     if (!simplePlainText())
         return QLabel::minimumSizeHint();
-    return keptMeasure(QStringLiteral("least|") + measureKey(-1), [this] { return QLabel::minimumSizeHint(); });
+    return keptMeasure(measureKey(Measure::least, -1), [this] { return QLabel::minimumSizeHint(); });
 }
 
 int MeasuredLabel::heightForWidth(int width) const
 {
     if (!simplePlainText())
         return QLabel::heightForWidth(width);
-    return keptMeasure(QStringLiteral("height|") + measureKey(width), [this, width] {
+    return keptMeasure(measureKey(Measure::height, width), [this, width] {
         return QSize(0, QLabel::heightForWidth(width));
     }).height();
 }
@@ -156,15 +154,8 @@ void drawKeptText(QPainter &painter, const QRectF &box, int flags, const QString
     // Drawn at a whole pixel, with the box's fraction of one inside the picture.
     const QPointF whole(std::floor(box.left()), std::floor(box.top()));
     const QPointF within = box.topLeft() - whole;
-    const QString key = font.key() + QLatin1Char('|') + colour.name(QColor::HexArgb) + QLatin1Char('|')
-        + QStringLiteral("%1x%2+%3+%4@%5|%6|")
-              .arg(box.width())
-              .arg(box.height())
-              .arg(within.x())
-              .arg(within.y())
-              .arg(pixelRatio)
-              .arg(flags)
-        + text;
+    const TextKey key(font, text,
+        { box.width(), box.height(), within.x(), within.y(), pixelRatio, double(flags), double(colour.rgba()) });
     forgetOnFontChanges();
     if (const QPixmap *kept = pictures().object(key)) {
         painter.drawPixmap(whole, *kept);

@@ -8,6 +8,7 @@
 class QColor;
 class QFont;
 class QPainter;
+struct TextKey;
 
 // Draws `text` in `box` as QPainter::drawText does. The second time a text is
 // drawn alike (font, colour, flags, box size and its place within a pixel,
@@ -40,5 +41,6 @@ private:
     // Whether the text is plain and drawn as QLabel draws it without a frame,
     // margin or indent: what the tables answer for.
     bool simplePlainText() const;
-    QString measureKey(int width) const;
+    enum class Measure { size, least, height };
+    TextKey measureKey(Measure measure, int width) const;
 };

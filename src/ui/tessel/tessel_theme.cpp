@@ -1,6 +1,7 @@
 #include "ui/tessel/tessel_theme.h"
 #include "ui/ui_logging.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <algorithm>
 #include <cmath>
@@ -8,8 +9,11 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QList>
+#include <QMoveEvent>
 #include <QPalette>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -410,6 +414,28 @@ void polishAhead(QWidget *root)
     root->ensurePolished();
     for (QWidget *w : root->findChildren<QWidget *>())
         w->ensurePolished();
+}
+
+void settleGeometryAhead(QWidget *root)
+{
+    // A parent's handlers first: they may move or resize its children again.
+    if (root->testAttribute(Qt::WA_PendingMoveEvent)) {
+        QMoveEvent moved(root->pos(), root->pos());
+        QCoreApplication::sendEvent(root, &moved);
+        root->setAttribute(Qt::WA_PendingMoveEvent, false);
+    }
+    if (root->testAttribute(Qt::WA_PendingResizeEvent)) {
+        QResizeEvent resized(root->size(), QSize());
+        QCoreApplication::sendEvent(root, &resized);
+        root->setAttribute(Qt::WA_PendingResizeEvent, false);
+    }
+    QList<QPointer<QWidget>> children;
+    for (QObject *child : root->children())
+        if (auto *w = qobject_cast<QWidget *>(child); w && !w->isWindow())
+            children.append(w);
+    for (const QPointer<QWidget> &w : children)
+        if (w)
+            settleGeometryAhead(w);
 }
 
 DeviceSize getDeviceSize(const QWidget *context)

@@ -214,6 +214,11 @@ public:
 // Polishes `root` and every widget in it now, so that showing it later does
 // no style work (a page or a sheet made ahead of its showing).
 void polishAhead(QWidget *root);
+// Tells `root` (hidden, laid out) and every widget in it of the moves and
+// resizes it was given while hidden, now: a hidden widget keeps them for
+// its first show, which would otherwise run all their handlers (a scroll
+// area's bars, a label's fit) as it opens.
+void settleGeometryAhead(QWidget *root);
 
 // The size class of a width in logical pixels (a NaN width is desktop).
 DeviceSize getDeviceSize(double width);

@@ -4,23 +4,20 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QScreen>
+#include <utility>
 
 namespace {
 // Enough for every caption of the kiosk's pages many times over.
 constexpr qsizetype kMostKept = 4096;
 
-QString keyOf(const QFont &font, const QString &text, double width, int flags)
+TextKey keyOf(const QFont &font, const QString &text, double width, int flags)
 {
-    // The same font measures otherwise on a screen of another resolution.
-    const QScreen *screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
-    const double dpi = screen ? screen->logicalDotsPerInchY() : 0;
-    return font.key() + QLatin1Char('|') + QString::number(dpi) + QLatin1Char('|') + QString::number(width)
-        + QLatin1Char('|') + QString::number(flags) + QLatin1Char('|') + text;
+    return TextKey(font, text, { width, double(flags) });
 }
 
-template <typename Value> QHash<QString, Value> &table()
+template <typename Value> QHash<TextKey, Value> &table()
 {
-    static QHash<QString, Value> kept;
+    static QHash<TextKey, Value> kept;
     // A font named alike is another font once the font database has changed.
     static const bool forgets = [] {
         if (qGuiApp)
@@ -34,10 +31,31 @@ template <typename Value> QHash<QString, Value> &table()
 }
 } // namespace
 
+TextKey::TextKey(QFont font, QString text, const Layout &layout, QString styleSheet)
+    : font(std::move(font))
+    , text(std::move(text))
+    , layout(layout)
+    , styleSheet(std::move(styleSheet))
+    , dpi(textKeyDpi())
+{
+}
+
+double TextKey::textKeyDpi()
+{
+    const QScreen *screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    return screen ? screen->logicalDotsPerInchY() : 0;
+}
+
+size_t qHash(const TextKey &key, size_t seed) noexcept
+{
+    seed = qHashMulti(seed, key.font, key.text, key.styleSheet, key.dpi);
+    return qHashRange(key.layout.begin(), key.layout.end(), seed);
+}
+
 double textAdvance(const QFont &font, const QString &text)
 {
-    QHash<QString, double> &kept = table<double>();
-    const QString key = keyOf(font, text, -1, 0);
+    QHash<TextKey, double> &kept = table<double>();
+    const TextKey key = keyOf(font, text, -1, 0);
     if (const auto found = kept.constFind(key); found != kept.cend())
         return *found;
     const double advance = QFontMetricsF(font).horizontalAdvance(text);
@@ -47,8 +65,8 @@ double textAdvance(const QFont &font, const QString &text)
 
 QRectF textBounds(const QFont &font, double width, int flags, const QString &text)
 {
-    QHash<QString, QRectF> &kept = table<QRectF>();
-    const QString key = keyOf(font, text, width, flags);
+    QHash<TextKey, QRectF> &kept = table<QRectF>();
+    const TextKey key = keyOf(font, text, width, flags);
     if (const auto found = kept.constFind(key); found != kept.cend())
         return *found;
     const QRectF bounds = QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), flags, text);

@@ -3,6 +3,29 @@
 #include <QFont>
 #include <QRectF>
 #include <QString>
+#include <array>
+#include <cstddef>
+
+// What a measure or a picture of a text is kept under: its font, the text,
+// what else lays it out (a box, flags, margins: as numbers) and the screen's
+// resolution, compared as values. Formatting them into one string cost more
+// than the measure it saved.
+struct TextKey
+{
+    using Layout = std::array<double, 10>;
+    TextKey(QFont font, QString text, const Layout &layout = {}, QString styleSheet = {});
+
+    QFont font;
+    QString text;
+    Layout layout;
+    QString styleSheet;
+    double dpi;
+
+    bool operator==(const TextKey &) const = default;
+    // The same font measures otherwise on a screen of another resolution.
+    static double textKeyDpi();
+};
+size_t qHash(const TextKey &key, size_t seed = 0) noexcept;
 
 // Text measures that every page build asks again for the same captions:
 // each one is shaped once per font, text (and width), then answered from a

@@ -5,6 +5,7 @@
 #include "ui/ui_logging.h"
 
 #include <QDebug>
+#include <QWidget>
 
 StudentActionOptionsModel::StudentActionOptionsModel(StudentActionTarget target, QObject *parent)
     : TesselModel(parent)
@@ -26,6 +27,24 @@ QCoro::Task<bool> StudentActionOptionsModel::write(bool booking) const
                 + QString::fromUtf8(e.what());
     }
     co_return false;
+}
+
+QCoro::Task<bool> StudentActionOptionsModel::act(QPointer<QWidget> popup, bool booking)
+{
+    QPointer<StudentActionOptionsModel> self(this);
+    QCoro::Task<bool> writing = write(booking);
+    const bool written = co_await writing;
+    if (!written)
+        co_return false;
+    if (self && popup) {
+        QCoro::Task<void> shown = showTimedSuccess(popup, QStringLiteral("You're all set!"));
+        co_await shown;
+    }
+    if (self)
+        emit self->closeRequested();
+    // The popup may have gone with its page meanwhile: the change still goes up.
+    requestSync();
+    co_return true;
 }
 
 void StudentActionOptionsModel::requestSync()

@@ -71,6 +71,7 @@ StudentActionOptionsWidget::StudentActionOptionsWidget(
         this);
     m_attend->setObjectName(QStringLiteral("StudentActionAttend"));
     column->addWidget(m_attend);
+    connect(m_model.get(), &StudentActionOptionsModel::closeRequested, this, &StudentActionOptionsWidget::closePopup);
 }
 
 StudentActionOptionsWidget::~StudentActionOptionsWidget() = default;
@@ -81,25 +82,13 @@ QCoro::Task<void> StudentActionOptionsWidget::act(bool booking)
     // One action at a time: the other button waits for this one.
     m_book->setEnabled(false);
     m_attend->setEnabled(false);
-    QCoro::Task<bool> writing = m_model->write(booking);
-    const bool written = co_await writing;
-    if (!self) {
-        // Closed with its page meanwhile: the change still goes up.
-        if (written)
-            StudentActionOptionsModel::requestSync();
-        co_return;
-    }
-    if (!written) {
+    QCoro::Task<bool> acting = m_model->act(this, booking);
+    const bool written = co_await acting;
+    if (self && !written) {
         m_book->setEnabled(true);
         m_attend->setEnabled(true);
         showSnackBar(this, failedText());
-        co_return;
     }
-    QCoro::Task<void> shown = showTimedSuccess(this, QStringLiteral("You're all set!"));
-    co_await shown;
-    if (self)
-        self->closePopup();
-    StudentActionOptionsModel::requestSync();
 }
 
 void StudentActionOptionsWidget::closePopup()

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "db/sqlite_manager.h"
 #include "ui/tessel/tessel_model.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -27,6 +30,11 @@ public:
     QString txtBarcodeText;
     VarnFooterModel *varnFooterModel = nullptr;
 
+    // How long after Enter the page's painting waits for the lookup's answer
+    // (BarcodeScanWidget): nothing new shows before then, so "Profile" may
+    // wait that long for the person's sessions and open with them laid out.
+    static constexpr std::chrono::milliseconds kAnswerHold { 50 };
+
     // Looks the field's text up and goes to "Profile" for the first person
     // holding it, or shows "Barcode not found". A call while a lookup runs (a
     // second Enter, a rescan) does nothing; after a code was found the page
@@ -46,6 +54,11 @@ protected:
     void dispose() override;
 
 private:
+    CheckInOpening openingFor(const QString &code) const;
+    QCoro::Task<bool> openProfile(
+        QPointer<QWidget> page, SQLiteManager::CheckInOpeningJob job, QElapsedTimer sinceEnter);
+    QCoro::Task<void> tellNotOpened(QPointer<QWidget> page, CheckInOpened opened);
+
     std::optional<qint64> m_locationId;
     // Told when the page goes: a lookup's job not yet run writes nothing then.
     std::shared_ptr<std::atomic_bool> m_abandoned = std::make_shared<std::atomic_bool>(false);

@@ -13,17 +13,24 @@
 #include "ui/components/student_image_widget.h"
 #include "ui/pages/checkin/kiosk_alert.h"
 #include "ui/pages/checkin/kiosk_nav.h"
+#include "ui/tessel/nav/ff_router.h"
 #include "ui/ui_logging.h"
 
 #include <QCoroFuture>
 #include <QDebug>
 #include <QFuture>
+#include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace {
+// Where a navigation carries a check-in job's rest to "Profile".
+const QString kHandOverKey = QStringLiteral("checkInHandOver");
+
 QString today()
 {
     return Clock::instance().nowLocal().date().toString(QStringLiteral("yyyy-MM-dd"));
@@ -47,6 +54,19 @@ CheckInFault faultOf(const std::exception &e)
 }
 }
 
+QVariantMap ProfileHandOver::asExtra() const
+{
+    return { { kHandOverKey, QVariant::fromValue(*this) } };
+}
+
+std::optional<ProfileHandOver> ProfileHandOver::from(const QVariantMap &extra)
+{
+    const QVariant v = extra.value(kHandOverKey);
+    if (v.userType() != qMetaTypeId<ProfileHandOver>())
+        return std::nullopt;
+    return v.value<ProfileHandOver>();
+}
+
 ProfileModel::ProfileModel(ProfileParams params, QObject *parent)
     : TesselModel(parent)
     , m_params(std::move(params))
@@ -57,6 +77,8 @@ ProfileModel::~ProfileModel()
 {
     m_abandoned->store(true);
     dropPreparedSheet();
+    if (ResultSheet *unseen = m_aheadSheet.data())
+        unseen->deleteLater();
 }
 
 void ProfileModel::initState(QObject *)
@@ -68,6 +90,8 @@ void ProfileModel::dispose()
 {
     m_abandoned->store(true);
     dropPreparedSheet();
+    if (ResultSheet *unseen = std::exchange(m_aheadSheet, nullptr).data())
+        unseen->deleteLater();
     if (studentImageModel)
         studentImageModel->disposeModel();
 }
@@ -190,7 +214,26 @@ void ProfileModel::prepareSuccessSheet(QWidget *context, const QList<qint64> &se
 {
     dropPreparedSheet();
     m_preparedMessage = profileSuccessMessage(sessionIds, todaySessions);
-    m_preparedSheet = ResultSheet::prepare(context, new SuccessWidget(m_preparedMessage));
+    m_preparedSheet = successSheet(context, m_preparedMessage);
+}
+
+void ProfileModel::prepareSheetAhead(QWidget *page)
+{
+    if (!m_aheadSheet)
+        m_aheadSheet = ResultSheet::prepareWithPage(page, new SuccessWidget(QString()));
+}
+
+QPointer<ResultSheet> ProfileModel::successSheet(QWidget *context, const QString &message)
+{
+    ResultSheet *ahead = std::exchange(m_aheadSheet, nullptr).data();
+    auto *panel = ahead ? qobject_cast<SuccessWidget *>(ahead->content()) : nullptr;
+    if (!panel) {
+        if (ahead)
+            ahead->deleteLater();
+        return ResultSheet::prepare(context, new SuccessWidget(message));
+    }
+    panel->setMessage(message);
+    return ahead;
 }
 
 void ProfileModel::dropPreparedSheet()
@@ -229,12 +272,144 @@ QCoro::Task<bool> ProfileModel::finishSubmission(QWidget *context, QList<qint64>
         co_return false;
     }
 
-    QPointer<ResultSheet> sheet
-        = prepared ? ResultSheet::showPrepared(prepared) : ResultSheet::open(page, new SuccessWidget(message));
+    QPointer<ResultSheet> sheet = ResultSheet::showPrepared(prepared ? prepared : successSheet(page, message));
+    makeNextPageAhead(page);
     QCoro::Task<void> wait = delay(messageDisplaySeconds());
     co_await wait;
     closeResultSheet(sheet);
     co_return true;
+}
+
+// While the sheet shows before the way back to the scanner's page, the page
+// the next scan opens is made: a code scanned meanwhile, handed to the scan
+// page once it is back, opens a page made ahead, as on a waiting kiosk.
+// Made once the sheet has been painted, never in its way.
+void ProfileModel::makeNextPageAhead(QWidget *page) const
+{
+    if (!page || m_params.previousPage != QLatin1String("BarcodeScan") || messageDisplaySeconds() <= 0)
+        return;
+    QTimer::singleShot(kNextPageAfter, page, [page] {
+        if (FFRouter *router = routerForOpenPage(page))
+            router->prepareSpare(QStringLiteral("Profile"));
+    });
+}
+
+void ProfileModel::showOpenRows(const QList<QryProfileRow> &rows)
+{
+    openRows = rows;
+    todaySessions = rows;
+    hasSessions = !rows.isEmpty();
+    ++m_sessionsGeneration;
+    emit changed();
+}
+
+QCoro::Task<ProfileModel::OpeningEnd> ProfileModel::followOpening(QPointer<ProfileModel> model,
+    QPointer<QWidget> page, CheckInOpened opened)
+{
+    if (!model || !routerForOpenPage(page)) {
+        // A page closed meanwhile shows nothing, even before it is deleted;
+        // a check-in written while it went still goes up.
+        requestSyncIfWritten(opened);
+        co_return OpeningEnd::pageGone;
+    }
+    QCoro::Task<OpeningEnd> followed = model->followAnswer(page, std::move(opened));
+    co_return co_await followed;
+}
+
+QCoro::Task<ProfileModel::OpeningEnd> ProfileModel::followAnswer(QPointer<QWidget> page, CheckInOpened opened)
+{
+    QPointer<ProfileModel> self(this);
+    if (!opened.sessions) {
+        // A list that cannot be read is no day without lessons: the student is told it failed.
+        QCoro::Task<void> shown = KioskAlert::show(page, QStringLiteral("Lesson Lookup Failed"),
+            QStringLiteral("Today's lessons could not be read. Please try again."));
+        co_await shown;
+        if (self && page) {
+            QCoro::Task<void> back = navigateBack(page);
+            co_await back;
+        }
+        co_return OpeningEnd::notRead;
+    }
+    if (!openRows)
+        showOpenRows(*opened.sessions);
+
+    if (todaySessions.isEmpty()) {
+        QPointer<ResultSheet> sheet = ResultSheet::open(page, new FailedWidget());
+        if (sheet)
+            connect(sheet, &ResultSheet::overlayClosed, this, &ProfileModel::changed);
+        makeNextPageAhead(page);
+        QCoro::Task<void> wait = delay(messageDisplaySeconds());
+        co_await wait;
+        closeResultSheet(sheet);
+        if (self && page) {
+            QCoro::Task<void> back = navigateBack(page);
+            co_await back;
+        }
+        requestSync();
+    } else if (opened.automatic && opened.automaticSessionId) {
+        // The one eligible session, already written (or refused) by the job.
+        selectedSessionIds = { *opened.automaticSessionId };
+        emit changed();
+        QCoro::Task<bool> done = submitted(page, *opened.automaticSessionId, *opened.automatic);
+        co_await done;
+        if (self && page) {
+            emit changed();
+            QCoro::Task<void> back = navigateBack(page);
+            co_await back;
+        }
+        // A check-in may have been written even if the screen went meanwhile.
+        requestSync();
+    }
+    co_return OpeningEnd::followed;
+}
+
+QCoro::Task<bool> ProfileModel::registerAll(QWidget *page)
+{
+    if (m_submitting)
+        co_return false;
+    QList<qint64> eligible;
+    for (const QryProfileRow &r : todaySessions)
+        if (isEligible(r))
+            eligible.append(r.value(QStringLiteral("SessionId")).toLongLong());
+    selectedSessionIds = eligible;
+    emit changed();
+    QCoro::Task<void> follow = submitAndFollow(page, true);
+    co_await follow;
+    co_return true;
+}
+
+QCoro::Task<bool> ProfileModel::registerSelected(QWidget *page)
+{
+    if (m_submitting || selectedSessionIds.isEmpty())
+        co_return false;
+    QCoro::Task<void> follow = submitAndFollow(page, false);
+    co_await follow;
+    co_return true;
+}
+
+QCoro::Task<void> ProfileModel::submitAndFollow(QPointer<QWidget> page, bool all)
+{
+    QPointer<ProfileModel> self(this);
+    QCoro::Task<bool> submission = submit(page);
+    const bool ok = co_await submission;
+    if (self && page) {
+        (all ? allSubmitResult : registerSubmitResult) = ok;
+        if (ok) {
+            QCoro::Task<void> back = navigateBack(page);
+            co_await back;
+        } else {
+            QCoro::Task<std::optional<QList<QryProfileRow>>> read = readTodaySessions();
+            const std::optional<QList<QryProfileRow>> rows = co_await read;
+            if (rows && self) {
+                (all ? allRows : registerRows) = *rows;
+                todaySessions = *rows;
+                ++m_sessionsGeneration;
+            }
+        }
+    }
+    requestSync();
+    if (self)
+        emit changed();
 }
 
 QCoro::Task<void> ProfileModel::navigateBack(QWidget *context)

@@ -6,8 +6,6 @@
 #include "ui/components/loading_spinner_widget.h"
 #include "ui/components/page_common.h"
 #include "ui/components/paint_hold.h"
-#include "ui/components/result_sheet.h"
-#include "ui/components/result_widgets.h"
 #include "ui/components/shrink_label.h"
 #include "ui/components/student_image_widget.h"
 #include "ui/pages/checkin/kiosk_alert.h"
@@ -15,40 +13,18 @@
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
 #include "ui/tessel/tessel_theme.h"
-#include "ui/ui_logging.h"
 
 #include <QCoroFuture>
-#include <QDebug>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputMethod>
-#include <QImage>
 #include <QLabel>
-#include <QMoveEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmapCache>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
-#include <QResizeEvent>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <cmath>
-#include <vector>
 
 namespace {
-QString rowText(const QryProfileRow &row, const char *column)
-{
-    const QVariant v = row.value(QString::fromLatin1(column));
-    return v.isNull() ? QString() : v.toString();
-}
-
-qint64 rowInt(const QryProfileRow &row, const char *column)
-{
-    return row.value(QString::fromLatin1(column)).toLongLong();
-}
-
 FFButtonOptions buttonOptions(const QWidget *context, const QColor &colour, double height, double fontSize)
 {
     FFButtonOptions o;
@@ -61,176 +37,6 @@ FFButtonOptions buttonOptions(const QWidget *context, const QColor &colour, doub
     return o;
 }
 }
-
-// ---- session tile
-
-namespace {
-// Three box passes over the alpha of `image` (premultiplied black), as wide as
-// `radius` each: close to a gaussian blur.
-void blurAlpha(QImage &image, int radius)
-{
-    const int w = image.width(), h = image.height();
-    std::vector<int> a(size_t(w) * size_t(h)), line(size_t(std::max(w, h)));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            a[size_t(y) * size_t(w) + size_t(x)] = qAlpha(image.pixel(x, y));
-    // One running-sum pass along `lines` lines of `count` values each, `stride` apart.
-    const auto pass = [&](int count, int stride, int lines, int lineStride) {
-        for (int l = 0; l < lines; ++l) {
-            int *first = a.data() + size_t(l) * size_t(lineStride);
-            for (int i = 0; i < count; ++i)
-                line[size_t(i)] = first[size_t(i) * size_t(stride)];
-            int sum = 0;
-            for (int i = -radius; i <= radius; ++i)
-                sum += line[size_t(std::clamp(i, 0, count - 1))];
-            for (int i = 0; i < count; ++i) {
-                first[size_t(i) * size_t(stride)] = sum / (2 * radius + 1);
-                sum += line[size_t(std::min(i + radius + 1, count - 1))] - line[size_t(std::max(i - radius, 0))];
-            }
-        }
-    };
-    for (int round = 0; round < 3; ++round) {
-        pass(w, 1, h, w); // along the rows
-        pass(h, w, w, 1); // along the columns
-    }
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.setPixel(x, y, qRgba(0, 0, 0, a[size_t(y) * size_t(w) + size_t(x)]));
-}
-
-// A tile's soft shadow, 2 below it and blurred over about 4, at the tile's
-// place plus the room around it: made once per tile size and kept.
-QPixmap tileShadow(QSize tile, qreal ratio)
-{
-    const QString key = QStringLiteral("rostela-session-tile-shadow-%1x%2-%3")
-                            .arg(tile.width())
-                            .arg(tile.height())
-                            .arg(ratio);
-    QPixmap cached;
-    if (QPixmapCache::find(key, &cached))
-        return cached;
-    const int room = SessionTile::kShadowRoom;
-    const QSize box = tile + QSize(2 * room, 2 * room);
-    QImage image((QSizeF(box) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(ratio, ratio);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(QPointF(room, room + 2), QSizeF(tile)), 8, 8);
-        p.fillPath(path, QColor(0, 0, 0, 0x33));
-    }
-    blurAlpha(image, std::max(1, int(std::lround(1.5 * ratio))));
-    QPixmap shadow = QPixmap::fromImage(image);
-    shadow.setDevicePixelRatio(ratio);
-    QPixmapCache::insert(key, shadow);
-    return shadow;
-}
-
-// The column the tiles stand in: it draws their shadows under them.
-class SessionColumn : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        QPainter p(this);
-        const QMargins room(SessionTile::kShadowRoom, SessionTile::kShadowRoom, SessionTile::kShadowRoom,
-            SessionTile::kShadowRoom);
-        for (const SessionTile *tile : findChildren<SessionTile *>(Qt::FindDirectChildrenOnly)) {
-            const QRect around = tile->geometry().marginsAdded(room);
-            if (tile->isVisible() && event->rect().intersects(around))
-                p.drawPixmap(around.topLeft(), tileShadow(tile->size(), devicePixelRatioF()));
-        }
-    }
-};
-}
-
-SessionTile::SessionTile(const QryProfileRow &row, QWidget *parent)
-    : QAbstractButton(parent)
-    , m_row(row)
-    , m_sessionId(rowInt(row, "SessionId"))
-{
-    setObjectName(QStringLiteral("SessionTile"));
-    setFixedWidth(250);
-    setCursor(Qt::PointingHandCursor);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(4);
-    const QString name = rowText(row, "SessionName");
-    const bool full = rowInt(row, "IsFull") == 1;
-    TextStyle nameStyle = TesselTheme::of(this).titleMedium().override({ .color = QColor(Qt::white) });
-    // "FULL!" in bold before the name; the line shrinks to fit, down to 12.
-    auto *nameLabel = new ShrinkLabel(QString(), nameStyle, 12, 1, this);
-    nameLabel->setTextFormat(full ? Qt::RichText : Qt::PlainText);
-    nameLabel->setShrinkText(full ? QStringLiteral("<b>FULL!</b> ") + name.toHtmlEscaped() : name);
-    nameLabel->setObjectName(QStringLiteral("SessionTileName"));
-    m_name = nameLabel;
-    const QString time = rowText(row, "SessionTime");
-    // A font and a palette rather than a style sheet: nothing to parse and
-    // polish again when the page takes its place in the window.
-    m_time = styledLabel(time.isEmpty() ? QStringLiteral("-") : time,
-        TesselTheme::of(this).bodyMedium().override({ .color = QColor(Qt::white) }), this);
-    m_time->setObjectName(QStringLiteral("SessionTileTime"));
-    m_time->setAlignment(Qt::AlignCenter);
-    layout->addWidget(m_name);
-    layout->addWidget(m_time);
-}
-
-void SessionTile::moveEvent(QMoveEvent *event)
-{
-    QAbstractButton::moveEvent(event);
-    shadowMoved(QRect(event->oldPos(), size()));
-}
-
-void SessionTile::resizeEvent(QResizeEvent *event)
-{
-    QAbstractButton::resizeEvent(event);
-    shadowMoved(QRect(pos(), event->oldSize()));
-}
-
-// The list repaints the shadow where it was and where it is now.
-void SessionTile::shadowMoved(const QRect &was)
-{
-    QWidget *list = parentWidget();
-    if (!list)
-        return;
-    const QMargins room(kShadowRoom, kShadowRoom, kShadowRoom, kShadowRoom);
-    list->update(was.marginsAdded(room));
-    list->update(geometry().marginsAdded(room));
-}
-
-void SessionTile::setColour(const QColor &colour)
-{
-    if (colour == m_colour)
-        return;
-    m_colour = colour;
-    update();
-}
-
-QString SessionTile::nameText() const
-{
-    return m_name->text();
-}
-
-QString SessionTile::timeText() const
-{
-    return m_time->text();
-}
-
-void SessionTile::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 8, 8);
-    p.fillPath(path, m_colour);
-}
-
-// ---- the screen
 
 ProfileParams ProfileWidget::readParams(const QVariantMap &p)
 {
@@ -292,7 +98,7 @@ ProfileWidget::ProfileWidget(QWidget *parent)
 
     m_registerAll = new FFButtonWidget(
         QStringLiteral("Register for ALL today's lessons"), buttonOptions(this, theme.primary(), 50, 18),
-        [this] { return registerAll(); }, this);
+        [this] { return submitAndFollow(true); }, this);
     m_registerAll->setObjectName(QStringLiteral("RegisterAll"));
     layout->addWidget(m_registerAll, 0, Qt::AlignHCenter);
 
@@ -307,23 +113,29 @@ ProfileWidget::ProfileWidget(QWidget *parent)
     layout->addLayout(buildButtons());
 
     connect(&FFAppState::instance(), &FFAppState::changed, this, [this] { refresh(); });
+    connect(m_model.get(), &ProfileModel::changed, this, [this] { refresh(); });
     refresh();
 }
 
 ProfileWidget::~ProfileWidget() = default;
 
-void ProfileWidget::bind(const QVariantMap &params)
+void ProfileWidget::bind(const QVariantMap &params, const QVariantMap &extra)
 {
-    bind(readParams(params));
+    bind(readParams(params), ProfileHandOver::from(extra));
 }
 
-void ProfileWidget::bind(ProfileParams params)
+void ProfileWidget::bind(ProfileParams params, std::optional<ProfileHandOver> handOver)
 {
     if (std::exchange(m_bound, true))
         return;
     m_image->setImageUrl(params.studentImage);
     m_name->setShrinkText(params.studentFullName.value_or(QString()));
     m_model->setParams(std::move(params));
+    if (handOver) {
+        *handOver->taken = true;
+        takeOpening(handOver->listed, handOver->answer, handOver->abandoned);
+        return;
+    }
     // The opening steps run once, after the page is built (or at once with an
     // answer handed over).
     QTimer::singleShot(0, this, [this] { startOpening(); });
@@ -362,7 +174,7 @@ QHBoxLayout *ProfileWidget::buildButtons()
     FFButtonOptions registerOptions = buttonOptions(this, QColor(0xFF04A24C), 50, 18);
     registerOptions.disabledColor = QColor(0xFFCCCCCC);
     m_register = new FFButtonWidget(
-        QStringLiteral("Register"), registerOptions, [this] { return registerSelected(); }, this);
+        QStringLiteral("Register"), registerOptions, [this] { return submitAndFollow(false); }, this);
     m_register->setObjectName(QStringLiteral("Register"));
     m_cancel = new FFButtonWidget(
         QStringLiteral("Cancel"), buttonOptions(this, theme.alternate(), 50, 18),
@@ -386,6 +198,27 @@ QList<SessionTile *> ProfileWidget::tiles() const
     return m_tiles;
 }
 
+void ProfileWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // What a job handed over before the page was shown left for now: the
+    // window's painting held for its answer, and the sheet made ahead.
+    if (std::exchange(m_holdOnShow, false))
+        m_answerHold = std::make_unique<PaintHold>(window(), kAnswerWait);
+    if (std::exchange(m_sheetOnShow, false))
+        m_model->prepareSuccessSheet(this, m_model->selectedSessionIds);
+}
+
+void ProfileWidget::madeAhead()
+{
+    // The success sheet and the tiles of a day's usual sessions are made now
+    // too: a check-in only gives them their texts.
+    m_model->prepareSheetAhead(this);
+    while (m_tilesAhead.size() + m_tiles.size() < kTilesAhead)
+        m_tilesAhead.append(newTile());
+    polishAhead(m_listArea);
+}
+
 void ProfileWidget::mousePressEvent(QMouseEvent *event)
 {
     if (QWidget *f = focusWidget())
@@ -405,7 +238,7 @@ void ProfileWidget::refresh()
     // under the pointer is a synthetic enter and leave (on X11 a round trip to
     // the display server for the pointer's place), and every tile added to a
     // list on screen would be shown by a call of its own, later.
-    const bool rebuild = m_tilesGeneration != m_sessionsGeneration;
+    const bool rebuild = m_tilesGeneration != m->sessionsGeneration();
     const bool spinning = m->todaySessions.isEmpty();
     if (m_listArea->isVisible() && (rebuild || m_spinner->isVisibleTo(m_listArea) != spinning))
         m_listArea->hide();
@@ -415,25 +248,34 @@ void ProfileWidget::refresh()
     m_listArea->setVisible(m->hasSessions);
     for (SessionTile *t : m_tiles) {
         const QryProfileRow &r = t->row();
-        t->setColour(getColorV2(t->sessionId(), m->selectedSessionIds, rowInt(r, "IsFull"), rowInt(r, "IsRegistered"),
-            rowInt(r, "BookingCondition")));
+        t->setColour(getColorV2(t->sessionId(), m->selectedSessionIds, sessionRowInt(r, "IsFull"),
+            sessionRowInt(r, "IsRegistered"), sessionRowInt(r, "BookingCondition")));
     }
     m_register->setEnabled(!m->selectedSessionIds.isEmpty());
 }
 
 void ProfileWidget::rebuildTiles()
 {
-    m_tilesGeneration = m_sessionsGeneration;
+    m_tilesGeneration = m_model->sessionsGeneration();
     for (SessionTile *t : std::exchange(m_tiles, {}))
         t->deleteLater();
     for (const QryProfileRow &row : m_model->todaySessions) {
-        auto *tile = new SessionTile(row, m_listLayout->parentWidget());
-        const qint64 id = tile->sessionId();
-        connect(tile, &QAbstractButton::clicked, this,
-            [this, id] { fireAndForget(tileTapped(id), QStringLiteral("session tile")); });
-        m_listLayout->insertWidget(m_listLayout->count() - 1, tile, 0, Qt::AlignHCenter);
+        SessionTile *tile = m_tilesAhead.isEmpty() ? newTile() : m_tilesAhead.takeFirst();
+        tile->setRow(row);
+        tile->show();
         m_tiles.append(tile);
     }
+}
+
+// A tile in the list, after those there are; hidden until it has its session.
+SessionTile *ProfileWidget::newTile()
+{
+    auto *tile = new SessionTile(m_listLayout->parentWidget());
+    tile->hide();
+    connect(tile, &QAbstractButton::clicked, this,
+        [this, tile] { fireAndForget(tileTapped(tile->sessionId()), QStringLiteral("session tile")); });
+    m_listLayout->insertWidget(m_listLayout->count() - 1, tile, 0, Qt::AlignHCenter);
+    return tile;
 }
 
 QCoro::Task<void> ProfileWidget::tileTapped(qint64 sessionId)
@@ -441,17 +283,17 @@ QCoro::Task<void> ProfileWidget::tileTapped(qint64 sessionId)
     QPointer<ProfileWidget> self(this);
     const QryProfileRow *row = nullptr;
     for (const QryProfileRow &r : m_model->todaySessions)
-        if (rowInt(r, "SessionId") == sessionId)
+        if (sessionRowInt(r, "SessionId") == sessionId)
             row = &r;
     if (!row)
         co_return;
-    if (rowInt(*row, "IsFull") == 1) {
+    if (sessionRowInt(*row, "IsFull") == 1) {
         QCoro::Task<void> shown = KioskAlert::show(this, QStringLiteral("Lesson is Full"),
             QStringLiteral("Sorry, the lesson capacity has been reached. Please see your instructor for assistance."));
         co_await shown;
         co_return;
     }
-    if (rowInt(*row, "IsRegistered") == 0 && rowInt(*row, "BookingCondition") != 1) {
+    if (sessionRowInt(*row, "IsRegistered") == 0 && sessionRowInt(*row, "BookingCondition") != 1) {
         QCoro::Task<void> shown = KioskAlert::show(this, QStringLiteral("Booking Required"),
             QStringLiteral("You need to book this lesson before marking attendance."));
         co_await shown;
@@ -461,13 +303,18 @@ QCoro::Task<void> ProfileWidget::tileTapped(qint64 sessionId)
     refresh();
 }
 
-void ProfileWidget::takeOpening(QFuture<CheckInListed> listed, QFuture<CheckInOpened> answer, CheckInAbandoned abandoned)
+void ProfileWidget::takeOpening(
+    QFuture<CheckInListed> listed, QFuture<CheckInOpened> answer, CheckInAbandoned abandoned)
 {
     m_model->adoptAbandoned(std::move(abandoned));
     if (m_openingStarted)
         return;
     m_handedOver = HandedOver { std::move(listed), std::move(answer) };
-    m_answerHold = std::make_unique<PaintHold>(window(), kAnswerWait);
+    // A page not in its window yet (made for this navigation) holds it once it is shown there.
+    if (window() != this)
+        m_answerHold = std::make_unique<PaintHold>(window(), kAnswerWait);
+    else
+        m_holdOnShow = true;
     startOpening();
 }
 
@@ -482,23 +329,16 @@ void ProfileWidget::startOpening()
 // check-in without a tap made ahead (shown only once the write has gone through).
 void ProfileWidget::showListed(const CheckInListed &listed)
 {
-    m_listedShown = true;
-    showSessions(listed.sessions);
+    m_model->showOpenRows(listed.sessions);
     if (listed.automaticSessionId && !listed.sessions.isEmpty()) {
         m_model->selectedSessionIds = { *listed.automaticSessionId };
         refresh();
-        m_model->prepareSuccessSheet(this, m_model->selectedSessionIds);
+        // Over the window the page is shown in, once it is on top there.
+        if (isVisible())
+            m_model->prepareSuccessSheet(this, m_model->selectedSessionIds);
+        else
+            m_sheetOnShow = true;
     }
-}
-
-void ProfileWidget::showSessions(const QList<QryProfileRow> &rows)
-{
-    ProfileModel *m = m_model.get();
-    m->openRows = rows;
-    m->todaySessions = rows;
-    m->hasSessions = !rows.isEmpty();
-    ++m_sessionsGeneration;
-    refresh();
 }
 
 QCoro::Task<void> ProfileWidget::open()
@@ -510,71 +350,31 @@ QCoro::Task<void> ProfileWidget::open()
         co_await read;
         if (self && handedOver->listed.resultCount() > 0)
             self->showListed(handedOver->listed.resultAt(0));
+        if (self && !routerForOpenPage(self)) {
+            // Taken as the page is bound, inside the navigation that opens
+            // it: what the answer brings waits for the page to be on top.
+            QCoro::Task<void> turn = delay(0);
+            co_await turn;
+        }
     }
     QCoro::Task<CheckInOpened> asked
         = handedOver ? ProfileModel::openingAnswer(handedOver->answer) : m_model->openCheckIn();
-    std::optional<CheckInOpened> opened = co_await asked;
+    CheckInOpened opened = co_await asked;
     if (self) {
         // What follows the answer is shown before the loop turns again (a
         // sheet, an alert, the tiles): the window is painted once, with it.
+        m_holdOnShow = m_sheetOnShow = false;
         QMetaObject::invokeMethod(this, [this] { m_answerHold.reset(); }, Qt::QueuedConnection);
     }
-    if (!self || !routerForOpenPage(self)) {
-        // A page closed meanwhile shows nothing, even before it is deleted;
-        // a check-in written while it went still goes up.
-        ProfileModel::requestSyncIfWritten(*opened);
+    QCoro::Task<ProfileModel::OpeningEnd> followed
+        = ProfileModel::followOpening(self ? self->m_model.get() : nullptr, self.data(), std::move(opened));
+    const ProfileModel::OpeningEnd end = co_await followed;
+    if (!self || end == ProfileModel::OpeningEnd::pageGone)
         co_return;
-    }
-    if (!opened->sessions) {
-        // A list that cannot be read is no day without lessons: the student is told it failed.
-        QCoro::Task<void> shown = KioskAlert::show(this, QStringLiteral("Lesson Lookup Failed"),
-            QStringLiteral("Today's lessons could not be read. Please try again."));
-        co_await shown;
-        if (self) {
-            QCoro::Task<void> back = self->m_model->navigateBack(self);
-            co_await back;
-        }
-        if (self) {
-            self->m_openingDone = true;
-            emit self->openingFinished();
-        }
-        co_return;
-    }
-    ProfileModel *m = m_model.get();
-    if (!m_listedShown)
-        showSessions(*opened->sessions);
-
-    if (m->todaySessions.isEmpty()) {
-        QPointer<ResultSheet> sheet = ResultSheet::open(this, new FailedWidget());
-        if (sheet)
-            connect(sheet, &ResultSheet::overlayClosed, this, [this] { refresh(); });
-        QCoro::Task<void> wait = delay(messageDisplaySeconds());
-        co_await wait;
-        closeResultSheet(sheet);
-        if (self) {
-            QCoro::Task<void> back = self->m_model->navigateBack(self);
-            co_await back;
-        }
-        ProfileModel::requestSync();
-    } else if (opened->automatic && opened->automaticSessionId) {
-        // The one eligible session, already written (or refused) by the job.
-        m->selectedSessionIds = { *opened->automaticSessionId };
-        refresh();
-        QCoro::Task<bool> submitted = m->submitted(this, *opened->automaticSessionId, *opened->automatic);
-        co_await submitted;
-        if (self) {
-            self->refresh();
-            QCoro::Task<void> back = self->m_model->navigateBack(self);
-            co_await back;
-        }
-        // A check-in may have been written even if the screen went meanwhile.
-        ProfileModel::requestSync();
-    }
-    if (self) {
-        self->m_openingDone = true;
-        emit self->openingFinished();
-        emit self->waitingForTap();
-    }
+    m_openingDone = true;
+    emit openingFinished();
+    if (end == ProfileModel::OpeningEnd::followed)
+        emit waitingForTap();
 }
 
 bool ProfileWidget::waitsForTap() const
@@ -596,53 +396,12 @@ bool ProfileWidget::giveWayToNewerScan()
     return true;
 }
 
-QCoro::Task<void> ProfileWidget::registerAll()
-{
-    if (m_model->submitting())
-        co_return;
-    QList<qint64> eligible;
-    for (const QryProfileRow &r : m_model->todaySessions)
-        if (isEligible(r))
-            eligible.append(rowInt(r, "SessionId"));
-    m_model->selectedSessionIds = eligible;
-    refresh();
-    QCoro::Task<void> follow = submitAndFollow(true);
-    co_await follow;
-}
-
-QCoro::Task<void> ProfileWidget::registerSelected()
-{
-    if (m_model->submitting() || m_model->selectedSessionIds.isEmpty())
-        co_return;
-    QCoro::Task<void> follow = submitAndFollow(false);
-    co_await follow;
-}
-
 QCoro::Task<void> ProfileWidget::submitAndFollow(bool all)
 {
     QPointer<ProfileWidget> self(this);
-    QPointer<ProfileModel> model(m_model.get());
-    QCoro::Task<bool> submitted = model->submit(this);
-    const bool ok = co_await submitted;
-    if (!self || !model) {
-        ProfileModel::requestSync();
-        co_return;
-    }
-    (all ? model->allSubmitResult : model->registerSubmitResult) = ok;
-    if (ok) {
-        QCoro::Task<void> back = model->navigateBack(self);
-        co_await back;
-    } else {
-        QCoro::Task<std::optional<QList<QryProfileRow>>> read = model->readTodaySessions();
-        const std::optional<QList<QryProfileRow>> rows = co_await read;
-        if (rows && self && model) {
-            (all ? model->allRows : model->registerRows) = *rows;
-            model->todaySessions = *rows;
-            ++self->m_sessionsGeneration;
-        }
-    }
-    ProfileModel::requestSync();
-    if (self) {
+    QCoro::Task<bool> follow = all ? m_model->registerAll(this) : m_model->registerSelected(this);
+    const bool ran = co_await follow;
+    if (self && ran) {
         self->refresh();
         emit self->waitingForTap();
     }

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "ui/pages/checkin/profile_model.h"
+#include "ui/pages/checkin/session_tile.h"
 #include "ui/tessel/tessel_model.h"
 
-#include <QAbstractButton>
 #include <QFuture>
+#include <QList>
 #include <QVariantMap>
 #include <QWidget>
 #include <chrono>
@@ -14,46 +15,10 @@
 class FFButtonWidget;
 class PaintHold;
 class QHBoxLayout;
-class QLabel;
-class QScrollArea;
 class QVBoxLayout;
 class ShrinkLabel;
 class StudentImageWidget;
 class TesselIconButton;
-
-// One session of the list: its status colour, "FULL!" and the name, the time.
-class SessionTile : public QAbstractButton
-{
-    Q_OBJECT
-
-public:
-    SessionTile(const QryProfileRow &row, QWidget *parent = nullptr);
-
-    qint64 sessionId() const { return m_sessionId; }
-    const QryProfileRow &row() const { return m_row; }
-    QColor colour() const { return m_colour; }
-    void setColour(const QColor &colour);
-    QString nameText() const;
-    QString timeText() const;
-
-    // The room around a tile that its shadow takes (drawn by the list under
-    // the tiles, not by an effect that renders the tile twice).
-    static constexpr int kShadowRoom = 6;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void shadowMoved(const QRect &was);
-
-    QryProfileRow m_row;
-    qint64 m_sessionId = 0;
-    QColor m_colour;
-    QLabel *m_name = nullptr;
-    QLabel *m_time = nullptr;
-};
 
 // The last step of a kiosk check-in: the person's photo and name, today's
 // open sessions as tiles, the automatic check-in when exactly one qualifies,
@@ -72,9 +37,14 @@ public:
     ~ProfileWidget() override;
 
     static ProfileParams readParams(const QVariantMap &params);
-    // The person of the page, once, before it opens: the opening runs after.
-    void bind(const QVariantMap &params);
-    void bind(ProfileParams params);
+    // Made ahead (the router's spare), it stands in its place in the window.
+    void madeAhead();
+    // The person of the page, once, before it opens: the opening runs after,
+    // or at once when the navigation hands over a job that has begun it
+    // (ProfileHandOver, in `extra`): what it has read is laid out before the
+    // page is first shown.
+    void bind(const QVariantMap &params, const QVariantMap &extra = {});
+    void bind(ProfileParams params, std::optional<ProfileHandOver> handOver = std::nullopt);
 
     ProfileModel *model() const { return m_model.get(); }
     QList<SessionTile *> tiles() const;
@@ -89,15 +59,6 @@ public:
     // A newer scan came: a page waiting for the person leaves as "Cancel"
     // does. Returns whether it did.
     bool giveWayToNewerScan();
-    // The scanner page's one job has found this person and goes on with the
-    // opening's reads and its check-in: the page waits for it instead of
-    // asking the database again. Its tiles and its sheet are made as soon as
-    // the sessions are read (`listed`), while the write runs, and shown once
-    // the answer has come; the window's painting is held until then (at most
-    // kAnswerWait), so that the page is first painted with its sheet. The job
-    // is the page's from now on: `abandoned` is told when the page goes. Only
-    // before the opening has started.
-    void takeOpening(QFuture<CheckInListed> listed, QFuture<CheckInOpened> answer, CheckInAbandoned abandoned);
     static constexpr std::chrono::milliseconds kAnswerWait { 50 };
 
 signals:
@@ -108,19 +69,29 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // The scanner page's one job has found this person and goes on with the
+    // opening's reads and its check-in: the page waits for it instead of
+    // asking the database again. Its tiles and its sheet are made as soon as
+    // the sessions are read (`listed`), while the write runs, and shown once
+    // the answer has come; the window's painting is held until then (at most
+    // kAnswerWait), so that the page is first painted with its sheet. The job
+    // is the page's from now on: `abandoned` is told when the page goes. Only
+    // before the opening has started.
+    void takeOpening(QFuture<CheckInListed> listed, QFuture<CheckInOpened> answer, CheckInAbandoned abandoned);
     QWidget *buildSessionList();
     QHBoxLayout *buildButtons();
     void startOpening();
     QCoro::Task<void> open();
-    void showSessions(const QList<QryProfileRow> &rows);
-    QCoro::Task<void> registerAll();
-    QCoro::Task<void> registerSelected();
+    // "Register for ALL today's lessons" (`all`) or "Register", by the model;
+    // the page redraws and waits for the person again after.
     QCoro::Task<void> submitAndFollow(bool all);
     QCoro::Task<void> tileTapped(qint64 sessionId);
     void refresh();
     void rebuildTiles();
+    SessionTile *newTile();
 
     TesselModelHandle<ProfileModel> m_model;
     TesselIconButton *m_back = nullptr;
@@ -133,7 +104,9 @@ private:
     QVBoxLayout *m_listLayout = nullptr;
     QWidget *m_spinner = nullptr;
     QList<SessionTile *> m_tiles;
-    int m_sessionsGeneration = 0;
+    // Made ahead with the page, hidden, for the sessions a check-in lists.
+    static constexpr int kTilesAhead = 2;
+    QList<SessionTile *> m_tilesAhead;
     int m_tilesGeneration = -1;
     bool m_openingDone = false;
     bool m_openingStarted = false;
@@ -145,6 +118,7 @@ private:
     };
     void showListed(const CheckInListed &listed);
     std::optional<HandedOver> m_handedOver;
-    bool m_listedShown = false;
+    bool m_holdOnShow = false;
+    bool m_sheetOnShow = false;
     std::unique_ptr<PaintHold> m_answerHold;
 };

@@ -92,7 +92,7 @@ private:
     // Nothing of the page is painted while its lookup runs (at most
     // kPaintHoldMs): the next paint is what the answer brings.
     void holdPaintingForLookup();
-    static constexpr std::chrono::milliseconds kPaintHoldMs { 50 };
+    static constexpr std::chrono::milliseconds kPaintHoldMs = BarcodeScanModel::kAnswerHold;
     std::unique_ptr<PaintHold> m_lookupHold;
     QCoro::Task<void> lookUp();
 

@@ -364,6 +364,9 @@ void FFRouter::prepareSpare(const QString &routeName)
     page->resize(host->viewport()->size().expandedTo(page->minimumSizeHint()));
     if (QLayout *layout = page->layout())
         layout->activate();
+    settleGeometryAhead(host);
+    if (r->spareReady)
+        r->spareReady(page);
     m_spares.insert(routeName, Spare { page, look });
 }
 

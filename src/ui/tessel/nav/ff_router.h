@@ -106,6 +106,8 @@ struct FFRoute
     // None: the page is always built when it is opened.
     std::function<QWidget *()> makeSpare = {};
     std::function<void(QWidget *, const FFParameters &)> bindSpare = {};
+    // Told once a page made ahead stands in its place, hidden (may be empty).
+    std::function<void(QWidget *)> spareReady = {};
     // Set up by each router whose table holds the route, as the router is
     // made (before its first page): what the route's pages need of all the
     // router's pages, such as a watch over their keys. None: nothing.

@@ -41,17 +41,26 @@ public:
     }
 
     // A page the router may make ahead of its navigation (FFRouter::prepareSpare):
-    // `new W` makes it without parameters and `W::bind(params)` gives it those
-    // of the navigation that opens it; otherwise it is built as `new W(params)`.
+    // `new W` makes it without parameters and `W::bind(params, extra)` gives
+    // it those of the navigation that opens it and the navigation's extra
+    // map; a page not made ahead is made and bound the same way, at once.
+    // A page with `W::madeAhead()` is told when it stands ready, made ahead.
     template<typename W>
     void addMadeAhead(const QString &name, QList<FFRouteParam> params, FFBack back = FFBack::allowed,
         FFAudience audience = FFAudience::staff)
     {
-        add(name, params, pageFromParams<W>(), back, audience);
+        add(name, params, {}, back, audience);
         FFRoute &route = m_routes.last();
         route.makeSpare = [] { return new W; };
         route.bindSpare = [params = std::move(params)](QWidget *page, const FFParameters &given) {
-            static_cast<W *>(page)->bind(readRouteParams(params, given));
+            static_cast<W *>(page)->bind(readRouteParams(params, given), given.extraMap());
+        };
+        if constexpr (requires(W *w) { w->madeAhead(); })
+            route.spareReady = [](QWidget *page) { static_cast<W *>(page)->madeAhead(); };
+        route.builder = [bind = route.bindSpare](const FFParameters &given) -> QWidget * {
+            auto *page = new W;
+            bind(page, given);
+            return page;
         };
     }
 
