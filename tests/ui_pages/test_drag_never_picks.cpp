@@ -39,21 +39,6 @@ const QSize kScreen(1280, 800);
 const FFQueryParams kFormOpening { { "currentClientId", "1" } };
 const FFQueryParams kPickerOpening { { "originalPage", "BarcodeScan" }, { "locationId", "0" } };
 
-// The rows a school's data gives the lists, beside the fixture's own.
-void seedRealLists(PagesFixture &f)
-{
-    f.exec("INSERT INTO SessionLocation (LocationId, ClientId, LocationName) VALUES (2, 1, 'Studio 2')");
-    f.occurrence(7, PagesFixture::kToday, "11:00 - 12:00", "Adults", 1, 2);
-    f.exec("INSERT INTO LookupGender (GenderId, Description) VALUES (1, 'Male'), (2, 'Female'), (4, 'Non-binary'), "
-           "(5, 'Prefer not to say')");
-    f.exec("INSERT INTO ProspectSource (SourceId, ClientId, SourceName) VALUES (1, NULL, 'Website'), "
-           "(2, NULL, 'Walk-in'), (3, NULL, 'Referral'), (101, 1, 'Leaflet drop 1')");
-    f.exec("INSERT INTO ProspectStage (StageId, ClientId, StageName, SortOrder) VALUES (1, 1, 'Enquiry', 1), "
-           "(2, 1, 'Trial booked', 2), (3, 1, 'Trial attended', 3), (4, 1, 'Offer made', 4)");
-    f.exec("INSERT INTO LookupMedicalCondition (ClientId, MedicalConditionId, Description) VALUES "
-           "(1, 32, 'Diabetes'), (1, 33, 'Epilepsy')");
-}
-
 // A list open on its page: the window its rows lie in and where they are
 // shown there, in its coordinates.
 struct ShownRows
@@ -80,15 +65,6 @@ struct ListCase
     // Gives it more rows than it shows (before it opens); none where its rows are fixed.
     Step grow = {};
 };
-
-QCalendarWidget *shownCalendar()
-{
-    QWidget *window = QApplication::activeWindow();
-    for (QCalendarWidget *c : window ? window->findChildren<QCalendarWidget *>() : QList<QCalendarWidget *>())
-        if (c->isVisible())
-            return c;
-    return nullptr;
-}
 
 // The rows of the open popup list: a menu's items, a list view's rows, a ticked menu's rows.
 ShownRows popupRows(FFRouter *)
@@ -329,26 +305,6 @@ std::string variantName(const ::testing::TestParamInfo<ListVariant> &info)
 {
     return std::string(info.param.list.label) + (info.param.grown ? "_Grown" : "")
         + (info.param.input == Input::pointer ? "_Pointer" : "_Touch");
-}
-
-// What a choice would change: the page's place, the values its drop-downs and
-// date pickers show, the day and school the kiosk holds.
-QStringList choices(FFRouter *router)
-{
-    QStringList out { QStringLiteral("at ") + router->currentLocation() };
-    for (QWidget *w : QApplication::allWidgets()) {
-        if (!w->isVisible())
-            continue;
-        if (auto *d = qobject_cast<TesselDropDownBase *>(w))
-            out << d->objectName() + QStringLiteral(" shows ") + d->displayedText();
-        else if (auto *c = qobject_cast<QCalendarWidget *>(w))
-            out << c->objectName() + QStringLiteral(" chose ") + c->selectedDate().toString(Qt::ISODate)
-                    + QStringLiteral(" showing %1/%2").arg(c->monthShown()).arg(c->yearShown());
-    }
-    const FFAppState &s = FFAppState::instance();
-    out << QStringLiteral("school %1, month %2, day %3").arg(s.clientId()).arg(s.month()).arg(s.day());
-    out.sort();
-    return out;
 }
 
 // The page's widgets: a page that loads anew builds others.

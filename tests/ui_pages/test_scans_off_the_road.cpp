@@ -3,6 +3,7 @@
 // to look a code up: a scan there (a burst and its Enter) is dropped with a
 // log line, and its Enter presses nothing on the page. A text field that has
 // the focus takes what is typed into it, at any pace, and shows it.
+#include "open_lists.h"
 #include "page_openings.h"
 
 #include "core/installation_settings.h"
@@ -14,10 +15,14 @@
 #include "ui/lock/staff_lock.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSet>
 #include <QTest>
 #include <functional>
 #include <optional>
@@ -176,5 +181,180 @@ INSTANTIATE_TEST_SUITE_P(Pages, ScanOffTheRoad,
     ::testing::Combine(::testing::ValuesIn(offTheRoad()),
         ::testing::Values(Focus::asOpened, Focus::onAButton, Focus::onTheStaffLock)),
     caseName);
+
+
+// ---- a scan that lands on a choice
+
+namespace {
+
+// A control that chooses by a typed key: a closed drop-down (a letter picks
+// the option it starts), an open list (a letter goes to its row and Enter
+// picks it) and a calendar's days (digits type a date). A scan that lands
+// there changes nothing, not even with its first key, which alone a person's
+// could be; that key alone, a person's, still goes there.
+struct ChoiceCase
+{
+    const char *label;
+    QString route;
+    FFQueryParams params;
+    // Puts the focus on the choice (or opens it) on the settled page; returns the
+    // character a person would type there to choose.
+    std::function<QChar(FFRouter *)> focus;
+};
+
+void PrintTo(const ChoiceCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+// The first letter of an option the drop-down does not show: the key that would choose it.
+QChar keyChoosingAnother(const TesselDropDownBase *d)
+{
+    for (const QString &label : d->menuLabels())
+        if (!label.isEmpty() && label.at(0).isLetter() && label != d->displayedText())
+            return label.at(0);
+    return QChar();
+}
+
+std::function<QChar(FFRouter *)> closedDropDown(const char *name)
+{
+    return [name](FFRouter *router) {
+        TesselDropDownBase *d = dropDownNamed(router, name);
+        if (!d)
+            return QChar();
+        scrollIntoView(d);
+        if (auto *combo = d->findChild<QComboBox *>())
+            combo->setFocus(Qt::TabFocusReason);
+        return keyChoosingAnother(d);
+    };
+}
+
+std::function<QChar(FFRouter *)> openDropDown(const char *name)
+{
+    return [name](FFRouter *router) {
+        openList(router, name);
+        const TesselDropDownBase *d = dropDownNamed(router, name);
+        return d ? keyChoosingAnother(d) : QChar();
+    };
+}
+
+std::function<QChar(FFRouter *)> calendarDays(const char *tap, const char *picker)
+{
+    return [tap, picker](FFRouter *router) {
+        tapThenWait(router, tap, picker);
+        QCalendarWidget *calendar = shownCalendar();
+        if (!calendar)
+            return QChar();
+        calendar->setFocus(Qt::TabFocusReason);
+        return QChar(u'2');
+    };
+}
+
+const FFQueryParams kNewPerson { { "currentClientId", "1" } };
+
+const ChoiceCase kChoices[] = {
+    { "KioskLocation", "SelfCheckInModes", { { "hasLessons", "true" } }, closedDropDown("LocationDropDown") },
+    { "KioskLocationOpen", "SelfCheckInModes", { { "hasLessons", "true" } }, openDropDown("LocationDropDown") },
+    { "QRCodeLocation", "QRCodeLocation", { { "hasLessons", "true" } }, closedDropDown("LocationDropDown") },
+    { "QRCodeLocationOpen", "QRCodeLocation", { { "hasLessons", "true" } }, openDropDown("LocationDropDown") },
+    { "SessionSelectLocation", "SessionSelect", {}, closedDropDown("LocationDropDown") },
+    { "SessionSelectLocationOpen", "SessionSelect", {}, openDropDown("LocationDropDown") },
+    { "SessionDateDays", "SessionSelect", {}, calendarDays("SessionSelectCalendar", "DatePicker") },
+    { "NewPersonGender", "CreateNewPerson", kNewPerson, closedDropDown("Gender") },
+    { "NewPersonGenderOpen", "CreateNewPerson", kNewPerson, openDropDown("Gender") },
+    { "NewPersonType", "CreateNewPerson", kNewPerson, closedDropDown("PersonType") },
+    { "NewPersonSource", "CreateNewPerson", kNewPerson, closedDropDown("ProspectSource") },
+    { "NewPersonStage", "CreateNewPerson", kNewPerson, closedDropDown("ProspectStage") },
+    { "NewPersonRelationship", "CreateNewPerson", kNewPerson, closedDropDown("Relationship") },
+    { "NewPersonRelationshipOpen", "CreateNewPerson", kNewPerson, openDropDown("Relationship") },
+    { "BirthDateDays", "CreateNewPerson", kNewPerson, calendarDays("DateOfBirthTap", "BirthDatePicker") },
+};
+
+// Counts the keys that reach the widgets it watches, past every filter of the application.
+class KeysReaching : public QObject
+{
+public:
+    void watch(QWidget *w)
+    {
+        if (!w || m_watched.contains(w))
+            return;
+        m_watched.insert(w);
+        w->installEventFilter(this);
+    }
+    int count() const { return m_keys; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            ++m_keys;
+        return false;
+    }
+
+private:
+    QSet<QWidget *> m_watched;
+    int m_keys = 0;
+};
+
+class ScanOnAChoice : public PagesTest<::testing::TestWithParam<ChoiceCase>>
+{
+protected:
+    // The page with the choice focused; the key a person would choose with.
+    QChar openTheChoice()
+    {
+        const ChoiceCase &c = GetParam();
+        seedRealLists(*this);
+        FFRouter *router = open(c.route, c.params);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return router->currentRouteName() == c.route; }, 5000));
+        settle(router->currentPage());
+        const QChar key = c.focus(router);
+        EXPECT_FALSE(key.isNull()) << "no option to choose";
+        settle(router->currentPage());
+        // The focused control and the rest of its window (an open list's rows).
+        QWidget *focused = QApplication::focusWidget();
+        EXPECT_NE(focused, nullptr);
+        m_reaching.watch(focused);
+        if (focused)
+            for (QWidget *w : focused->window()->findChildren<QWidget *>())
+                m_reaching.watch(w);
+        return key;
+    }
+
+    KeysReaching m_reaching;
+};
+}
+
+TEST_P(ScanOnAChoice, ChangesNothingThere)
+{
+    const QChar first = openTheChoice();
+    if (HasFatalFailure() || first.isNull())
+        return;
+    const QStringList before = choices(m_router);
+    LoggedLines logged;
+    TimedKeys keys;
+    keys.scannerTypes(first + QStringLiteral("10000011\n"));
+    QCoreApplication::processEvents();
+    // Each value shown before still shows (a list the form reads late may join them).
+    const QStringList after = choices(m_router);
+    for (const QString &shown : before)
+        EXPECT_TRUE(after.contains(shown)) << "the scan chose: " << after.join(", ").toStdString();
+    EXPECT_EQ(m_reaching.count(), 0) << "keys of the scan reached the choice";
+    EXPECT_EQ(logged.containing(QStringLiteral("was dropped")).size(), 1) << logged.all().join('\n').toStdString();
+}
+
+// A key typed alone is a person's: it reaches the choice, a moment later.
+TEST_P(ScanOnAChoice, AKeyAloneStillReachesIt)
+{
+    const QChar first = openTheChoice();
+    if (HasFatalFailure() || first.isNull())
+        return;
+    TimedKeys keys;
+    keys.personTypes(QString(first));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_reaching.count() > 0; }, 2000)) << "the key never came";
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, ScanOnAChoice, ::testing::ValuesIn(kChoices),
+    [](const auto &info) { return std::string(info.param.label); });
 
 } // namespace scans_off_the_road

@@ -3,6 +3,7 @@
 
 #include "support/pixel_checks.h"
 #include "support/qt_printers.h"
+#include "ui/tessel/tessel_app_rules.h"
 #include "ui/tessel/tessel_overlay.h"
 
 #include <QCalendarWidget>
@@ -249,7 +250,11 @@ TEST_P(StaffKeyboard, TheFocusShowsAndReturnPresses)
     settle(router);
     QWidget *window = router->window();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    const auto shown = [&] { return window->grab(QRect(control->mapTo(window, QPoint()), control->size())).toImage(); };
+    // The control and the ring the mark draws around it.
+    const auto shown = [&] {
+        const int r = kFocusMarkReach;
+        return window->grab(QRect(control->mapTo(window, QPoint()), control->size()).adjusted(-r, -r, r, r)).toImage();
+    };
     const QImage unfocused = shown();
     // Tab until the control has the focus (a person's way there).
     for (int i = 0; i < 40 && !control->hasFocus(); ++i)

@@ -10,7 +10,6 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QCalendarWidget>
-#include <QDialog>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -28,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QList>
 #include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -98,16 +98,25 @@ bool isListView(const QWidget *widget)
     return view && view->viewport() == widget;
 }
 
-bool insideDialog(const QWidget *widget)
+// Whether `widget` shows where the keyboard is by itself: a text field's caret.
+bool showsOwnCaret(const QWidget *widget)
 {
-    for (const QWidget *w = widget; w; w = w->parentWidget())
-        if (qobject_cast<const QDialog *>(w))
-            return true;
-    return false;
+    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
+        || qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QTextEdit *>(widget);
 }
 
-// The mark of the control that the keyboard took to: a ring drawn over its
-// edge, shown while it has a focus the keyboard gave (Tab), never for a tap.
+bool isViewport(const QWidget *widget)
+{
+    const auto *area = qobject_cast<const QAbstractScrollArea *>(widget->parentWidget());
+    return area && area->viewport() == widget;
+}
+
+// The mark of the control that the keyboard took to, shown while it has a
+// focus the keyboard gave (Tab), never for a tap: a ring around it, 2 px off
+// its edge, over what lies beside it, in two tones (the theme's mark outside,
+// its opposite inside), one of which stands out at 3:1 from any ground. Drawn
+// there, not on the control, it stands out whatever the control's fill and
+// edge (an orange button, a grey one, a switch with a dark rim).
 class FocusMark : public QWidget
 {
 public:
@@ -119,23 +128,85 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
 
+    QWidget *control() const { return m_control; }
+
     void follow(QWidget *control)
     {
-        setParent(control);
-        setGeometry(control->rect());
+        leave();
+        m_control = control;
+        // Beside the control, in the nearest widget around it with room for
+        // the ring, short of a scrolling area's view (which shows it scrolled)
+        // and of the window; a window of its own holds it inside its edge.
+        QWidget *holder = control->isWindow() ? control : control->parentWidget();
+        while (!holder->isWindow() && !isViewport(holder) && !hasRoom(holder))
+            holder = holder->parentWidget();
+        setParent(holder);
+        for (QWidget *w = control; w && w != holder; w = w->parentWidget()) {
+            w->installEventFilter(this);
+            m_chain.append(w);
+        }
+        place();
         show();
-        raise();
+    }
+
+    void leave()
+    {
+        hide();
+        for (const QPointer<QWidget> &w : std::as_const(m_chain))
+            if (w)
+                w->removeEventFilter(this);
+        m_chain.clear();
+        m_control = nullptr;
     }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::ZOrderChange)
+            place();
+        else if (type == QEvent::Hide || type == QEvent::ParentChange)
+            leave();
+        return QWidget::eventFilter(watched, event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
+        const QColor outer = TesselTheme::of(this).focusMark();
+        const QColor inner = outer.lightnessF() < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(TesselTheme::of(this).focusMark(), 3));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
+        if (m_control && m_control->isWindow()) {
+            p.setPen(QPen(outer, 3));
+            p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
+            return;
+        }
+        p.setPen(QPen(outer, 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 9, 9);
+        p.setPen(QPen(inner, 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 7, 7);
     }
+
+private:
+    QRect around(const QWidget *holder) const
+    {
+        const int r = kFocusMarkReach;
+        return QRect(m_control->mapTo(holder, QPoint()), m_control->size()).adjusted(-r, -r, r, r);
+    }
+    bool hasRoom(const QWidget *holder) const { return holder->rect().contains(around(holder)); }
+
+    void place()
+    {
+        QWidget *holder = parentWidget();
+        if (!m_control || !holder)
+            return;
+        setGeometry(m_control->isWindow() ? m_control->rect() : around(holder));
+        raise();
+    }
+
+    QPointer<QWidget> m_control;
+    QList<QPointer<QWidget>> m_chain; // the control and the widgets between it and the mark's holder
 };
 
 class AppRules : public QObject
@@ -193,9 +264,13 @@ protected:
             // Tab goes from control to control: an area that scrolls widgets (a
             // page, a column, a dialog's body) is no stop of its own, which
             // would show nothing and take no Return; a list or a text box is a
-            // control.
+            // control, which Tab leaves (it types no Tab into its text).
             if (qobject_cast<QScrollArea *>(area))
                 area->setFocusPolicy(Qt::NoFocus);
+            if (auto *box = qobject_cast<QPlainTextEdit *>(area))
+                box->setTabChangesFocus(true);
+            if (auto *box = qobject_cast<QTextEdit *>(area))
+                box->setTabChangesFocus(true);
             return false;
         }
         if (!widget || !wheelChangesValue(widget))
@@ -336,29 +411,36 @@ bool AppRules::keyboardRules(QObject *watched, QEvent *event)
     if (!widget)
         return false;
     if (event->type() == QEvent::FocusOut) {
-        if (m_mark && m_mark->parentWidget() == widget)
-            m_mark->hide();
+        if (m_mark && m_mark->control() == widget)
+            m_mark->leave();
         return false;
     }
     if (event->type() == QEvent::FocusIn) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
-        if (byKeyboard && qobject_cast<QAbstractButton *>(widget) && !onStudentsPage(widget)) {
+        if (byKeyboard && !showsOwnCaret(widget) && !onStudentsPage(widget)) {
             if (!m_mark)
                 m_mark = new FocusMark;
             m_mark->follow(widget);
         }
         return false;
     }
-    auto *button = qobject_cast<QAbstractButton *>(widget);
     const auto *key = static_cast<QKeyEvent *>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    // A dialog's buttons take Return as their dialog says (its default button).
-    if (!button || !enter || key->modifiers() != Qt::NoModifier || key->isAutoRepeat() || !button->hasFocus()
-        || !button->isEnabled() || insideDialog(button) || onStudentsPage(button))
+    if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->isAutoRepeat()
+        || !widget->hasFocus() || !widget->isEnabled() || onStudentsPage(widget))
         return false;
-    button->animateClick();
-    return true;
+    // The focused one, in a dialog too: the one its mark shows, not the
+    // dialog's default button.
+    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        button->animateClick();
+        return true;
+    }
+    if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+        combo->showPopup();
+        return true;
+    }
+    return false;
 }
 
 // The distance at which a finger's drag starts to scroll, in metres, as the

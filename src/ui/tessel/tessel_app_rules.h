@@ -19,8 +19,10 @@ class QWidget;
 // - a press that moves past the tap distance chooses nothing, whether anything
 //   scrolls under it or not: no row of a list, menu or picker, no button;
 // - on the staff pages Tab goes from control to control (an area that scrolls
-//   widgets is no stop), Return presses a focused button, and the control
-//   the keyboard took to shows a mark.
+//   widgets is no stop, a text box takes no Tab as text), Return presses a
+//   focused button (a dialog's too) and opens a focused drop-down, and the
+//   control the keyboard took to shows a mark: a ring around it, off its
+//   edge, that stands out from the page whatever the control looks like.
 // A second call changes nothing.
 void applyTesselAppRules(QApplication &app);
 
@@ -34,3 +36,6 @@ inline constexpr char kScrollsByDragOnly[] = "scrollsByDragOnly";
 bool pastTapDistance(const QWidget *widget, QPointF moved);
 // The tap distance straight up or down, in logical pixels.
 qreal tapDistance(const QWidget *widget);
+
+// How far the keyboard's mark reaches out from the control it rings.
+inline constexpr int kFocusMarkReach = 6;

@@ -2,6 +2,7 @@
 #include "ui/tessel/tessel_check_box.h"
 
 #include "ui/tessel/tessel_app_rules.h"
+#include "ui/tessel/tessel_tap_frame.h"
 #include "ui/tessel/tessel_theme.h"
 #include "ui/tessel/tessel_utils.h"
 
@@ -48,40 +49,6 @@ public:
         const QSize rows = widget() ? widget()->sizeHint() : QSize();
         return QSize(rows.width() + verticalScrollBar()->sizeHint().width(), rows.height());
     }
-};
-
-// The multi-select field, and the frame of the over-button form: a frame that
-// opens the menu on a tap. The menu opens when the finger lifts on it, as the
-// combo's does: a drag that starts on a field scrolls its page, opening nothing.
-class DropDownField : public QFrame
-{
-public:
-    std::function<void()> onTapped;
-
-protected:
-    void mousePressEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && onTapped) {
-            m_pressed = true;
-            e->accept();
-            return;
-        }
-        QFrame::mousePressEvent(e);
-    }
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        const bool tap = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-        m_pressed = false;
-        if (tap && onTapped) {
-            onTapped();
-            e->accept();
-            return;
-        }
-        QFrame::mouseReleaseEvent(e);
-    }
-
-private:
-    bool m_pressed = false;
 };
 
 // The single-select field. It draws the arrow icon itself: under a style
@@ -298,9 +265,11 @@ void TesselDropDownBase::buildSingleField(QVBoxLayout *outer, const QString &fra
     });
     if (overButton) {
         // A tap on the label opens the menu too: the whole frame is the field.
-        auto *frame = new DropDownField;
-        frame->setParent(this);
-        frame->onTapped = [this] { openMenu(); };
+        // The menu opens when the finger lifts on it, as the combo's does: a
+        // drag that starts on a field scrolls its page, opening nothing.
+        auto *frame = new TesselTapFrame(this);
+        frame->onTap = [this] { openMenu(); };
+        frame->setFocusPolicy(Qt::NoFocus); // the combo is its stop for Tab
         frame->setObjectName(QStringLiteral("dropDownFrame"));
         frame->setStyleSheet(QStringLiteral("QFrame#dropDownFrame { %1 }").arg(frameCss));
         auto *inner = new QVBoxLayout(frame);
@@ -328,11 +297,9 @@ void TesselDropDownBase::buildMultiField(QVBoxLayout *outer, const QString &fram
 {
     const QMargins &m = m_style.margin;
     const QString textCss = m_style.textStyle.styleSheet();
-    auto *field = new DropDownField;
-    field->setParent(this);
+    auto *field = new TesselTapFrame(this);
     field->setObjectName(QStringLiteral("dropDownField"));
     field->setStyleSheet(QStringLiteral("QFrame#dropDownField { %1 }").arg(frameCss));
-    field->setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(field);
     // The frame's style-sheet border already insets its contents by the outline.
     row->setContentsMargins(m);
@@ -346,7 +313,7 @@ void TesselDropDownBase::buildMultiField(QVBoxLayout *outer, const QString &fram
     arrowLabel->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
     arrowLabel->setPixmap(arrow);
     row->addWidget(arrowLabel);
-    field->onTapped = [this] { openMenu(); };
+    field->onTap = [this] { openMenu(); };
     m_field = field;
     outer->addWidget(field);
 }

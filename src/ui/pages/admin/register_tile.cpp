@@ -13,6 +13,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -58,7 +59,7 @@ QWidget *iconStrip(const QList<QPixmap> &icons, int spacing, QWidget *parent)
 
 RegisterTile::RegisterTile(
     const QryAdminAttendanceRow &row, StudentImageModel *imageModel, const TesselTheme &theme, QWidget *parent)
-    : QFrame(parent)
+    : TesselTapFrame(parent)
     , m_personId(row.personId())
 {
     setObjectName(QStringLiteral("RegisterTile_%1").arg(row.personId()));
@@ -156,6 +157,22 @@ void RegisterTile::mouseReleaseEvent(QMouseEvent *e)
     if (wasHeld || !rect().contains(e->position().toPoint()))
         return;
     emit tapped(m_personId);
+}
+
+void RegisterTile::whenTapped()
+{
+    emit tapped(m_personId);
+}
+
+// The menu key is the keyboard's hold.
+void RegisterTile::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Menu && !e->isAutoRepeat()) {
+        e->accept();
+        emit held(m_personId);
+        return;
+    }
+    TesselTapFrame::keyPressEvent(e);
 }
 
 QColor registerTileColour(const QryAdminAttendanceRow &row, const TesselTheme &theme)

@@ -2,8 +2,9 @@
 
 #include "db/rows/admin_rows.h"
 
+#include "ui/tessel/tessel_tap_frame.h"
+
 #include <QColor>
-#include <QFrame>
 #include <QStringList>
 #include <QTimer>
 
@@ -14,8 +15,9 @@ class TesselTheme;
 QColor registerTileColour(const QryAdminAttendanceRow &row, const TesselTheme &theme);
 
 // One person of the register: photo, name, status and tag icons. A tap
-// (released on the tile) and a hold of half a second are the page's to act on.
-class RegisterTile : public QFrame
+// (released on the tile, or Return or Space) and a hold of half a second (or
+// the menu key) are the page's to act on.
+class RegisterTile : public TesselTapFrame
 {
     Q_OBJECT
 
@@ -39,6 +41,8 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void whenTapped() override;
     void paintEvent(QPaintEvent *e) override;
 
 private:

@@ -16,6 +16,7 @@
 #include "ui/pages/page_icon_bar.h"
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
+#include "ui/tessel/tessel_tap_frame.h"
 #include "ui/tessel/tessel_theme.h"
 #include "ui/tessel/tessel_utils.h"
 
@@ -33,17 +34,16 @@ namespace {
 const QString kNoLessons = QStringLiteral("You have no lessons on the date and location selected above.");
 
 // One session: name, counts, time and location; a tap opens its register.
-class SessionCard : public QFrame
+class SessionCard : public TesselTapFrame
 {
 public:
     SessionCard(const QrySessionSelectRow &row, SessionSelectWidget *page, QWidget *parent)
-        : QFrame(parent)
+        : TesselTapFrame(parent)
         , m_row(row)
         , m_page(page)
     {
         setObjectName(QStringLiteral("SessionCard_%1").arg(row.sessionId()));
         setMinimumHeight(130);
-        setCursor(Qt::PointingHandCursor);
         const TesselTheme &theme = TesselTheme::of(page);
         setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 8px; }")
                           .arg(objectName(), theme.secondaryBackground().name()));
@@ -78,10 +78,9 @@ public:
     }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
+    void whenTapped() override
     {
-        QFrame::mouseReleaseEvent(e);
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_page)
+        if (m_page)
             m_page->openSession(m_row);
     }
 

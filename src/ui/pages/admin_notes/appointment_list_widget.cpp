@@ -10,6 +10,7 @@
 #include "ui/pages/admin_notes/admin_notes_common.h"
 #include "ui/pages/page_icon_bar.h"
 #include "ui/tessel/tessel_icon.h"
+#include "ui/tessel/tessel_tap_frame.h"
 #include "ui/tessel/tessel_theme.h"
 
 #include <QFrame>
@@ -25,31 +26,19 @@
 
 namespace {
 // One appointment; a tap runs `onTap`.
-class AppointmentCard : public QFrame
+class AppointmentCard : public TesselTapFrame
 {
 public:
-    AppointmentCard(int index, const QColor &border, std::function<void()> onTap, QWidget *parent)
-        : QFrame(parent)
-        , m_onTap(std::move(onTap))
+    AppointmentCard(int index, const QColor &border, std::function<void()> tapped, QWidget *parent)
+        : TesselTapFrame(parent)
     {
+        onTap = std::move(tapped);
         setObjectName(QStringLiteral("AppointmentCard_%1").arg(index));
-        setCursor(Qt::PointingHandCursor);
         setStyleSheet(QStringLiteral("#%1 { border: 2px solid %2; border-radius: 12px; background: %3; }")
                           .arg(objectName(), border.name(QColor::HexArgb),
                               TesselTheme::of(parent).secondaryBackground().name()));
         castShadow(this, 4);
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        QFrame::mouseReleaseEvent(e);
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 QWidget *iconAndText(const TesselIcon &icon, const QColor &colour, QWidget *text, QWidget *parent)

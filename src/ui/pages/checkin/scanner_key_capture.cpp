@@ -8,11 +8,15 @@
 #include "ui/tessel/tessel_overlay.h"
 #include "ui/ui_logging.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QStringList>
 #include <algorithm>
 #include <memory>
@@ -70,6 +74,36 @@ bool onTheScannersRoad(const QString &route)
     return pages.contains(route);
 }
 
+// The window `w` lies in, a popup (a drop-down's list, a menu) counted as its owner's.
+const QWidget *ownerWindow(const QWidget *w)
+{
+    const QWidget *window = w->window();
+    while (window->windowType() == Qt::Popup && window->parentWidget())
+        window = window->parentWidget()->window();
+    return window;
+}
+
+// Whether a typed key chooses where it lands: a drop-down takes the option
+// it starts, a list goes to its row (and Enter picks it), a menu's Enter
+// takes its row, a calendar's digits type a date.
+bool choosesByKey(const QWidget *w)
+{
+    if (auto *combo = qobject_cast<const QComboBox *>(w))
+        return !combo->isEditable();
+    if (qobject_cast<const QAbstractItemView *>(w) || qobject_cast<const QMenu *>(w))
+        return true;
+    for (; w; w = w->parentWidget())
+        if (qobject_cast<const QCalendarWidget *>(w))
+            return true;
+    return false;
+}
+
+// Whether `w` is a text field, which takes what is typed into it.
+bool takesText(const QWidget *w)
+{
+    return w->testAttribute(Qt::WA_InputMethodEnabled) && !qobject_cast<const QAbstractItemView *>(w);
+}
+
 bool isPicker(const QString &route)
 {
     return route == QLatin1String("MonthPage") || route == QLatin1String("DayPage")
@@ -95,9 +129,8 @@ void ScannerKeyCapture::routeChanged()
 void ScannerKeyCapture::setActive(bool active)
 {
     if (active != m_active) {
+        endOffRoadRun();
         m_active = active;
-        m_offRoadKeys = 0;
-        m_offRoadQuiet.stop();
         if (active) {
             watchPads();
         } else {
@@ -179,10 +212,13 @@ bool ScannerKeyCapture::takeKey(QWidget *receiver, QKeyEvent *key)
 // Off the road a scan has no page to go to. A key alone is a person's and
 // goes on; from the second key of a burst on, the keys are taken, the Enter
 // or Tab that ends it too (within the quiet time, as a scanner's late one),
-// and the scan is dropped with a log line.
+// and the scan is dropped with a log line. A first key that would choose
+// where it lands is held until then: it goes on once the run ends without a
+// second key of its burst (the quiet time passed, another key came), and
+// with the scan otherwise.
 bool ScannerKeyCapture::takeOffRoadKey(QWidget *receiver, const QKeyEvent *key)
 {
-    if (!m_router || receiver->window() != m_router->window())
+    if (m_handingOn || !m_router || ownerWindow(receiver) != m_router->window())
         return false;
     for (const QWidget *w = receiver; w; w = w->parentWidget())
         if (qobject_cast<const PinPadWidget *>(w))
@@ -196,7 +232,7 @@ bool ScannerKeyCapture::takeOffRoadKey(QWidget *receiver, const QKeyEvent *key)
     const bool ends = k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Tab || k == Qt::Key_Backtab;
     const bool typesText = ScanPace::typesText(key->text());
     // A text field takes what is typed into it, at any pace.
-    if (receiver->testAttribute(Qt::WA_InputMethodEnabled)) {
+    if (takesText(receiver)) {
         if (typesText || ends)
             endOffRoadRun();
         return false;
@@ -206,8 +242,12 @@ bool ScannerKeyCapture::takeOffRoadKey(QWidget *receiver, const QKeyEvent *key)
             endOffRoadRun();
         ++m_offRoadKeys;
         m_offRoadLastAt = at;
-        if (m_offRoadKeys < 2)
-            return false;
+        if (m_offRoadKeys < 2) {
+            if (k == Qt::Key_Space || !choosesByKey(receiver))
+                return false;
+            m_heldKey.reset(static_cast<QKeyEvent *>(key->clone()));
+            m_heldFor = receiver;
+        }
         m_offRoadQuiet.start();
         return true;
     }
@@ -215,8 +255,11 @@ bool ScannerKeyCapture::takeOffRoadKey(QWidget *receiver, const QKeyEvent *key)
         endOffRoadRun();
         return true;
     }
-    // A scanner's Shift between its letters leaves the run as it is.
-    if (ends || !key->text().isEmpty())
+    // A scanner's Shift between its letters leaves the run as it is; any
+    // other key ends it, after the key it holds.
+    const bool modifier = k == Qt::Key_Shift || k == Qt::Key_Control || k == Qt::Key_Alt || k == Qt::Key_AltGr
+        || k == Qt::Key_Meta;
+    if (!modifier)
         endOffRoadRun();
     return false;
 }
@@ -224,8 +267,25 @@ bool ScannerKeyCapture::takeOffRoadKey(QWidget *receiver, const QKeyEvent *key)
 void ScannerKeyCapture::endOffRoadRun()
 {
     m_offRoadQuiet.stop();
-    if (std::exchange(m_offRoadKeys, 0) > 1)
-        dropOffRoadScan();
+    if (std::exchange(m_offRoadKeys, 0) < 2) {
+        handOnHeldKey();
+        return;
+    }
+    m_heldKey.reset(); // the scan's first key
+    m_heldFor = nullptr;
+    dropOffRoadScan();
+}
+
+// The run's one key was a person's: it goes where it was typed.
+void ScannerKeyCapture::handOnHeldKey()
+{
+    const std::unique_ptr<QKeyEvent> key = std::move(m_heldKey);
+    const QPointer<QWidget> to = std::exchange(m_heldFor, nullptr);
+    if (!key || !to)
+        return;
+    m_handingOn = true;
+    QCoreApplication::sendEvent(to, key.get());
+    m_handingOn = false;
 }
 
 void ScannerKeyCapture::dropOffRoadScan()

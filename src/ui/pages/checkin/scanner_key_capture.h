@@ -3,16 +3,17 @@
 #include "ui/components/scan_pace.h"
 
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <memory>
 #include <optional>
 
 class BarcodeScanWidget;
 class FFRouter;
-class QKeyEvent;
 
 // The keys of a keyboard-wedge scanner, kept while the scanner page cannot
 // take them. A scanner types at any moment: over a result sheet, while the
@@ -38,8 +39,11 @@ class QKeyEvent;
 // back to look a code up, so a scan there (a burst by ScanPace, ended by
 // Enter, by Tab or by nothing) is dropped with a log line, the lock's too, and
 // none of its keys but the first (a person's, until the second comes) reaches
-// the page: its Enter presses no button. Keys bound for a text field are the
-// field's, at any pace.
+// the page: its Enter presses no button. A first key that would choose where
+// it lands (a drop-down, a list, a menu, a calendar) waits until the pace
+// tells: a scan changes no value there. Keys bound for a text field are the
+// field's, at any pace. A popup (a drop-down's list, a menu) is of its owner's
+// window.
 class ScannerKeyCapture : public QObject
 {
     Q_OBJECT
@@ -78,6 +82,7 @@ private:
 
     bool takeKey(QWidget *receiver, QKeyEvent *key);
     bool takeOffRoadKey(QWidget *receiver, const QKeyEvent *key);
+    void handOnHeldKey();
     void endOffRoadRun();
     void dropOffRoadScan();
     bool concernsRoad(const QWidget *receiver) const;
@@ -101,6 +106,10 @@ private:
     int m_offRoadKeys = 0;
     quint64 m_offRoadLastAt = 0;
     QTimer m_offRoadQuiet;
+    // The run's first key, held where it would choose, and the widget it was for.
+    std::unique_ptr<QKeyEvent> m_heldKey;
+    QPointer<QWidget> m_heldFor;
+    bool m_handingOn = false;
     bool m_active = false;
     bool m_scannerMode = false; // the kiosk is on the scanner's road
     bool m_pumpQueued = false;

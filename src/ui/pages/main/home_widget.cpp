@@ -15,6 +15,7 @@
 #include "ui/tessel/ff_button_widget.h"
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_icon.h"
+#include "ui/tessel/tessel_tap_frame.h"
 #include "ui/tessel/tessel_theme.h"
 
 #include <QFrame>
@@ -24,23 +25,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
-
-namespace {
-// The logo box: a tap pushes the school chooser.
-class LogoBox : public QFrame
-{
-public:
-    std::function<void()> onTap;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        QFrame::mouseReleaseEvent(e);
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap)
-            onTap();
-    }
-};
-}
 
 HomeWidget::HomeWidget(QWidget *parent)
     : QWidget(parent)
@@ -150,11 +134,9 @@ QWidget *HomeWidget::buildLogoBox()
 {
     const TesselTheme &theme = TesselTheme::of(this);
     QPointer<HomeWidget> self(this);
-    auto *logoBox = new LogoBox;
-    logoBox->setParent(this);
+    auto *logoBox = new TesselTapFrame(this);
     logoBox->setObjectName(QStringLiteral("HomeLogoBox"));
     logoBox->setFixedSize(130, 130);
-    logoBox->setCursor(Qt::PointingHandCursor);
     logoBox->setStyleSheet(
         QStringLiteral("#HomeLogoBox { border: 2px solid %1; border-radius: 8px; }").arg(theme.primary().name()));
     auto *logoLayout = new QVBoxLayout(logoBox);

@@ -8,6 +8,7 @@
 #include "ui/components/no_data_widget.h"
 #include "ui/components/page_common.h"
 #include "ui/tessel/nav/ff_router.h"
+#include "ui/tessel/tessel_tap_frame.h"
 #include "ui/tessel/tessel_theme.h"
 
 #include <QFrame>
@@ -26,16 +27,15 @@ constexpr int kTileWidth = 120;
 const QString kBuiltInLogo = QStringLiteral(":/images/Varn_icon_PANTONE_716.png");
 
 // One school: id, name and logo; a tap chooses it.
-class SchoolTile : public QFrame
+class SchoolTile : public TesselTapFrame
 {
 public:
     SchoolTile(const QrySchoolSelectRow &row, const QColor &border, QWidget *parent)
-        : QFrame(parent)
+        : TesselTapFrame(parent)
         , m_row(row)
     {
         setObjectName(QStringLiteral("SchoolTile_%1").arg(row.clientId()));
         setFixedWidth(kTileWidth);
-        setCursor(Qt::PointingHandCursor);
         const TesselTheme &theme = TesselTheme::of(this);
         setStyleSheet(QStringLiteral("#%1 { background: %2; border: 3px solid %3; border-radius: 8px; }")
                           .arg(objectName(), theme.secondaryBackground().name(), border.name()));
@@ -67,11 +67,8 @@ public:
     QColor border_;
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
+    void whenTapped() override
     {
-        QFrame::mouseReleaseEvent(e);
-        if (e->button() != Qt::LeftButton || !rect().contains(e->position().toPoint()))
-            return;
         QPointer<QWidget> page(parentWidget());
         const QrySchoolSelectRow row = m_row;
         chooseSchool(row);

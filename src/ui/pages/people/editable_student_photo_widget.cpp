@@ -15,7 +15,6 @@
 #include <QCoroFuture>
 #include <QDebug>
 #include <QImage>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QSysInfo>
@@ -77,7 +76,7 @@ FFUploadedFile compressImage(const FFUploadedFile &file)
 
 EditableStudentPhotoWidget::EditableStudentPhotoWidget(std::optional<QString> imageUrl, qint64 personId,
     qint64 clientId, EditableStudentPhotoModel *provided, QWidget *parent)
-    : QWidget(parent)
+    : TesselTapFrame(parent)
     , m_imageUrl(std::move(imageUrl))
     , m_personId(personId)
     , m_clientId(clientId)
@@ -85,7 +84,6 @@ EditableStudentPhotoWidget::EditableStudentPhotoWidget(std::optional<QString> im
 {
     setObjectName(QStringLiteral("EditableStudentPhoto"));
     setFixedSize(kSide, kSide);
-    setCursor(Qt::PointingHandCursor);
     connect(&FFAppState::instance(), &FFAppState::changed, this, &EditableStudentPhotoWidget::redraw);
     redraw();
 }
@@ -255,11 +253,8 @@ QCoro::Task<void> EditableStudentPhotoWidget::runTap()
     showSnackBar(this, QStringLiteral("Image Updated Successfully"), kSnackMs);
 }
 
-void EditableStudentPhotoWidget::mouseReleaseEvent(QMouseEvent *event)
+void EditableStudentPhotoWidget::whenTapped()
 {
-    QWidget::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
-        return;
     fireAndForget(tap(), QStringLiteral("EditableStudentPhoto tap"));
 }
 

@@ -4,10 +4,10 @@
 #include "ui/media/media_picker.h"
 #include "ui/pages/people/editable_student_photo_model.h"
 #include "ui/tessel/tessel_model.h"
+#include "ui/tessel/tessel_tap_frame.h"
 
 #include <QCoroTask>
 #include <QPixmap>
-#include <QWidget>
 #include <memory>
 #include <optional>
 
@@ -22,7 +22,7 @@ FFUploadedFile compressImage(const FFUploadedFile &file);
 // A person's photo in a 100 by 100 square with a camera badge; a tap picks a
 // new photo and puts it on the server for that person. Object name
 // "EditableStudentPhoto".
-class EditableStudentPhotoWidget : public QWidget
+class EditableStudentPhotoWidget : public TesselTapFrame
 {
     Q_OBJECT
 
@@ -53,7 +53,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void whenTapped() override;
 
 private:
     void redraw();

@@ -7,15 +7,14 @@
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_icon.h"
 #include "ui/tessel/tessel_icon_button.h"
+#include "ui/tessel/tessel_tap_frame.h"
 #include "ui/tessel/tessel_theme.h"
 #include "ui/tessel/tessel_utils.h"
 #include "ui/ui_logging.h"
 
 #include <QDebug>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -47,10 +46,10 @@ RecordPanel::RecordPanel(const QString &name, const QString &title, QWidget *par
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(6);
 
-    m_header = new QWidget(this);
+    auto *header = new TesselTapFrame(this);
+    header->onTap = [this] { toggle(); };
+    m_header = header;
     m_header->setObjectName(name + QStringLiteral("Header"));
-    m_header->setCursor(Qt::PointingHandCursor);
-    m_header->installEventFilter(this);
     auto *row = new QHBoxLayout(m_header);
     row->setContentsMargins(0, 4, 0, 4);
     m_title = whiteText(title, m_header, true);
@@ -104,17 +103,6 @@ QStringList RecordPanel::bodyTexts() const
         if (!l->text().isEmpty() && !l->isHidden() && l->parentWidget() && !l->parentWidget()->isHidden())
             out << l->text();
     return out;
-}
-
-bool RecordPanel::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_header && event->type() == QEvent::MouseButtonRelease) {
-        auto *e = static_cast<QMouseEvent *>(event);
-        if (e->button() == Qt::LeftButton && m_header->rect().contains(e->position().toPoint()))
-            toggle();
-        return true;
-    }
-    return QFrame::eventFilter(watched, event);
 }
 
 QWidget *bulletItem(const QString &text, QWidget *parent)

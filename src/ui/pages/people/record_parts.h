@@ -35,9 +35,6 @@ public:
 signals:
     void toggled(bool open);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     QWidget *m_header = nullptr;
     QLabel *m_title = nullptr;

@@ -6,17 +6,9 @@
 #include "ui/tessel/tessel_icon.h"
 
 #include <QBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-namespace {
-bool releasedInside(const QWidget *w, const QMouseEvent *e)
-{
-    return e->button() == Qt::LeftButton && w->rect().contains(e->position().toPoint());
-}
-}
 
 SettingsSwitch::SettingsSwitch(QWidget *parent)
     : QAbstractButton(parent)
@@ -81,13 +73,6 @@ void RoundCheckBox::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(circle.adjusted(1, 1, -1, -1));
     }
-}
-
-void TapFrame::mouseReleaseEvent(QMouseEvent *event)
-{
-    QFrame::mouseReleaseEvent(event);
-    if (releasedInside(this, event) && onTap)
-        onTap();
 }
 
 TextStyle settingsText(const QWidget *context, double size, int weight, double opacity)

@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QFrame>
-#include <functional>
 
 class IconBarModel;
 
@@ -35,19 +34,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-};
-
-// A frame whose tap (press and release inside it) runs `onTap`.
-class TapFrame : public QFrame
-{
-    Q_OBJECT
-
-public:
-    using QFrame::QFrame;
-    std::function<void()> onTap;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
 };
 
 // A text style of the settings pages: `size` points in `weight`, in the

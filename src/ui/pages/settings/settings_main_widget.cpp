@@ -11,6 +11,7 @@
 #include "ui/pages/page_icon_bar.h"
 #include "ui/pages/settings/settings_controls.h"
 #include "ui/tessel/tessel_icon_button.h"
+#include "ui/tessel/tessel_tap_frame.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -112,9 +113,8 @@ SettingsSwitch *SettingsMainWidget::addSwitchRow(
 void SettingsMainWidget::addNavigationRow(
     QBoxLayout *column, const QString &route, const QString &label, const QString &description, bool arrowButton)
 {
-    auto *row = new TapFrame(this);
+    auto *row = new TesselTapFrame(this);
     row->setObjectName(QStringLiteral("SettingsRow_") + route);
-    row->setCursor(Qt::PointingHandCursor);
     auto *rowColumn = new QVBoxLayout(row);
     rowColumn->setContentsMargins(0, 8, 0, description.isEmpty() ? 8 : 0);
     rowColumn->setSpacing(0);
@@ -135,6 +135,8 @@ void SettingsMainWidget::addNavigationRow(
             style, row);
         button->setObjectName(QStringLiteral("SettingsArrow_") + route);
         line->addWidget(button);
+        // Its arrow is the row's stop for Tab.
+        row->setFocusPolicy(Qt::NoFocus);
     } else {
         auto *icon = new QLabel(row);
         icon->setFixedSize(40, 40);
