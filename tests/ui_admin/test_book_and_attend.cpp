@@ -6,6 +6,9 @@
 #include "ui/components/snack_bar.h"
 #include "ui/tessel/ff_button_widget.h"
 
+#include <optional>
+#include <utility>
+
 // The book and attend popup of the register: what each action writes, the
 // success sheet, and when the register reloads.
 class BookAndAttendTest : public RegisterPageTest
@@ -16,6 +19,17 @@ protected:
         fireAndForget(page->longPress(personId), "test long press");
         OverlayDialog *overlay = openOverlay();
         return overlay ? qobject_cast<StudentActionOptionsWidget *>(overlay->content()) : nullptr;
+    }
+
+    // Ann Lee booked on the session, with `existing` (Attended, Booked) her
+    // attendance if given, and the register open.
+    AdminAttendanceWidget *annOnTheRegister(std::optional<std::pair<qint64, qint64>> existing = std::nullopt)
+    {
+        person(7, "Ann", "Lee");
+        sessionPerson(kSession, 7);
+        if (existing)
+            attendance(7, kSession, kToday, existing->first, existing->second);
+        return openRegister();
     }
 
     // Presses a button of the popup and waits until the register has reloaded after it closed.
@@ -46,11 +60,7 @@ class BookAndAttendActionTest : public BookAndAttendTest, public ::testing::With
 TEST_P(BookAndAttendActionTest, WritesTheOppositeStateAndKeepsTheOtherValue)
 {
     const ActionCase &c = GetParam();
-    person(7, "Ann", "Lee");
-    sessionPerson(kSession, 7);
-    if (c.existing)
-        attendance(7, kSession, kToday, c.existing->first, c.existing->second);
-    AdminAttendanceWidget *page = openRegister();
+    AdminAttendanceWidget *page = annOnTheRegister(c.existing);
     StudentActionOptionsWidget *popup = longPress(page, 7);
     ASSERT_TRUE(popup);
     FFButtonWidget *button = c.book ? popup->bookButton() : popup->attendButton();
@@ -75,9 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BookAndAttendActionTest,
 
 TEST_F(BookAndAttendTest, CloseButtonWritesNothingAndTheRegisterStillReloads)
 {
-    person(7, "Ann", "Lee");
-    sessionPerson(kSession, 7);
-    AdminAttendanceWidget *page = openRegister();
+    AdminAttendanceWidget *page = annOnTheRegister();
     StudentActionOptionsWidget *popup = longPress(page, 7);
     ASSERT_TRUE(popup);
     pressAndWait(page, popup->findChild<QWidget *>("StudentActionClose"));
@@ -91,11 +99,7 @@ TEST_F(BookAndAttendTest, CloseButtonWritesNothingAndTheRegisterStillReloads)
 TEST_P(BookAndAttendActionTest, APopupClosedWhileItWritesStillAsksForTheSync)
 {
     const ActionCase &c = GetParam();
-    person(7, "Ann", "Lee");
-    sessionPerson(kSession, 7);
-    if (c.existing)
-        attendance(7, kSession, kToday, c.existing->first, c.existing->second);
-    AdminAttendanceWidget *page = openRegister();
+    AdminAttendanceWidget *page = annOnTheRegister(c.existing);
     QPointer<StudentActionOptionsWidget> popup = longPress(page, 7);
     ASSERT_TRUE(popup);
     const int before = page->reloadsDone();
@@ -119,9 +123,7 @@ TEST_P(BookAndAttendActionTest, APopupClosedWhileItWritesStillAsksForTheSync)
 
 TEST_F(BookAndAttendTest, HoldingATileOpensThePopup)
 {
-    person(7, "Ann", "Lee");
-    sessionPerson(kSession, 7);
-    AdminAttendanceWidget *page = openRegister();
+    AdminAttendanceWidget *page = annOnTheRegister();
     QWidget *tile = page->findChild<QWidget *>("RegisterTile_7");
     QTest::mousePress(tile, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return openOverlay() != nullptr; }));
@@ -159,9 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoPopupTest,
 
 TEST_F(BookAndAttendTest, FailedWriteKeepsThePopupOpenWithAMessage)
 {
-    person(7, "Ann", "Lee");
-    sessionPerson(kSession, 7);
-    AdminAttendanceWidget *page = openRegister();
+    AdminAttendanceWidget *page = annOnTheRegister();
     StudentActionOptionsWidget *popup = longPress(page, 7);
     ASSERT_TRUE(popup);
     failWrites("Attendance");
@@ -181,9 +181,7 @@ TEST_F(BookAndAttendTest, SheetClosedEarlyByATapStillClosesThePopupAfterTheWait)
 {
     FFAppState::instance().updateSettingsStruct(
         [](SettingsStruct &s) { s.MessageDisplayTime = QStringLiteral("1 seconds"); });
-    person(7, "Ann", "Lee");
-    sessionPerson(kSession, 7);
-    AdminAttendanceWidget *page = openRegister();
+    AdminAttendanceWidget *page = annOnTheRegister();
     StudentActionOptionsWidget *popup = longPress(page, 7);
     ASSERT_TRUE(popup);
     const int before = page->reloadsDone();

@@ -16,6 +16,7 @@
 #include "ui/pages/checkin/kiosk_alert.h"
 #include "ui/pages/checkin/profile_widget.h"
 #include "ui/pages/checkin/scan_pages.h"
+#include "ui/tessel/nav/ff_router.h"
 #include "support/gui/placeholder_page.h"
 
 #include <QApplication>
@@ -117,6 +118,11 @@ public:
     // ---- the screens
 
     FFRouter *router() const { return m_router; }
+    // Whether "Profile" is made ahead within 5 s.
+    bool profileMadeAhead() const
+    {
+        return QTest::qWaitFor([this] { return m_router->spare(QStringLiteral("Profile")) != nullptr; }, 5000);
+    }
     QWidget *window() const { return m_window.get(); }
     QString route() const { return m_router->currentRouteName(); }
     template <typename W> W *page() const { return qobject_cast<W *>(m_router->currentPage()); }

@@ -23,6 +23,21 @@
 
 namespace {
 
+// The cases of a scan by Amy Pond (code "A100") in a school of their own.
+template <typename P> class AmyScans : public KioskParam<P>
+{
+protected:
+    // Amy, her code and `school`, and the scan page open.
+    BarcodeScanWidget *amyAtTheScanPage(void (*school)(KioskFixture &f))
+    {
+        this->person(1, "Amy", "Pond");
+        this->barcode(1, "A100");
+        school(*this);
+        this->router()->go("BarcodeScan", { { "locationId", "0" } });
+        return this->template page<BarcodeScanWidget>();
+    }
+};
+
 // A scan at "BarcodeScan" from Enter on, as the scanner sends it.
 class ScanCheckIn : public Kiosk
 {
@@ -112,7 +127,7 @@ void usedUp(KioskFixture &f)
     f.attendance(1, 20, "2025-03-10", 1, 0);
 }
 
-class ScanOutcome : public KioskParam<ScanCase>
+class ScanOutcome : public AmyScans<ScanCase>
 {
 };
 
@@ -121,11 +136,7 @@ class ScanOutcome : public KioskParam<ScanCase>
 TEST_P(ScanOutcome, OneJobThenTheSheetOrTheAlertThenBackAndASync)
 {
     const ScanCase &c = GetParam();
-    person(1, "Amy", "Pond");
-    barcode(1, "A100");
-    c.school(*this);
-    router()->go("BarcodeScan", { { "locationId", "0" } });
-    auto *w = page<BarcodeScanWidget>();
+    BarcodeScanWidget *w = amyAtTheScanPage(c.school);
     ASSERT_NE(w, nullptr);
     // The jobs posted by the time the student sees the outcome.
     std::optional<quint64> jobsAtOutcome;
@@ -198,7 +209,7 @@ void PrintTo(const FirstShowCase &c, std::ostream *os)
     *os << c.label;
 }
 
-class FirstShow : public KioskParam<FirstShowCase>
+class FirstShow : public AmyScans<FirstShowCase>
 {
 };
 
@@ -207,14 +218,10 @@ class FirstShow : public KioskParam<FirstShowCase>
 TEST_P(FirstShow, TheProfileIsShownWithItsSessionsLaidOut)
 {
     const FirstShowCase &c = GetParam();
-    person(1, "Amy", "Pond");
-    barcode(1, "A100");
-    c.school(*this);
-    router()->go("BarcodeScan", { { "locationId", "0" } });
-    auto *w = page<BarcodeScanWidget>();
+    BarcodeScanWidget *w = amyAtTheScanPage(c.school);
     ASSERT_NE(w, nullptr);
     if (c.madeAhead) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return router()->spare("Profile") != nullptr; }, 5000));
+        ASSERT_TRUE(profileMadeAhead());
     } else {
         ASSERT_EQ(router()->spare("Profile"), nullptr);
     }
@@ -267,7 +274,7 @@ void PrintTo(const AheadSheetCase &c, std::ostream *os)
     *os << c.label;
 }
 
-class AheadSheet : public KioskParam<AheadSheetCase>
+class AheadSheet : public AmyScans<AheadSheetCase>
 {
 };
 
@@ -277,13 +284,9 @@ class AheadSheet : public KioskParam<AheadSheetCase>
 TEST_P(AheadSheet, TheSheetMadeWithThePageOpensOnlyForASuccess)
 {
     const AheadSheetCase &c = GetParam();
-    person(1, "Amy", "Pond");
-    barcode(1, "A100");
-    c.school(*this);
-    router()->go("BarcodeScan", { { "locationId", "0" } });
-    auto *w = page<BarcodeScanWidget>();
+    BarcodeScanWidget *w = amyAtTheScanPage(c.school);
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return router()->spare("Profile") != nullptr; }, 5000));
+    ASSERT_TRUE(profileMadeAhead());
     QList<QPointer<ResultSheet>> hidden;
     for (ResultSheet *s : window()->findChildren<ResultSheet *>(Qt::FindDirectChildrenOnly))
         hidden.append(s);
@@ -331,15 +334,12 @@ TEST_F(ScanCheckIn, EachScanOpensAPageMadeAheadForItsPersonAlone)
     sessionPerson(10, 1);
     sessionPerson(10, 2);
     sessionPerson(11, 2);
-    const auto waitMadeAhead = [this] {
-        return QTest::qWaitFor([&] { return router()->spare("Profile") != nullptr; }, 5000);
-    };
     QList<QWidget *> opened; // the pages, as each navigation opens them
     SignalWatch navigations(router(), &FFRouter::locationChanged, [&](const QString &) {
         opened.append(router()->currentPage());
     });
     BarcodeScanWidget *w = scanPage();
-    ASSERT_TRUE(waitMadeAhead());
+    ASSERT_TRUE(profileMadeAhead());
     QPointer<QWidget> first = router()->spare("Profile");
     const QWidget *madeFirst = first.data();
     scan(w, "A100");
@@ -353,7 +353,7 @@ TEST_F(ScanCheckIn, EachScanOpensAPageMadeAheadForItsPersonAlone)
 
     w = page<BarcodeScanWidget>();
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(waitMadeAhead());
+    ASSERT_TRUE(profileMadeAhead());
     QPointer<QWidget> second = router()->spare("Profile");
     scan(w, "B200");
     ASSERT_TRUE(waitRoute("Profile"));
