@@ -75,7 +75,8 @@ TEST(RootWindowTest, GoToLoginReplacesTheWholeStack)
     flushDeletes();
     EXPECT_EQ(w.router()->stackRouteNames(), QStringList{QStringLiteral("Login")});
     EXPECT_EQ(w.router()->currentLocation(), QStringLiteral("/login"));
-    EXPECT_EQ(w.findChild<QWidget *>(QStringLiteral("SessionSelect")), nullptr);
+    // Gone once the window has painted the sign-in page in their place.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.findChild<QWidget *>(QStringLiteral("SessionSelect")) == nullptr; }, 5000));
     EXPECT_TRUE(w.router()->currentPage()->isVisible());
 }
 

@@ -6,20 +6,33 @@
 #include "ui/tessel/nav/ff_router.h"
 #include "ui/tessel/tessel_theme.h"
 #include "router_window.h"
+#include "signal_watch.h"
+#include "ui/components/paint_hold.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QShowEvent>
 #include <QSize>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
+#include <string>
+#include <optional>
+#include <chrono>
 
 namespace {
 void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A closed page goes once its window has painted what replaced it.
+bool closedPagesGo(const std::function<bool()> &gone)
+{
+    return QTest::qWaitFor(gone, 2000);
 }
 
 class RouterTest : public ::testing::Test
@@ -273,12 +286,74 @@ TEST_F(RouterTest, PushKeepsPagesBelowAliveAndGoDisposesThem)
     QObject::connect(sessionsModel, &TesselModel::modelDisposed, [&] { disposedSignal = true; });
     router->go(QStringLiteral("AppointmentList"));
     flushDeletes();
+    // Disposed as they close; their widgets go once the window has painted what replaced them.
     EXPECT_TRUE(disposedSignal);
-    EXPECT_TRUE(home.isNull());
-    EXPECT_TRUE(sessions.isNull());
-    EXPECT_TRUE(homeModel.isNull());
+    EXPECT_TRUE(!homeModel || homeModel->disposed());
+    EXPECT_TRUE(closedPagesGo([&] { return home.isNull() && sessions.isNull() && homeModel.isNull(); }));
     EXPECT_EQ(router->stackRouteNames(), QStringList{QStringLiteral("AppointmentList")});
 }
+
+// A page closed by a navigation is done with at once (its models disposed,
+// so nothing they started writes for it), and its widgets are taken apart
+// only once the window has painted what replaced it, or at a bound when no
+// paint comes (the window's painting held); closed by a window off screen, at once.
+enum class Painting { comes, held, offScreen };
+
+class ClosedPage : public RouterTest, public ::testing::WithParamInterface<Painting>
+{
+};
+
+TEST_P(ClosedPage, IsDisposedAtOnceAndTakenApartAfterThePaint)
+{
+    router->go(QStringLiteral("SessionSelect"));
+    if (GetParam() == Painting::offScreen)
+        router->hide();
+    else
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(router.get()));
+    QPointer<PlaceholderPage> closed = top();
+    QPointer<PlaceholderModel> model = closed->model();
+    std::optional<PaintHold> hold;
+    if (GetParam() == Painting::held)
+        hold.emplace(router.get(), std::chrono::seconds(30));
+    int paintsBeforeItWent = -1;
+    int paints = 0;
+    SignalWatch gone(closed.data(), &QObject::destroyed, [&] { paintsBeforeItWent = paints; });
+    struct PaintCount : QObject
+    {
+        int *count;
+        explicit PaintCount(int *c) : count(c) { }
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            *count += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counting(&paints);
+    qApp->installEventFilter(&counting);
+    router->go(QStringLiteral("AppointmentList"));
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(model->disposed());
+    EXPECT_FALSE(closed->isVisible());
+    if (GetParam() == Painting::offScreen) {
+        flushDeletes(); // on the next turn, as nothing will be painted
+        EXPECT_TRUE(closed.isNull());
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed.isNull(); }, 5000));
+    qApp->removeEventFilter(&counting);
+    EXPECT_TRUE(model.isNull());
+    if (GetParam() == Painting::comes) {
+        EXPECT_GT(paintsBeforeItWent, 0) << "taken apart before the window painted";
+    }
+    if (GetParam() == Painting::held) {
+        EXPECT_EQ(paintsBeforeItWent, 0) << "the bound is the window's first paint";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ClosedPage, ::testing::Values(Painting::comes, Painting::held, Painting::offScreen),
+    [](const auto &info) {
+        return std::string(info.param == Painting::comes ? "PaintComes"
+                : info.param == Painting::held           ? "PaintHeld"
+                                                         : "OffScreen");
+    });
 
 TEST_F(RouterTest, PopClosesOnlyTheTopPage)
 {
@@ -289,7 +364,7 @@ TEST_F(RouterTest, PopClosesOnlyTheTopPage)
     ASSERT_TRUE(router->canPop());
     router->pop();
     flushDeletes();
-    EXPECT_TRUE(above.isNull());
+    EXPECT_TRUE(closedPagesGo([&] { return above.isNull(); }));
     ASSERT_FALSE(below.isNull());
     EXPECT_EQ(router->currentPage(), below.data());
     EXPECT_TRUE(below->isVisible());
@@ -305,7 +380,7 @@ TEST_F(RouterTest, PushReplacementReplacesTheTopPageOnly)
     QPointer<PlaceholderPage> scan = top();
     router->pushReplacement(QStringLiteral("ScanModeV2"), {{QStringLiteral("locationId"), QStringLiteral("2")}});
     flushDeletes();
-    EXPECT_TRUE(scan.isNull());
+    EXPECT_TRUE(closedPagesGo([&] { return scan.isNull(); }));
     EXPECT_FALSE(bottom.isNull());
     EXPECT_EQ(router->depth(), 2);
     EXPECT_EQ(top()->params().value(QStringLiteral("locationId")).toLongLong(), 2);
@@ -567,8 +642,7 @@ TEST_P(MadeAheadTest, OpensForTheNextNavigationOrIsMadeAgain)
     EXPECT_EQ(router->findChildren<QWidget *>(QStringLiteral("Ahead")).size(), 1);
     // Opened once, it is closed like any page.
     router->go(QStringLiteral("Other"));
-    flushDeletes();
-    EXPECT_TRUE(router->findChildren<QWidget *>(QStringLiteral("Ahead")).isEmpty());
+    EXPECT_TRUE(closedPagesGo([&] { return router->findChildren<QWidget *>(QStringLiteral("Ahead")).isEmpty(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MadeAheadTest,

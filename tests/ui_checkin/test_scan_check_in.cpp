@@ -346,8 +346,9 @@ TEST_F(ScanCheckIn, EachScanOpensAPageMadeAheadForItsPersonAlone)
     ASSERT_TRUE(waitVisited("Profile"));
     ASSERT_TRUE(waitRoute("BarcodeScan"));
     EXPECT_TRUE(opened.contains(madeFirst));
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(first.isNull()) << "the page opened for the first scan outlived it";
+    // Gone once the scan page has been painted in its place.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 5000))
+        << "the page opened for the first scan outlived it";
     EXPECT_EQ(m_sheets, QStringList { "SuccessWidget: You're all set for Juniors" });
     EXPECT_EQ(attendedRows(1), 1);
 

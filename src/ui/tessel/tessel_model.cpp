@@ -1,5 +1,24 @@
 #include "ui/tessel/tessel_model.h"
 
+#include <QList>
+#include <QPointer>
+
+namespace {
+// Beside a view, the model it owns: found from the view's page when the page closes.
+class OwnedModelMark : public QObject
+{
+public:
+    OwnedModelMark(TesselModel *model, QObject *view)
+        : QObject(view)
+        , model(model)
+    {
+        setObjectName(QLatin1String(kName));
+    }
+    static constexpr const char *kName = "tesselOwnedModel";
+    const QPointer<TesselModel> model;
+};
+}
+
 TesselModel::TesselModel(QObject *parent) : QObject(parent) { }
 
 TesselModel::~TesselModel() = default;
@@ -15,8 +34,21 @@ void TesselModel::init(QObject *view)
         initState(view);
         m_initialized = true;
     }
+    if (view && view != m_view && m_disposeWithView)
+        new OwnedModelMark(this, view);
     if (view)
         m_view = view;
+}
+
+void TesselModel::disposeModelsWithin(QObject *root)
+{
+    // By name: a class without its own meta-object is no type findChildren tells apart.
+    const QList<QObject *> marks = root->findChildren<QObject *>(QLatin1String(OwnedModelMark::kName));
+    for (QObject *object : marks) {
+        const auto *mark = dynamic_cast<const OwnedModelMark *>(object);
+        if (mark && mark->model && mark->model->disposeWithView())
+            mark->model->disposeModel();
+    }
 }
 
 void TesselModel::maybeDispose()

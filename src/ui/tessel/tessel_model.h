@@ -49,6 +49,9 @@ public:
     void maybeDispose();
     // Runs dispose() once; a second call does nothing.
     void disposeModel();
+    // Disposes the models owned by `root` and the views inside it, as their
+    // going would: for a page closed before its widgets are deleted.
+    static void disposeModelsWithin(QObject *root);
 
 signals:
     void modelDisposed();

@@ -1,4 +1,5 @@
 #include "ui/tessel/nav/ff_router.h"
+#include "ui/tessel/tessel_model.h"
 #include "ui/tessel/tessel_theme.h"
 #include "ui/ui_logging.h"
 
@@ -10,9 +11,11 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QtDebug>
+#include <chrono>
 
 namespace {
 const QString kTransitionKey = QStringLiteral("__transition_info__");
@@ -330,7 +333,7 @@ void FFRouter::navigate(Op op, const QString &location, const QVariantMap &extra
     // whatever its showing sets off finds it the router's current page.
     m_entries.append(Entry{r.name, location, page});
     for (const Entry &e : replaced)
-        closeReplacedPage(e.page);
+        closeReplacedPage(e.page, page);
     showPage(page, FFParameters(r.name, loc, extra).transitionInfo());
     emit locationChanged(this->location());
 }
@@ -394,25 +397,67 @@ QWidget *FFRouter::takeSpare(const FFRoute &route, const FFLocation &location, c
     return waiting.page;
 }
 
-void FFRouter::closeReplacedPage(QWidget *page)
+void FFRouter::closeReplacedPage(QWidget *page, QWidget *successor)
 {
     // Its focus goes with it, as when it hid before the page replacing it
     // showed: hiding it now would hand the focus to whatever that page has first.
     QWidget *focus = QApplication::focusWidget();
     if (page && focus && page->isAncestorOf(focus))
         focus->clearFocus();
-    closePage(page);
+    closePage(page, successor);
 }
 
-void FFRouter::closePage(QWidget *page)
+namespace {
+// Deletes a closed page's host once its window has painted again (the page
+// shown in its place), or at its bound if that never comes (a window not on
+// screen): taking a page apart is not in the way of the next first frame.
+class DeleteAfterPaint : public QObject
+{
+public:
+    explicit DeleteAfterPaint(QWidget *host)
+        : QObject(host)
+        , m_host(host)
+        , m_window(host->window())
+    {
+        // Any of the window's widgets: the new page may paint none of its own.
+        qApp->installEventFilter(this);
+        QTimer::singleShot(kBound, this, [this] { m_host->deleteLater(); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Posted: deleted on a later turn, once this paint has been flushed.
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == m_window) {
+            qApp->removeEventFilter(this);
+            m_host->deleteLater();
+        }
+        return false;
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kBound { 500 };
+    QWidget *m_host;
+    const QWidget *m_window;
+};
+}
+
+void FFRouter::closePage(QWidget *page, QWidget *successor)
 {
     if (!page)
         return;
     QWidget *host = hostOf(page);
     m_stack->removeWidget(host);
     host->hide();
-    // Deleted on the next turn: the page may be inside one of its own handlers.
-    host->deleteLater();
+    // Closed now, as its going would close it: what its models started for
+    // it is abandoned. Never deleted at once: the page may be inside one of
+    // its own handlers.
+    TesselModel::disposeModelsWithin(host);
+    if (successor && successor != page && isVisible())
+        new DeleteAfterPaint(host);
+    else
+        host->deleteLater();
 }
 
 void FFRouter::showPage(QWidget *page, const TransitionInfo &transition)
@@ -464,8 +509,9 @@ void FFRouter::pop()
         return;
     const Entry top = m_entries.takeLast();
     qCDebug(lcUi).noquote() << "Router: pop" << top.location;
-    closePage(top.page);
-    if (QWidget *below = m_entries.last().page)
+    QWidget *below = m_entries.last().page;
+    closePage(top.page, below);
+    if (below)
         m_stack->setCurrentWidget(hostOf(below));
     emit locationChanged(location());
 }

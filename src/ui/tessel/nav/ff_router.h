@@ -210,8 +210,9 @@ private:
     QWidget *build(const FFRoute &route, const FFLocation &location, const QVariantMap &extra);
     // `page` named after its route, as every page of the stack is.
     static QWidget *named(QWidget *page, const FFRoute &route);
-    void closeReplacedPage(QWidget *page);
-    void closePage(QWidget *page);
+    // Closes `page`; `successor` is the page shown in its place, if one is.
+    void closeReplacedPage(QWidget *page, QWidget *successor);
+    void closePage(QWidget *page, QWidget *successor);
     void showPage(QWidget *page, const TransitionInfo &transition);
     QString locationFor(const QString &routeName, const FFQueryParams &params) const;
 
