@@ -142,17 +142,25 @@ class UploadAnswers : public SyncFixture, public ::testing::WithParamInterface<U
 {
 };
 
+namespace {
+// The session the kinds are seeded for, as the server lists it, so the run's imports keep it.
+void serveTheSeededSession(StandInServer &server)
+{
+    server.setData("/api/session/instances",
+                   QJsonArray{QJsonObject{{"sessionId", 10}, {"sessionDate", "2026-12-15"}, {"sessionType", 1},
+                                          {"clientId", 3}, {"sessionName", "Juniors"}, {"startTime", "18:00:00"},
+                                          {"endTime", "19:00:00"}}});
+}
+}
+
 TEST_P(UploadAnswers, RowStateFollowsTheAnswerAndOnlyRowsAtTwoGoAgain)
 {
     const UploadKind &kind = kKinds[std::get<0>(GetParam())];
     const Answer answer = std::get<1>(GetParam());
     kind.seed(*raw());
     server.script(kind.method, kind.path, replyFor(answer), 1);
-    // The server lists the seeded session, and the booking once it has accepted it, so the run's imports keep them.
-    server.setData("/api/session/instances",
-                   QJsonArray{QJsonObject{{"sessionId", 10}, {"sessionDate", "2026-12-15"}, {"sessionType", 1},
-                                          {"clientId", 3}, {"sessionName", "Juniors"}, {"startTime", "18:00:00"},
-                                          {"endTime", "19:00:00"}}});
+    // And the booking once it has accepted it, so the run's imports keep it.
+    serveTheSeededSession(server);
     if (answer == Answer::Ok)
         server.setData("/api/sessionperson", QJsonArray{QJsonObject{{"sessionId", 10}, {"personId", 5}}});
 
@@ -304,10 +312,7 @@ TEST_P(LostCreateAnswer, IsLookedUpAtTheServerBeforeItIsSentAgain)
     const UploadKind &kind = uploadKind(c.kind);
     // What the server accepts it keeps and serves, as a real server does.
     server.setApplyUploads(true);
-    server.setData("/api/session/instances",
-                   QJsonArray{QJsonObject{{"sessionId", 10}, {"sessionDate", "2026-12-15"}, {"sessionType", 1},
-                                          {"clientId", 3}, {"sessionName", "Juniors"}, {"startTime", "18:00:00"},
-                                          {"endTime", "19:00:00"}}});
+    serveTheSeededSession(server);
     kind.seed(*raw());
     InstallationSettings::instance().httpTimeoutSeconds = 1; // a request that never ends stops after it
     const ScriptedReply first = lost == Lost::ClosedUnanswered ? ScriptedReply::closedUnanswered()
@@ -423,10 +428,7 @@ TEST_P(LostCreateInDoubt, IsNotTakenAndTheCreateIsSentAgain)
     const UploadKind &kind = uploadKind(c.kind);
     server.setApplyUploads(true);
     server.setKeepEditTimes(true);
-    server.setData("/api/session/instances",
-                   QJsonArray{QJsonObject{{"sessionId", 10}, {"sessionDate", "2026-12-15"}, {"sessionType", 1},
-                                          {"clientId", 3}, {"sessionName", "Juniors"}, {"startTime", "18:00:00"},
-                                          {"endTime", "19:00:00"}}});
+    serveTheSeededSession(server);
     kind.seed(*raw());
     if (doubt == Doubt::KnownBefore)
         exec(c.knownSql, {555});
@@ -538,10 +540,7 @@ TEST_P(LostCreateWrittenAgain, SendsWhatTheRowTookSince)
     const UploadKind &kind = uploadKind(w.kind);
     server.setApplyUploads(true);
     server.setKeepEditTimes(true);
-    server.setData("/api/session/instances",
-                   QJsonArray{QJsonObject{{"sessionId", 10}, {"sessionDate", "2026-12-15"}, {"sessionType", 1},
-                                          {"clientId", 3}, {"sessionName", "Juniors"}, {"startTime", "18:00:00"},
-                                          {"endTime", "19:00:00"}}});
+    serveTheSeededSession(server);
     kind.seed(*raw());
     // Stored, and the answer lost on the way.
     server.script(kind.method, kind.path, ScriptedReply::dropped(), 1);
