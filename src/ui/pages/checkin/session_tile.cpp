@@ -15,6 +15,7 @@
 #include <QPixmapCache>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <QVariant>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -24,13 +25,14 @@ qint64 sessionRowInt(const QryProfileRow &row, const char *column)
     return row.value(QString::fromLatin1(column)).toLongLong();
 }
 
+namespace {
+// NULL reads as the empty text.
 QString sessionRowText(const QryProfileRow &row, const char *column)
 {
     const QVariant v = row.value(QString::fromLatin1(column));
     return v.isNull() ? QString() : v.toString();
 }
 
-namespace {
 // Three box passes over the alpha of `image` (premultiplied black), as wide as
 // `radius` each: close to a gaussian blur.
 void blurAlpha(QImage &image, int radius)

@@ -14,10 +14,8 @@ class QMoveEvent;
 class QPaintEvent;
 class QResizeEvent;
 
-// A column of a session row as "Profile" reads it: NULL reads as 0, or as
-// the empty text.
+// A column of a session row as "Profile" reads it: NULL reads as 0.
 qint64 sessionRowInt(const QryProfileRow &row, const char *column);
-QString sessionRowText(const QryProfileRow &row, const char *column);
 
 // One session of the list: its status colour, "FULL!" and the name, the time.
 class SessionTile : public QAbstractButton
