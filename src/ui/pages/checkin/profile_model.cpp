@@ -76,9 +76,7 @@ ProfileModel::ProfileModel(ProfileParams params, QObject *parent)
 ProfileModel::~ProfileModel()
 {
     m_abandoned->store(true);
-    dropPreparedSheet();
-    if (ResultSheet *unseen = m_aheadSheet.data())
-        unseen->deleteLater();
+    dropUnseenSheets();
 }
 
 void ProfileModel::initState(QObject *)
@@ -89,9 +87,7 @@ void ProfileModel::initState(QObject *)
 void ProfileModel::dispose()
 {
     m_abandoned->store(true);
-    dropPreparedSheet();
-    if (ResultSheet *unseen = std::exchange(m_aheadSheet, nullptr).data())
-        unseen->deleteLater();
+    dropUnseenSheets();
     if (studentImageModel)
         studentImageModel->disposeModel();
 }
@@ -245,6 +241,13 @@ void ProfileModel::dropPreparedSheet()
     }
 }
 
+void ProfileModel::dropUnseenSheets()
+{
+    dropPreparedSheet();
+    if (ResultSheet *unseen = std::exchange(m_aheadSheet, nullptr).data())
+        unseen->deleteLater();
+}
+
 // After the writes: the sessions not written stay selected, then the alert or
 // the success sheet for the display time.
 QCoro::Task<bool> ProfileModel::finishSubmission(QWidget *context, QList<qint64> ids, CheckInSubmitted done)
@@ -294,8 +297,10 @@ void ProfileModel::makeNextPageAhead(QWidget *page) const
     });
 }
 
-void ProfileModel::showOpenRows(const QList<QryProfileRow> &rows)
+void ProfileModel::showOpenRows(const QList<QryProfileRow> &rows, std::optional<qint64> automatic)
 {
+    if (automatic && !rows.isEmpty())
+        selectedSessionIds = { *automatic };
     openRows = rows;
     todaySessions = rows;
     hasSessions = !rows.isEmpty();
@@ -331,7 +336,7 @@ QCoro::Task<ProfileModel::OpeningEnd> ProfileModel::followAnswer(QPointer<QWidge
         co_return OpeningEnd::notRead;
     }
     if (!openRows)
-        showOpenRows(*opened.sessions);
+        showOpenRows(*opened.sessions, opened.automatic ? opened.automaticSessionId : std::nullopt);
 
     if (todaySessions.isEmpty()) {
         QPointer<ResultSheet> sheet = ResultSheet::open(page, new FailedWidget());

@@ -98,8 +98,10 @@ public:
     // success sheet is then this one, given its text.
     void prepareSheetAhead(QWidget *page);
 
-    // The sessions the opening read, kept as it read them and shown.
-    void showOpenRows(const QList<QryProfileRow> &rows);
+    // The sessions the opening read, kept as it read them and shown, with
+    // `automatic` (the check-in without a tap) selected if there are any:
+    // the tiles are made and coloured once.
+    void showOpenRows(const QList<QryProfileRow> &rows, std::optional<qint64> automatic);
     // Counts the lists of sessions shown: a page makes its tiles again when it moves.
     int sessionsGeneration() const { return m_sessionsGeneration; }
 
@@ -181,6 +183,8 @@ private:
     static constexpr std::chrono::milliseconds kNextPageAfter { 250 };
     void makeNextPageAhead(QWidget *page) const;
     void dropPreparedSheet();
+    // The prepared sheet and the one made ahead, when the page goes.
+    void dropUnseenSheets();
     // The sheet made ahead with its text, else a new one.
     QPointer<ResultSheet> successSheet(QWidget *context, const QString &message);
 

@@ -329,10 +329,8 @@ void ProfileWidget::startOpening()
 // check-in without a tap made ahead (shown only once the write has gone through).
 void ProfileWidget::showListed(const CheckInListed &listed)
 {
-    m_model->showOpenRows(listed.sessions);
+    m_model->showOpenRows(listed.sessions, listed.automaticSessionId);
     if (listed.automaticSessionId && !listed.sessions.isEmpty()) {
-        m_model->selectedSessionIds = { *listed.automaticSessionId };
-        refresh();
         // Over the window the page is shown in, once it is on top there.
         if (isVisible())
             m_model->prepareSuccessSheet(this, m_model->selectedSessionIds);
@@ -401,8 +399,7 @@ QCoro::Task<void> ProfileWidget::submitAndFollow(bool all)
     QPointer<ProfileWidget> self(this);
     QCoro::Task<bool> follow = all ? m_model->registerAll(this) : m_model->registerSelected(this);
     const bool ran = co_await follow;
-    if (self && ran) {
-        self->refresh();
+    // The model's `changed` has redrawn the page.
+    if (self && ran)
         emit self->waitingForTap();
-    }
 }
