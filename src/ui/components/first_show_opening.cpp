@@ -21,11 +21,8 @@ bool FirstShowOpening::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Show && watched == parent() && !m_started) {
         m_started = true;
-        QPointer<FirstShowOpening> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self)
-                fireAndForget(self->run(), self->m_label);
-        });
+        // The opening is the timer's context: once it has gone, nothing runs.
+        QTimer::singleShot(0, this, [this] { fireAndForget(run(), m_label); });
     }
     return false;
 }
