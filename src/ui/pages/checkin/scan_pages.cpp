@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 TextStyle headingStyle(const QWidget *context)
