@@ -11,7 +11,6 @@
 #include "ui/tessel/tessel_theme.h"
 #include "ui/tessel/tessel_utils.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>

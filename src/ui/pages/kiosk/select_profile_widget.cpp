@@ -12,7 +12,6 @@
 #include "ui/pages/kiosk/day_page_widget.h"
 #include "ui/tessel/tessel_icon_button.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
