@@ -155,7 +155,7 @@ void RegisterTile::mouseReleaseEvent(QMouseEvent *e)
     m_hold.stop();
     if (wasHeld || !rect().contains(e->position().toPoint()))
         return;
-    emit tapped(m_personId);
+    whenTapped();
 }
 
 void RegisterTile::whenTapped()
