@@ -76,6 +76,19 @@ bool onStudentsPage(const QWidget *widget)
     return route && route->studentPage;
 }
 
+// Whether `widget` is a scrolling area's view.
+bool isViewport(const QWidget *widget)
+{
+    const auto *area = qobject_cast<const QAbstractScrollArea *>(widget->parentWidget());
+    return area && area->viewport() == widget;
+}
+
+// A list's view, whose rows the press landed on.
+bool isListView(const QWidget *widget)
+{
+    return isViewport(widget) && qobject_cast<const QAbstractItemView *>(widget->parentWidget());
+}
+
 // Whether a drag is what `widget` takes from a finger or a pointer, not a tap:
 // a slider or a scroll bar, a text field (a drag selects there), a label whose
 // text is selected so, or a scrolling area's own view (the area scrolls, or
@@ -87,15 +100,7 @@ bool takesDrags(const QWidget *widget)
         return true;
     if (auto *label = qobject_cast<const QLabel *>(widget))
         return label->textInteractionFlags() & Qt::TextSelectableByMouse;
-    const auto *area = qobject_cast<const QAbstractScrollArea *>(widget->parentWidget());
-    return area && area->viewport() == widget && !qobject_cast<const QAbstractItemView *>(area);
-}
-
-// A list's view, whose rows the press landed on.
-bool isListView(const QWidget *widget)
-{
-    const auto *view = qobject_cast<const QAbstractItemView *>(widget->parentWidget());
-    return view && view->viewport() == widget;
+    return isViewport(widget) && !isListView(widget);
 }
 
 // Whether `widget` shows where the keyboard is by itself: a text field's caret.
@@ -103,12 +108,6 @@ bool showsOwnCaret(const QWidget *widget)
 {
     return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
         || qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QTextEdit *>(widget);
-}
-
-bool isViewport(const QWidget *widget)
-{
-    const auto *area = qobject_cast<const QAbstractScrollArea *>(widget->parentWidget());
-    return area && area->viewport() == widget;
 }
 
 // The mark of the control that the keyboard took to, shown while it has a

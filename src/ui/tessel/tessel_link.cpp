@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 // Room beside the words for the keyboard's mark, drawn at the link's edge.

@@ -10,6 +10,13 @@ namespace {
 // Enough for every caption of the kiosk's pages many times over.
 constexpr qsizetype kMostKept = 4096;
 
+// The same font measures otherwise on a screen of another resolution.
+double screenDpi()
+{
+    const QScreen *screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    return screen ? screen->logicalDotsPerInchY() : 0;
+}
+
 TextKey keyOf(const QFont &font, const QString &text, double width, int flags)
 {
     return TextKey(font, text, { width, double(flags) });
@@ -36,14 +43,8 @@ TextKey::TextKey(QFont font, QString text, const Layout &layout, QString styleSh
     , text(std::move(text))
     , layout(layout)
     , styleSheet(std::move(styleSheet))
-    , dpi(textKeyDpi())
+    , dpi(screenDpi())
 {
-}
-
-double TextKey::textKeyDpi()
-{
-    const QScreen *screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
-    return screen ? screen->logicalDotsPerInchY() : 0;
 }
 
 size_t qHash(const TextKey &key, size_t seed) noexcept

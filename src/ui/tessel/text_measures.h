@@ -22,8 +22,6 @@ struct TextKey
     double dpi;
 
     bool operator==(const TextKey &) const = default;
-    // The same font measures otherwise on a screen of another resolution.
-    static double textKeyDpi();
 };
 size_t qHash(const TextKey &key, size_t seed = 0) noexcept;
 

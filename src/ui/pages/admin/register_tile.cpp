@@ -11,7 +11,6 @@
 #include "ui/tessel/tessel_theme.h"
 #include "ui/tessel/tessel_utils.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -156,7 +155,7 @@ void RegisterTile::mouseReleaseEvent(QMouseEvent *e)
     m_hold.stop();
     if (wasHeld || !rect().contains(e->position().toPoint()))
         return;
-    emit tapped(m_personId);
+    whenTapped();
 }
 
 void RegisterTile::whenTapped()

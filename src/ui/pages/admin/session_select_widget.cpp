@@ -21,7 +21,6 @@
 #include "ui/tessel/tessel_utils.h"
 
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>

@@ -8,7 +8,6 @@
 #include "ui/tessel/tessel_theme.h"
 
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>

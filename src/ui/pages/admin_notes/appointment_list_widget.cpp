@@ -14,7 +14,6 @@
 #include "ui/tessel/tessel_theme.h"
 
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>

@@ -15,7 +15,6 @@
 #include <QColor>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -35,10 +34,11 @@ QString profileTileName(const std::optional<QString> &name)
 // ---- tile ----
 
 ProfileTile::ProfileTile(std::optional<QString> imageUrl, const QString &shownName, QWidget *parent)
-    : QFrame(parent), m_shownName(shownName)
+    : TesselTapFrame(parent), m_shownName(shownName)
 {
     setObjectName(QStringLiteral("ProfileTile"));
-    setCursor(Qt::PointingHandCursor);
+    // A students' page: its keys are a scanner's, which end codes with Tab and Return.
+    setFocusPolicy(Qt::NoFocus);
     const TesselTheme &theme = TesselTheme::of(this);
     setStyleSheet(QStringLiteral("QFrame#ProfileTile { background-color: %1; border: 1px solid %2; border-radius: 14px; }")
                       .arg(theme.secondaryBackground().name(), theme.secondary().name()));
@@ -83,19 +83,9 @@ QCoro::Task<void> ProfileTile::loadPhoto(QString address)
     m_settled = true;
 }
 
-void ProfileTile::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        event->accept();
-        emit tapped();
-        return;
-    }
-    QFrame::mouseReleaseEvent(event);
-}
-
 void ProfileTile::resizeEvent(QResizeEvent *event)
 {
-    QFrame::resizeEvent(event);
+    TesselTapFrame::resizeEvent(event);
     fitName();
 }
 

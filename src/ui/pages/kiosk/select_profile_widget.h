@@ -2,9 +2,9 @@
 
 #include "ui/pages/kiosk/select_profile_model.h"
 #include "ui/tessel/tessel_model.h"
+#include "ui/tessel/tessel_tap_frame.h"
 
 #include <QCoroTask>
-#include <QFrame>
 #include <QList>
 #include <QWidget>
 #include <optional>
@@ -16,7 +16,7 @@ class TesselIconButton;
 
 // One person of the profile list: photo and name; a tap anywhere on it picks
 // the person.
-class ProfileTile : public QFrame
+class ProfileTile : public TesselTapFrame
 {
     Q_OBJECT
 
@@ -33,11 +33,7 @@ public:
     // Point size of the name as drawn now (22 down to 16).
     double nameSize() const { return m_nameSize; }
 
-signals:
-    void tapped();
-
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

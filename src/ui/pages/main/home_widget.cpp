@@ -19,7 +19,6 @@
 #include "ui/tessel/tessel_theme.h"
 
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>

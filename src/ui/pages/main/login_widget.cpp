@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/utilities.h"
 #include "ui/actions/log_out.h"
+#include "ui/components/first_show_opening.h"
 #include "ui/components/page_common.h"
 #include "ui/components/snack_bar.h"
 #include "ui/lock/staff_lock.h"
@@ -24,7 +25,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -95,10 +95,22 @@ LoginWidget::LoginWidget(QWidget *parent)
 
     connect(&FFAppState::instance(), &FFAppState::changed, this, &LoginWidget::refresh);
     connect(m_model.get(), &LoginModel::wipeChanged, this, &LoginWidget::refresh);
+    // After the first frame, once per page.
+    m_opening = new FirstShowOpening(
+        this, QStringLiteral("Login opening"), [this] { return runOpening(); },
+        [this] {
+            refresh();
+            emit openingFinished();
+        });
     refresh();
 }
 
 LoginWidget::~LoginWidget() = default;
+
+bool LoginWidget::openingDone() const
+{
+    return m_opening->isDone();
+}
 
 // The message above the form after a failed sign-in.
 QWidget *LoginWidget::buildErrorRow()
@@ -257,23 +269,8 @@ void LoginWidget::refresh()
     update();
 }
 
-void LoginWidget::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_opened)
-        return;
-    m_opened = true;
-    // After the first frame, once per page.
-    QPointer<LoginWidget> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            fireAndForget(self->runOpening(), QStringLiteral("Login opening"));
-    });
-}
-
 QCoro::Task<void> LoginWidget::runOpening()
 {
-    QPointer<LoginWidget> self(this);
     const LoginOpening decision = loginOpeningDecision(LoginOpeningState::fromAppState());
     m_decision = decision;
     switch (decision) {
@@ -301,11 +298,6 @@ QCoro::Task<void> LoginWidget::runOpening()
         fireAndForget(navBioPin(this), QStringLiteral("navBioPin"));
         break;
     }
-    if (!self)
-        co_return;
-    m_openingDone = true;
-    refresh();
-    emit openingFinished();
 }
 
 void LoginWidget::showAlert(const QString &objectName, const QString &title, const QString &text)

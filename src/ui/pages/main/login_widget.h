@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class FFButtonWidget;
+class FirstShowOpening;
 class QAction;
 class QHBoxLayout;
 class QLabel;
@@ -31,7 +32,7 @@ public:
     // The decision taken on opening, once it has run.
     std::optional<LoginOpening> openingDecision() const { return m_decision; }
     // Completes when the opening decision's work has ended.
-    bool openingDone() const { return m_openingDone; }
+    bool openingDone() const;
 
     // Validates the form and signs in (the "Login" button and Enter).
     QCoro::Task<void> submit();
@@ -40,7 +41,6 @@ signals:
     void openingFinished();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
@@ -64,7 +64,6 @@ private:
     QLabel *m_error = nullptr;
     TesselIconButton *m_logOut = nullptr;
     FFButtonWidget *m_login = nullptr;
-    bool m_opened = false;
-    bool m_openingDone = false;
+    FirstShowOpening *m_opening = nullptr;
     std::optional<LoginOpening> m_decision;
 };

@@ -4,19 +4,17 @@
 #include "core/constants.h"
 #include "core/installation_settings.h"
 #include "core/utilities.h"
-#include "ui/components/icon_bar_widget.h"
 #include "ui/components/page_common.h"
 #include "ui/components/varn_footer_widget.h"
-#include "ui/pages/page_icon_bar.h"
 #include "ui/pages/settings/settings_controls.h"
 #include "ui/tessel/tessel_link.h"
 #include "ui/ui_logging.h"
 
+#include <QBoxLayout>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QUrl>
-#include <QVBoxLayout>
 
 namespace {
 // A "tel" or "mailto" link: the launcher's answer is not looked at.
@@ -43,15 +41,7 @@ AboutWidget::AboutWidget(QWidget *parent)
     , m_model(createModel<AboutModel>(this))
 {
     setObjectName(QStringLiteral("About"));
-    paintPageBackground(this);
-    dropFocusOnTap(this);
-
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(makeIconBar(IconBarOptions(), wrapWithModel(m_model->iconBarModel), this));
-
-    QBoxLayout *column = scrollingColumn(this, page);
+    QBoxLayout *column = settingsPageColumn(this, m_model->iconBarModel);
     column->setSpacing(2);
     const auto add = [&](const QString &name, const QString &text, const TextStyle &style) {
         QLabel *label = styledLabel(text, style, this);
