@@ -2,6 +2,7 @@
 
 #include "support/label_fit.h"
 #include "support/qt_printers.h"
+#include "support/widget_rects.h"
 #include "ui/actions/confirm_dialog.h"
 #include "ui/components/kept_copy_texts.h"
 #include "ui/components/read_failure.h"

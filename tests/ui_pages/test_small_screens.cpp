@@ -1,6 +1,7 @@
 #include "pages_fixture.h"
 
 #include "support/qt_printers.h"
+#include "support/widget_rects.h"
 #include "ui/tessel/tessel_drop_down.h"
 
 #include <QAbstractScrollArea>
