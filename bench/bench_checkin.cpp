@@ -35,6 +35,7 @@
 // own, and prints their figures side by side with the load of each run.
 
 #include "bench_figures.h"
+#include "bench_load.h"
 #include "app/app_routes.h"
 #include "core/app_state.h"
 #include "core/clock.h"
@@ -81,7 +82,6 @@
 #include <QBuffer>
 #include <QCoroTask>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QMap>
@@ -314,15 +314,6 @@ void printStats(const char *what, const std::vector<double> &v)
     const Stats s = stats(v);
     std::printf("%-46s median %7.2f ms  p90 %7.2f ms  p99 %7.2f ms  max %7.2f ms  (%zu)\n", what, s.median, s.p90,
         s.p99, s.max, v.size());
-}
-
-// The machine's load as uptime gives it.
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
 // A photo of 320 x 320 pixels, of varied colours, as JPEG.

@@ -16,6 +16,7 @@
 //
 // e.g. bench_failing_wipe before/rostela@2,3 after/rostela@4,5 (taskset's
 // core lists).
+#include "bench_load.h"
 #include "data/school_data.h"
 #include "db/schema.h"
 #include "db/sqlite_database.h"
@@ -47,13 +48,6 @@ namespace {
 
 constexpr int kWaitingCheckIns = 3;
 constexpr qint64 kPage = 4096;
-
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2)
-                                       : QStringLiteral("?");
-}
 
 bool writeJson(const QString &path, const QJsonObject &o)
 {

@@ -10,6 +10,7 @@
 //
 //     bench_slow_upload [note KB] [pace KB/s] [HttpTimeoutSeconds] [runs]
 //     (defaults: 600 20 5 3)
+#include "bench_load.h"
 #include "core/app_state.h"
 #include "core/environment_values.h"
 #include "core/installation_settings.h"
@@ -24,7 +25,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
@@ -34,14 +34,6 @@ namespace {
 constexpr const char *kUser = "bench";
 constexpr const char *kPassword = "bench-pw";
 constexpr const char *kToken = "bench-token";
-
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("unknown");
-    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
-}
 
 qsizetype copiesOf(const StandInServer &server, const QByteArray &note)
 {

@@ -10,6 +10,7 @@
 // Usage: bench_startup [runs] [another kiosk executable, timed in the same turns]
 
 #include "bench_figures.h"
+#include "bench_load.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,15 +93,6 @@ QString installationAssets(const QTemporaryDir &dir)
     return assets;
 }
 
-QByteArray loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return "?";
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() >= 3 ? parts[0] + ' ' + parts[1] + ' ' + parts[2] : QByteArray("?");
-}
-
 // One kiosk's rounds.
 struct Kiosk
 {
@@ -173,7 +165,7 @@ int main(int argc, char **argv)
     if (assets.isEmpty())
         return 1;
 
-    const QByteArray loadBefore = loadAverage();
+    const QString loadBefore = loadAverage();
     std::vector<double> bareTimes;
     for (int i = 0; i <= runs; ++i) {
         const bool counted = i > 0; // the first round warms the disk caches
@@ -193,7 +185,7 @@ int main(int argc, char **argv)
     }
     const double bare = median(bareTimes);
     std::printf("Start to frame (median of %d rounds, p90), load average %s before, %s after\n", runs,
-        loadBefore.constData(), loadAverage().constData());
+        qPrintable(loadBefore), qPrintable(loadAverage()));
     std::printf("bare Qt window: %.0f ms (p90 %.0f)\n", bare, percentile(bareTimes, 90));
     for (const Kiosk &kiosk : kiosks)
         kiosk.print(bare);

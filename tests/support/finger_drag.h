@@ -2,7 +2,6 @@
 
 #include <QPoint>
 #include <QPointingDevice>
-#include <QRect>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -11,15 +10,11 @@
 // screen without touch makes of them.
 enum class Input { pointer, touch };
 
-// Where `w` is shown, in its window's coordinates: its rectangle less what
-// the widgets around it cut off.
-inline QRect shownRect(const QWidget *w)
+// The touch screen the tests' touch points come from.
+inline QPointingDevice *touchScreen()
 {
-    const QWidget *window = w->window();
-    QRect r(w->mapTo(window, QPoint()), w->size());
-    for (const QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
-        r &= QRect(p->mapTo(window, QPoint()), p->size());
-    return r & window->rect();
+    static QPointingDevice *screen = QTest::createTouchDevice();
+    return screen;
 }
 
 // A finger's drag by `by` over 12 frames of the screen (20 ms each): its pace,
@@ -39,7 +34,7 @@ inline void drag(QWidget *window, QPoint from, QPoint by, Input input)
         QTest::mouseRelease(handle, Qt::LeftButton, {}, from + by);
         return;
     }
-    static QPointingDevice *screen = QTest::createTouchDevice();
+    QPointingDevice *screen = touchScreen();
     QTest::touchEvent(window, screen).press(0, from, window);
     for (int i = 1; i <= steps; ++i) {
         QTest::qWait(frameMs);

@@ -22,7 +22,12 @@ public:
     MessageCapture(const MessageCapture &) = delete;
     MessageCapture &operator=(const MessageCapture &) = delete;
 
-    // The lines that contain `text`.
+    // Every line so far, and the lines that contain `text`.
+    QStringList lines() const
+    {
+        QMutexLocker lock(&s_mutex);
+        return s_lines;
+    }
     QStringList containing(const QString &text) const
     {
         QMutexLocker lock(&s_mutex);

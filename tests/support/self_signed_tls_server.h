@@ -18,7 +18,6 @@ public:
     bool listen();
     // "https://127.0.0.1:PORT", the API root to configure.
     QString root() const;
-    const QSslCertificate &certificate() const { return m_certificate; }
 
     int connections() const { return m_connections; }
     // Bytes received after a completed handshake: a client that went on.

@@ -4,6 +4,7 @@
 #include "platform/network_reachability.h"
 #include "support/child_process.h"
 #include "support/failing_disk.h"
+#include "support/message_capture.h"
 #include "support/self_signed_tls_server.h"
 #include "sync/sync_lock.h"
 
@@ -22,20 +23,6 @@
 namespace {
 
 const QString kSettingsPath = QStringLiteral("/api/applicationsetting");
-
-// Every debug line printed while it lives.
-class MessageCapture
-{
-public:
-    MessageCapture() { s_lines.clear(), m_previous = qInstallMessageHandler(&MessageCapture::handle); }
-    ~MessageCapture() { qInstallMessageHandler(m_previous); }
-    const QStringList &lines() const { return s_lines; }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &msg) { s_lines << msg; }
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
 
 // The values a flag took at each notification of the app state.
 class FlagTrace

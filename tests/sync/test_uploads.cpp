@@ -322,7 +322,7 @@ TEST_P(LostCreateAnswer, IsLookedUpAtTheServerBeforeItIsSentAgain)
     if (lost == Lost::ProcessEnded) {
         // Stored, and its process ended (killed, switched off) before the answer came.
         server.script(kind.method, kind.path, ScriptedReply::delayed(60000), 1);
-        std::unique_ptr<QProcess> task = startBackgroundTask(QStringLiteral(R"({"track":2})"));
+        std::unique_ptr<ChildProcess> task = startBackgroundTask(QStringLiteral(R"({"track":2})"));
         QDeadlineTimer bound(20000);
         while (server.requestsTo(kind.method, kind.path).isEmpty() && !bound.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);

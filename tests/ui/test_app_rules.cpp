@@ -294,7 +294,7 @@ protected:
             QTest::mouseClick(m_window.windowHandle(), Qt::LeftButton, {}, at);
             return;
         }
-        static QPointingDevice *screen = QTest::createTouchDevice();
+        QPointingDevice *screen = touchScreen();
         QTest::touchEvent(&m_window, screen).press(0, at, &m_window);
         QTest::touchEvent(&m_window, screen).release(0, at, &m_window);
     }

@@ -4,7 +4,7 @@
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "db/sqlite_manager.h"
-#include "db_queries/query_fixture.h"
+#include "db_queries/managed_query_fixture.h"
 #include "held_sync_requests.h"
 #include "placeholder_routes.h"
 #include "router_window.h"
@@ -31,16 +31,14 @@
 // fresh migrated file, a clock standing at a school morning, a window with
 // the application's router in which this layer's pages are real and every
 // other route is a placeholder that shows its parameters.
-class KioskFixture : public QueryFixture
+class KioskFixture : public ManagedQueryFixture
 {
 public:
     static constexpr const char *kToday = "2025-03-12"; // a Wednesday
 
     void setUpKiosk()
     {
-        openDatabase();
-        Clock::setInstance(&m_clock);
-        runSync(SQLiteManager::instance().initialize(m_path));
+        openManagedDatabase(m_clock);
         FFAppState &s = FFAppState::instance();
         s.setClientId(1);
         s.updateSettingsStruct([](SettingsStruct &st) {
@@ -73,9 +71,7 @@ public:
         m_sheetWatch.reset();
         m_soundWatch.reset();
         m_heldSyncs.reset();
-        runSync(SQLiteManager::instance().close());
-        runSync(FFAppState::instance().waitForWrites());
-        Clock::setInstance(nullptr);
+        closeManagedDatabase();
     }
 
     // ---- data

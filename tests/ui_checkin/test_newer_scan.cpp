@@ -5,7 +5,7 @@
 // in late.
 #include "scanner_road_fixture.h"
 
-#include "support/logged_lines.h"
+#include "support/message_capture.h"
 #include "support/qt_printers.h"
 #include "support/run_sync.h"
 #include "support/timed_keys.h"
@@ -46,7 +46,7 @@ public:
     void SetUp() override
     {
         setUpRoad();
-        m_logged = std::make_unique<LoggedLines>();
+        m_logged = std::make_unique<MessageCapture>();
     }
     void TearDown() override
     {
@@ -104,7 +104,7 @@ public:
     TimedKeys m_keys;
     std::optional<QCoro::Task<void>> m_lock;
     QPointer<TesselDialog> m_dialog;
-    std::unique_ptr<LoggedLines> m_logged; // what the kiosk says it dropped
+    std::unique_ptr<MessageCapture> m_logged; // what the kiosk says it dropped
 };
 
 TEST_P(NewerScan, GoesAheadWaitsOrIsDroppedByWhatItMeets)
@@ -133,7 +133,7 @@ TEST_P(NewerScan, GoesAheadWaitsOrIsDroppedByWhatItMeets)
     EXPECT_EQ(m_profiles, c.profiles);
     const bool dropped = !c.lookups.contains(c.newer);
     EXPECT_EQ(m_logged->containing("dropped, not checked in late").size(), dropped ? 1 : 0)
-        << m_logged->all().join('\n').toStdString();
+        << m_logged->lines().join('\n').toStdString();
     QTest::mouseClick(alert()->okButton(), Qt::LeftButton);
 }
 

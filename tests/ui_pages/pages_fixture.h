@@ -62,26 +62,6 @@ inline QString shownText(const QLabel *label)
     return rich ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text();
 }
 
-// Where `w` is in its window, and the part of it the window shows.
-inline QRect inWindow(const QWidget *w)
-{
-    return QRect(w->mapTo(w->window(), QPoint()), w->size());
-}
-
-inline QRect shownInWindow(const QWidget *w)
-{
-    QRect r = inWindow(w);
-    for (const QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
-        r &= inWindow(p);
-    return r & w->window()->rect();
-}
-
-inline std::string rectText(const QRect &r)
-{
-    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x"
-        + std::to_string(r.height());
-}
-
 inline QCoro::Task<void> workerAnswered()
 {
     QFuture<void> done = SQLiteManager::instance().run([](SqliteDatabase &) {});

@@ -3,6 +3,7 @@
 #include "pages_fixture.h"
 
 #include "support/qt_printers.h"
+#include "support/widget_rects.h"
 #include "ui/tessel/tessel_app_rules.h"
 #include "ui/tessel/tessel_drop_down.h"
 
@@ -89,7 +90,7 @@ ShownRows popupRows(FFRouter *)
         return out;
     }
     if (auto *view = popup->findChild<QAbstractItemView *>()) {
-        const QRect shown = shownRect(view->viewport());
+        const QRect shown = shownInWindow(view->viewport());
         const auto *combo = qobject_cast<const QComboBox *>(popup->parentWidget());
         out.all = view->model()->rowCount();
         for (int i = 0; i < view->model()->rowCount(); ++i) {
@@ -106,8 +107,8 @@ ShownRows popupRows(FFRouter *)
     const QList<QCheckBox *> ticks = popup->findChildren<QCheckBox *>();
     out.all = ticks.size();
     for (QCheckBox *row : ticks)
-        if (row->isVisible() && shownRect(row).contains(QRect(row->mapTo(popup, QPoint()), row->size()).center()))
-            out.rows << shownRect(row);
+        if (row->isVisible() && shownInWindow(row).contains(QRect(row->mapTo(popup, QPoint()), row->size()).center()))
+            out.rows << shownInWindow(row);
     return out;
 }
 
@@ -146,7 +147,7 @@ ShownRows pickerTiles(FFRouter *router)
                 || name.startsWith(QLatin1String("SchoolTile_"))))
             continue;
         ++out.all;
-        if (const QRect shown = shownRect(w); shown.height() > 10)
+        if (const QRect shown = shownInWindow(w); shown.height() > 10)
             out.rows << shown;
     }
     std::sort(out.rows.begin(), out.rows.end(),
@@ -389,7 +390,7 @@ void fingerTap(QWidget *window, QPoint at, Input input)
     // Touch points carry the time they come at: a tap of the test before is
     // no double tap with this one.
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval());
-    static QPointingDevice *screen = QTest::createTouchDevice();
+    QPointingDevice *screen = touchScreen();
     QTest::touchEvent(window, screen).press(0, at, window);
     QTest::touchEvent(window, screen).move(0, at + QPoint(0, wobble), window);
     QTest::touchEvent(window, screen).move(0, at, window);

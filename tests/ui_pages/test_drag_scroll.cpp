@@ -5,6 +5,7 @@
 
 #include "support/child_tests.h"
 #include "support/qt_printers.h"
+#include "support/widget_rects.h"
 #include "ui/tessel/tessel_drop_down.h"
 #include "ui/tessel/tessel_overlay.h"
 
@@ -195,7 +196,7 @@ bool fingerTarget(const QWidget *w)
 std::optional<QPoint> startOf(QAbstractScrollArea *area)
 {
     QWidget *window = area->window();
-    const QRect shown = shownRect(area->viewport()).adjusted(4, 4, -4, -4);
+    const QRect shown = shownInWindow(area->viewport()).adjusted(4, 4, -4, -4);
     if (shown.isEmpty())
         return std::nullopt;
     for (QWidget *w : area->viewport()->findChildren<QWidget *>()) {
@@ -293,14 +294,14 @@ TEST_P(DragScroll, EveryAreaScrollsAndNothingIsTapped)
         SCOPED_TRACE(nameOf(area));
         const std::function<void()> undo = overflow(area);
         ASSERT_TRUE(canScroll(area)) << "no content beyond the edge of " << nameOf(area);
-        if (shownRect(area->viewport()).isEmpty())
+        if (shownInWindow(area->viewport()).isEmpty())
             bringIntoView(area);
         const std::optional<QPoint> from = startOf(area);
         ASSERT_TRUE(from.has_value()) << "no point of the window drags " << nameOf(area);
         QWidget *window = area->window();
         const QPointer<QWidget> under = window->childAt(*from);
         const bool vertical = isVerticalArea(area);
-        const QRect shown = shownRect(area->viewport());
+        const QRect shown = shownInWindow(area->viewport());
         const int length = qBound(60, (vertical ? shown.height() : shown.width()) / 2, 160);
         QScrollBar *bar = barOf(area);
         const int before = bar->value();
@@ -411,7 +412,7 @@ TEST_P(TouchscreenMode, ADragBringsItUpAndATapOpensTheMonthPage)
     if (qstrcmp(screen.name, kScaledScreen.name) == 0) {
         ASSERT_EQ(window->devicePixelRatio(), 1.5) << "not on the scaled screen";
     }
-    const auto whole = [&] { return shownRect(button) == QRect(button->mapTo(window, QPoint()), button->size()); };
+    const auto whole = [&] { return shownInWindow(button) == QRect(button->mapTo(window, QPoint()), button->size()); };
     // Up from the middle of the chooser, as often as it takes a person.
     for (int i = 0; i < 6 && !whole(); ++i) {
         QAbstractScrollArea *area = nullptr;
@@ -419,7 +420,7 @@ TEST_P(TouchscreenMode, ADragBringsItUpAndATapOpensTheMonthPage)
             if (auto *a = qobject_cast<QAbstractScrollArea *>(up); a && canScroll(a))
                 area = a;
         ASSERT_NE(area, nullptr) << "Touchscreen Mode is not whole and nothing above it scrolls";
-        const QRect shown = shownRect(area->viewport());
+        const QRect shown = shownInWindow(area->viewport());
         drag(window, QPoint(shown.center().x(), shown.bottom() - 10), QPoint(0, -qMin(150, shown.height() - 20)), input);
         QScroller *scroller = QScroller::scroller(area->viewport());
         ASSERT_TRUE(QTest::qWaitFor([&] { return scroller->state() == QScroller::Inactive; }, 5000));
@@ -520,7 +521,7 @@ TEST_P(PullToRefresh, AFingerPullingTheListDownRefreshesIt)
         [&] { return (list = router->currentPage()->findChild<QAbstractScrollArea *>(QLatin1String(c.list))); }, 5000));
     settle(router);
     ASSERT_EQ(list->verticalScrollBar()->value(), 0);
-    const QRect shown = shownRect(list->viewport());
+    const QRect shown = shownInWindow(list->viewport());
     const QPoint from(shown.center().x(), shown.top() + 20);
     drag(router->window(), from, QPoint(0, 150), input);
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_syncRequests.contains(2); }, 5000));

@@ -1,7 +1,9 @@
+#include "open_lists.h"
 #include "pages_fixture.h"
 
 #include "support/label_fit.h"
 #include "support/qt_printers.h"
+#include "support/widget_rects.h"
 #include "ui/actions/confirm_dialog.h"
 #include "ui/components/kept_copy_texts.h"
 #include "ui/components/read_failure.h"
@@ -287,9 +289,7 @@ QWidget *tapped(QWidget *window, const char *name)
     QWidget *w = nullptr;
     (void)QTest::qWaitFor([&] { return (w = window->findChild<QWidget *>(QLatin1String(name))) != nullptr; }, 5000);
     if (w) {
-        for (QWidget *up = w->parentWidget(); up; up = up->parentWidget())
-            if (auto *area = qobject_cast<QScrollArea *>(up))
-                area->ensureWidgetVisible(w, 0, 0);
+        scrollIntoView(w);
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     }
     return window;

@@ -7,7 +7,7 @@
 #include "page_openings.h"
 
 #include "core/installation_settings.h"
-#include "support/logged_lines.h"
+#include "support/message_capture.h"
 #include "support/qt_printers.h"
 #include "support/route_names.h"
 #include "support/timed_keys.h"
@@ -144,7 +144,7 @@ TEST_P(ScanOffTheRoad, IsDroppedWithALogLineAndPressesNothing)
     QWidget *focused = QApplication::focusWidget();
     const QStringList stack = router->stackRouteNames();
 
-    LoggedLines logged;
+    MessageCapture logged;
     TimedKeys keys;
     keys.scannerTypes(kScanned + "\n");
     QCoreApplication::processEvents();
@@ -154,7 +154,7 @@ TEST_P(ScanOffTheRoad, IsDroppedWithALogLineAndPressesNothing)
         EXPECT_TRUE(textOf(field).contains(kScanned)) << textOf(field).toStdString();
         EXPECT_EQ(logged.containing(dropped), QStringList());
     } else {
-        EXPECT_EQ(logged.containing(dropped).size(), 1) << logged.all().join('\n').toStdString();
+        EXPECT_EQ(logged.containing(dropped).size(), 1) << logged.lines().join('\n').toStdString();
     }
     EXPECT_EQ(QApplication::focusWidget(), focused);
     if (button) {
@@ -331,7 +331,7 @@ TEST_P(ScanOnAChoice, ChangesNothingThere)
     if (HasFatalFailure() || first.isNull())
         return;
     const QStringList before = choices(m_router);
-    LoggedLines logged;
+    MessageCapture logged;
     TimedKeys keys;
     keys.scannerTypes(first + QStringLiteral("10000011\n"));
     QCoreApplication::processEvents();
@@ -340,7 +340,7 @@ TEST_P(ScanOnAChoice, ChangesNothingThere)
     for (const QString &shown : before)
         EXPECT_TRUE(after.contains(shown)) << "the scan chose: " << after.join(", ").toStdString();
     EXPECT_EQ(m_reaching.count(), 0) << "keys of the scan reached the choice";
-    EXPECT_EQ(logged.containing(QStringLiteral("was dropped")).size(), 1) << logged.all().join('\n').toStdString();
+    EXPECT_EQ(logged.containing(QStringLiteral("was dropped")).size(), 1) << logged.lines().join('\n').toStdString();
 }
 
 // A key typed alone is a person's: it reaches the choice, a moment later.

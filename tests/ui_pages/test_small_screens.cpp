@@ -1,6 +1,8 @@
+#include "open_lists.h"
 #include "pages_fixture.h"
 
 #include "support/qt_printers.h"
+#include "support/widget_rects.h"
 #include "ui/tessel/tessel_drop_down.h"
 
 #include <QAbstractScrollArea>
@@ -25,14 +27,6 @@ std::string screenName(const ::testing::TestParamInfo<PagesScreen> &info)
     return info.param.name;
 }
 
-QWidget *shownNamedWidget(const char *name)
-{
-    for (QWidget *w : QApplication::allWidgets())
-        if (w->objectName() == QLatin1String(name) && w->isVisible())
-            return w;
-    return nullptr;
-}
-
 class SmallScreens : public PagesTest<::testing::TestWithParam<PagesScreen>>
 {
 protected:
@@ -46,13 +40,10 @@ protected:
                 [&] { return (w = router->currentPage()->findChild<QWidget *>(QLatin1String(tap))) != nullptr; }, 5000))
             return nullptr;
         settle(router);
-        for (QWidget *up = w->parentWidget(); up; up = up->parentWidget())
-            if (auto *area = qobject_cast<QScrollArea *>(up))
-                area->ensureWidgetVisible(w, 0, 0);
-        QCoreApplication::processEvents();
+        scrollIntoView(w);
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
         QWidget *opened = nullptr;
-        (void)QTest::qWaitFor([&] { return (opened = shownNamedWidget(opens)) != nullptr; }, 5000);
+        (void)QTest::qWaitFor([&] { return (opened = shownNamed(opens)) != nullptr; }, 5000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         return opened;
     }

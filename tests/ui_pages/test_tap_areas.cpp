@@ -1,3 +1,4 @@
+#include "open_lists.h"
 #include "page_palette.h"
 #include "pages_fixture.h"
 
@@ -156,14 +157,7 @@ protected:
         settle(router);
         QTest::mouseClick(button, Qt::LeftButton);
         QWidget *box = nullptr;
-        (void)QTest::qWaitFor(
-            [&] {
-                for (QWidget *w : QApplication::allWidgets())
-                    if (w->objectName() == QLatin1String(picker) && w->isVisible())
-                        return (box = w) != nullptr;
-                return false;
-            },
-            5000);
+        (void)QTest::qWaitFor([&] { return (box = shownNamed(picker)) != nullptr; }, 5000);
         return box ? box->findChild<QCalendarWidget *>() : nullptr;
     }
 };

@@ -12,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
-#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -37,8 +36,7 @@ public:
 
     void tearDownSettings()
     {
-        m_window.reset();
-        flush();
+        closeRouterWindow(m_window, m_router);
         runSync(FFAppState::instance().waitForWrites());
     }
 
@@ -74,14 +72,7 @@ public:
     // A window with the router at "Home", then `route` pushed above it.
     FFRouter *openAt(const QString &route)
     {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1024, 900);
-        auto *layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_router = new FFRouter(routesWithPlaceholders(settingsRoutes()), m_window.get());
-        layout->addWidget(m_router);
-        m_window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        EXPECT_TRUE(showRouterWindow(m_window, m_router, routesWithPlaceholders(settingsRoutes()), QSize(1024, 900)));
         m_router->go(QStringLiteral("Home"));
         m_router->push(route);
         flush();

@@ -2,6 +2,11 @@
 
 #include "ui_main/main_fixture.h"
 
+#include "support/placeholder_routes.h"
+#include "support/router_window.h"
+
+#include <QSize>
+
 // The settings tools and mock-ups over the real route table, opened above the
 // settings menu (a placeholder), with the main road's database and stand-in.
 class ToolsTest : public MainRoadTest
@@ -9,17 +14,11 @@ class ToolsTest : public MainRoadTest
 protected:
     FFRouter *openTools(const QString &route, bool aboveSettings = true)
     {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1024, 900);
-        auto *layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_router = new FFRouter(routesWithPlaceholders({ QStringLiteral("Sync"), QStringLiteral("DiagnosticsPage"),
-                                    QStringLiteral("DevUtilsPage"), QStringLiteral("Notification"),
-                                    QStringLiteral("Message"), QStringLiteral("Conversation") }),
-            m_window.get());
-        layout->addWidget(m_router);
-        m_window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        EXPECT_TRUE(showRouterWindow(m_window, m_router,
+            routesWithPlaceholders({ QStringLiteral("Sync"), QStringLiteral("DiagnosticsPage"),
+                QStringLiteral("DevUtilsPage"), QStringLiteral("Notification"), QStringLiteral("Message"),
+                QStringLiteral("Conversation") }),
+            QSize(1024, 900)));
         if (aboveSettings) {
             m_router->go(QStringLiteral("SettingsMain"));
             m_router->push(route);
