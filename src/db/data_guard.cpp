@@ -365,6 +365,13 @@ Copy keepIfWaiting(SqliteDatabase &db, const QDateTime &now)
     return kept;
 }
 
+// The steps tried again after they fail: the sign-in page's wipe, which
+// also follows a failed log-out.
+bool triedAgain(DestructiveStep step)
+{
+    return step == DestructiveStep::SignedOutWipe || step == DestructiveStep::LogOutClear;
+}
+
 // A destruction that failed after its copy: the file still holds everything.
 // Where the step is tried again (the sign-in page's wipe, which also follows
 // a failed log-out; a start that waits for another program), the copy is kept
@@ -383,8 +390,7 @@ void afterFailure(const Destruction &d, Copy &copy, std::exception_ptr failure)
         damaged = e.damaged();
     } catch (...) {
     }
-    const bool triedAgain = d.step == DestructiveStep::SignedOutWipe || d.step == DestructiveStep::LogOutClear;
-    if ((triedAgain || inUse) && !damaged) {
+    if ((triedAgain(d.step) || inUse) && !damaged) {
         announce(copy);
         retain(d.db->path(), copy, copy.fileState);
     } else if (copy.written)
@@ -461,13 +467,13 @@ GuardOutcome guardedDestroy(const Destruction &d, const QDateTime &now)
     }
     // One write transaction: nothing of this or another process is written
     // between the count, the copy and the destruction.
-    const bool triedAgain = d.step == DestructiveStep::SignedOutWipe || d.step == DestructiveStep::LogOutClear;
+    const bool again = triedAgain(d.step);
     QByteArray state;
     qint64 free = -1;
     try {
         db.transaction([&] {
             copy = keepIfWaiting(db, now);
-            if (triedAgain) {
+            if (again) {
                 state = fileState(db.path());
                 free = freeBytes(db.path());
                 refuseWithoutMoreRoom(db.path(), state, free);
@@ -476,12 +482,12 @@ GuardOutcome guardedDestroy(const Destruction &d, const QDateTime &now)
         });
     } catch (...) {
         // Rolled back: the file still holds everything.
-        if (triedAgain)
+        if (again)
             rememberRoom(db.path(), state, free, ranOutOfRoom(std::current_exception()));
         afterFailure(d, copy, std::current_exception());
         throw;
     }
-    if (triedAgain)
+    if (again)
         rememberRoom(db.path(), {}, -1, false);
     announce(copy);
     return { copy.path, copy.damage };
