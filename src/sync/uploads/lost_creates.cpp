@@ -110,6 +110,14 @@ QCoro::Task<LostCreates> LostCreates::open(Kind kind)
     co_return lost;
 }
 
+LostCreates::Match LostCreates::Match::byId(const QJsonValue &value)
+{
+    Match m;
+    m.id = lost_creates::idOf(value);
+    m.usable = m.id.has_value();
+    return m;
+}
+
 QCoro::Task<LostCreates::Lookup> LostCreates::check(SyncRun &run, Row row)
 {
     const auto note = m_notes.constFind(row.key);

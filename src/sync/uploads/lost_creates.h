@@ -64,6 +64,8 @@ public:
         School school = School::Same;
         // False when it could not be taken: the kind's id is missing.
         bool usable = true;
+        // A match taken by the id `value` holds, when it is one: without it, in doubt.
+        static Match byId(const QJsonValue &value);
     };
     // nullopt: the record is not the row's.
     using Matcher = std::function<std::optional<Match>(const QJsonObject &, const Holdings &)>;
