@@ -340,10 +340,10 @@ Copy writeCopy(SqliteDatabase &db, const QDateTime &now)
     return written;
 }
 
-// Inside the step's write transaction, before anything is destroyed.
-Copy keepIfWaiting(SqliteDatabase &db, const QDateTime &now)
+// Inside the step's write transaction, before anything is destroyed;
+// `state` is the file's (fileState) as the transaction found it.
+Copy keepIfWaiting(SqliteDatabase &db, const QDateTime &now, const QByteArray &state)
 {
-    const QByteArray state = fileState(db.path());
     if (std::optional<Retained> earlier = takeRetained(db.path())) {
         // Nothing was committed since: the same rows wait, and the copy holds them.
         const QFileInfo copy(earlier->copy.path);
@@ -446,7 +446,7 @@ GuardOutcome guardedDestroy(const Destruction &d, const QDateTime &now)
         // when not one step was committed.
         QVariant schemaBefore;
         try {
-            db.transaction([&] { copy = keepIfWaiting(db, now); });
+            db.transaction([&] { copy = keepIfWaiting(db, now, fileState(db.path())); });
             schemaBefore = db.scalar("PRAGMA schema_version");
             d.destroy();
         } catch (...) {
@@ -472,9 +472,9 @@ GuardOutcome guardedDestroy(const Destruction &d, const QDateTime &now)
     qint64 free = -1;
     try {
         db.transaction([&] {
-            copy = keepIfWaiting(db, now);
+            state = fileState(db.path());
+            copy = keepIfWaiting(db, now, state);
             if (again) {
-                state = fileState(db.path());
                 free = freeBytes(db.path());
                 refuseWithoutMoreRoom(db.path(), state, free);
             }
