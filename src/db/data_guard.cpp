@@ -253,9 +253,10 @@ struct TooLittleRoom
 };
 QHash<QString, TooLittleRoom> g_tooLittleRoom;
 
-qint64 freeBytes(const QString &databasePath)
+// The room free in the folder of `path`; -1 when it cannot be told.
+qint64 freeBytes(const QString &path)
 {
-    const QStorageInfo disk(QFileInfo(databasePath).absolutePath());
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
     return disk.isValid() ? disk.bytesAvailable() : -1;
 }
 
@@ -313,13 +314,12 @@ Copy writeCopy(SqliteDatabase &db, const QDateTime &now)
         return earlier;
     }
     const QString path = keptAsidePath(db.path(), now);
-    const QStorageInfo disk(QFileInfo(path).absolutePath());
-    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < bytes.size())
+    if (const qint64 free = freeBytes(path); free >= 0 && free < bytes.size())
         throw NothingDestroyed(QStringLiteral("The copy %1 could not be written: the disk is full (it needs %2 bytes, "
                                               "%3 are free)")
                                    .arg(path)
                                    .arg(bytes.size())
-                                   .arg(disk.bytesAvailable()),
+                                   .arg(free),
             SQLITE_FULL);
     QSaveFile file(path);
     // A folder that takes no new file is one that takes no writes, not a damaged file.
