@@ -60,6 +60,10 @@ std::optional<Record> decodeRecord(const QString &text)
     return Record::fromSerializableMap(object);
 }
 
+// A record stored as its JSON text.
+template <typename T>
+concept StoredRecord = requires(const T &r) { r.serialize(); };
+
 // The text a persisted value is stored as.
 QString storedText(const QString &v)
 {
@@ -76,9 +80,7 @@ QString storedText(bool v)
     return flagText(v);
 }
 
-template <typename Record>
-    requires requires(const Record &r) { r.serialize(); }
-QString storedText(const Record &v)
+template <StoredRecord Record> QString storedText(const Record &v)
 {
     return QString::fromUtf8(v.serialize());
 }
@@ -99,9 +101,7 @@ void restore(const QString &text, bool &v)
     v = text == QLatin1String("true");
 }
 
-template <typename Record>
-    requires requires(const Record &r) { r.serialize(); }
-void restore(const QString &text, Record &v)
+template <StoredRecord Record> void restore(const QString &text, Record &v)
 {
     if (std::optional<Record> r = decodeRecord<Record>(text))
         v = *r;

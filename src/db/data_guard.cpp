@@ -253,9 +253,10 @@ struct TooLittleRoom
 };
 QHash<QString, TooLittleRoom> g_tooLittleRoom;
 
-qint64 freeBytes(const QString &databasePath)
+// The room free in the folder of `path`; -1 when it cannot be told.
+qint64 freeBytes(const QString &path)
 {
-    const QStorageInfo disk(QFileInfo(databasePath).absolutePath());
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
     return disk.isValid() ? disk.bytesAvailable() : -1;
 }
 
@@ -313,13 +314,12 @@ Copy writeCopy(SqliteDatabase &db, const QDateTime &now)
         return earlier;
     }
     const QString path = keptAsidePath(db.path(), now);
-    const QStorageInfo disk(QFileInfo(path).absolutePath());
-    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < bytes.size())
+    if (const qint64 free = freeBytes(path); free >= 0 && free < bytes.size())
         throw NothingDestroyed(QStringLiteral("The copy %1 could not be written: the disk is full (it needs %2 bytes, "
                                               "%3 are free)")
                                    .arg(path)
                                    .arg(bytes.size())
-                                   .arg(disk.bytesAvailable()),
+                                   .arg(free),
             SQLITE_FULL);
     QSaveFile file(path);
     // A folder that takes no new file is one that takes no writes, not a damaged file.
@@ -340,10 +340,10 @@ Copy writeCopy(SqliteDatabase &db, const QDateTime &now)
     return written;
 }
 
-// Inside the step's write transaction, before anything is destroyed.
-Copy keepIfWaiting(SqliteDatabase &db, const QDateTime &now)
+// Inside the step's write transaction, before anything is destroyed;
+// `state` is the file's (fileState) as the transaction found it.
+Copy keepIfWaiting(SqliteDatabase &db, const QDateTime &now, const QByteArray &state)
 {
-    const QByteArray state = fileState(db.path());
     if (std::optional<Retained> earlier = takeRetained(db.path())) {
         // Nothing was committed since: the same rows wait, and the copy holds them.
         const QFileInfo copy(earlier->copy.path);
@@ -365,6 +365,13 @@ Copy keepIfWaiting(SqliteDatabase &db, const QDateTime &now)
     return kept;
 }
 
+// The steps tried again after they fail: the sign-in page's wipe, which
+// also follows a failed log-out.
+bool triedAgain(DestructiveStep step)
+{
+    return step == DestructiveStep::SignedOutWipe || step == DestructiveStep::LogOutClear;
+}
+
 // A destruction that failed after its copy: the file still holds everything.
 // Where the step is tried again (the sign-in page's wipe, which also follows
 // a failed log-out; a start that waits for another program), the copy is kept
@@ -383,8 +390,7 @@ void afterFailure(const Destruction &d, Copy &copy, std::exception_ptr failure)
         damaged = e.damaged();
     } catch (...) {
     }
-    const bool triedAgain = d.step == DestructiveStep::SignedOutWipe || d.step == DestructiveStep::LogOutClear;
-    if ((triedAgain || inUse) && !damaged) {
+    if ((triedAgain(d.step) || inUse) && !damaged) {
         announce(copy);
         retain(d.db->path(), copy, copy.fileState);
     } else if (copy.written)
@@ -440,7 +446,7 @@ GuardOutcome guardedDestroy(const Destruction &d, const QDateTime &now)
         // when not one step was committed.
         QVariant schemaBefore;
         try {
-            db.transaction([&] { copy = keepIfWaiting(db, now); });
+            db.transaction([&] { copy = keepIfWaiting(db, now, fileState(db.path())); });
             schemaBefore = db.scalar("PRAGMA schema_version");
             d.destroy();
         } catch (...) {
@@ -461,14 +467,14 @@ GuardOutcome guardedDestroy(const Destruction &d, const QDateTime &now)
     }
     // One write transaction: nothing of this or another process is written
     // between the count, the copy and the destruction.
-    const bool triedAgain = d.step == DestructiveStep::SignedOutWipe || d.step == DestructiveStep::LogOutClear;
+    const bool again = triedAgain(d.step);
     QByteArray state;
     qint64 free = -1;
     try {
         db.transaction([&] {
-            copy = keepIfWaiting(db, now);
-            if (triedAgain) {
-                state = fileState(db.path());
+            state = fileState(db.path());
+            copy = keepIfWaiting(db, now, state);
+            if (again) {
                 free = freeBytes(db.path());
                 refuseWithoutMoreRoom(db.path(), state, free);
             }
@@ -476,12 +482,12 @@ GuardOutcome guardedDestroy(const Destruction &d, const QDateTime &now)
         });
     } catch (...) {
         // Rolled back: the file still holds everything.
-        if (triedAgain)
+        if (again)
             rememberRoom(db.path(), state, free, ranOutOfRoom(std::current_exception()));
         afterFailure(d, copy, std::current_exception());
         throw;
     }
-    if (triedAgain)
+    if (again)
         rememberRoom(db.path(), {}, -1, false);
     announce(copy);
     return { copy.path, copy.damage };

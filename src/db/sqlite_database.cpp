@@ -136,9 +136,8 @@ SqliteDatabase::~SqliteDatabase()
 
 void SqliteDatabase::fail(std::string_view sql)
 {
-    const DatabaseError error(QString::fromUtf8(sqlite3_errmsg(m_db)), sqlite3_extended_errcode(m_db),
-        QString::fromUtf8(sql.data(), qsizetype(sql.size())));
-    raise(error);
+    raise(DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)), sqlite3_extended_errcode(m_db),
+        QString::fromUtf8(sql.data(), qsizetype(sql.size()))));
 }
 
 void SqliteDatabase::raise(const DatabaseError &error)
@@ -155,9 +154,7 @@ void SqliteDatabase::noteError(const DatabaseError &error)
 
 void SqliteDatabase::failDamaged(const QString &why)
 {
-    const DatabaseError error(why, SQLITE_CORRUPT_INDEX);
-    noteError(error);
-    throw error;
+    raise(DatabaseError(why, SQLITE_CORRUPT_INDEX));
 }
 
 std::optional<QString> SqliteDatabase::takeDamage()

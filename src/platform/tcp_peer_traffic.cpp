@@ -61,8 +61,6 @@ std::optional<std::pair<QHostAddress, quint16>> endOf(int fd, bool peer)
     return std::nullopt;
 }
 
-using StatusOf = struct stat;
-
 bool isStream(int fd)
 {
     int type = 0;
@@ -92,7 +90,7 @@ QList<Connection> connectionsTo(quint16 port)
         if (!peer || peer->second != port)
             continue;
         const auto local = endOf(int(fd), false);
-        StatusOf status {};
+        struct stat status {};
         tcp_info info {};
         socklen_t length = sizeof(info);
         int queued = 0;

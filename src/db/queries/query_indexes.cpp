@@ -5,6 +5,8 @@
 #include "db/sync_states.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 void performCreateQueryIndexes(SqliteDatabase &db)
@@ -54,20 +56,13 @@ void performCreateQueryIndexes(SqliteDatabase &db)
         = { "ixAttendanceOccurrence", "ixAppointmentOccurrence", "ixPersonList", "ixSessionPersonPerson" };
     // A file that has them all, and none of those replaced, is only read: another program may be writing it.
     const QStringList held = db.firstColumn("SELECT name FROM sqlite_master WHERE type IN ('index', 'table')");
-    const auto toChange = [&] {
-        // CREATE INDEX IF NOT EXISTS <name>, CREATE TABLE IF NOT EXISTS <name>
-        for (const char *sql : kIndexes)
-            if (!held.contains(QString::fromLatin1(sql).section(QLatin1Char(' '), 5, 5)))
-                return true;
-        for (const char *sql : kTables)
-            if (!held.contains(QString::fromLatin1(sql).section(QLatin1Char(' '), 5, 5)))
-                return true;
-        for (const char *name : kReplaced)
-            if (held.contains(QString::fromLatin1(name)))
-                return true;
-        return false;
-    };
-    if (!toChange())
+    // CREATE INDEX IF NOT EXISTS <name>, CREATE TABLE IF NOT EXISTS <name>
+    const auto lacks
+        = [&](const char *sql) { return !held.contains(QString::fromLatin1(sql).section(QLatin1Char(' '), 5, 5)); };
+    const auto holds = [&](const char *name) { return held.contains(QString::fromLatin1(name)); };
+    if (std::none_of(std::begin(kIndexes), std::end(kIndexes), lacks)
+        && std::none_of(std::begin(kTables), std::end(kTables), lacks)
+        && std::none_of(std::begin(kReplaced), std::end(kReplaced), holds))
         return;
     db.transaction([&] {
         for (const char *sql : kTables)

@@ -38,6 +38,15 @@ QNetworkRequest bearerRequest(const QUrl &address, const std::optional<QString> 
     return request;
 }
 
+// A negotiation that ended in `error`.
+NegotiateAnswer negotiationError(QString error)
+{
+    NegotiateAnswer answer;
+    answer.kind = NegotiateAnswer::Kind::Error;
+    answer.error = std::move(error);
+    return answer;
+}
+
 // Addresses in the log never show their query: it carries the connection id.
 QString display(const QUrl &url)
 {
@@ -229,9 +238,9 @@ QCoro::Task<QString> HubConnection::connectOnce()
         co_return QStringLiteral("The hub address is not an absolute http or https address.");
 
     const Negotiated negotiated = co_await negotiate(configured, gen);
-    if (!negotiated.error.isEmpty())
-        co_return negotiated.error;
     const NegotiateAnswer &answer = negotiated.answer;
+    if (answer.kind == NegotiateAnswer::Kind::Error)
+        co_return answer.error;
     rememberSecret(answer.connectionToken);
     rememberSecret(answer.connectionId);
 
@@ -244,10 +253,11 @@ QCoro::Task<QString> HubConnection::connectOnce()
 
 QCoro::Task<HubConnection::Negotiated> HubConnection::negotiate(QUrl configured, quint64 generation)
 {
-    Negotiated at { QString(), NegotiateAnswer(), configured, std::nullopt, std::nullopt };
-    auto failed = [](QString error) {
+    Negotiated at;
+    at.url = configured;
+    const auto failed = [](QString error) {
         Negotiated none;
-        none.error = std::move(error);
+        none.answer = negotiationError(std::move(error));
         return none;
     };
     for (int redirects = 0;; ++redirects) {
@@ -256,9 +266,8 @@ QCoro::Task<HubConnection::Negotiated> HubConnection::negotiate(QUrl configured,
         if (!next.error.isEmpty())
             co_return failed(next.error);
         at.answer = co_await negotiateAt(at.url, next.token, generation);
-        if (at.answer.kind == NegotiateAnswer::Kind::Error)
-            co_return failed(at.answer.error);
-        if (at.answer.kind == NegotiateAnswer::Kind::Connect)
+        // Connected, or ended in an error.
+        if (at.answer.kind != NegotiateAnswer::Kind::Redirect)
             co_return at;
         if (redirects >= 100)
             co_return failed(QStringLiteral("Negotiate redirection limit exceeded."));
@@ -279,12 +288,6 @@ QCoro::Task<HubConnection::Negotiated> HubConnection::negotiate(QUrl configured,
 QCoro::Task<NegotiateAnswer> HubConnection::negotiateAt(QUrl url, std::optional<QString> token, quint64 generation)
 {
     QPointer<HubConnection> self(this);
-    auto failed = [](QString error) {
-        NegotiateAnswer answer;
-        answer.kind = NegotiateAnswer::Kind::Error;
-        answer.error = std::move(error);
-        return answer;
-    };
     const QUrl address = hubNegotiateUrl(url);
     // The bearer token follows no redirect; the hub's own redirect answer is in the body.
     const QNetworkRequest request = bearerRequest(address, token);
@@ -300,10 +303,10 @@ QCoro::Task<NegotiateAnswer> HubConnection::negotiateAt(QUrl url, std::optional<
     });
     co_await guard.reply.data();
     if (!self || m_generation != generation || !guard.reply)
-        co_return failed(QString(kStopped));
+        co_return negotiationError(QString(kStopped));
     QNetworkReply *reply = guard.reply.data();
     if (const QString failure = negotiateFailure(reply); !failure.isEmpty())
-        co_return failed(failure);
+        co_return negotiationError(failure);
     co_return HubProtocol::parseNegotiate(reply->readAll());
 }
 

@@ -87,10 +87,10 @@ private:
     // Negotiate, open the WebSocket and shake hands; empty text on success.
     QCoro::Task<QString> connectOnce();
     // Where the negotiation led: the hub's connect answer at `url`, with the
-    // token a redirect handed over and the address it was handed for; or `error`.
+    // token a redirect handed over and the address it was handed for; or an
+    // answer of kind Error.
     struct Negotiated
     {
-        QString error;
         NegotiateAnswer answer;
         QUrl url;
         std::optional<QString> redirectToken;

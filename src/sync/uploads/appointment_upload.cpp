@@ -68,9 +68,7 @@ LostCreates::Row lostCreate(const LocalAppointmentsRow &row)
             attends = attends || sameId(attendee.toObject().value(QLatin1String("personId")), row.personId());
         if (!attends)
             return std::nullopt;
-        LostCreates::Match m;
-        m.id = createdAppointmentId(record);
-        m.usable = m.id.has_value();
+        LostCreates::Match m = LostCreates::Match::byId(record.value(QLatin1String("appointmentId")));
         const QJsonValue school = record.value(QLatin1String("clientId"));
         m.school = !school.isDouble()        ? LostCreates::School::Unknown
             : sameId(school, row.clientId()) ? LostCreates::School::Same

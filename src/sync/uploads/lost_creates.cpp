@@ -24,27 +24,63 @@ QSet<qint64> idsOf(const QString &text)
     return ids;
 }
 
-struct Opened
+// True when the request got an answer with a status, whatever it was.
+bool answered(const ApiCallResponse &response)
 {
-    bool noted = false;
-    QList<std::pair<QString, QStringList>> notes; // key, then sent at and known ids
-    QSet<QString> writtenAgain; // the keys of rows at 0: written on the device since their attempt
-};
+    return response.statusCode > 0;
+}
+
+// The one record that can be the row's own, or nullopt: no record, several,
+// or one in doubt (its school or id unknown). Records the device knew
+// (`known`) and those of another school do not count; `found` is how many did.
+std::optional<QJsonObject> ownRecord(
+    const LostCreates::Holdings &held, const LostCreates::Matcher &matches, const QSet<qint64> &known, qsizetype &found)
+{
+    std::optional<QJsonObject> own;
+    bool doubt = false;
+    qsizetype n = 0;
+    for (const QJsonObject &record : held.records) {
+        const std::optional<LostCreates::Match> m = matches(record, held);
+        if (!m || (m->id && known.contains(*m->id)) || m->school == LostCreates::School::Other)
+            continue;
+        ++n;
+        doubt = doubt || !m->usable || m->school == LostCreates::School::Unknown;
+        own = record;
+    }
+    found = n;
+    if (n != 1 || doubt)
+        return std::nullopt;
+    return own;
+}
+
+// The objects of one answer that is a JSON array; nullopt for a failed request or another body.
+std::optional<QList<QJsonObject>> objectsOf(const ApiCallResponse &response)
+{
+    if (!response.succeeded() || !response.jsonBody || !response.jsonBody->isArray())
+        return std::nullopt;
+    QList<QJsonObject> out;
+    for (const QJsonValue &v : response.jsonBody->toArray())
+        if (v.isObject())
+            out << v.toObject();
+    return out;
+}
 
 } // namespace
 
 QCoro::Task<LostCreates> LostCreates::open(Kind kind)
 {
+    struct Opened
+    {
+        bool noted = false;
+        QHash<QString, Note> notes;
+    };
     QFuture<Opened> read = SQLiteManager::instance().run(
         [name = kind.name, waitingSql = kind.waitingKeysSql](SqliteDatabase &db) {
             Opened out;
-            QSet<QString> waiting;
-            for (const SqliteRow &row : db.query(waitingSql)) {
-                const QString key = row.data().value(0).second.toString();
-                waiting.insert(key);
-                if (row.data().value(1).second.toLongLong() == 0)
-                    out.writtenAgain.insert(key);
-            }
+            // Each waiting row's key: true for a row at 0, written on the device since its attempt.
+            QHash<QString, bool> waiting;
+            for (const SqliteRow &row : db.query(waitingSql))
+                waiting.insert(row.data().value(0).second.toString(), row.data().value(1).second.toLongLong() == 0);
             if (!holdsUnansweredCreates(db))
                 return out;
             out.noted = true;
@@ -52,26 +88,34 @@ QCoro::Task<LostCreates> LostCreates::open(Kind kind)
             for (const SqliteRow &row :
                 db.query("SELECT RowKey, SentAt, KnownIds FROM UnansweredCreate WHERE Kind = ?", { name })) {
                 const QString key = row.textValue(QStringLiteral("RowKey")).value_or(QString());
+                const auto at = waiting.constFind(key);
                 // A row sent, refused or gone since has nothing left to find.
-                if (!waiting.contains(key)) {
+                if (at == waiting.cend()) {
                     stale << key;
                     continue;
                 }
-                out.notes.append({ key,
-                    { row.textValue(QStringLiteral("SentAt")).value_or(QString()),
-                        row.textValue(QStringLiteral("KnownIds")).value_or(QString()) } });
+                out.notes.insert(key,
+                    Note { row.textValue(QStringLiteral("SentAt")).value_or(QString()),
+                        idsOf(row.textValue(QStringLiteral("KnownIds")).value_or(QString())), *at });
             }
             for (const QString &key : stale)
                 db.execute("DELETE FROM UnansweredCreate WHERE Kind = ? AND RowKey = ?", { name, key });
             return out;
         });
-    const Opened opened = co_await read;
+    Opened opened = co_await read;
     LostCreates lost;
     lost.m_kind = std::move(kind);
     lost.m_noted = opened.noted;
-    for (const auto &[key, note] : opened.notes)
-        lost.m_notes.insert(key, Note { note.at(0), idsOf(note.at(1)), opened.writtenAgain.contains(key) });
+    lost.m_notes = std::move(opened.notes);
     co_return lost;
+}
+
+LostCreates::Match LostCreates::Match::byId(const QJsonValue &value)
+{
+    Match m;
+    m.id = lost_creates::idOf(value);
+    m.usable = m.id.has_value();
+    return m;
 }
 
 QCoro::Task<LostCreates::Lookup> LostCreates::check(SyncRun &run, Row row)
@@ -105,7 +149,7 @@ QCoro::Task<LostCreates::Lookup> LostCreates::check(SyncRun &run, Row row)
         co_return Lookup { Verdict::Wait, {} };
     }
     qsizetype found = 0;
-    if (std::optional<QJsonObject> own = lost_creates::ownRecord(*held, row.matches, known, &found)) {
+    if (std::optional<QJsonObject> own = ownRecord(*held, row.matches, known, found)) {
         qCDebug(lcSync).noquote() << step
                 + QStringLiteral(": a create whose answer was lost is at the server already; its record is taken");
         co_return Lookup { Verdict::Adopt, *own, writtenAgain };
@@ -129,8 +173,8 @@ QCoro::Task<ApiCallResponse> LostCreates::send(
     QCoro::Task<ApiCallResponse> sent = create();
     ApiCallResponse response = co_await sent;
     run.throwIfCancelled();
-    if (lost_creates::answered(response)) {
-        QCoro::Task<void> gone = forget(std::move(key));
+    if (answered(response)) {
+        QCoro::Task<void> gone = settled(std::move(key));
         co_await gone;
         run.throwIfCancelled();
     }
@@ -156,12 +200,6 @@ QCoro::Task<void> LostCreates::noteAttempt(QString key, QDateTime sentAt, Known 
 
 QCoro::Task<void> LostCreates::settled(QString key)
 {
-    QCoro::Task<void> gone = forget(std::move(key));
-    co_await gone;
-}
-
-QCoro::Task<void> LostCreates::forget(QString key)
-{
     if (!m_notes.remove(key))
         co_return;
     QFuture<void> gone = SQLiteManager::instance().run([name = m_kind.name, key](SqliteDatabase &db) {
@@ -175,43 +213,6 @@ namespace lost_creates {
 QString pairKey(qint64 a, qint64 b)
 {
     return QString::number(a) + QLatin1Char('|') + QString::number(b);
-}
-
-bool answered(const ApiCallResponse &response)
-{
-    return response.statusCode > 0;
-}
-
-std::optional<QJsonObject> ownRecord(
-    const LostCreates::Holdings &held, const LostCreates::Matcher &matches, const QSet<qint64> &known, qsizetype *found)
-{
-    std::optional<QJsonObject> own;
-    bool doubt = false;
-    qsizetype n = 0;
-    for (const QJsonObject &record : held.records) {
-        const std::optional<LostCreates::Match> m = matches(record, held);
-        if (!m || (m->id && known.contains(*m->id)) || m->school == LostCreates::School::Other)
-            continue;
-        ++n;
-        doubt = doubt || !m->usable || m->school == LostCreates::School::Unknown;
-        own = record;
-    }
-    if (found)
-        *found = n;
-    if (n != 1 || doubt)
-        return std::nullopt;
-    return own;
-}
-
-std::optional<QList<QJsonObject>> objectsOf(const ApiCallResponse &response)
-{
-    if (!response.succeeded() || !response.jsonBody || !response.jsonBody->isArray())
-        return std::nullopt;
-    QList<QJsonObject> out;
-    for (const QJsonValue &v : response.jsonBody->toArray())
-        if (v.isObject())
-            out << v.toObject();
-    return out;
 }
 
 LostCreates::Fetch fetchOnce(std::function<QCoro::Task<ApiCallResponse>(QString since)> request)

@@ -64,6 +64,8 @@ public:
         School school = School::Same;
         // False when it could not be taken: the kind's id is missing.
         bool usable = true;
+        // A match taken by the id `value` holds, when it is one: without it, in doubt.
+        static Match byId(const QJsonValue &value);
     };
     // nullopt: the record is not the row's.
     using Matcher = std::function<std::optional<Match>(const QJsonObject &, const Holdings &)>;
@@ -108,7 +110,8 @@ public:
     // answer, or whose process ends first, keeps it; an answer ends the note.
     QCoro::Task<ApiCallResponse> send(
         SyncRun &run, QString key, std::function<QCoro::Task<ApiCallResponse>()> create, Known known = {});
-    // The row settled without its create (its record taken): its note goes.
+    // The row settled without its create (its record taken), or its create
+    // was answered: its note goes.
     QCoro::Task<void> settled(QString key);
 
 private:
@@ -120,7 +123,6 @@ private:
         // The row waited as written again (0), not as sent (2), when the step began.
         bool writtenAgain = false;
     };
-    QCoro::Task<void> forget(QString key);
 
     Kind m_kind;
     bool m_noted = false; // the file keeps notes
@@ -133,18 +135,7 @@ namespace lost_creates {
 // A key of two ids as the keys' SQL writes it: "a|b".
 QString pairKey(qint64 a, qint64 b);
 
-// True when the request got an answer with a status, whatever it was.
-bool answered(const ApiCallResponse &response);
-
-// The one record that can be the row's own, or nullopt: no record, several,
-// or one in doubt (its school or id unknown). Records the device knew
-// (`known`) and those of another school do not count.
-std::optional<QJsonObject> ownRecord(
-    const LostCreates::Holdings &held, const LostCreates::Matcher &matches, const QSet<qint64> &known, qsizetype *found);
-
-// The objects of one answer that is a JSON array; nullopt for a failed request or another body.
-std::optional<QList<QJsonObject>> objectsOf(const ApiCallResponse &response);
-// A request's answer as objectsOf() reads it.
+// A request's answer, read when it is a JSON array of objects.
 LostCreates::Fetch fetchOnce(std::function<QCoro::Task<ApiCallResponse>(QString since)> request);
 // The pages of `page` (from 1) while each is full, and the schools of the
 // people in them from `links` (school-person links).

@@ -10,10 +10,10 @@
 #include "sync/uploads/upload_steps.h"
 
 #include <QDebug>
+#include <QFuture>
 #include <QJsonObject>
 #include <QSet>
 #include <optional>
-#include <QFuture>
 
 namespace {
 
@@ -63,9 +63,7 @@ LostCreates::Row lostCreate(const LocalStudentsRow &row)
             || !sameText(record.value(QLatin1String("phoneNumber")), row.phone())
             || record.value(QLatin1String("genderId")).toInteger(0) != row.genderId())
             return std::nullopt;
-        LostCreates::Match m;
-        m.id = idOf(record.value(QLatin1String("personId")));
-        m.usable = m.id.has_value();
+        LostCreates::Match m = LostCreates::Match::byId(record.value(QLatin1String("personId")));
         const QSet<qint64> schools = m.id ? held.schoolsOf.value(*m.id) : QSet<qint64>();
         m.school = schools.isEmpty()          ? LostCreates::School::Unknown
             : schools.contains(row.clientId()) ? LostCreates::School::Same

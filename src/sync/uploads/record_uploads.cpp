@@ -56,6 +56,23 @@ LostCreates::Row idPairRow(const char *firstKey, qint64 first, const char *secon
     return row;
 }
 
+// A contact: its person, name, relation and telephone, as sent.
+LostCreates::Row contactRow(const LocalEmergencyContactRow &row)
+{
+    LostCreates::Row lost;
+    lost.key = QString::number(row.emergencyContactId());
+    lost.matches = [row](const QJsonObject &r, const LostCreates::Holdings &) -> std::optional<LostCreates::Match> {
+        using namespace lost_creates;
+        if (!sameId(r.value(QLatin1String("forPersonId")), row.personId())
+            || !sameText(r.value(QLatin1String("contactName")), row.contactName())
+            || !sameText(r.value(QLatin1String("relation")), row.relation())
+            || !sameText(r.value(QLatin1String("phoneNumber")), row.phone()))
+            return std::nullopt;
+        return LostCreates::Match::byId(r.value(QLatin1String("emergencyContactId")));
+    };
+    return lost;
+}
+
 } // namespace
 
 QCoro::Task<void> uploadAttendances(SyncRun &run, QString token)
@@ -134,21 +151,8 @@ QCoro::Task<void> uploadEmergencyContacts(SyncRun &run, QString token)
     const QList<LocalEmergencyContactRow> rows = co_await selected;
     run.throwIfCancelled();
     for (const LocalEmergencyContactRow &row : rows) {
-        // A contact: its person, name, relation and telephone.
         const QString key = QString::number(row.emergencyContactId());
-        LostCreates::Row lostRow { key, [row](const QJsonObject &r, const LostCreates::Holdings &) {
-                                      using namespace lost_creates;
-                                      if (!sameId(r.value(QLatin1String("forPersonId")), row.personId())
-                                          || !sameText(r.value(QLatin1String("contactName")), row.contactName())
-                                          || !sameText(r.value(QLatin1String("relation")), row.relation())
-                                          || !sameText(r.value(QLatin1String("phoneNumber")), row.phone()))
-                                          return std::optional<LostCreates::Match>();
-                                      LostCreates::Match m;
-                                      m.id = idOf(r.value(QLatin1String("emergencyContactId")));
-                                      m.usable = m.id.has_value();
-                                      return std::optional<LostCreates::Match>(m);
-                                  } };
-        QCoro::Task<bool> done = doneWithoutSending(run, lost, std::move(lostRow),
+        QCoro::Task<bool> done = doneWithoutSending(run, lost, contactRow(row),
             // As after an accepted upload: the server's copy comes with the import.
             "DELETE FROM EmergencyContact WHERE EmergencyContactId = ? AND SyncComplete = 2",
             {row.emergencyContactId()});
