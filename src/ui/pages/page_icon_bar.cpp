@@ -6,6 +6,7 @@
 #include "ui/tessel/nav/ff_router.h"
 
 #include <QVBoxLayout>
+#include <utility>
 
 IconBarWidget *makeIconBar(IconBarOptions options, IconBarModel *provided, QWidget *parent)
 {
@@ -14,19 +15,31 @@ IconBarWidget *makeIconBar(IconBarOptions options, IconBarModel *provided, QWidg
     return bar;
 }
 
-QVBoxLayout *pageBelowIconBar(QWidget *page, IconBarModel *iconBarModel, IconBarWidget **bar)
+namespace {
+QVBoxLayout *columnBelow(QWidget *page, IconBarModel *iconBarModel, IconBarOptions options, IconBarWidget **bar)
 {
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    IconBarOptions options;
-    options.showBack = true;
-    options.showSettings = true;
-    IconBarWidget *made = makeIconBar(options, wrapWithModel(iconBarModel), page);
+    IconBarWidget *made = makeIconBar(std::move(options), wrapWithModel(iconBarModel), page);
     column->addWidget(made);
     if (bar)
         *bar = made;
     return column;
+}
+}
+
+QVBoxLayout *pageBelowIconBar(QWidget *page, IconBarModel *iconBarModel, IconBarWidget **bar)
+{
+    IconBarOptions options;
+    options.showBack = true;
+    options.showSettings = true;
+    return columnBelow(page, iconBarModel, std::move(options), bar);
+}
+
+QVBoxLayout *pageBelowIconBar(QWidget *page, IconBarModel *iconBarModel, IconBarOptions options)
+{
+    return columnBelow(page, iconBarModel, std::move(options), nullptr);
 }
 
 void answerIconBar(IconBarWidget *bar)

@@ -10,9 +10,10 @@ class QVBoxLayout;
 IconBarWidget *makeIconBar(IconBarOptions options, IconBarModel *provided, QWidget *parent);
 
 // A page's column, without margins or spacing, that starts with its top bar
-// (back and settings, answered as makeIconBar answers them); the page's parts
-// go below it. `bar`, when given, is told the bar.
+// (back and settings unless `options` say otherwise, answered as makeIconBar
+// answers them); the page's parts go below it. `bar`, when given, is told the bar.
 QVBoxLayout *pageBelowIconBar(QWidget *page, IconBarModel *iconBarModel, IconBarWidget **bar = nullptr);
+QVBoxLayout *pageBelowIconBar(QWidget *page, IconBarModel *iconBarModel, IconBarOptions options);
 
 // Answers the requests of a bar made elsewhere, as makeIconBar does.
 void answerIconBar(IconBarWidget *bar);

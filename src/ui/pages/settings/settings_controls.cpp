@@ -123,9 +123,5 @@ QBoxLayout *settingsPageColumn(QWidget *page, IconBarModel *iconBarModel)
 {
     paintPageBackground(page);
     dropFocusOnTap(page);
-    auto *outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(makeIconBar(IconBarOptions(), wrapWithModel(iconBarModel), page));
-    return scrollingColumn(page, outer);
+    return scrollingColumn(page, pageBelowIconBar(page, iconBarModel, IconBarOptions()));
 }
